@@ -1,0 +1,73 @@
+#include "HalvenmoorCore/support/Crypto.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace halvenmoor {
+
+void secureRandomBytes(std::span<std::uint8_t> out) {
+    // RAND_bytes takes an int count, so larger requests go in pieces.
+    constexpr std::size_t maxChunk = INT_MAX;
+    while (!out.empty()) {
+        const std::size_t chunk = std::min(out.size(), maxChunk);
+        if (RAND_bytes(out.data(), static_cast<int>(chunk)) != 1) {
+            throw RandomSourceError();
+        }
+        out = out.subspan(chunk);
+    }
+}
+
+Bytes secureRandomBytes(std::size_t count) {
+    Bytes bytes(count);
+    secureRandomBytes(std::span<std::uint8_t>(bytes));
+    return bytes;
+}
+
+Bytes pbkdf2Sha256(std::string_view password, const Bytes& salt, unsigned iterations, std::size_t keyLength) {
+    if (iterations == 0 || iterations > INT_MAX) {
+        throw std::invalid_argument("The key derivation needs between 1 and 2147483647 rounds.");
+    }
+    if (password.size() > INT_MAX || salt.size() > INT_MAX || keyLength > INT_MAX) {
+        throw std::invalid_argument("The key derivation input is too long.");
+    }
+    Bytes key(keyLength);
+    if (keyLength == 0) {
+        return key;
+    }
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                          static_cast<int>(keyLength), key.data())
+        != 1) {
+        throw std::runtime_error("The key could not be derived.");
+    }
+    return key;
+}
+
+std::array<std::uint8_t, 32> sha256(std::string_view data) {
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1
+        || length != digest.size()) {
+        throw std::runtime_error("The digest could not be computed.");
+    }
+    return digest;
+}
+
+bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    // Every pair is visited whatever differs, so the time taken tells nothing
+    // about where the first difference lies. The volatile fold keeps the
+    // compiler from turning the loop into an early exit.
+    volatile std::uint8_t difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference = static_cast<std::uint8_t>(difference | (a[i] ^ b[i]));
+    }
+    return difference == 0;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,417 @@
+#include "HalvenmoorCore/support/Json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace halvenmoor {
+
+namespace {
+
+class DepthLimitExceeded : public std::exception {};
+
+// Largest magnitude below which a whole double is written as an integer;
+// beyond it the exponent form keeps the value exact.
+constexpr double maxExactInteger = 9007199254740992.0; // 2^53
+
+void appendEscaped(std::string& out, const std::string& text, bool escapeSlashes) {
+    out.push_back('"');
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += escapeSlashes ? "\\/" : "/"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void appendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        throw JsonError("The data couldn't be written because a number isn't finite.");
+    }
+    if (value == std::floor(value) && std::fabs(value) < maxExactInteger) {
+        out += std::to_string(static_cast<long long>(value));
+        return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendIndent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+void write(std::string& out, const Json& value, const JsonWriteOptions& options, int depth) {
+    if (depth > maxJsonDepth) {
+        throw JsonError("The data couldn't be written because it is nested too deeply.");
+    }
+    switch (value.type()) {
+    case Json::value_t::null: out += "null"; break;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
+    case Json::value_t::number_float: appendDouble(out, value.get<double>()); break;
+    case Json::value_t::string: appendEscaped(out, value.get_ref<const std::string&>(), options.escapeSlashes); break;
+    case Json::value_t::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) {
+                out.push_back(',');
+            }
+            first = false;
+            if (options.pretty) {
+                out.push_back('\n');
+                appendIndent(out, depth + 1);
+            }
+            write(out, element, options, depth + 1);
+        }
+        if (options.pretty && !value.empty()) {
+            out.push_back('\n');
+            appendIndent(out, depth);
+        }
+        out.push_back(']');
+        break;
+    }
+    case Json::value_t::object: {
+        std::vector<std::pair<const std::string*, const Json*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            members.emplace_back(&it.key(), &it.value());
+        }
+        if (options.sortKeys) {
+            std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        }
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : members) {
+            if (!first) {
+                out.push_back(',');
+            }
+            first = false;
+            if (options.pretty) {
+                out.push_back('\n');
+                appendIndent(out, depth + 1);
+            }
+            appendEscaped(out, *key, options.escapeSlashes);
+            out += options.pretty ? " : " : ":";
+            write(out, *member, options, depth + 1);
+        }
+        if (options.pretty && !members.empty()) {
+            out.push_back('\n');
+            appendIndent(out, depth);
+        }
+        out.push_back('}');
+        break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded: throw JsonError("The data couldn't be written because it holds a value JSON can't hold.");
+    }
+}
+
+bool parseDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {
+    if (at + count > text.size()) {
+        return false;
+    }
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    out = value;
+    return true;
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+std::string describeForError(const Json& value) {
+    if (value.is_string()) {
+        return "text";
+    }
+    return jsonTypeName(value);
+}
+
+} // namespace
+
+Json parseJson(std::string_view bytes) {
+    auto limitDepth = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > maxJsonDepth) {
+            throw DepthLimitExceeded();
+        }
+        return true;
+    };
+    try {
+        return Json::parse(bytes.begin(), bytes.end(), limitDepth);
+    } catch (const DepthLimitExceeded&) {
+        throw JsonError("The data couldn't be read because it is nested too deeply.");
+    } catch (const Json::exception&) {
+        throw JsonError("The data couldn't be read because it isn't in the correct format.");
+    }
+}
+
+std::string writeJson(const Json& value, const JsonWriteOptions& options) {
+    std::string out;
+    write(out, value, options, 0);
+    return out;
+}
+
+std::string formatIsoDate(Date date) {
+    const double unixSeconds = std::floor(date.unix());
+    // Years 0000...9999 only: the form has four digits for the year.
+    if (!(unixSeconds >= -62167219200.0 && unixSeconds < 253402300800.0)) {
+        throw JsonError("The data couldn't be written because a date is out of range.");
+    }
+    const auto whole = static_cast<std::int64_t>(unixSeconds);
+    std::int64_t days = whole / 86400;
+    std::int64_t secondsOfDay = whole % 86400;
+    if (secondsOfDay < 0) {
+        secondsOfDay += 86400;
+        days -= 1;
+    }
+    std::int64_t year;
+    unsigned month, day;
+    civilFromDays(days, year, month, day);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
+                  day, static_cast<long long>(secondsOfDay / 3600), static_cast<long long>(secondsOfDay / 60 % 60),
+                  static_cast<long long>(secondsOfDay % 60));
+    return buffer;
+}
+
+std::optional<Date> parseIsoDate(std::string_view text) {
+    int year, month, day, hour, minute, second;
+    if (text.size() < 20 || !parseDigits(text, 0, 4, year) || text[4] != '-' || !parseDigits(text, 5, 2, month) ||
+        text[7] != '-' || !parseDigits(text, 8, 2, day) || text[10] != 'T' || !parseDigits(text, 11, 2, hour) ||
+        text[13] != ':' || !parseDigits(text, 14, 2, minute) || text[16] != ':' || !parseDigits(text, 17, 2, second)) {
+        return std::nullopt;
+    }
+    int offsetSeconds = 0;
+    const std::string_view zone = text.substr(19);
+    if (zone == "Z") {
+        offsetSeconds = 0;
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        int offsetHours, offsetMinutes;
+        if (!parseDigits(zone, 1, 2, offsetHours) || !parseDigits(zone, 4, 2, offsetMinutes) || offsetHours > 23 ||
+            offsetMinutes > 59) {
+            return std::nullopt;
+        }
+        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return std::nullopt; // fractions and other forms are refused
+    }
+    static constexpr int daysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth[month - 1] || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) {
+        return std::nullopt;
+    }
+    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t unixSeconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+    return Date::fromUnix(static_cast<double>(unixSeconds));
+}
+
+std::string jsonTypeName(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a true or false value";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "an unknown value";
+    }
+}
+
+void throwTypeMismatch(std::string_view expected, const Json& found) {
+    throw JsonError("Expected " + std::string(expected) + " but found " + describeForError(found) + " instead.");
+}
+
+Json encodeDate(Date date, const JsonCodec& codec) {
+    if (codec.dates == DateForm::iso8601) {
+        return Json(formatIsoDate(date));
+    }
+    if (!std::isfinite(date.sinceReference)) {
+        throw JsonError("The data couldn't be written because a date isn't finite.");
+    }
+    return Json(date.sinceReference);
+}
+
+Date decodeDate(const Json& json, const JsonCodec& codec) {
+    if (codec.dates == DateForm::iso8601) {
+        if (!json.is_string()) {
+            throwTypeMismatch("a date text", json);
+        }
+        auto date = parseIsoDate(json.get_ref<const std::string&>());
+        if (!date) {
+            throw JsonError("Expected date string to be ISO8601-formatted.");
+        }
+        return *date;
+    }
+    return Date{decodeDouble(json)};
+}
+
+std::int64_t decodeInteger(const Json& json, std::int64_t min, std::int64_t max) {
+    std::int64_t value = 0;
+    if (json.is_number_integer() && !json.is_number_unsigned()) {
+        value = json.get<std::int64_t>();
+    } else if (json.is_number_unsigned()) {
+        const auto raw = json.get<std::uint64_t>();
+        if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw JsonError("The number " + std::to_string(raw) + " does not fit.");
+        }
+        value = static_cast<std::int64_t>(raw);
+    } else if (json.is_number_float()) {
+        const double raw = json.get<double>();
+        // A whole number written with a fraction part (3.0) is still that number.
+        if (!(raw == std::floor(raw)) || !(raw >= -9.2e18 && raw <= 9.2e18)) {
+            throw JsonError("The number " + writeJson(json) + " is not a whole number that fits.");
+        }
+        value = static_cast<std::int64_t>(raw);
+    } else {
+        throwTypeMismatch("a whole number", json);
+    }
+    if (value < min || value > max) {
+        throw JsonError("The number " + std::to_string(value) + " does not fit.");
+    }
+    return value;
+}
+
+double decodeDouble(const Json& json) {
+    if (!json.is_number()) {
+        throwTypeMismatch("a number", json);
+    }
+    return json.get<double>();
+}
+
+Uuid decodeUuid(const Json& json) {
+    if (!json.is_string()) {
+        throwTypeMismatch("an identifier text", json);
+    }
+    auto id = Uuid::parse(json.get_ref<const std::string&>());
+    if (!id) {
+        throw JsonError("Attempted to decode UUID from invalid UUID string.");
+    }
+    return *id;
+}
+
+Bytes decodeBytes(const Json& json) {
+    if (!json.is_string()) {
+        throwTypeMismatch("base64 text", json);
+    }
+    auto bytes = base64Decode(json.get_ref<const std::string&>());
+    if (!bytes) {
+        throw JsonError("Encountered Data is not valid Base64.");
+    }
+    return *bytes;
+}
+
+JsonObjectReader::JsonObjectReader(const Json& json, const JsonCodec& codec, std::string_view typeName)
+    : json_(json), codec_(codec), typeName_(typeName) {
+    if (!json.is_object()) {
+        throw JsonError("Expected " + typeName_ + " to be an object but found " + describeForError(json) + " instead.");
+    }
+}
+
+const Json* JsonObjectReader::find(std::string_view key) const {
+    auto it = json_.find(key);
+    if (it == json_.end() || it->is_null()) {
+        return nullptr;
+    }
+    return &*it;
+}
+
+void JsonObjectReader::throwMissing(std::string_view key) const {
+    throw JsonError(typeName_ + " has no value for the key \"" + std::string(key) + "\".");
+}
+
+void JsonObjectReader::rethrowForKey(std::string_view key, const JsonError& error) const {
+    throw JsonError(typeName_ + " \"" + std::string(key) + "\": " + error.what());
+}
+
+Json tagged(std::string_view caseName, Json payload) {
+    Json object = Json::object();
+    object[std::string(caseName)] = std::move(payload);
+    return object;
+}
+
+TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNames, std::string_view typeName) {
+    if (!json.is_object()) {
+        throw JsonError("Expected " + std::string(typeName) + " to be an object but found " + describeForError(json) +
+                        " instead.");
+    }
+    const Json* payload = nullptr;
+    std::string_view name;
+    int count = 0;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        for (auto candidate : caseNames) {
+            if (it.key() == candidate) {
+                ++count;
+                payload = &it.value();
+                name = candidate;
+            }
+        }
+    }
+    if (count != 1) {
+        throw JsonError(std::string(invalidKeyCountMessage));
+    }
+    if (!payload->is_object()) {
+        throwTypeMismatch("an object", *payload);
+    }
+    return TaggedCase{name, *payload};
+}
+
+std::size_t decodeRawText(const Json& json, std::span<const std::string_view> names, std::string_view typeName) {
+    if (!json.is_string()) {
+        throwTypeMismatch("text", json);
+    }
+    const auto& text = json.get_ref<const std::string&>();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == text) {
+            return i;
+        }
+    }
+    throw JsonError("Cannot initialize " + std::string(typeName) + " from invalid value \"" + text + "\".");
+}
+
+} // namespace halvenmoor
