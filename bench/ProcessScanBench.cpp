@@ -1,0 +1,97 @@
+// One process scan, as the daemon makes twice a second: on the machine as it
+// is (argument 0) and with the table filled to about 500 processes. The CPU
+// column is the figure that matters (the reads are system calls, counted as
+// CPU time).
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/ProcProcessTable.h"
+#include "platform/XdgInstalledApps.h"
+
+extern char** environ;
+
+namespace {
+
+using halvenmoor::ProcProcessTable;
+
+// Sleeping children that fill the process table for the length of a benchmark.
+class Sleepers {
+public:
+    explicit Sleepers(std::size_t count) {
+        char program[] = "/bin/sleep";
+        char duration[] = "600";
+        char* argv[] = {program, duration, nullptr};
+        for (std::size_t i = 0; i < count; ++i) {
+            pid_t pid;
+            if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) {
+                pids_.push_back(pid);
+            }
+        }
+    }
+    ~Sleepers() {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : pids_) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Fills the table to about `target` processes for the benchmark's length.
+Sleepers fillTo(std::size_t target) {
+    const std::size_t present = ProcProcessTable().list().size();
+    return Sleepers(target > present ? target - present : 0);
+}
+
+// Every field of every process.
+void BM_FullScan(benchmark::State& state) {
+    const auto sleepers = fillTo(static_cast<std::size_t>(state.range(0)));
+    ProcProcessTable table;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        auto processes = table.list();
+        listed = processes.size();
+        benchmark::DoNotOptimize(processes);
+    }
+    state.counters["processes"] = static_cast<double>(listed);
+}
+
+// The daemon's pass: every path, and the owner and start time only of the
+// processes that belong to an installed app, with their identifiers.
+void BM_AppScan(benchmark::State& state) {
+    const auto sleepers = fillTo(static_cast<std::size_t>(state.range(0)));
+    ProcProcessTable table;
+    halvenmoor::XdgInstalledApps apps;
+    std::size_t matched = 0;
+    for (auto _ : state) {
+        const auto index = apps.index();
+        const auto processes =
+            table.listWhere([&](std::string_view path) { return index->isAppExecutable(path); });
+        matched = 0;
+        for (const auto& process : processes) {
+            matched += index->bundleIDs(process.executable).size();
+        }
+        benchmark::DoNotOptimize(matched);
+    }
+    state.counters["apps"] = static_cast<double>(matched);
+}
+
+} // namespace
+
+BENCHMARK(BM_FullScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

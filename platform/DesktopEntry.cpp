@@ -1,0 +1,249 @@
+#include "platform/DesktopEntry.h"
+
+#include <algorithm>
+#include <array>
+
+#include <unicode/unistr.h>
+
+#include "platform/AppAliases.h"
+
+namespace halvenmoor {
+
+namespace {
+
+std::string_view trimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string unescapeString(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[i + 1]) {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            // Not a string escape: left for the Exec quoting rules to read.
+            out += value[i];
+            out += value[i + 1];
+            break;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Texts shown to the user and written to files must be UTF-8.
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toUTF8String(out);
+    return out;
+}
+
+std::string baseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Programs that run something else named by their arguments.
+bool isHostProgram(const std::string& name) {
+    constexpr std::array hosts{
+        std::string_view("sh"),       std::string_view("bash"),       std::string_view("dash"),
+        std::string_view("zsh"),      std::string_view("ksh"),        std::string_view("fish"),
+        std::string_view("perl"),     std::string_view("ruby"),       std::string_view("node"),
+        std::string_view("nodejs"),   std::string_view("java"),       std::string_view("mono"),
+        std::string_view("gjs"),      std::string_view("wine"),       std::string_view("flatpak"),
+        std::string_view("snap"),     std::string_view("sudo"),       std::string_view("pkexec"),
+        std::string_view("xdg-open"), std::string_view("gtk-launch"),
+    };
+    if (name.rfind("python", 0) == 0) {
+        return true;
+    }
+    return std::find(hosts.begin(), hosts.end(), name) != hosts.end();
+}
+
+} // namespace
+
+std::optional<std::map<std::string, std::string>> DesktopEntry::readGroup(std::string_view text) {
+    std::map<std::string, std::string> keys;
+    bool found = false;
+    bool inGroup = false;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto lineEnd = text.find('\n', at);
+        std::string_view line =
+            text.substr(at, lineEnd == std::string_view::npos ? text.size() - at : lineEnd - at);
+        at = lineEnd == std::string_view::npos ? text.size() + 1 : lineEnd + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::string_view trimmed = trimSpaces(line);
+        if (trimmed.empty() || trimmed.front() == '#') {
+            continue;
+        }
+        if (trimmed.front() == '[') {
+            if (inGroup) {
+                break;
+            }
+            inGroup = trimmed == "[Desktop Entry]";
+            found = found || inGroup;
+            continue;
+        }
+        if (!inGroup) {
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string key(trimSpaces(line.substr(0, equals)));
+        std::string_view value = line.substr(equals + 1);
+        value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
+        if (!key.empty()) {
+            keys.emplace(key, unescapeString(value));
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    return keys;
+}
+
+std::optional<std::vector<std::string>> DesktopEntry::execArguments(std::string_view exec) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false; // something (even "") has started an argument
+    bool hasContent = false; // the argument is more than dropped field codes
+    bool quoted = false;
+    auto finish = [&] {
+        if (inArgument && hasContent) {
+            arguments.push_back(std::move(current));
+        }
+        current.clear();
+        inArgument = hasContent = false;
+    };
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size() &&
+                       std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+                current += exec[++i];
+            } else if (c == '%' && i + 1 < exec.size()) {
+                if (exec[i + 1] == '%') {
+                    current += '%';
+                }
+                ++i;
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            finish();
+        } else if (c == '"') {
+            quoted = inArgument = hasContent = true;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            inArgument = true;
+            // Field codes, and unknown codes (an error in the entry), expand to nothing.
+            if (exec[i + 1] == '%') {
+                current += '%';
+                hasContent = true;
+            }
+            ++i;
+        } else {
+            current += c;
+            inArgument = hasContent = true;
+        }
+    }
+    if (quoted) {
+        return std::nullopt;
+    }
+    finish();
+    return arguments;
+}
+
+std::optional<std::string> DesktopEntry::execProgram(const std::vector<std::string>& arguments) {
+    std::size_t index = 0;
+    if (index < arguments.size() && baseName(arguments[index]) == "env") {
+        ++index;
+        while (index < arguments.size()) {
+            const std::string& argument = arguments[index];
+            if (argument == "-u" || argument == "--unset" || argument == "-C" || argument == "--chdir") {
+                index += 2;
+            } else if (argument.rfind('-', 0) == 0 || argument.find('=') != std::string::npos) {
+                ++index;
+            } else {
+                break;
+            }
+        }
+    }
+    if (index >= arguments.size() || arguments[index].empty()) {
+        return std::nullopt;
+    }
+    if (index + 1 < arguments.size() && isHostProgram(baseName(arguments[index]))) {
+        return std::nullopt;
+    }
+    return arguments[index];
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string desktopID,
+                                                std::filesystem::path file) {
+    const auto keys = readGroup(text);
+    if (!keys) {
+        return std::nullopt;
+    }
+    const auto value = [&](const std::string& key) -> const std::string* {
+        const auto found = keys->find(key);
+        return found == keys->end() ? nullptr : &found->second;
+    };
+    const std::string* type = value("Type");
+    if (type == nullptr || *type != "Application") {
+        return std::nullopt;
+    }
+    DesktopEntry entry;
+    entry.bundleID = AppAliases::bundleID(desktopID);
+    const std::string* name = value("Name");
+    std::string_view stem = desktopID;
+    if (stem.size() > 8 && stem.substr(stem.size() - 8) == ".desktop") {
+        stem.remove_suffix(8);
+    }
+    entry.name = validUtf8(name != nullptr && !trimSpaces(*name).empty() ? std::string_view(*name) : stem);
+    entry.desktopID = std::move(desktopID);
+    entry.file = std::move(file);
+    if (const std::string* exec = value("Exec")) {
+        if (const auto arguments = execArguments(*exec)) {
+            entry.program = execProgram(*arguments).value_or("");
+        }
+    }
+    const std::string* noDisplay = value("NoDisplay");
+    const std::string* hidden = value("Hidden");
+    entry.noDisplay = noDisplay != nullptr && *noDisplay == "true";
+    entry.hidden = hidden != nullptr && *hidden == "true";
+    return entry;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenmoor {
+
+// An installed application as a desktop entry file describes it.
+struct DesktopEntry {
+    std::string
+        desktopID; // "org.gnome.Maps.desktop"; a file in a subfolder "kde/x.desktop" is "kde-x.desktop"
+    std::string bundleID; // the identifier the rest of the system knows it by (AppAliases)
+    std::string name;     // Name, or the id without ".desktop" when the entry has none
+    std::filesystem::path file;
+    std::string program; // the program of the Exec line as written (execProgram); empty when none
+    // The programs whose processes are this app: the program of the Exec line,
+    // found through PATH when it is a bare name, with symbolic links resolved,
+    // then any program its wrapper script is known to start. Empty when the
+    // entry names no program that exists, or only a shell or interpreter that
+    // runs something else.
+    std::vector<std::filesystem::path> executables;
+    bool noDisplay = false; // kept out of menus: not an app the user picks
+    bool hidden = false;    // deleted by the user; it still hides entries of the same id further down
+
+    bool operator==(const DesktopEntry&) const = default;
+
+    // The keys of the file's [Desktop Entry] group with the escapes of string
+    // values (\s \n \t \r \\) undone; other groups are ignored. None when the
+    // group is missing.
+    static std::optional<std::map<std::string, std::string>> readGroup(std::string_view text);
+
+    // The arguments of an Exec value (after readGroup's unescaping): quoting
+    // undone, "%%" made "%", and field codes such as %U dropped, with an
+    // argument that was only a field code dropped whole. None when a quote is
+    // left open.
+    static std::optional<std::vector<std::string>> execArguments(std::string_view exec);
+
+    // The program the arguments run: the first one, or the one after "env"
+    // and its settings. None when there is none, or when it is a shell,
+    // interpreter or launcher given further arguments: its processes can't be
+    // told apart from every other use of that program.
+    static std::optional<std::string> execProgram(const std::vector<std::string>& arguments);
+
+    // An application entry from a file's text, with its program not yet
+    // looked up in the file system (executables stays empty). None unless the file holds a
+    // [Desktop Entry] group of Type=Application.
+    static std::optional<DesktopEntry> parse(std::string_view text, std::string desktopID,
+                                             std::filesystem::path file);
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,228 @@
+#include "platform/XdgInstalledApps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "platform/AppAliases.h"
+
+namespace halvenmoor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t maximumEntrySize = 1 << 20;
+
+bool isValidUtf8(std::string_view text) {
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (at < length) {
+        UChar32 c;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::optional<std::string> readEntryFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> contents;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) <= maximumEntrySize) {
+        std::string text;
+        char buffer[8192];
+        bool failed = false;
+        while (text.size() <= maximumEntrySize) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            failed = count < 0;
+            if (count <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        if (!failed && text.size() <= maximumEntrySize) {
+            contents = std::move(text);
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
+std::optional<fs::file_time_type> modificationTime(const fs::path& directory) {
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) {
+        return std::nullopt;
+    }
+    const auto time = fs::last_write_time(directory, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+bool isExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+XdgInstalledApps::XdgInstalledApps()
+    : XdgInstalledApps(applicationDirectoriesFromEnvironment(), [] {
+          const char* path = std::getenv("PATH");
+          return std::string(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+      }()) {}
+
+XdgInstalledApps::XdgInstalledApps(std::vector<fs::path> applicationDirectories, std::string searchPath)
+    : directories_(std::move(applicationDirectories)), searchPath_(std::move(searchPath)) {}
+
+std::vector<fs::path> XdgInstalledApps::applicationDirectoriesFromEnvironment() {
+    std::vector<fs::path> directories;
+    try {
+        directories.push_back(dataHome() / "applications");
+    } catch (const DataDirectoryError&) {
+        // Without a home folder there are only the system's entries.
+    }
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view list =
+        dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        const std::string_view item = list.substr(0, colon);
+        list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+        if (!item.empty() && item.front() == '/') {
+            fs::path directory = fs::path(item) / "applications";
+            if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+                directories.push_back(std::move(directory));
+            }
+        }
+    }
+    return directories;
+}
+
+std::optional<fs::path> XdgInstalledApps::resolveProgram(const std::string& program,
+                                                         const std::string& searchPath) {
+    if (program.empty()) {
+        return std::nullopt;
+    }
+    std::optional<fs::path> found;
+    if (program.find('/') != std::string::npos) {
+        // The Exec rules allow only absolute paths and bare names.
+        if (program.front() == '/' && isExecutableFile(program)) {
+            found = fs::path(program);
+        }
+    } else {
+        std::string_view list = searchPath;
+        while (!found && !list.empty()) {
+            const auto colon = list.find(':');
+            const std::string_view item = list.substr(0, colon);
+            list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+            if (!item.empty() && item.front() == '/' && isExecutableFile(fs::path(item) / program)) {
+                found = fs::path(item) / program;
+            }
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(*found, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+std::vector<XdgInstalledApps::Stamp> XdgInstalledApps::currentStamps() const {
+    std::vector<Stamp> stamps;
+    stamps.reserve(stamps_.size());
+    for (const auto& stamp : stamps_) {
+        stamps.push_back({stamp.directory, modificationTime(stamp.directory)});
+    }
+    return stamps;
+}
+
+std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::index() {
+    std::lock_guard lock(mutex_);
+    if (index_ && currentStamps() == stamps_) {
+        return index_;
+    }
+    std::vector<Stamp> stamps;
+    index_ = scan(stamps);
+    stamps_ = std::move(stamps);
+    return index_;
+}
+
+std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::scan(std::vector<Stamp>& stamps) const {
+    std::vector<DesktopEntry> entries;
+    std::unordered_set<std::string> seen;
+
+    // Walks one folder; prefix is the id part of the subfolders above it.
+    auto walk = [&](auto& self, const fs::path& directory, const std::string& prefix) -> void {
+        // Stamped before it is read, so a change made while reading shows next time.
+        stamps.push_back({directory, modificationTime(directory)});
+        std::vector<std::pair<std::string, bool>> children; // name, is a folder
+        std::error_code error;
+        for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+            std::error_code typeError;
+            const bool isFolder = it->symlink_status(typeError).type() == fs::file_type::directory;
+            children.emplace_back(it->path().filename().string(), isFolder);
+        }
+        std::sort(children.begin(), children.end());
+        for (const auto& [name, isFolder] : children) {
+            if (isFolder) {
+                self(self, directory / name, prefix + name + "-");
+                continue;
+            }
+            std::string id = prefix + name;
+            if (!endsWith(name, ".desktop") || !isValidUtf8(id) || !seen.insert(id).second) {
+                continue;
+            }
+            const fs::path file = directory / name;
+            const auto text = readEntryFile(file);
+            auto entry = text ? DesktopEntry::parse(*text, std::move(id), file) : std::nullopt;
+            if (!entry) {
+                continue;
+            }
+            if (const auto program = resolveProgram(entry->program, searchPath_)) {
+                entry->executables.push_back(*program);
+            }
+            for (const std::string_view launched : AppAliases::launchedExecutables(entry->desktopID)) {
+                if (const auto program = resolveProgram(std::string(launched), searchPath_);
+                    program && std::find(entry->executables.begin(), entry->executables.end(), *program) ==
+                                   entry->executables.end()) {
+                    entry->executables.push_back(*program);
+                }
+            }
+            entries.push_back(std::move(*entry));
+        }
+    };
+
+    for (const auto& directory : directories_) {
+        walk(walk, directory, "");
+    }
+    return std::make_shared<const DesktopAppIndex>(std::move(entries));
+}
+
+} // namespace halvenmoor
