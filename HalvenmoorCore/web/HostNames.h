@@ -1,0 +1,34 @@
+#pragma once
+
+// Reading host names: the normal form of typed text or a host, the host rule
+// made from typed text, and the test by which a rule covers the hosts below
+// its host. The HostRule record itself belongs to the model.
+
+#include "HalvenmoorCore/model/HostRule.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenmoor {
+
+// Brings typed text or a host name to the normal form of HostRule::host, or
+// none when it can't name a host: drops any scheme, path, query and port and
+// one leading "*.", converts an international name to ASCII, and refuses
+// what is left unless it is "localhost" or holds a dot and only a-z, 0-9, "-"
+// and ".".
+std::optional<std::string> normalizeHost(std::string_view text);
+
+// The rule for typed text, or none when the text doesn't normalise.
+std::optional<HostRule> makeHostRule(std::string_view pattern, bool isException);
+
+// True when host equals domain or ends with "." followed by it.
+inline bool isHostWithin(std::string_view host, std::string_view domain) {
+    if (host.size() == domain.size()) {
+        return host == domain;
+    }
+    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' &&
+           host.ends_with(domain);
+}
+
+} // namespace halvenmoor

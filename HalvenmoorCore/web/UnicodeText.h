@@ -1,0 +1,78 @@
+#pragma once
+
+// The few Unicode rules the web readers share. Every text is UTF-8. A
+// "character" is what a reader sees as one: an extended grapheme cluster, so
+// "\r\n" is one character and a letter with its marks is one letter. All of
+// these take ill-formed UTF-8 without failing.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenmoor {
+
+// Full Unicode lower-casing with the root locale (no language-specific
+// rules), so a text lower-cases alike on every machine. Ill-formed bytes pass
+// through unchanged.
+std::string lowercased(std::string_view text);
+
+// True when the text holds no byte above 0x7F.
+bool isASCII(std::string_view text);
+
+// The text without the White_Space scalars at either end.
+std::string_view trimmedWhitespace(std::string_view text);
+
+bool isValidUTF8(std::string_view text);
+// The text with every ill-formed sequence replaced by U+FFFD, as a reader of
+// UTF-8 text does.
+std::string repairedUTF8(std::string_view text);
+
+// The ASCII form of an international host name (IDNA, UTS #46,
+// non-transitional, lower-case "xn--" labels), or none when the name can't
+// be converted. Hyphen placement and DNS length are not checked here: the
+// limits on hosts belong to the callers.
+std::optional<std::string> asciiHostForm(std::string_view host);
+
+// Walks the characters of a text, front to back. The text must outlive the
+// scanner. Cheap for ASCII text; other text is walked with a grapheme break
+// iterator kept per thread.
+class CharacterScanner {
+  public:
+    explicit CharacterScanner(std::string_view text);
+    ~CharacterScanner();
+    CharacterScanner(const CharacterScanner&) = delete;
+    CharacterScanner& operator=(const CharacterScanner&) = delete;
+
+    // The next character, or none at the end.
+    std::optional<std::string_view> next();
+
+  private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    void* iterator_ = nullptr; // the break iterator for non-ASCII text
+    bool ownsIterator_ = false;
+};
+
+// A character is classified by its first scalar ("\r\n" by its carriage
+// return), by the Unicode properties Alphabetic, Numeric_Type and White_Space.
+bool isLetterOrNumber(std::string_view character);
+bool isWhitespace(std::string_view character);
+
+// The number of characters of a text, counting stops at limit.
+std::size_t characterCount(std::string_view text, std::size_t limit = static_cast<std::size_t>(-1));
+
+// The words of a text: its maximal runs of characters that are letters or
+// numbers. Every other character separates words; there are no empty words.
+class WordScanner {
+  public:
+    explicit WordScanner(std::string_view text) : text_(text), characters_(text) {}
+
+    std::optional<std::string_view> next();
+
+  private:
+    std::string_view text_;
+    CharacterScanner characters_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,179 @@
+#include "HalvenmoorCore/web/SitePattern.h"
+
+#include <gtest/gtest.h>
+#include <unordered_set>
+
+namespace halvenmoor {
+namespace {
+
+using Kind = SitePattern::Kind;
+
+WebAddress addressOf(std::string_view text) {
+    auto reading = WebAddress::read(text);
+    EXPECT_TRUE(reading.isWeb()) << text;
+    return reading.address() ? *reading.address() : WebAddress{};
+}
+
+TEST(SitePattern, ReadsTypedTextToItsCanonicalForm) {
+    // Typed text and the canonical text it is stored under; none when it
+    // can't be read.
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {"  *  ", "*"},
+        {"*.*", "*"},
+        {"*x", std::nullopt},
+        {"*.example.org/*x", std::nullopt},
+        {"SEARCH:  Free   Games ", "search:free games"},
+        {"search:a", std::nullopt},
+        {"search:", std::nullopt},
+        {"search:e\u0301", std::nullopt}, // one character of two scalars
+        {"search:\u00e9\u00e9", "search:\u00e9\u00e9"},
+        {"search:\tfree\nfun\r\n", "search:free fun"},
+        {"word:!!", std::nullopt},
+        {"word:  Free  Games", "word:free games"},
+        {"search_word:free games", "word:free games"},
+        {"url:Foo%20Bar", "url:foo%20bar"},
+        {"url: a", std::nullopt},
+        // A piece that begins with a combining mark fuses with the space
+        // before it; the stored text is settled so that it reads back.
+        {"url:ab\r\u07f2cd", "url:ab cd"},
+        {"word:f \n\u07f2", std::nullopt},
+        {"url:\rrch=q\r\r\rwor\r\rwo\r\u07f2e\r\r", "url:rch=q wor wo e"},
+        {"*.XXX", "*.xxx"},
+        {"*.co.uk", "co.uk"},
+        {"*.example.org", "example.org"},
+        {"*.x1", std::nullopt}, // a digit: not an ending, and no host
+        {"*.é", std::nullopt},  // not ASCII letters, and no dot for a host
+        {"*.é.org", "xn--9ca.org"},
+        {"ftp://Example.org/News/?page=2", "example.org/news"},
+        {"example.org/", "example.org"},
+        {"example.org/*", "example.org"},
+        {"example.org/a//b/*", "example.org/a/b"},
+        {"example.org/a*", std::nullopt},
+        {"example.org/#frag/x", "example.org"},
+        {"example.org:8080/docs", "example.org/docs"},
+        {"localhost:3000", "localhost"},
+        {"user@example.org", std::nullopt},
+        {"example", std::nullopt},
+        {"www.example.org/x", "example.org/x"},
+        {"www.org", "www.org"},
+        {"Bücher.example/Büro", "xn--bcher-kva.example/büro"},
+    };
+    for (const auto& [typed, canonical] : cases) {
+        auto pattern = SitePattern::read(typed);
+        if (!canonical) {
+            EXPECT_FALSE(pattern) << typed << " read as " << pattern->canonical();
+            continue;
+        }
+        ASSERT_TRUE(pattern) << typed;
+        EXPECT_EQ(pattern->canonical(), *canonical) << typed;
+        // What is stored reads back as the same pattern.
+        EXPECT_EQ(SitePattern::read(pattern->canonical()), pattern) << typed;
+    }
+}
+
+TEST(SitePattern, OnlyTheFirstWwwGoes) {
+    auto pattern = SitePattern::read("WWW.www.example.org/x");
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->canonical(), "www.example.org/x");
+}
+
+TEST(SitePattern, ReadsEachCase) {
+    EXPECT_EQ(SitePattern::read("*"), SitePattern::everything());
+    EXPECT_EQ(SitePattern::read("*.XXX"), SitePattern::ending("xxx"));
+    EXPECT_EQ(SitePattern::read("search:Free"), SitePattern::search("free"));
+    EXPECT_EQ(SitePattern::read("word:Free"), SitePattern::searchWord("free"));
+    EXPECT_EQ(SitePattern::read("url:free"), SitePattern::url("free"));
+    EXPECT_EQ(SitePattern::read("Example.org"), SitePattern::host("example.org"));
+    auto path = SitePattern::read("ftp://Example.org/News/?page=2");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->kind(), Kind::path);
+    EXPECT_EQ(path->text(), "example.org");
+    EXPECT_EQ(path->prefix(), "/news");
+}
+
+TEST(SitePattern, EqualityAndHashingFollowCaseAndPayload) {
+    std::unordered_set<SitePattern> patterns{
+        SitePattern::host("a.org"), SitePattern::ending("org"),       SitePattern::search("a.org"),
+        SitePattern::url("a.org"),  SitePattern::path("a.org", "/x"), SitePattern::everything(),
+        SitePattern::host("a.org"), SitePattern::searchWord("x y")};
+    EXPECT_EQ(patterns.size(), 7u);
+    EXPECT_NE(SitePattern::path("a.org", "/x"), SitePattern::path("a.org", "/y"));
+    EXPECT_EQ(SitePattern::searchWord("free games"), *SitePattern::read("search_word:free   games"));
+}
+
+TEST(SitePattern, MatchesHostsAndPaths) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view address;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"example.org", "https://example.org/", true},
+        {"example.org", "https://a.b.example.org/x", true},
+        {"example.org", "https://badexample.org/", false},
+        {"example.org/news", "https://example.org/news", true},
+        {"example.org/news", "https://m.example.org/News/Today", true},
+        {"example.org/news", "https://example.org/newsletter", false},
+        {"example.org/news", "https://badexample.org/news", false},
+        {"example.org/news", "https://example.org/", false},
+        {"example.org/news", "https://example.org/a/../news/./x", true},
+        {"*.xxx", "https://a.xxx/", true},
+        {"*.xxx", "https://b.a.xxx/", true},
+        {"*.xxx", "https://xxx/", false},
+        {"*.xxx", "https://a.xxx.org/", false},
+        {"*", "https://anything.example/", true},
+        {"url:foo bar", "https://example.org/foo%20bar", true}, // through the decoded text
+        {"url:%20", "https://example.org/foo%20bar", true},
+        {"url:example.org/foo", "https://EXAMPLE.org/FOO", true},
+        {"url:zz", "https://example.org/%zz", true},
+    };
+    for (const Case& c : cases) {
+        auto pattern = SitePattern::read(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern;
+        EXPECT_EQ(pattern->matches(addressOf(c.address)), c.matches) << c.pattern << " on " << c.address;
+    }
+}
+
+TEST(SitePattern, MatchesSearchesAndSearchWords) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view search;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"search:free", "freedom", true},
+        {"word:free", "freedom", false},
+        {"word:free games", "best free games online", true},
+        {"word:free games", "free online games", false},
+        {"word:free games", "free-games!", true},
+        {"word:free games", "quit free games", false},  // a recovery word the pattern lacks
+        {"word:quit games", "how to quit games", true}, // ... that the pattern names itself
+        {"word:free games", "free", false},
+        {"word:توبة", "توبة", true},
+        {"word:games", "ادمان games", false},
+        {"search:free games", "free  games", false}, // a plain substring test
+        {"search:free games", "Free Games", true},   // searches are lower-cased
+    };
+    for (const Case& c : cases) {
+        auto pattern = SitePattern::read(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern;
+        std::string address = "https://www.google.com/search?q=" + std::string(c.search);
+        EXPECT_EQ(pattern->matches(addressOf(address)), c.matches) << c.pattern << " on " << c.search;
+    }
+    // Every search of the address is tried.
+    auto pattern = SitePattern::read("word:free games");
+    EXPECT_TRUE(pattern->matches(addressOf("https://x.org/?q=quit+free+games&search=free+games")));
+    EXPECT_FALSE(pattern->matches(addressOf("https://x.org/?free+games")));
+    EXPECT_FALSE(SitePattern::searchWord("!!").matches(addressOf("https://x.org/?q=!!")));
+}
+
+TEST(SitePattern, RecoveryWords) {
+    for (std::string_view word : {"quit", "recovering", "nofap", "tawbah", "ترك", "ادمان"}) {
+        EXPECT_TRUE(isRecoveryWord(word)) << word;
+    }
+    EXPECT_FALSE(isRecoveryWord("avoid")); // exempt from the adult test only
+    EXPECT_FALSE(isRecoveryWord("Quit"));
+}
+
+} // namespace
+} // namespace halvenmoor

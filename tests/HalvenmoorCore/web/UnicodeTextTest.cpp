@@ -1,0 +1,110 @@
+#include "HalvenmoorCore/web/UnicodeText.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace halvenmoor {
+namespace {
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    WordScanner scanner(text);
+    while (auto word = scanner.next()) {
+        words.emplace_back(*word);
+    }
+    return words;
+}
+
+TEST(UnicodeText, LowerCasesFullyWithoutLanguageRules) {
+    EXPECT_EQ(lowercased("HeLLo WORLD 123"), "hello world 123");
+    EXPECT_EQ(lowercased("ÉCOLE ÜBER"), "école über");
+    // The root locale: a dotted capital I keeps its dot as a combining mark,
+    // and a plain I becomes a plain i (no Turkish rule).
+    EXPECT_EQ(lowercased("\u0130I"), "i\u0307i");
+    EXPECT_EQ(lowercased("ΣΟΦΟΣ"), "σοφος");
+    // Ill-formed bytes pass through.
+    EXPECT_EQ(lowercased("A\xff"
+                         "B"),
+              "a\xff"
+              "b");
+}
+
+TEST(UnicodeText, TrimsWhiteSpaceScalarsOnly) {
+    EXPECT_EQ(trimmedWhitespace(" \t\r\n example \u00a0\u3000"), "example");
+    EXPECT_EQ(trimmedWhitespace("\u2028a b\u2029"), "a b");
+    EXPECT_EQ(trimmedWhitespace("   "), "");
+    EXPECT_EQ(trimmedWhitespace("\u200bx"), "\u200bx"); // zero width space is not White_Space
+}
+
+TEST(UnicodeText, CountsGraphemeClusters) {
+    EXPECT_EQ(characterCount(""), 0u);
+    EXPECT_EQ(characterCount("ab"), 2u);
+    EXPECT_EQ(characterCount("\r\n"), 1u);
+    EXPECT_EQ(characterCount("e\u0301"), 1u);                  // e with a combining acute
+    EXPECT_EQ(characterCount("\U0001F1EB\U0001F1F7"), 1u);     // a flag: two regional indicators
+    EXPECT_EQ(characterCount("\u0628\u0650\u0633\u0652"), 2u); // Arabic letters with their vowel marks
+    EXPECT_EQ(characterCount("abcdef", 2), 2u);
+}
+
+TEST(UnicodeText, SplitsWordsAtEverythingButLettersAndNumbers) {
+    EXPECT_EQ(wordsOf("sex-video"), (std::vector<std::string>{"sex", "video"}));
+    EXPECT_EQ(wordsOf("  free,games!! 2024 "), (std::vector<std::string>{"free", "games", "2024"}));
+    EXPECT_EQ(wordsOf("café au lait"), (std::vector<std::string>{"café", "au", "lait"}));
+    EXPECT_EQ(wordsOf("cafe\u0301s"), (std::vector<std::string>{"cafe\u0301s"}));
+    EXPECT_EQ(wordsOf("\u062a\u0631\u0643 \u0625\u062f\u0645\u0627\u0646"),
+              (std::vector<std::string>{"\u062a\u0631\u0643", "\u0625\u062f\u0645\u0627\u0646"}));
+    EXPECT_EQ(wordsOf("!!"), std::vector<std::string>{});
+    EXPECT_EQ(wordsOf("x\xff"
+                      "y"),
+              (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(UnicodeText, ConvertsInternationalHostsToASCII) {
+    EXPECT_EQ(asciiHostForm("bücher.example"), "xn--bcher-kva.example");
+    EXPECT_EQ(asciiHostForm("BÜCHER.example"), "xn--bcher-kva.example");
+    EXPECT_EQ(asciiHostForm("straße.de"), "xn--strae-oqa.de"); // non-transitional: ß stays
+    EXPECT_EQ(asciiHostForm("ｅｘａｍｐｌｅ。org"), "example.org");
+    EXPECT_EQ(asciiHostForm("-ü.de"), "xn----eha.de");   // hyphen placement is not checked
+    EXPECT_EQ(asciiHostForm("xn--zz.de"), std::nullopt); // bad punycode
+    EXPECT_EQ(asciiHostForm("a\xff.de"), std::nullopt);
+}
+
+TEST(UnicodeText, RepairsIllFormedUTF8) {
+    EXPECT_TRUE(isValidUTF8("plain é"));
+    EXPECT_FALSE(isValidUTF8("a\xc3("));
+    EXPECT_EQ(repairedUTF8("a\xc3(b"), "a\uFFFD(b");
+    EXPECT_TRUE(isValidUTF8(repairedUTF8("\xed\xa0\x80\xf4\x90\x80\x80")));
+}
+
+TEST(UnicodeText, NestedScannersOnOneThreadAndScannersOnManyThreads) {
+    // A scanner made while another is walking on the same thread must not
+    // disturb the first one.
+    CharacterScanner outer("é1é2");
+    ASSERT_EQ(outer.next(), "é");
+    {
+        CharacterScanner inner("ü\r\nü");
+        EXPECT_EQ(inner.next(), "ü");
+        EXPECT_EQ(inner.next(), "\r\n");
+    }
+    EXPECT_EQ(outer.next(), "1");
+    EXPECT_EQ(outer.next(), "é");
+
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &good] {
+            for (int i = 0; i < 200; ++i) {
+                good[t] += characterCount("e\u0301\u0628\u0650x") == 3 ? 1 : 0;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(good, std::vector<int>(4, 200));
+}
+
+} // namespace
+} // namespace halvenmoor
