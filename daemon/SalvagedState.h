@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/support/Json.h"
+
+namespace halvenmoor {
+
+// What can still be read from a state file that doesn't decode as a whole:
+// every key is read on its own, so one bad value costs only that value (or,
+// in a list, only that element), and a running session survives as long as
+// its identifiers and times can be read.
+struct SalvagedState {
+    DaemonState state;
+
+    // Nothing only when the bytes aren't JSON or their top level isn't an
+    // object.
+    static std::optional<SalvagedState> decode(std::string_view bytes);
+    static std::optional<SalvagedState> read(const Json& json);
+};
+
+// A session read field by field: "id", "blockID", "startedAt" and "endsAt"
+// must be readable, everything else falls back to its default.
+struct SalvagedSession {
+    std::optional<Session> session;
+
+    // Nothing when the value isn't an object.
+    static std::optional<SalvagedSession> decode(const Json& json);
+};
+
+} // namespace halvenmoor

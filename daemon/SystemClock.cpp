@@ -1,0 +1,7 @@
+#include "daemon/SystemClock.h"
+
+namespace halvenmoor {
+
+Date SystemClock::now() const { return Date::now(); }
+
+} // namespace halvenmoor

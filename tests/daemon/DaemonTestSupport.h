@@ -1,0 +1,179 @@
+#pragma once
+
+// Fakes for the daemon's collaborators and a fixture that builds a daemon
+// over them: a clock the test moves, a store in memory that counts saves, a
+// random source that hands out numbered texts, a scanner with a fixed process
+// list, and enforcers that record what they were sent.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/Uuid.h"
+#include "daemon/Daemon.h"
+
+namespace halvenmoor::testing {
+
+// Monday 2 March 2026, 09:00:00 UTC.
+inline Date monday0900() { return Date::fromUnix(1772442000); }
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(Date start = monday0900()) : current(start) {}
+    Date now() const override { return current; }
+    void advance(double seconds) { current += seconds; }
+
+    Date current;
+};
+
+class MemoryStore final : public StateStore {
+public:
+    std::optional<DaemonState> load() override {
+        if (failLoad) {
+            throw std::runtime_error("The store can't be read.");
+        }
+        return stored;
+    }
+    void save(const DaemonState& state) override {
+        ++saves;
+        if (failSave) {
+            throw std::runtime_error("The store can't be written.");
+        }
+        stored = state;
+    }
+    void purge() override {
+        ++purges;
+        stored.reset();
+    }
+
+    std::optional<DaemonState> stored;
+    bool failLoad = false;
+    bool failSave = false;
+    int saves = 0;
+    int purges = 0;
+};
+
+class FakeRandom final : public RandomSource {
+public:
+    std::string make(ChallengeStyle style, std::int64_t count) override {
+        asked.emplace_back(style, count);
+        if (fail) {
+            throw RandomSourceError();
+        }
+        if (nextText) {
+            return std::exchange(nextText, std::nullopt).value();
+        }
+        return "Challenge-" + std::to_string(asked.size());
+    }
+
+    std::vector<std::pair<ChallengeStyle, std::int64_t>> asked;
+    std::optional<std::string> nextText;
+    bool fail = false;
+};
+
+class FakeScanner final : public ProcessScanner {
+public:
+    std::vector<RunningApp> scan() override {
+        ++scans;
+        return running;
+    }
+    void terminate(std::int32_t pid) override { terminated.push_back(pid); }
+    std::optional<std::uint32_t> uid(std::int32_t pid) override {
+        const auto found = owners.find(pid);
+        return found == owners.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+    }
+
+    std::vector<RunningApp> running;
+    std::map<std::int32_t, std::uint32_t> owners;
+    std::vector<std::int32_t> terminated;
+    int scans = 0;
+};
+
+class RecordingEnforcer final : public Enforcer {
+public:
+    explicit RecordingEnforcer(EnforcerKind kind) : kind_(kind) {}
+    EnforcerKind kind() const override { return kind_; }
+    void apply(const EnforcementPayload& payload) override {
+        received.push_back(payload);
+        if (onApply) {
+            // One shot, so a test's callback can't recurse through broadcasts.
+            auto callback = std::exchange(onApply, nullptr);
+            callback();
+        }
+    }
+    void promptAccessibility() override { ++prompts; }
+
+    std::vector<EnforcementPayload> received;
+    std::function<void()> onApply;
+    int prompts = 0;
+
+private:
+    EnforcerKind kind_;
+};
+
+inline Block makeBlock(std::string name, std::vector<std::string> apps = {}, std::vector<std::string> websites = {}) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = std::move(name);
+    for (auto& bundleID : apps) {
+        block.apps.push_back(AppRule{bundleID, bundleID, std::nullopt});
+    }
+    for (auto& site : websites) {
+        block.websites.push_back(WebsiteRule{site, false});
+    }
+    return block;
+}
+
+inline StartSessionRequest request(Block block, Tier tier, double duration) {
+    return StartSessionRequest{std::move(block), tier, duration};
+}
+
+class DaemonFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<Daemon> makeDaemon(bool guardAvailable = false) {
+        return std::make_unique<Daemon>(clock, store, random, guardAvailable, protectedPaths, scanner,
+                                        Calendar("UTC", 1));
+    }
+
+    // A daemon with a filter enforcer registered, as the app runs it.
+    void SetUp() override {
+        daemon = makeDaemon();
+        filter = std::make_shared<RecordingEnforcer>(EnforcerKind::filter);
+        daemon->registerEnforcer(filter);
+    }
+
+    // Starts a session and forgets what the collaborators saw so far.
+    Session start(Tier tier, double duration, Block block = makeBlock("Focus"),
+                  std::optional<std::uint32_t> owner = 501) {
+        Session session = daemon->startSession(request(std::move(block), tier, duration), owner);
+        resetCounts();
+        return session;
+    }
+
+    void resetCounts() {
+        store->saves = 0;
+        filter->received.clear();
+        scanner->scans = 0;
+        scanner->terminated.clear();
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<FakeRandom> random = std::make_shared<FakeRandom>();
+    std::shared_ptr<FakeScanner> scanner = std::make_shared<FakeScanner>();
+    std::vector<std::string> protectedPaths{"/opt/halvenmoor"};
+    std::unique_ptr<Daemon> daemon;
+    std::shared_ptr<RecordingEnforcer> filter;
+};
+
+} // namespace halvenmoor::testing
