@@ -1,0 +1,15 @@
+#include "HalvenmoorCore/model/WebsiteRule.h"
+
+namespace halvenmoor {
+
+Json toJson(const WebsiteRule& rule, const JsonCodec& codec) {
+    return JsonObjectWriter(codec).put("pattern", rule.pattern).put("isException", rule.isException).done();
+}
+
+void fromJson(const Json& json, WebsiteRule& rule, const JsonCodec& codec) {
+    JsonObjectReader reader(json, codec, "WebsiteRule");
+    rule.pattern = reader.required<std::string>("pattern");
+    rule.isException = reader.required<bool>("isException");
+}
+
+} // namespace halvenmoor
