@@ -3,33 +3,10 @@
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Resources.h"
 
-#include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace halvenmoor {
-
-namespace {
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        contents.append(buffer, count);
-    }
-    if (std::ferror(file.get()) != 0) {
-        return std::nullopt;
-    }
-    return contents;
-}
-
-} // namespace
 
 std::vector<std::string> Words::parse(std::string_view bytes) {
     // A damaged list only costs word challenges (they fall back to

@@ -51,13 +51,9 @@ std::optional<std::filesystem::path> resourcePath(std::string_view relativeName)
     return path;
 }
 
-std::optional<std::string> readResource(std::string_view relativeName) {
-    const auto path = resourcePath(relativeName);
-    if (!path) {
-        return std::nullopt;
-    }
+std::optional<std::string> readFile(const std::filesystem::path& path) {
     // stdio reports read errors (ferror) that stream iterators swallow.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path->c_str(), "rb"), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         return std::nullopt;
     }
@@ -71,6 +67,14 @@ std::optional<std::string> readResource(std::string_view relativeName) {
         return std::nullopt;
     }
     return contents;
+}
+
+std::optional<std::string> readResource(std::string_view relativeName) {
+    const auto path = resourcePath(relativeName);
+    if (!path) {
+        return std::nullopt;
+    }
+    return readFile(*path);
 }
 
 } // namespace halvenmoor

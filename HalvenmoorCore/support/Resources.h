@@ -16,6 +16,9 @@ std::filesystem::path resourceDirectory();
 // when the file isn't there.
 std::optional<std::filesystem::path> resourcePath(std::string_view relativeName);
 
+// A whole file, or none when it can't be opened or read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
 // A whole resource file, or none when it is missing or unreadable.
 std::optional<std::string> readResource(std::string_view relativeName);
 
