@@ -1,9 +1,7 @@
 #include "HalvenmoorCore/web/Presets.h"
 
-#include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Resources.h"
@@ -12,19 +10,6 @@
 namespace halvenmoor {
 
 namespace {
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad()) {
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
-}
 
 // A JSON array of strings, or none for anything else.
 std::optional<std::vector<std::string>> decodeHostList(const std::string& bytes) {

@@ -1,0 +1,231 @@
+#include "HalvenmoorCore/control/ControlChannel.h"
+
+#include "HalvenmoorCore/support/DataDirectory.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace halvenmoor {
+
+namespace {
+
+const char* failureSentence(ControlChannel::Failure failure) {
+    switch (failure) {
+    case ControlChannel::Failure::notRunning:
+        return "Nothing is listening on the control socket.";
+    case ControlChannel::Failure::pathTooLong:
+        return "The control socket's path is too long.";
+    case ControlChannel::Failure::wrongOwner:
+        return "The control socket belongs to another user.";
+    case ControlChannel::Failure::broken:
+        return "The exchange on the control socket failed.";
+    }
+    return "The exchange on the control socket failed.";
+}
+
+// Closes the descriptor on every path out of a scope.
+class SocketGuard {
+  public:
+    explicit SocketGuard(int fd) : fd_(fd) {}
+    ~SocketGuard() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
+
+  private:
+    int fd_;
+};
+
+} // namespace
+
+ControlChannelError::ControlChannelError(ControlChannel::Failure failure)
+    : std::runtime_error(failureSentence(failure)), failure_(failure) {}
+
+std::string ControlChannel::defaultPath() {
+    return (dataDirectory() / "control.sock").string();
+}
+
+// ---- Records ----------------------------------------------------------------
+
+std::string ControlChannel::Request::line() const {
+    return JSONValue::object({{"tool", tool}, {"arguments", arguments}}).lineOrThrow();
+}
+
+std::optional<ControlChannel::Request> ControlChannel::Request::read(std::string_view line) {
+    const auto value = JSONValue::parse(line);
+    if (!value) {
+        return std::nullopt;
+    }
+    const JSONValue* tool = value->find("tool");
+    const JSONValue* arguments = value->find("arguments");
+    if (tool == nullptr || tool->asString() == nullptr || arguments == nullptr) {
+        return std::nullopt;
+    }
+    return Request{*tool->asString(), *arguments};
+}
+
+std::string ControlChannel::Reply::line() const {
+    return JSONValue::object({{"ok", ok}, {"text", text}}).line();
+}
+
+std::optional<ControlChannel::Reply> ControlChannel::Reply::read(std::string_view line) {
+    const auto value = JSONValue::parse(line);
+    if (!value) {
+        return std::nullopt;
+    }
+    const JSONValue* ok = value->find("ok");
+    const JSONValue* text = value->find("text");
+    if (ok == nullptr || !ok->asBool() || text == nullptr || text->asString() == nullptr) {
+        return std::nullopt;
+    }
+    return Reply{*ok->asBool(), *text->asString()};
+}
+
+// ---- Socket routines ----------------------------------------------------------
+
+SocketTimeout splitTimeout(double seconds) {
+    // Only finite, non-negative values within a 64-bit second count make
+    // sense; anything else is pinned rather than left undefined.
+    if (!(seconds >= 0)) {
+        seconds = 0;
+    }
+    seconds = std::fmin(seconds, 1e15);
+    const double whole = std::trunc(seconds);
+    SocketTimeout timeout;
+    timeout.seconds = static_cast<long>(whole);
+    timeout.microseconds = static_cast<long>((seconds - std::floor(seconds)) * 1000000.0);
+    // A zero timeout would mean waiting for ever.
+    if (seconds > 0 && timeout.seconds == 0 && timeout.microseconds == 0) {
+        timeout.microseconds = 1;
+    }
+    return timeout;
+}
+
+void configureSocket(int fd, double timeout) {
+    // There is no per-socket SIGPIPE switch on this system; writeAll sends
+    // with MSG_NOSIGNAL instead.
+    const SocketTimeout split = splitTimeout(timeout);
+    timeval value{};
+    value.tv_sec = split.seconds;
+    value.tv_usec = split.microseconds;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
+
+sockaddr_un socketAddress(std::string_view path) {
+    if (path.size() > ControlChannel::maxPathBytes) {
+        throw ControlChannelError(ControlChannel::Failure::pathTooLong);
+    }
+    // An empty path or an embedded zero byte would name a different socket
+    // (an abstract one, or a shorter path) than the one asked for.
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
+        throw ControlChannelError(ControlChannel::Failure::broken);
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    address.sun_path[path.size()] = '\0';
+    return address;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::optional<std::string> readSocketLine(int fd) {
+    std::string line;
+    char buffer[16384];
+    for (;;) {
+        if (line.size() > ControlChannel::maxMessage) {
+            return std::nullopt;
+        }
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return std::nullopt;
+        }
+        const std::string_view got(buffer, static_cast<std::size_t>(count));
+        const auto feed = got.find('\n');
+        if (feed != std::string_view::npos) {
+            line.append(got.substr(0, feed));
+            return line;
+        }
+        line.append(got);
+    }
+}
+
+std::optional<uid_t> peerUserID(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+// ---- The client's exchange ------------------------------------------------------
+
+ControlChannel::Reply ControlChannel::send(const Request& request, std::string_view path, double timeout) {
+    const std::string data = request.line() + "\n";
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw ControlChannelError(Failure::broken);
+    }
+    const SocketGuard guard(fd);
+    configureSocket(fd, timeout);
+    const sockaddr_un address = socketAddress(path);
+
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        throw ControlChannelError(errno == ENOENT || errno == ECONNREFUSED ? Failure::notRunning
+                                                                           : Failure::broken);
+    }
+
+    const auto peer = peerUserID(fd);
+    if (!peer || *peer != ::getuid()) {
+        throw ControlChannelError(Failure::wrongOwner);
+    }
+    if (!writeAll(fd, data)) {
+        throw ControlChannelError(Failure::broken);
+    }
+    const auto line = readSocketLine(fd);
+    if (!line) {
+        throw ControlChannelError(Failure::broken);
+    }
+    auto reply = Reply::read(*line);
+    if (!reply) {
+        throw ControlChannelError(Failure::broken);
+    }
+    return *reply;
+}
+
+} // namespace halvenmoor

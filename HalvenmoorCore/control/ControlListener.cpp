@@ -1,0 +1,324 @@
+#include "HalvenmoorCore/control/ControlListener.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace halvenmoor {
+
+namespace {
+
+constexpr std::string_view unreadableRequest = "Couldn't read the request.";
+// Linux allows 15 bytes for a thread's name.
+constexpr char acceptThreadName[] = "Halven Moor control";
+
+void nameThisThread(std::string_view name) {
+    const std::string cut(name.substr(0, 15));
+    ::pthread_setname_np(::pthread_self(), cut.c_str());
+}
+
+// Each missing folder is made 0700 whatever the umask; the last one is set
+// to 0700 even when it was there before.
+void makeFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    std::filesystem::path current;
+    for (const auto& part : folder) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            ::chmod(current.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            throw ControlFolderError("The folder " + current.string() +
+                                     " could not be created: " + std::strerror(errno) + ".");
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw ControlFolderError("The folder " + folder.string() +
+                                 " could not be created: it is not a folder.");
+    }
+    ::chmod(folder.c_str(), 0700);
+}
+
+// One accepted connection; whoever holds the last reference closes it, so a
+// connection is closed exactly once, answered or not.
+class Connection {
+  public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd() const { return fd_; }
+
+    // The first answer is written, the rest are ignored. A failed write is
+    // ignored too: the peer may have gone.
+    void answer(const ControlChannel::Reply& reply) {
+        if (answered_.exchange(true)) {
+            return;
+        }
+        writeAll(fd_, reply.line() + "\n");
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+    std::atomic<bool> answered_{false};
+};
+
+} // namespace
+
+// What the connection threads share with the listener. The gate keeps the
+// handler from being called once stop() has returned: stop() closes it and
+// waits for calls under way, so whatever the handler refers to may go away
+// right after.
+struct ControlListener::Shared {
+    Shared(Handler handler, Options options) : handler(std::move(handler)), options(options) {}
+
+    Handler handler;
+    Options options;
+
+    mutable std::mutex gate;
+    mutable std::condition_variable callEnded;
+    mutable bool open = false; // guarded by gate
+    mutable int calls = 0;     // guarded by gate
+
+    // The handler call this thread is making, if any: a handler that stops
+    // its own listener must not wait for itself.
+    static thread_local const Shared* callingHere;
+
+    void call(ControlChannel::Request request, Respond respond) const {
+        {
+            std::lock_guard guard(gate);
+            if (!open) {
+                return; // stopped: closed unanswered with the last respond
+            }
+            ++calls;
+        }
+        const Shared* outer = callingHere;
+        callingHere = this;
+        try {
+            handler(std::move(request), std::move(respond));
+        } catch (...) {
+            // A handler that throws leaves the connection unanswered; it is
+            // closed with the last copy of respond.
+        }
+        callingHere = outer;
+        std::lock_guard guard(gate);
+        --calls;
+        callEnded.notify_all();
+    }
+
+    void setOpen(bool value) const {
+        std::unique_lock guard(gate);
+        open = value;
+        if (!value) {
+            const int mine = callingHere == this ? 1 : 0;
+            callEnded.wait(guard, [&] { return calls <= mine; });
+        }
+    }
+};
+
+thread_local const ControlListener::Shared* ControlListener::Shared::callingHere = nullptr;
+
+// Reads accepted connections, each on a thread of its own, up to maxThreads
+// at once; beyond that they wait their turn. So one slow client never holds
+// up another. The threads are detached and own what they use, so the
+// listener may be gone while replies are still being written.
+struct ControlListener::Pool : std::enable_shared_from_this<Pool> {
+    static constexpr int maxThreads = 64;
+
+    struct Job {
+        int fd;
+        std::shared_ptr<const Shared> shared;
+    };
+
+    std::mutex mutex;
+    std::deque<Job> waiting;
+    int busy = 0;
+
+    void submit(int fd, std::shared_ptr<const Shared> shared) {
+        std::lock_guard guard(mutex);
+        if (busy >= maxThreads) {
+            waiting.push_back(Job{fd, std::move(shared)});
+            return;
+        }
+        try {
+            std::thread(&Pool::work, shared_from_this(), Job{fd, shared}).detach();
+            ++busy;
+        } catch (const std::system_error&) {
+            if (busy == 0) {
+                ::close(fd); // nobody could read it: dropped unanswered
+            } else {
+                waiting.push_back(Job{fd, std::move(shared)});
+            }
+        }
+    }
+
+    static void work(std::shared_ptr<Pool> self, Job job) {
+        for (;;) {
+            serve(job.fd, job.shared);
+            std::lock_guard guard(self->mutex);
+            if (self->waiting.empty()) {
+                --self->busy;
+                return;
+            }
+            job = std::move(self->waiting.front());
+            self->waiting.pop_front();
+        }
+    }
+
+    static void serve(int fd, const std::shared_ptr<const Shared>& shared) {
+        auto connection = std::make_shared<Connection>(fd);
+        configureSocket(fd, shared->options.timeout);
+        const auto line = readSocketLine(fd);
+        if (!line) {
+            return; // closed unanswered
+        }
+        auto request = ControlChannel::Request::read(*line);
+        if (!request) {
+            connection->answer(ControlChannel::Reply{false, std::string(unreadableRequest)});
+            return;
+        }
+        Respond respond = [connection](ControlChannel::Reply reply) { connection->answer(reply); };
+        connection.reset();
+        shared->call(std::move(*request), std::move(respond));
+    }
+};
+
+ControlListener::ControlListener(std::string path, Handler handler)
+    : ControlListener(std::move(path), std::move(handler), Options{}) {}
+
+ControlListener::ControlListener(std::string path, Handler handler, Options options)
+    : path_(std::move(path)), shared_(std::make_shared<const Shared>(std::move(handler), options)),
+      pool_(std::make_shared<Pool>()) {}
+
+ControlListener::~ControlListener() {
+    stop();
+}
+
+bool ControlListener::isListening() const {
+    std::lock_guard guard(lock_);
+    return fd_ >= 0;
+}
+
+void ControlListener::start() {
+    if (isListening()) {
+        return;
+    }
+    makeFolder(std::filesystem::path(path_).parent_path());
+    const sockaddr_un address = socketAddress(path_);
+
+    struct stat existing {};
+    if (::lstat(path_.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            throw ControlChannelError(ControlChannel::Failure::broken);
+        }
+        // Left by an earlier run.
+        ::unlink(path_.c_str());
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw ControlChannelError(ControlChannel::Failure::broken);
+    }
+    // The socket file is made 0600 from the start, never briefly wider.
+    const mode_t oldMask = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(oldMask);
+    struct stat made {};
+    if (bound != 0 || ::chmod(path_.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 ||
+        ::lstat(path_.c_str(), &made) != 0) {
+        ::close(fd);
+        throw ControlChannelError(ControlChannel::Failure::broken);
+    }
+
+    shared_->setOpen(true);
+    {
+        std::lock_guard guard(lock_);
+        fd_ = fd;
+        socketDevice_ = made.st_dev;
+        socketInode_ = made.st_ino;
+    }
+    try {
+        thread_ = std::thread(&ControlListener::acceptLoop, this, fd);
+    } catch (const std::system_error&) {
+        stop();
+        throw ControlChannelError(ControlChannel::Failure::broken);
+    }
+}
+
+void ControlListener::stop() {
+    int taken = -1;
+    {
+        std::lock_guard guard(lock_);
+        taken = fd_;
+        fd_ = -1;
+    }
+    stopped_.notify_all();
+    if (taken < 0) {
+        return;
+    }
+    shared_->setOpen(false);
+    // Shutting the socket down wakes the accept thread; the descriptor is
+    // closed only once that thread has ended, so it can't be reused under it.
+    ::shutdown(taken, SHUT_RDWR);
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
+    ::close(taken);
+    // Only our own socket file: a later listener may have replaced it.
+    struct stat current {};
+    if (::lstat(path_.c_str(), &current) == 0 && current.st_dev == socketDevice_ &&
+        current.st_ino == socketInode_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+void ControlListener::acceptLoop(int listenFd) {
+    nameThisThread(acceptThreadName);
+    const uid_t self = ::getuid();
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (fd_ < 0) {
+                return;
+            }
+        }
+        const int connection = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            // Out of descriptors or buffers, or stopped: wait a little, then
+            // try again unless stop() has taken the socket.
+            std::unique_lock guard(lock_);
+            stopped_.wait_for(guard, shared_->options.acceptBackoff, [&] { return fd_ < 0; });
+            continue;
+        }
+        const auto peer = peerUserID(connection);
+        if (!peer || *peer != self) {
+            ::close(connection); // unread and unanswered
+            continue;
+        }
+        pool_->submit(connection, shared_);
+    }
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,118 @@
+#include "connector/AppLauncher.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace halvenmoor {
+
+namespace {
+
+void writeLine(int fd, const std::string& text) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool couldNotStart(int errorFd, int error) {
+    writeLine(errorFd, std::string("halvenmoor-mcp: couldn't start the app: ") + std::strerror(error) + "\n");
+    return false;
+}
+
+// Between fork and exec only async-signal-safe calls: the connector has
+// another thread running.
+[[noreturn]] void reportAndExit(int pipe, int error) {
+    [[maybe_unused]] const ssize_t ignored = ::write(pipe, &error, sizeof error);
+    ::_exit(127);
+}
+
+} // namespace
+
+std::string AppLauncher::besideThisExecutable() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    return (self.parent_path() / "Halvenmoor").string();
+}
+
+bool AppLauncher::launch(const std::string& executable, int errorFd) {
+    if (executable.empty()) {
+        return couldNotStart(errorFd, ENOENT);
+    }
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return couldNotStart(errorFd, errno);
+    }
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return couldNotStart(errorFd, error);
+    }
+    // Everything the child needs is made before fork.
+    const char* const argv[] = {executable.c_str(), "--background", nullptr};
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setsid() < 0) {
+            reportAndExit(report[1], errno);
+        }
+        // A second fork leaves the app without a parent here (so nothing has
+        // to reap it) and unable to take a controlling terminal.
+        const pid_t app = ::fork();
+        if (app < 0) {
+            reportAndExit(report[1], errno);
+        }
+        if (app > 0) {
+            ::_exit(0);
+        }
+        if (::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
+            reportAndExit(report[1], errno);
+        }
+        // Descriptors the AI client handed us are not the app's business.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::execv(executable.c_str(), const_cast<char* const*>(argv));
+        reportAndExit(report[1], errno);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    ::close(null);
+    if (child < 0) {
+        ::close(report[0]);
+        return couldNotStart(errorFd, forkError);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // End of stream means exec succeeded; otherwise the child sent errno.
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        return couldNotStart(errorFd, error);
+    }
+    if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return couldNotStart(errorFd, EIO);
+    }
+    return true;
+}
+
+} // namespace halvenmoor

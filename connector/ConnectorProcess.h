@@ -1,0 +1,30 @@
+#pragma once
+
+// The connector process: Model Context Protocol lines on standard input and
+// output, each tool call carried to the app, and an exit as soon as the AI
+// client that started it is gone.
+
+#include "HalvenmoorCore/control/MCPServer.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace halvenmoor {
+
+// The process entry; 0 at the end of standard input.
+int mcpMain();
+
+// Reads lines from in until its end, handing each to the server and writing
+// each reply and a line feed to out in one write. A line ends at "\n" or
+// "\r\n"; a last line without one still counts; empty and all-whitespace
+// lines are skipped. Bytes that aren't UTF-8 are read as U+FFFD.
+void serveLines(int in, int out, const MCPServer& server);
+
+// Checks every 2 s whether the parent is still parent; when the process has
+// been handed to another, ends it at once with status 0. Never returns.
+[[noreturn]] void watchParent(pid_t parent);
+
+// The connector's version, or "dev" when the build gave none.
+std::string connectorVersion();
+
+} // namespace halvenmoor

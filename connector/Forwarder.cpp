@@ -1,0 +1,109 @@
+#include "connector/Forwarder.h"
+
+#include "connector/AppLauncher.h"
+
+#include <thread>
+
+namespace halvenmoor {
+
+Forwarder::Clock Forwarder::Clock::system() {
+    return Clock{[] { return std::chrono::steady_clock::now(); },
+                 [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+}
+
+Forwarder::Forwarder(std::string path)
+    : Forwarder(
+          [path](const ControlChannel::Request& request) {
+              return ControlChannel::send(request, path, timeout);
+          },
+          [] { return AppLauncher::launch(AppLauncher::besideThisExecutable()); }, Clock::system()) {}
+
+Forwarder::Forwarder(Send send, Launcher launcher, Clock clock)
+    : send_(std::move(send)), launcher_(std::move(launcher)), clock_(std::move(clock)) {}
+
+namespace {
+
+ControlChannel::Reply failed(std::string_view text) {
+    return ControlChannel::Reply{false, std::string(text)};
+}
+
+bool isNotRunning(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ControlChannelError& failure) {
+        return failure.failure() == ControlChannel::Failure::notRunning;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+ControlChannel::Reply Forwarder::forward(const ControlChannel::Request& request) {
+    std::exception_ptr error;
+    try {
+        return send_(request);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!isNotRunning(error)) {
+        return failed(failureText(error));
+    }
+    if (!launchApp()) {
+        return failed(failureText(ControlChannel::Failure::notRunning));
+    }
+    // The deadline is checked between attempts only, so the last attempt may
+    // run for up to its socket timeouts.
+    const auto deadline = clock_.now() + retryWindow;
+    while (clock_.now() < deadline) {
+        clock_.sleep(retryInterval);
+        try {
+            return send_(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!isNotRunning(error)) {
+            return failed(failureText(error));
+        }
+    }
+    return failed(failureText(ControlChannel::Failure::notRunning));
+}
+
+bool Forwarder::launchApp() {
+    {
+        std::lock_guard guard(lock_);
+        if (tried_) {
+            return false;
+        }
+        tried_ = true;
+    }
+    return launcher_();
+}
+
+std::string_view failureText(ControlChannel::Failure failure) {
+    switch (failure) {
+    case ControlChannel::Failure::notRunning:
+        return "Halven Moor isn't running and didn't start. Open the Halven Moor app, then try again.";
+    case ControlChannel::Failure::pathTooLong:
+        return "The path to Halven Moor's connection is too long.";
+    case ControlChannel::Failure::wrongOwner:
+        return "Something other than your Halven Moor answered, so nothing was sent.";
+    case ControlChannel::Failure::broken:
+        break;
+    }
+    return "Halven Moor didn't answer. Make sure it is open and up to date, then check get_status before "
+           "trying "
+           "again.";
+}
+
+std::string_view failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ControlChannelError& failure) {
+        return failureText(failure.failure());
+    } catch (...) {
+        return failureText(ControlChannel::Failure::broken);
+    }
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,5 @@
+#include "connector/ConnectorProcess.h"
+
+int main() {
+    return halvenmoor::mcpMain();
+}

@@ -1,0 +1,83 @@
+#include "connector/AppLauncher.h"
+
+#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
+#include "tests/connector/ProcessTestSupport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace halvenmoor {
+namespace {
+
+using testing::TempFolder;
+
+// What launch() wrote to its error descriptor.
+std::pair<bool, std::string> launchCapturingErrors(const std::string& executable) {
+    int errors[2];
+    EXPECT_EQ(::pipe(errors), 0);
+    const bool started = AppLauncher::launch(executable, errors[1]);
+    ::close(errors[1]);
+    std::string text = testing::readAllFrom(errors[0]);
+    ::close(errors[0]);
+    return {started, text};
+}
+
+TEST(AppLauncherTest, AProgramThatCantBeRunIsReportedInOneLine) {
+    TempFolder folder;
+    std::ofstream(folder / "not-executable") << "#!/bin/sh\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {folder / "missing", "halvenmoor-mcp: couldn't start the app: No such file or directory\n"},
+        {"", "halvenmoor-mcp: couldn't start the app: No such file or directory\n"},
+        {folder / "not-executable", "halvenmoor-mcp: couldn't start the app: Permission denied\n"},
+    };
+    for (const auto& [executable, line] : cases) {
+        EXPECT_EQ(launchCapturingErrors(executable), std::make_pair(false, line)) << executable;
+    }
+}
+
+TEST(AppLauncherTest, StartsTheAppDetachedWithNothingOfOurs) {
+    TempFolder folder;
+    // A stand-in app that writes down how it was started.
+    testing::writeExecutable(folder.path() / "Halvenmoor", R"sh(#!/bin/sh
+here=$(dirname "$0")
+stdin=$(readlink /proc/$$/fd/0)
+stdout=$(readlink /proc/$$/fd/1)
+stderr=$(readlink /proc/$$/fd/2)
+descriptors=$(ls -l /proc/$$/fd/)
+{
+  echo "args $*"
+  echo "stdin $stdin"
+  echo "stdout $stdout"
+  echo "stderr $stderr"
+  echo "stat $(cat /proc/$$/stat)"
+  echo "$descriptors"
+} > "$here/report.tmp"
+mv "$here/report.tmp" "$here/report"
+)sh");
+    // A descriptor of ours that must not reach the app.
+    const int ours = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(ours, 0);
+    EXPECT_EQ(launchCapturingErrors(folder / "Halvenmoor"), std::make_pair(true, std::string()));
+    ::close(ours);
+
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "report"); }));
+    const std::string report = testing::readFile(folder / "report");
+    EXPECT_NE(report.find("args --background\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stdin /dev/null\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stdout /dev/null\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stderr /dev/null\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("/dev/zero"), std::string::npos) << report;
+
+    // stat: pid (comm) state ppid pgrp session ...
+    std::istringstream stat(report.substr(report.find("stat ") + 5));
+    std::string pid, comm, state;
+    pid_t parent = 0, group = 0, session = 0;
+    stat >> pid >> comm >> state >> parent >> group >> session;
+    EXPECT_NE(parent, ::getpid());
+    EXPECT_NE(session, ::getsid(0));
+}
+
+} // namespace
+} // namespace halvenmoor
