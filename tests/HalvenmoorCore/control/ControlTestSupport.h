@@ -1,0 +1,51 @@
+#pragma once
+
+// Small helpers shared by the tests of requests, locks, rules and reports.
+
+#include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Date.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace halvenmoor::testing {
+
+// A moment written as an internet date-time.
+inline Date at(std::string_view text) {
+    const auto date = ControlTime::readInternet(text);
+    if (!date) {
+        throw std::invalid_argument("not a date-time: " + std::string(text));
+    }
+    return *date;
+}
+
+inline JSONValue json(std::string_view text) {
+    const auto value = JSONValue::parse(text);
+    if (!value) {
+        throw std::invalid_argument("not JSON: " + std::string(text));
+    }
+    return *value;
+}
+
+// A zone with clock changes: the last Sundays of March (23 hours) and
+// October (25 hours).
+inline const Calendar& berlin() {
+    static const Calendar calendar("Europe/Berlin", 2);
+    return calendar;
+}
+
+inline const std::string& berlinZone() {
+    static const std::string zone = "Europe/Berlin";
+    return zone;
+}
+
+// Quotation marks around a name, as the refusals write them.
+inline std::string quoted(std::string_view text) {
+    return "\u201C" + std::string(text) + "\u201D";
+}
+
+} // namespace halvenmoor::testing
