@@ -1,0 +1,124 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QObject>
+
+#include "Halvenmoor/enforcement/SerialQueue.h"
+#include "Halvenmoor/enforcement/SettingsPaneScanner.h"
+#include "platform/ProcessSignaller.h"
+#include "platform/ProcessTable.h"
+#include "platform/Workspace.h"
+
+class QSettings;
+class QTimer;
+
+namespace halvenmoor {
+
+// While something is locked, closes the tools that could undo the lock as
+// soon as they open: the system monitor ("com.apple.ActivityMonitor" among
+// the installed apps) and the settings app's Login Items, Date & Time and
+// Users & Groups panels. Each target has its own switch in the user defaults,
+// off by default.
+//
+// Lives on the main thread. Each pass lists the running apps and panels on
+// the guard's own thread and decides on the main thread; while locked, the
+// next pass follows 0.7 s after the previous one ended.
+class LockGuard : public QObject {
+    Q_OBJECT
+public:
+    enum class Closed { settingsPage, activityMonitor };
+
+    static constexpr std::chrono::milliseconds interval{700};
+    static constexpr std::chrono::milliseconds forceTerminateAfter{2000}; // since the first request
+    static constexpr std::string_view activityMonitorBundleID = "com.apple.ActivityMonitor";
+    static constexpr std::string_view systemSettingsBundleID = "com.apple.systempreferences";
+    static constexpr const char* activityMonitorKey = "guardActivityMonitor";
+    static constexpr const char* systemSettingsKey = "guardSystemSettings";
+
+    struct Platform {
+        std::shared_ptr<Workspace> workspace;
+        std::shared_ptr<PaneScanner> panes;
+        std::shared_ptr<ProcessSignaller> signaller; // ends pane processes
+        std::shared_ptr<const ProcessTable> processes;
+        // The user defaults that hold the two switches; none: QSettings() of
+        // the application. Read on the main thread only.
+        QSettings* defaults = nullptr;
+        // Measures the wait before forcing an app to quit; never the wall clock.
+        std::function<std::chrono::steady_clock::time_point()> now = &std::chrono::steady_clock::now;
+    };
+
+    // The current user's apps, the installed settings app's panels, and the
+    // system's process table and signals.
+    static Platform systemPlatform();
+
+    explicit LockGuard(QObject* parent = nullptr);
+    explicit LockGuard(Platform platform, QObject* parent = nullptr, std::chrono::milliseconds pause = interval);
+    // Waits for a listing under way; its pass is dropped.
+    ~LockGuard() override;
+
+    // Called with the reason each time the guard first asks a process to quit.
+    std::function<void(Closed)> onClosed;
+    // True while a browser is being connected: panels are left alone then.
+    std::function<bool()> isConnecting = [] { return false; };
+    // True while the login agent waits for the user's approval: the Login
+    // Items panel is left alone then.
+    std::function<bool()> awaitsApproval = [] { return false; };
+
+    // True starts polling (the panels open now are ended quietly, without
+    // closing the settings app or telling anyone); false stops it. True while
+    // polling changes nothing.
+    void setLocked(bool locked);
+    bool locked() const { return locked_; }
+    bool isPolling() const { return job_ != 0; }
+
+    // One pass; passFinished follows. The polling job runs these.
+    void tick();
+
+    // The identities of the panel processes that are ended without a report.
+    const std::set<std::pair<std::int32_t, std::uint64_t>>& quiet() const { return quiet_; }
+
+signals:
+    void passFinished();
+
+private:
+    using ProcessKey = std::pair<std::int32_t, std::uint64_t>;
+
+    struct Snapshot {
+        std::vector<WorkspaceApp> apps;
+        std::optional<std::vector<PaneProcess>> panes; // listed only when the settings app runs and is guarded
+    };
+
+    struct Asked {
+        std::chrono::steady_clock::time_point at;
+        ProcessIdentity process;
+    };
+
+    bool readSwitch(const char* key) const;
+    void pass(std::uint64_t job);
+    void decide(const Snapshot& snapshot, bool guardActivityMonitor, bool guardSettings);
+    void closePanes(const WorkspaceApp& settings, const std::vector<PaneProcess>& panes);
+    void close(const WorkspaceApp& app, Closed reason);
+    void endQuietly(const std::map<ProcessKey, ProcessIdentity>& panes);
+
+    Platform platform_;
+    std::chrono::milliseconds pause_;
+    bool locked_ = false;
+    std::uint64_t job_ = 0; // the polling job's number; 0 while idle
+    std::uint64_t lastJob_ = 0;
+    std::map<std::int32_t, Asked> asked_;
+    std::set<ProcessKey> quiet_;
+    QTimer* timer_ = nullptr;
+    std::unique_ptr<SerialQueue> listings_; // last, so it stops first
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,82 @@
+#include "Halvenmoor/enforcement/SessionMonitor.h"
+
+#include <algorithm>
+
+#include <QTimer>
+
+#include "Halvenmoor/enforcement/DaemonClient.h"
+
+namespace halvenmoor {
+
+SessionMonitor::SessionMonitor(DaemonClient& client, QObject* parent, WallClock wallClock,
+                               std::chrono::milliseconds pause)
+    : QObject(parent), client_(client), wallClock_(std::move(wallClock)), pause_(pause), now_(wallClock_()) {}
+
+double SessionMonitor::remaining() const {
+    if (!state_.activeSession) {
+        return 0;
+    }
+    return std::max(0.0, state_.activeSession->endsAt - now_);
+}
+
+double SessionMonitor::progress() const {
+    if (!state_.activeSession) {
+        return 0;
+    }
+    const double length = state_.activeSession->endsAt - state_.activeSession->startedAt;
+    if (length <= 0) {
+        return 0;
+    }
+    return 1 - remaining() / length;
+}
+
+void SessionMonitor::start() {
+    if (timer_ != nullptr) {
+        return;
+    }
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(pause_);
+    connect(timer_, &QTimer::timeout, this, [this] { refresh(/*rearm=*/true); });
+    refresh(/*rearm=*/true);
+}
+
+void SessionMonitor::refreshState() { refresh(/*rearm=*/false); }
+
+void SessionMonitor::refresh(bool rearm) {
+    setNow(wallClock_());
+    client_.call([](Daemon& daemon) { return daemon.state(); }, this,
+                 [this, rearm](const DaemonReply<DaemonState>& reply) {
+                     setState(reply.value()); // reading a copy of the state doesn't fail
+                     if (!reachable_) {
+                         reachable_ = true;
+                         emit reachableChanged();
+                     }
+                     if (onStateUpdated) {
+                         onStateUpdated(state_);
+                     }
+                     emit refreshed();
+                     if (rearm) {
+                         timer_->start(); // the pause runs from the end of this refresh
+                     }
+                 });
+}
+
+void SessionMonitor::setState(DaemonState state) {
+    if (state == state_) {
+        return;
+    }
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void SessionMonitor::setNow(Date now) {
+    if (now == now_) {
+        return;
+    }
+    now_ = now;
+    emit nowChanged();
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,14 @@
+#include "Halvenmoor/shell/HalvenmoorApp.h"
+#include "Halvenmoor/shell/ProcessEntry.h"
+#include "Halvenmoor/shell/TerminationSignal.h"
+
+int main(int argc, char** argv) {
+    using namespace halvenmoor;
+    // Before any thread exists, so a SIGTERM at any point, also while
+    // waiting for the instance lock, ends the process cleanly.
+    TerminationSignal::catchSignal();
+    if (acquireInstanceLock(argc, argv) == LaunchDecision::exit) {
+        return 0;
+    }
+    return HalvenmoorApp::main(argc, argv);
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Halvenmoor/enforcement/DaemonClient.h"
+#include "Halvenmoor/enforcement/LockGuard.h"
+#include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/shell/BackgroundKeeper.h"
+#include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/LockRules.h"
+#include "Halvenmoor/shell/Notifier.h"
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/OpenUsage.h"
+#include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/model/Schedule.h"
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "daemon/StartSessionRequest.h"
+
+#include <QObject>
+#include <QSettings>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace halvenmoor {
+
+class BrowserBlocker;
+class NotificationCenter;
+class ShowWindowSignal;
+
+// The spine of the app: one object, made once when the app's windows first
+// need it, that builds every service in a fixed order, connects their
+// callbacks to its handlers, starts the timed loops and answers the app's
+// lock questions. It lives until the process ends. Main thread only.
+//
+// Services of later parts of the app (the blocks, history, places,
+// schedules, settings lock, timed opens, notch, updater, uninstaller and
+// control server) join it as they are built: the store readers in the
+// private section and the numbered steps in AppEnvironment.cpp are where
+// each one plugs in.
+class AppEnvironment : public QObject {
+    Q_OBJECT
+
+public:
+    // What the container is built from; system() gives the real ones, tests
+    // give their own.
+    struct Dependencies {
+        std::optional<DaemonClient::Collaborators> daemon; // none: the system's
+        std::chrono::milliseconds daemonTick = DaemonClient::tickInterval;
+        std::chrono::milliseconds monitorPause = SessionMonitor::interval;
+        std::optional<LockGuard::Platform> guard; // none: the system's
+        std::shared_ptr<NotificationCenter> notifications; // none: the desktop's
+        LoginAgent::Paths agentPaths;
+        QSettings* defaults = nullptr; // none: the app's user defaults
+        std::filesystem::path installPrefix;
+        std::function<Date()> clock = &Date::now;
+        bool listenForShowWindow = true;
+
+        static Dependencies system();
+    };
+
+    explicit AppEnvironment(Dependencies dependencies = Dependencies::system(), QObject* parent = nullptr);
+    ~AppEnvironment() override;
+
+    // ---- Services, in the order they are built ---------------------------
+    DaemonClient& client() { return *client_; }
+    SessionMonitor& monitor() { return *monitor_; }
+    const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
+    BackgroundKeeper& background() { return *background_; }
+    Notifier& notifier() { return *notifier_; }
+    LockGuard& lockGuard() { return *lockGuard_; }
+    Date offeredUpTo() const { return offeredUpTo_; }
+    bool pushedSchedules() const { return pushedSchedules_; }
+    // Opens a new main window; set by whoever can make one (the menu-bar item).
+    std::function<void()> openWindowAction;
+
+    // ---- Windows ------------------------------------------------------------
+    // Brings a main window to the front (each show-window notification).
+    void showMainWindow();
+
+    // ---- Daemon state and the enforcement pass ------------------------------
+    // Every poll of the session monitor, changed or not.
+    void handleDaemonState(const DaemonState& state);
+    // What is enforced outside sessions, worked out again and handed on.
+    void applyEnforcement();
+    // The schedules and blocks, handed to the daemon.
+    void pushSchedules();
+    void offerOpen(const DaemonState& state);
+    // The one way the app starts a session, owned by this process's real
+    // user. `done` gets the session or the daemon's refusal unchanged, on the
+    // main thread, unless `context` is gone by then.
+    void startSession(const StartSessionRequest& request, QObject* context,
+                      std::function<void(const DaemonReply<Session>&)> done);
+
+    // ---- Lock questions -------------------------------------------------------
+    // The later of the monitor's last poll and the clock.
+    Date lockTime() const;
+    bool isBlockLocked(const Block& block) const;
+    bool isAnyBlockLocked() const;
+    bool isSettingsLockEngaged() const;
+    bool isAnySiteBlockLocked() const;
+    bool settingsCoverHolds() const;
+    bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
+    bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
+    bool isPlaceLocked(const Uuid& place) const;
+
+    // The guard closed something: a notice (wired to the lock guard).
+    void guardNotice(LockGuard::Closed what);
+
+private:
+    void wire();
+    void start();
+    template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;
+
+    // What the stores of later parts hold; empty until those stores join.
+    const std::vector<Block>& storedBlocks() const;
+    const std::vector<Schedule>& storedSchedules() const;
+    const SettingsLock& settingsLockValue() const;
+    std::optional<Date> settingsOpenUntil() const;
+    const PlacePresence& presence() const;
+    const std::map<Uuid, OpenUsage>& openUsage() const;
+    // A browser of the blocker's installed list is connected.
+    bool browserConnected() const;
+    // Websites go unblocked: the blocker has checked the browsers, has site
+    // rules, and no browser is connected.
+    bool websitesExposed() const;
+
+    Dependencies dependencies_;
+    QSettings& defaults_;
+    std::unique_ptr<DaemonClient> client_;
+    std::unique_ptr<SessionMonitor> monitor_;
+    std::shared_ptr<BrowserBlocker> browsers_;
+    std::unique_ptr<BackgroundKeeper> background_;
+    std::shared_ptr<NotificationCenter> notifications_;
+    std::unique_ptr<Notifier> notifier_;
+    Date offeredUpTo_;
+    std::unique_ptr<LockGuard> lockGuard_;
+    bool pushedSchedules_ = false;
+    std::unique_ptr<DaemonFeed> feed_;
+    std::unique_ptr<ShowWindowSignal> showWindow_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "daemon/ScheduleSet.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace halvenmoor {
+
+class DaemonClient;
+
+// Hands the daemon what the app decides outside sessions: the standing apps
+// and the schedules. Each set goes into the daemon's first-in, first-out
+// queue at the moment it is decided, so the sets reach the daemon in the
+// order they were worked out and an older one never lands after a newer.
+class DaemonFeed {
+public:
+    explicit DaemonFeed(DaemonClient& client) : client_(client) {}
+
+    // With this process's real user as the owner.
+    void setStandingApps(std::set<std::string> bundleIDs);
+    void setSchedules(ScheduleSet set);
+
+    static std::uint32_t ownerUID();
+
+private:
+    DaemonClient& client_;
+};
+
+} // namespace halvenmoor

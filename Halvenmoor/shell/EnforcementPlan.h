@@ -1,0 +1,41 @@
+#pragma once
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/OpenUsage.h"
+#include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace halvenmoor {
+
+// What is enforced outside sessions, worked out from the blocks, the
+// settings lock, where the machine is and the running timed opens.
+struct EnforcementPlan {
+    // Location fixes are needed: an enabled block, or else the settings
+    // lock, has a location lock (whether or not it applies here).
+    bool locationNeeded = false;
+    // The enabled blocks, in store order, whose place rule is in force and
+    // that no running timed open lets through.
+    std::vector<Block> kept;
+    // The bundle identifiers of every app of the kept blocks.
+    std::set<std::string> standingApps;
+
+    static EnforcementPlan make(const std::vector<Block>& blocks, const SettingsLock& settingsLock,
+                                const PlacePresence& presence, const std::map<Uuid, OpenUsage>& usage, Date now);
+};
+
+// The closed-app event an open offer is made for: the last app event of the
+// state later than `offeredUpTo`; none when there is none. Website events
+// never count.
+std::optional<BlockedEvent> newestAppEvent(const DaemonState& state, Date offeredUpTo);
+
+} // namespace halvenmoor

@@ -1,0 +1,92 @@
+#include "Halvenmoor/shell/HalvenmoorApp.h"
+
+#include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/shell/AppEnvironment.h"
+#include "Halvenmoor/shell/LaunchMode.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarExtra.h"
+#include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/shell/UserDefaults.h"
+#include "Halvenmoor/ui/AppLook.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace halvenmoor {
+
+int HalvenmoorApp::main(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Halven Moor"));
+    QApplication::setDesktopFileName(QStringLiteral("com.halvenmoor.app"));
+    // Closing the last window leaves the app running with its menu-bar item.
+    QApplication::setQuitOnLastWindowClosed(false);
+    installAppLook();
+
+    HalvenmoorApp app(launchedInBackground());
+    app.makeScenes();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &app.delegate(),
+                     [&app] { app.delegate().applicationWillTerminate(); });
+    QTimer::singleShot(0, &app.delegate(), [&app] { app.delegate().applicationDidFinishLaunching(); });
+    return QApplication::exec();
+}
+
+HalvenmoorApp::HalvenmoorApp(bool background, QObject* parent)
+    : QObject(parent), background_(background), delegate_(background) {}
+
+HalvenmoorApp::~HalvenmoorApp() {
+    // Windows first: they read the services.
+    extra_.reset();
+    delete window_;
+    env_.reset();
+}
+
+AppEnvironment& HalvenmoorApp::env() {
+    if (!env_) {
+        env_ = std::make_unique<AppEnvironment>();
+    }
+    return *env_;
+}
+
+MainWindow* HalvenmoorApp::mainWindow() const { return window_; }
+
+void HalvenmoorApp::makeScenes() {
+    makeMainWindow();
+    makeMenuBarExtra();
+}
+
+void HalvenmoorApp::makeMainWindow() {
+    window_ = new MainWindow;
+    auto* gate = new RootGate(env(), userDefaults(), [](QWidget* parent) {
+        return new RootView(userDefaults(), parent);
+    });
+    window_->setContent(gate);
+    window_->resize(window_->minimumSize().expandedTo(QSize(1000, 680)));
+    if (!background_) {
+        window_->show();
+    }
+}
+
+void HalvenmoorApp::makeMenuBarExtra() {
+    extra_ = std::make_unique<MenuBarExtra>();
+    AppEnvironment& environment = env();
+    auto* panel = extra_->panel();
+    QObject::connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this,
+                     [&environment] { environment.showMainWindow(); });
+    // The label follows the monitor: the running session and its clock.
+    auto relabel = [this, &environment, panel] {
+        const SessionMonitor& monitor = environment.monitor();
+        MenuBarLabelInput input;
+        input.session = monitor.state().activeSession;
+        input.monitorNow = monitor.now();
+        input.clockNow = Date::now();
+        extra_->setLabelInput(input);
+        panel->setSession(monitor.state().activeSession);
+    };
+    QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
+    relabel();
+}
+
+} // namespace halvenmoor

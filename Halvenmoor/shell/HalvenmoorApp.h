@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Halvenmoor/shell/AppDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace halvenmoor {
+
+class AppEnvironment;
+class MainWindow;
+class MenuBarExtra;
+
+// The application: owns the delegate and the one service container, and
+// makes the app's two scenes, the main window (the root gate) and the
+// menu-bar item. The container is made the first time a scene needs it and
+// then kept for the life of the application; the menu-bar item exists in
+// every mode, so the container exists from launch.
+class HalvenmoorApp : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs the application until it ends; the process's exit status.
+    // Called by the program entry once the instance lock is settled.
+    static int main(int& argc, char** argv);
+
+    explicit HalvenmoorApp(bool background, QObject* parent = nullptr);
+    ~HalvenmoorApp() override;
+
+    AppDelegate& delegate() { return delegate_; }
+    AppEnvironment& env();
+
+    // The main window (shown unless in background mode), then the menu-bar item.
+    void makeScenes();
+    MainWindow* mainWindow() const;
+
+private:
+    void makeMainWindow();
+    void makeMenuBarExtra();
+
+    bool background_;
+    AppDelegate delegate_;
+    std::unique_ptr<AppEnvironment> env_;
+    QPointer<MainWindow> window_;
+    std::unique_ptr<MenuBarExtra> extra_;
+};
+
+} // namespace halvenmoor

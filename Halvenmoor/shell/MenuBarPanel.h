@@ -1,0 +1,158 @@
+#pragma once
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/model/Tier.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QBoxLayout;
+class QMenu;
+class QVBoxLayout;
+
+namespace halvenmoor {
+
+class MenuField;
+class PillChoice;
+class PlainButton;
+class PrimaryButton;
+class TextLabel;
+
+// What the quick start asks to start.
+struct QuickStart {
+    Uuid blockID;
+    double duration = 3000; // seconds
+    Tier tier = Tier::firm;
+
+    bool operator==(const QuickStart&) const = default;
+};
+
+// The browsers as the menu-bar panel needs them.
+struct MenuBarBrowsers {
+    bool checked = false;           // the first scan has finished
+    bool anyConnected = false;      // an installed browser is connected
+    std::optional<QString> warning; // the browser blocker's status line
+
+    bool operator==(const MenuBarBrowsers&) const = default;
+};
+
+// "Start" is enabled only while nothing is starting, a browser is
+// connected, and the selected block exists and blocks something.
+bool quickStartEnabled(bool isBusy, bool anyBrowserConnected, const Block* selected);
+
+// The panel's one status line, if any: the browser blocker's warning; else,
+// while no session runs, "Connect a browser…" once the first scan found
+// none connected, or "This block is empty." for an empty selected block.
+struct MenuBarStatus {
+    QString text;
+    bool isWarning = false;
+
+    bool operator==(const MenuBarStatus&) const = default;
+};
+std::optional<MenuBarStatus> menuBarStatusLine(const MenuBarBrowsers& browsers, bool sessionRuns,
+                                               const Block* selected);
+
+// The panel under the menu-bar item: what is running, a quick start of a
+// session, and the way to the main window. 280 points wide.
+class MenuBarPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // Starts a session for the quick start and reports back once: the
+    // sentence to show when it failed, or none.
+    using StartSession =
+        std::function<void(const QuickStart& request, std::function<void(std::optional<QString> error)> done)>;
+    // The picture of a block's icon name for menus (an empty icon when none).
+    using BlockIcons = std::function<QIcon(const QString& iconName)>;
+
+    explicit MenuBarPanel(QWidget* parent = nullptr);
+
+    void setSession(const std::optional<Session>& session);
+    void setBlocks(std::vector<Block> blocks);
+    void setBrowsers(const MenuBarBrowsers& browsers);
+    void setStartSession(StartSession start) { start_ = std::move(start); }
+    void setBlockIcons(BlockIcons icons);
+
+    // Views of other parts of the app placed in the panel (the panel takes them).
+    void setClosingBanner(QWidget* banner);
+    void setOpensList(QWidget* list);
+    void setSessionRing(QWidget* ring);
+
+    // The quick start's own choices.
+    std::optional<Uuid> selectedBlockID() const { return selectedBlockID_; }
+    void selectBlock(const std::optional<Uuid>& id);
+    double duration() const { return duration_; }
+    Tier tier() const { return tier_; }
+    std::optional<QString> error() const { return error_; }
+    bool isBusy() const { return busy_; }
+
+    const Block* selectedBlock() const;
+    bool canStart() const;
+    // Runs the start as "Start" does.
+    void start();
+
+    // Parts, for tests and screenshots.
+    PrimaryButton* startButton() const { return startButton_; }
+    MenuField* blockField() const { return blockField_; }
+    PillChoice* durations() const { return durations_; }
+    PillChoice* tiers() const { return tiers_; }
+    QString statusText() const;
+    QWidget* sessionBox() const { return sessionBox_; }
+    QWidget* quickStartBox() const { return quickBox_; }
+
+signals:
+    // "Open Halven Moor": the app becomes a regular one and shows a main window.
+    void openMainWindowRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void rebuildBlockMenu();
+    static void place(QBoxLayout* holder, QPointer<QWidget>& slot, QWidget* widget);
+
+    std::optional<Session> session_;
+    std::vector<Block> blocks_;
+    MenuBarBrowsers browsers_;
+    StartSession start_;
+    BlockIcons icons_;
+
+    std::optional<Uuid> selectedBlockID_;
+    double duration_ = 3000;
+    Tier tier_ = Tier::firm;
+    std::optional<QString> error_;
+    bool busy_ = false;
+
+    QVBoxLayout* bannerHolder_ = nullptr;
+    QVBoxLayout* opensHolder_ = nullptr;
+    QBoxLayout* ringHolder_ = nullptr;
+    QPointer<QWidget> banner_;
+    QPointer<QWidget> opens_;
+    QPointer<QWidget> ring_;
+    QWidget* sessionBox_ = nullptr;
+    TextLabel* sessionName_ = nullptr;
+    TextLabel* sessionTier_ = nullptr;
+    TextLabel* sessionEnds_ = nullptr;
+    QWidget* quickBox_ = nullptr;
+    TextLabel* quickTitle_ = nullptr;
+    MenuField* blockField_ = nullptr;
+    QMenu* blockMenu_ = nullptr;
+    PillChoice* durations_ = nullptr;
+    PillChoice* tiers_ = nullptr;
+    TextLabel* errorLabel_ = nullptr;
+    PrimaryButton* startButton_ = nullptr;
+    TextLabel* status_ = nullptr;
+    PlainButton* openButton_ = nullptr;
+};
+
+} // namespace halvenmoor

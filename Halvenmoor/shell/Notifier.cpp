@@ -1,0 +1,53 @@
+#include "Halvenmoor/shell/Notifier.h"
+
+#include "Halvenmoor/shell/DisplayTexts.h"
+#include "Halvenmoor/shell/Localized.h"
+#include "Halvenmoor/shell/NotificationCenter.h"
+
+namespace halvenmoor {
+
+void Notifier::update(const DaemonState& state, bool exposed) {
+    std::optional<Uuid> current;
+    if (state.activeSession) {
+        current = state.activeSession->id;
+    }
+    if (current != sessionID_) {
+        sessionID_ = current;
+        notified_.clear();
+    }
+    if (!state.activeSession) {
+        return;
+    }
+    const Session& session = *state.activeSession;
+    if (exposed && warnedID_ != session.id) {
+        warnedID_ = session.id;
+        post(localized(QStringLiteral("%@ isn't blocking websites"), {session.blockName}),
+             localized(QStringLiteral("Open Halven Moor and connect a browser.")), QStringLiteral("exposed"));
+    }
+    for (const BlockedEvent& event : state.recentBlocked) {
+        if (!notified_.insert(event.identifier).second) {
+            continue;
+        }
+        const QString identifier = QString::fromStdString(event.identifier);
+        post(localized(QStringLiteral("Blocked by Halven Moor")), blockedItemDisplayName(identifier),
+             QStringLiteral("blocked-") + identifier);
+    }
+}
+
+void Notifier::post(const QString& title, const QString& body, const QString& identifier) {
+    center_.post(identifier, title, body);
+}
+
+void Notifier::guardClosed(const QString& name) {
+    post(localized(QStringLiteral("Closed while locked.")), name, QStringLiteral("guard-") + name);
+}
+
+void Notifier::closingWarning(const std::string& browserID, const std::string& browserName, long long seconds,
+                              bool canConnect) {
+    const QString body = canConnect ? localized(QStringLiteral("Connect it to keep using it."))
+                                    : localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    post(localized(QStringLiteral("%@ closes in %lld seconds"), {browserName, seconds}), body,
+         QStringLiteral("closing-") + QString::fromStdString(browserID));
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace halvenmoor {
+
+class NotificationCenter;
+
+// Turns what happens during enforcement into user notifications: a warning
+// when a session blocks no websites, one notice per item blocked in a
+// session, the lock guard's closings and the countdown before an unreadable
+// browser is closed. Remembers only enough to not repeat itself within one
+// session. Main thread only.
+class Notifier {
+public:
+    explicit Notifier(NotificationCenter& center) : center_(center) {}
+
+    // Every published daemon state. `exposed`: websites go unblocked right
+    // now because no connected browser enforces them.
+    void update(const DaemonState& state, bool exposed);
+
+    // A notification whose texts the caller has looked up already.
+    void post(const QString& title, const QString& body, const QString& identifier);
+
+    // The lock guard closed something; `name` is its looked-up name.
+    void guardClosed(const QString& name);
+
+    // An unreadable browser closes in `seconds`.
+    void closingWarning(const std::string& browserID, const std::string& browserName, long long seconds,
+                        bool canConnect);
+
+    const std::set<std::string>& notified() const { return notified_; }
+    const std::optional<Uuid>& sessionID() const { return sessionID_; }
+    const std::optional<Uuid>& warnedID() const { return warnedID_; }
+
+private:
+    NotificationCenter& center_;
+    std::set<std::string> notified_;
+    std::optional<Uuid> sessionID_;
+    std::optional<Uuid> warnedID_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "HalvenmoorCore/model/Tier.h"
+
+#include <QString>
+
+namespace halvenmoor {
+
+// The shown name of a session tier: "Gentle", "Firm" or "Locked", looked up.
+QString tierName(Tier tier);
+
+} // namespace halvenmoor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+
+#include <optional>
+
+class QMenu;
+
+namespace halvenmoor {
+
+// A field-looking button that opens a menu of entries; the caller shows the
+// current choice as its title. With an icon it keeps a 22 × 22 point frame
+// before the title (empty when the icon has no image); then the title, and a
+// "chevron.up.chevron.down" at the trailing end.
+class MenuField : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    MenuField(const QString& title, std::optional<QIcon> icon, QMenu* items, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const { return text(); }
+    void setIcon(std::optional<QIcon> icon);
+    bool hasIcon() const { return icon_.has_value(); }
+    QMenu* items() const { return items_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void openMenu();
+
+    std::optional<QIcon> icon_;
+    QMenu* items_;
+};
+
+} // namespace halvenmoor

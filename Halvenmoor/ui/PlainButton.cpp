@@ -1,0 +1,45 @@
+#include "Halvenmoor/ui/PlainButton.h"
+
+#include "Halvenmoor/ui/Drawing.h"
+
+#include <QPainter>
+
+namespace halvenmoor {
+
+PlainButton::PlainButton(const QString& title, const QFont& font, PaletteColor color, QWidget* parent)
+    : QAbstractButton(parent), color_(color) {
+    setText(title);
+    setAccessibleName(title);
+    setFont(font);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followLookAndLanguage(this, [this] { update(); });
+}
+
+void PlainButton::setTitle(const QString& title) {
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+QSize PlainButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height());
+}
+
+void PlainButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor ink = color(color_);
+    if (isDown()) {
+        ink.setAlphaF(ink.alphaF() * 0.6);
+    }
+    if (!isEnabled()) {
+        ink.setAlphaF(ink.alphaF() * 0.5);
+    }
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft), text());
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "HalvenmoorCore/model/ClosedRange.h"
+#include "HalvenmoorCore/support/Date.h"
+
+#include <QDateTimeEdit>
+
+#include <optional>
+
+namespace halvenmoor {
+
+// An editable date and/or time drawn as plain text: no frame, no buttons, no
+// calendar; 13 points, medium, never wider than its text. With `timeOnly` it
+// edits hour and minute, with `dateOnly` the date, else both (with both set,
+// the fields follow `timeOnly` and the locale and direction `dateOnly`). A
+// date-only field writes in the "en_001" locale and always left to right;
+// the others follow the app's language and the widget's direction.
+class PlainDateField : public QDateTimeEdit {
+    Q_OBJECT
+
+public:
+    PlainDateField(Date date, bool timeOnly, bool dateOnly, std::optional<ClosedRange<Date>> range,
+                   QWidget* parent = nullptr);
+
+    Date date() const { return date_; }
+    // The bound date changed elsewhere: shown when it differs, never written back.
+    void setDate(Date date);
+    void setRange(std::optional<ClosedRange<Date>> range);
+    bool isTimeOnly() const { return timeOnly_; }
+    bool isDateOnly() const { return dateOnly_; }
+
+    // The direction its text runs in.
+    Qt::LayoutDirection textDirection() const;
+
+    // Applies the current look, locale, direction and range again.
+    void refresh();
+
+signals:
+    // The user edited the date.
+    void dateEdited(halvenmoor::Date date);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showDate();
+
+    Date date_;
+    bool timeOnly_;
+    bool dateOnly_;
+    std::optional<ClosedRange<Date>> range_;
+    bool updating_ = false;
+};
+
+} // namespace halvenmoor

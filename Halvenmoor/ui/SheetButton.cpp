@@ -1,0 +1,51 @@
+#include "Halvenmoor/ui/SheetButton.h"
+
+#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
+
+#include <QPainter>
+
+namespace halvenmoor {
+
+SheetButton::SheetButton(const QString& title, bool prominent, bool isEnabled, std::function<void()> action,
+                         QWidget* parent)
+    : QAbstractButton(parent), prominent_(prominent) {
+    setText(title);
+    setAccessibleName(title);
+    setFont(systemFont(13, QFont::DemiBold));
+    setEnabled(isEnabled);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (action) {
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    followLookAndLanguage(this, [this] { update(); });
+}
+
+QSize SheetButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(text()) + 36, 34);
+}
+
+void SheetButton::paintEvent(QPaintEvent*) {
+    QColor text = color(PaletteColor::ink);
+    QColor fill = color(PaletteColor::contrast, 0.07);
+    if (prominent_) {
+        if (isEnabled()) {
+            text = Qt::white;
+            fill = color(PaletteColor::accent);
+        } else {
+            text = color(PaletteColor::inkFaint);
+        }
+    }
+    if (isDown()) {
+        fill = fill.darker(110);
+    }
+    QPainter painter(this);
+    fillWithBorder(painter, QRectF(rect()), 9, fill, Qt::transparent);
+    painter.setPen(text);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, this->text());
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace halvenmoor {
+
+// A compact button of a sheet; `prominent` marks the affirmative one.
+class SheetButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SheetButton(const QString& title, bool prominent, bool isEnabled, std::function<void()> action,
+                QWidget* parent = nullptr);
+
+    bool isProminent() const { return prominent_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool prominent_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+namespace halvenmoor {
+
+// The shield with a padlock, drawn on a 64 × 64 grid scaled to `size`:
+// `accent` with a soft glow when active, `inkFaint` without one otherwise.
+// Hidden from accessibility.
+class Shield : public QWidget {
+    Q_OBJECT
+
+public:
+    Shield(qreal size, bool active, QWidget* parent = nullptr);
+
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
+    // The outline, the padlock's body and its shackle in points for a size.
+    static QPainterPath outline(qreal size);
+    static QPainterPath body(qreal size);
+    static QPainterPath shackle(qreal size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    qreal size_;
+    bool active_;
+};
+
+} // namespace halvenmoor

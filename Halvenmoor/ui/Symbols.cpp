@@ -1,0 +1,96 @@
+#include "Halvenmoor/ui/Symbols.h"
+
+#include "HalvenmoorCore/support/Resources.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <map>
+#include <memory>
+
+namespace halvenmoor {
+
+namespace {
+
+const std::map<QString, QString>& symbolTable() {
+    static const std::map<QString, QString> table{
+        {QStringLiteral("house"), QStringLiteral("house")},
+        {QStringLiteral("timer"), QStringLiteral("timer")},
+        {QStringLiteral("shield"), QStringLiteral("shield")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
+        {QStringLiteral("gearshape"), QStringLiteral("gearshape")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock-fill")},
+        {QStringLiteral("lock.open"), QStringLiteral("lock-open")},
+        {QStringLiteral("xmark"), QStringLiteral("xmark")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("chevron-up-chevron-down")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("exclamationmark-triangle-fill")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("square-and-arrow-down")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list-bullet")},
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+    };
+    return table;
+}
+
+// Parsed SVGs, kept for the process: the main thread draws them again on
+// every change of appearance.
+QSvgRenderer* renderer(const QString& resourceName) {
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    auto it = renderers.find(resourceName);
+    if (it == renderers.end()) {
+        std::unique_ptr<QSvgRenderer> made;
+        if (const auto path = resourcePath(resourceName.toStdString())) {
+            made = std::make_unique<QSvgRenderer>(QString::fromStdString(path->string()));
+            if (!made->isValid()) {
+                made.reset();
+            }
+        }
+        it = renderers.emplace(resourceName, std::move(made)).first;
+    }
+    return it->second.get();
+}
+
+} // namespace
+
+QString symbolResource(const QString& symbolName) {
+    const auto it = symbolTable().find(symbolName);
+    return it == symbolTable().end() ? QString() : QStringLiteral("icons/") + it->second + QStringLiteral(".svg");
+}
+
+QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor& color, qreal devicePixelRatio) {
+    QSvgRenderer* svg = resourceName.isEmpty() ? nullptr : renderer(resourceName);
+    const QSize pixels = (points * devicePixelRatio).toSize();
+    if (svg == nullptr || pixels.isEmpty()) {
+        return {};
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Fit the artwork's aspect into the frame, centred.
+        QSizeF art = svg->viewBoxF().size();
+        if (art.isEmpty()) {
+            art = QSizeF(svg->defaultSize());
+        }
+        const QSizeF fitted = art.scaled(QSizeF(pixels), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2),
+                            fitted);
+        svg->render(&painter, target);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QPixmap symbolPixmap(const QString& symbolName, QSizeF points, const QColor& color, qreal devicePixelRatio) {
+    return templatePixmap(symbolResource(symbolName), points, color, devicePixelRatio);
+}
+
+} // namespace halvenmoor

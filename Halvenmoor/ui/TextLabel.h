@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Halvenmoor/shell/Palette.h"
+
+#include <QLabel>
+
+namespace halvenmoor {
+
+// A label in a font and a palette colour that follows the appearance. Its
+// text starts at the leading edge of its own direction, whatever the
+// direction of the text (a Latin name in an Arabic window starts on the right).
+class TextLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    TextLabel(const QString& text, const QFont& font, PaletteColor color, QWidget* parent = nullptr);
+
+    void setColor(PaletteColor color);
+    PaletteColor paletteColorName() const { return color_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyAlignment();
+    void applyColor();
+
+    PaletteColor color_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,199 @@
+// What the app's enforcement costs while nothing happens: the daemon host
+// ticking a running session (a process scan every 0.5 s) and the session
+// monitor reading the state every second; with the second argument 1, also
+// the lock guard of a locked block, both its switches on and both its target
+// apps installed, listing their processes every 0.7 s. Runs the real event
+// loop for HALVENMOOR_IDLE_SECONDS (20 by default) per case and reports the
+// process's CPU time as a share of one core ("cpu_percent"; the target is
+// under 0.5) and each thread's share ("hm-daemon", "hm-lockguard", the main
+// thread under the program's name). First argument: the number of processes
+// the table is filled to (0: the machine as it is).
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/enforcement/DaemonClient.h"
+#include "Halvenmoor/enforcement/LockGuard.h"
+#include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "HalvenmoorCore/support/Uuid.h"
+#include "platform/ProcProcessTable.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace halvenmoor;
+
+// Sleeping children that fill the process table while they live.
+class Sleepers {
+public:
+    explicit Sleepers(std::size_t count) {
+        char program[] = "/bin/sleep";
+        char duration[] = "600";
+        char* argv[] = {program, duration, nullptr};
+        for (std::size_t i = 0; i < count; ++i) {
+            pid_t pid;
+            if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) {
+                pids_.push_back(pid);
+            }
+        }
+    }
+    ~Sleepers() {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : pids_) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of each thread by name, from /proc/self/task/*/stat.
+std::map<std::string, double> threadSeconds() {
+    std::map<std::string, double> seconds;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0;
+        double stime = 0;
+        for (int i = 3; rest >> field; ++i) {
+            if (i == 14) {
+                utime = std::stod(field);
+            } else if (i == 15) {
+                stime = std::stod(field);
+                break;
+            }
+        }
+        seconds[name] += (utime + stime) / tick;
+    }
+    return seconds;
+}
+
+void runFor(std::chrono::milliseconds length) {
+    QEventLoop loop;
+    QTimer::singleShot(length, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void IdleEnforcement(benchmark::State& state) {
+    const auto target = static_cast<std::size_t>(state.range(0));
+    const std::size_t present = ProcProcessTable().list().size();
+    Sleepers sleepers(target > present ? target - present : 0);
+
+    QTemporaryDir folder;
+    const std::string data = folder.filePath("data").toStdString();
+    std::filesystem::create_directories(data + "/applications");
+    std::ofstream(data + "/applications/org.example.Blocked.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Blocked\nExec=/opt/example/blocked\n";
+    const bool guarding = state.range(1) != 0;
+    if (guarding) {
+        // Installed, not running: each pass reads every process's program.
+        std::filesystem::create_directories(data + "/bin");
+        for (const std::string name : {"gnome-system-monitor", "gnome-control-center"}) {
+            std::filesystem::copy_file("/bin/sleep", data + "/bin/" + name);
+            std::ofstream(data + "/applications/" + name + ".desktop")
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << data << "/bin/" << name << "\n";
+        }
+    }
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    QSettings defaults(folder.filePath("defaults.ini"), QSettings::IniFormat);
+    defaults.setValue(LockGuard::activityMonitorKey, true);
+    defaults.setValue(LockGuard::systemSettingsKey, true);
+
+    DaemonClient client;
+    client.start(std::make_shared<BrowserBlocker>());
+    Block block;
+    block.id = Uuid::random();
+    block.name = "Focus";
+    block.apps.push_back(AppRule{"org.example.Blocked", "Blocked", std::nullopt});
+    client.post([block](Daemon& daemon) {
+        daemon.startSession(StartSessionRequest{block, Tier::gentle, 3600}, static_cast<std::uint32_t>(::getuid()));
+    });
+    SessionMonitor monitor(client);
+    monitor.start();
+    auto platform = LockGuard::systemPlatform();
+    platform.defaults = &defaults;
+    LockGuard guard(platform);
+    guard.setLocked(guarding);
+
+    const char* configured = std::getenv("HALVENMOOR_IDLE_SECONDS");
+    const auto length = std::chrono::seconds(configured ? std::atoi(configured) : 20);
+    runFor(std::chrono::seconds(2)); // every loop has started and the caches are warm
+
+    for (auto _ : state) {
+        const auto threadsBefore = threadSeconds();
+        const double before = cpuSeconds();
+        runFor(length);
+        const double used = cpuSeconds() - before;
+        const auto threadsAfter = threadSeconds();
+        const double wall = static_cast<double>(length.count());
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100 * used / wall;
+        for (const auto& [name, seconds] : threadsAfter) {
+            const auto earlier = threadsBefore.find(name);
+            const double spent = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
+            state.counters[name + "_percent"] = 100 * spent / wall;
+        }
+    }
+    state.counters["listed"] = static_cast<double>(ProcProcessTable().list().size());
+    guard.setLocked(false);
+}
+
+BENCHMARK(IdleEnforcement)
+    ->ArgsProduct({{0, 500}, {0, 1}})
+    ->ArgNames({"processes", "guard"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

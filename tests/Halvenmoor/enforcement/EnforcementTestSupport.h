@@ -1,0 +1,158 @@
+#pragma once
+
+// Thread-safe fakes for the daemon's collaborators (the daemon runs on its
+// own thread here), helpers that run the main thread's event loop until
+// something happened, and a daemon client built over the fakes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/enforcement/DaemonClient.h"
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Uuid.h"
+#include "daemon/StartSessionRequest.h"
+
+namespace halvenmoor::test {
+
+using namespace std::chrono_literals;
+
+// Runs the main thread's events until `done` answers true; false when the
+// time ran out first.
+template <class Predicate> bool waitUntil(Predicate done, std::chrono::milliseconds timeout = 10s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count()) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Runs one operation on the client's daemon and waits for its reply.
+template <class Operation> auto await(DaemonClient& client, Operation operation) {
+    using Result = std::invoke_result_t<Operation&, Daemon&>;
+    using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, std::decay_t<Result>>;
+    std::optional<DaemonReply<Value>> reply;
+    QObject context;
+    client.call(std::move(operation), &context, [&reply](DaemonReply<Value> r) { reply = std::move(r); });
+    if (!waitUntil([&] { return reply.has_value(); })) {
+        ADD_FAILURE() << "The daemon didn't answer.";
+        return DaemonReply<Value>::failure(std::make_exception_ptr(std::runtime_error("no answer")));
+    }
+    return std::move(*reply);
+}
+
+inline DaemonState stateOf(DaemonClient& client) {
+    return await(client, [](Daemon& daemon) { return daemon.state(); }).value();
+}
+
+// Waits for `count` more ticks of a started client.
+inline bool waitForTicks(DaemonClient& client, int count) {
+    int ticks = 0;
+    const auto connection = QObject::connect(&client, &DaemonClient::ticked, [&ticks] { ++ticks; });
+    const bool done = waitUntil([&] { return ticks >= count; });
+    QObject::disconnect(connection);
+    return done;
+}
+
+class TestClock final : public Clock {
+public:
+    explicit TestClock(Date start = Date::fromUnix(1772442000)) : current_(start) {}
+    Date now() const override {
+        std::lock_guard lock(mutex_);
+        return current_;
+    }
+    void set(Date date) {
+        std::lock_guard lock(mutex_);
+        current_ = date;
+    }
+    void advance(double seconds) {
+        std::lock_guard lock(mutex_);
+        current_ += seconds;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Date current_;
+};
+
+class MemoryStore final : public StateStore {
+public:
+    explicit MemoryStore(std::optional<DaemonState> initial = std::nullopt) : stored_(std::move(initial)) {}
+    std::optional<DaemonState> load() override {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    void save(const DaemonState& state) override {
+        std::lock_guard lock(mutex_);
+        ++saves_;
+        stored_ = state;
+    }
+    std::optional<DaemonState> stored() const {
+        std::lock_guard lock(mutex_);
+        return stored_;
+    }
+    int saves() const {
+        std::lock_guard lock(mutex_);
+        return saves_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<DaemonState> stored_;
+    int saves_ = 0;
+};
+
+class CountingRandom final : public RandomSource {
+public:
+    std::string make(ChallengeStyle, std::int64_t) override { return "Challenge-" + std::to_string(++made_); }
+
+private:
+    std::atomic<int> made_{0};
+};
+
+inline Block blockOf(std::string name, std::vector<std::string> apps = {}, std::vector<std::string> websites = {}) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = std::move(name);
+    for (auto& bundleID : apps) {
+        block.apps.push_back(AppRule{bundleID, bundleID, std::nullopt});
+    }
+    for (auto& site : websites) {
+        block.websites.push_back(WebsiteRule{site, false});
+    }
+    return block;
+}
+
+inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store,
+                                                     std::shared_ptr<ProcessScanner> scanner = nullptr,
+                                                     std::function<std::optional<Date>()> bootTime = {}) {
+    return DaemonClient::Collaborators{
+        .clock = std::move(clock),
+        .store = std::move(store),
+        .random = std::make_shared<CountingRandom>(),
+        .scanner = std::move(scanner),
+        .calendar = Calendar("UTC", 1),
+        .bootTime = std::move(bootTime),
+    };
+}
+
+} // namespace halvenmoor::test

@@ -1,0 +1,276 @@
+#include "Halvenmoor/enforcement/LockGuard.h"
+
+#include <csignal>
+#include <mutex>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+using namespace test;
+using Clock = std::chrono::steady_clock;
+
+// The guard lists on its own thread; these fakes are set up and read on the
+// main thread between passes, when no listing runs.
+class FakeWorkspace final : public Workspace {
+public:
+    std::vector<WorkspaceApp> runningApps() override {
+        std::lock_guard lock(mutex);
+        return apps;
+    }
+    bool terminate(const WorkspaceApp& app) override {
+        std::lock_guard lock(mutex);
+        terminated.push_back(app.process.pid);
+        return true;
+    }
+    bool forceTerminate(const WorkspaceApp& app) override {
+        std::lock_guard lock(mutex);
+        forced.push_back(app.process.pid);
+        return true;
+    }
+
+    std::mutex mutex;
+    std::vector<WorkspaceApp> apps;
+    std::vector<std::int32_t> terminated;
+    std::vector<std::int32_t> forced;
+};
+
+class FakePanes final : public PaneScanner {
+public:
+    std::vector<PaneProcess> paneProcesses() override {
+        std::lock_guard lock(mutex);
+        ++scans;
+        return panes;
+    }
+    std::mutex mutex;
+    std::vector<PaneProcess> panes;
+    int scans = 0;
+};
+
+class FakeSignaller final : public ProcessSignaller {
+public:
+    bool terminate(const ProcessIdentity& process) override { return signal(process, SIGTERM); }
+    bool signal(const ProcessIdentity& process, int signalNumber) override {
+        sent.emplace_back(process.pid, signalNumber);
+        return true;
+    }
+    std::vector<std::pair<std::int32_t, int>> sent;
+};
+
+// Every process it is asked about runs, unless listed as gone.
+class FakeTable final : public ProcessTable {
+public:
+    std::vector<ProcessInfo> listWhere(const std::function<bool(std::string_view)>&) const override { return {}; }
+    std::optional<ProcessInfo> lookup(std::int32_t) const override { return std::nullopt; }
+    std::optional<std::uint64_t> startTime(std::int32_t pid) const override {
+        std::lock_guard lock(mutex);
+        if (gone.count(pid) != 0) {
+            return std::nullopt;
+        }
+        return 1000 + static_cast<std::uint64_t>(pid);
+    }
+    mutable std::mutex mutex;
+    std::set<std::int32_t> gone;
+};
+
+WorkspaceApp app(const std::string& bundleID, std::int32_t pid) {
+    WorkspaceApp running;
+    running.bundleID = bundleID;
+    running.name = bundleID;
+    running.desktopFile = "/usr/share/applications/" + bundleID + ".desktop";
+    running.process = ProcessInfo{pid, "/usr/bin/" + bundleID, 1000, 1000 + static_cast<std::uint64_t>(pid)};
+    return running;
+}
+
+PaneProcess pane(std::int32_t pid, SettingsPane which) {
+    return PaneProcess{ProcessIdentity{pid, 1000 + static_cast<std::uint64_t>(pid)}, which};
+}
+
+const std::string monitorID(LockGuard::activityMonitorBundleID);
+const std::string settingsID(LockGuard::systemSettingsBundleID);
+
+class LockGuardTest : public ::testing::Test {
+protected:
+    LockGuardTest() {
+        guard = std::make_unique<LockGuard>(
+            LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr,
+            1h); // passes run only when a test asks, after the first
+        guard->onClosed = [this](LockGuard::Closed reason) { reports.push_back(reason); };
+        QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
+    }
+
+    void setSwitches(bool activityMonitor, bool settings) {
+        defaults.setValue(LockGuard::activityMonitorKey, activityMonitor);
+        defaults.setValue(LockGuard::systemSettingsKey, settings);
+    }
+
+    void lock() {
+        const int before = passes;
+        guard->setLocked(true);
+        ASSERT_TRUE(waitUntil([&] { return passes > before; }));
+    }
+
+    void pass() {
+        const int before = passes;
+        guard->tick();
+        ASSERT_TRUE(waitUntil([&] { return passes > before; }));
+    }
+
+    std::vector<std::pair<std::int32_t, int>> takeSignals() { return std::exchange(signaller->sent, {}); }
+
+    QTemporaryDir folder;
+    QSettings defaults{folder.filePath("defaults.ini"), QSettings::IniFormat};
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakePanes> panes = std::make_shared<FakePanes>();
+    std::shared_ptr<FakeSignaller> signaller = std::make_shared<FakeSignaller>();
+    std::shared_ptr<FakeTable> table = std::make_shared<FakeTable>();
+    Clock::time_point now = Clock::time_point{} + 1000s;
+    std::unique_ptr<LockGuard> guard;
+    std::vector<LockGuard::Closed> reports;
+    int passes = 0;
+};
+
+TEST_F(LockGuardTest, WithBothSwitchesOffNothingCloses) {
+    workspace->apps = {app(monitorID, 10), app(settingsID, 20)};
+    panes->panes = {pane(20, SettingsPane::dateAndTime)};
+    pass(); // not locked
+    lock();
+    pass();
+    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(signaller->sent.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(LockGuardTest, TheSystemMonitorIsAskedOnceThenForcedAfterTwoSeconds) {
+    setSwitches(true, false);
+    workspace->apps = {app(monitorID, 10)};
+    lock();
+    EXPECT_EQ(workspace->terminated, std::vector<std::int32_t>{10});
+    EXPECT_EQ(reports, std::vector{LockGuard::Closed::activityMonitor});
+
+    now += 2s; // not more than 2 s yet
+    pass();
+    EXPECT_TRUE(workspace->forced.empty());
+    now += 1ms;
+    pass();
+    pass();
+    EXPECT_EQ(workspace->forced, (std::vector<std::int32_t>{10, 10}));
+    EXPECT_EQ(workspace->terminated.size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
+
+    // Gone, then opened again under a new pid: a new request and a new report.
+    table->gone.insert(10);
+    workspace->apps = {app(monitorID, 11)};
+    pass();
+    EXPECT_EQ(workspace->terminated, (std::vector<std::int32_t>{10, 11}));
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(LockGuardTest, APanelOpenBeforeTheLockIsEndedQuietly) {
+    setSwitches(false, true);
+    workspace->apps = {app(settingsID, 20)};
+    panes->panes = {pane(20, SettingsPane::loginItems)};
+    lock();
+    EXPECT_EQ(guard->quiet().size(), 1u);
+    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{20, SIGTERM}}));
+    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(LockGuardTest, APanelOpenedDuringTheLockClosesTheSettingsAndIsReported) {
+    setSwitches(false, true);
+    workspace->apps = {app(settingsID, 20)};
+    lock();
+    panes->panes = {pane(21, SettingsPane::dateAndTime)};
+    pass();
+    EXPECT_EQ(workspace->terminated, std::vector<std::int32_t>{20});
+    EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
+    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
+}
+
+TEST_F(LockGuardTest, WhileABrowserConnectsPanelsAreLeftAloneThenEndedQuietly) {
+    setSwitches(false, true);
+    bool connecting = true;
+    guard->isConnecting = [&connecting] { return connecting; };
+    workspace->apps = {app(settingsID, 20)};
+    lock();
+    panes->panes = {pane(21, SettingsPane::usersAndGroups)};
+    pass();
+    EXPECT_EQ(guard->quiet().size(), 1u);
+    EXPECT_TRUE(signaller->sent.empty());
+    EXPECT_TRUE(workspace->terminated.empty());
+
+    connecting = false;
+    pass();
+    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
+    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(LockGuardTest, WhileTheAgentAwaitsApprovalLoginItemsStayOpen) {
+    setSwitches(false, true);
+    bool awaiting = true;
+    guard->awaitsApproval = [&awaiting] { return awaiting; };
+    workspace->apps = {app(settingsID, 20)};
+    lock();
+    panes->panes = {pane(21, SettingsPane::loginItems), pane(22, SettingsPane::dateAndTime)};
+    pass();
+    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{22, SIGTERM}}));
+    EXPECT_EQ(reports.size(), 1u);
+
+    // Once the approval no longer waits, the open Login Items panel is new.
+    awaiting = false;
+    table->gone.insert(22);
+    panes->panes = {pane(21, SettingsPane::loginItems)};
+    pass();
+    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
+    EXPECT_EQ(reports.size(), 1u); // the settings app was asked already: no second report
+}
+
+TEST_F(LockGuardTest, WithoutTheSettingsAppNoPanelIsLookedFor) {
+    setSwitches(true, true);
+    panes->panes = {pane(21, SettingsPane::dateAndTime)};
+    lock();
+    const int scans = panes->scans; // the snapshot taken when the lock began
+    const auto quiet = guard->quiet();
+    pass();
+    EXPECT_EQ(panes->scans, scans);
+    EXPECT_EQ(guard->quiet(), quiet);
+}
+
+TEST_F(LockGuardTest, LockingAgainWhilePollingChangesNothing) {
+    setSwitches(false, true);
+    workspace->apps = {app(settingsID, 20)};
+    lock();
+    const int scans = panes->scans;
+    panes->panes = {pane(21, SettingsPane::dateAndTime)};
+    guard->setLocked(true);
+    EXPECT_TRUE(guard->isPolling());
+    EXPECT_TRUE(guard->quiet().empty());
+    EXPECT_EQ(panes->scans, scans);
+
+    guard->setLocked(false);
+    EXPECT_FALSE(guard->isPolling());
+    EXPECT_FALSE(guard->locked());
+}
+
+TEST_F(LockGuardTest, PollsWhileLocked) {
+    guard = std::make_unique<LockGuard>(
+        LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr, 5ms);
+    QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
+    guard->setLocked(true);
+    EXPECT_TRUE(waitUntil([&] { return passes >= 3; }));
+    guard->setLocked(false);
+    const int stopped = passes;
+    bool waited = false;
+    QTimer::singleShot(50, [&waited] { waited = true; });
+    ASSERT_TRUE(waitUntil([&] { return waited; }));
+    EXPECT_LE(passes, stopped + 1); // a pass under way may still end
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,218 @@
+// The real executable, started the way a user and the login agent start it:
+// one instance per user, the hand-over of a second start, the background
+// agent that waits for the windowed app, and a clean end on SIGTERM. Each
+// test has its own home folder and its own session bus.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "Halvenmoor/shell/ShowWindowSignal.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+
+#ifndef HALVENMOOR_APP_PATH
+#error "The end-to-end tests need the path of the Halvenmoor executable."
+#endif
+
+namespace halvenmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+// How a process stands on the instance lock, from /proc/locks.
+enum class LockState { none, waiting, holding };
+
+class AppProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().isEmpty());
+        const QDir root(home_.path());
+        for (const char* folder : {"data", "config", "run"}) {
+            ASSERT_TRUE(root.mkpath(QLatin1String(folder)));
+        }
+        ::chmod(root.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 0700);
+    }
+
+    void TearDown() override {
+        for (auto& process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& launch(const QStringList& arguments = {}, bool withBus = true) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "HALVENMOOR_RESOURCES"}) {
+            environment.remove(QLatin1String(name));
+        }
+        const QDir root(home_.path());
+        environment.insert(QStringLiteral("HOME"), root.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           withBus ? bus_.address() : QStringLiteral("unix:path=/nonexistent/bus"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(QStringLiteral(HALVENMOOR_APP_PATH), arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        processes_.push_back(std::move(process));
+        return *processes_.back();
+    }
+
+    std::filesystem::path lockFile() const {
+        return std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "instance.lock";
+    }
+
+    LockState lockState(const QProcess& process) const {
+        struct stat info {};
+        if (::stat(lockFile().c_str(), &info) != 0) {
+            return LockState::none;
+        }
+        const std::string pid = std::to_string(process.processId());
+        const std::string inode = ":" + std::to_string(info.st_ino);
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream words(line);
+            std::string number, word, kind, mode, access, owner, device;
+            words >> number >> word;
+            const bool waiting = word == "->";
+            if (waiting) {
+                words >> kind;
+            } else {
+                kind = word;
+            }
+            words >> mode >> access >> owner >> device;
+            if (kind == "FLOCK" && owner == pid && device.size() > inode.size() &&
+                device.compare(device.size() - inode.size(), inode.size(), inode) == 0) {
+                return waiting ? LockState::waiting : LockState::holding;
+            }
+        }
+        return LockState::none;
+    }
+
+    bool reaches(const QProcess& process, LockState state) {
+        return waitUntil([&] { return lockState(process) == state; }, 15s);
+    }
+
+    // Ends with SIGTERM and answers the exit code; -1 when it didn't end
+    // normally in time.
+    static int terminate(QProcess& process) {
+        process.terminate();
+        if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    static int finish(QProcess& process) {
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    test::PrivateSessionBus bus_;
+    QTemporaryDir home_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(AppProcessTest, ASecondStartHandsOverToTheFirstAndExits) {
+    QProcess& first = launch();
+    ASSERT_TRUE(reaches(first, LockState::holding));
+    struct stat info {};
+    ASSERT_EQ(::stat(lockFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    int heard = 0;
+    ShowWindowSignal listener([&heard] { ++heard; }, bus_.connect(QStringLiteral("listener")));
+    ASSERT_TRUE(listener.listening());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QProcess& second = launch();
+    // The second process waits for its posts while this one listens.
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_GE(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return heard == 5; }));
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(lockState(first), LockState::holding);
+    EXPECT_EQ(terminate(first), 0);
+}
+
+TEST_F(AppProcessTest, WithoutASessionBusASecondStartExitsAtOnce) {
+    QProcess& first = launch();
+    ASSERT_TRUE(reaches(first, LockState::holding));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QProcess& second = launch({}, /*withBus=*/false);
+    EXPECT_EQ(finish(second), 0);
+    EXPECT_LT(elapsed.elapsed(), 5000); // no waiting for posts nobody hears
+    EXPECT_EQ(terminate(first), 0);
+}
+
+TEST_F(AppProcessTest, TheBackgroundAgentWaitsForTheWindowedAppThenTakesOver) {
+    QProcess& window = launch();
+    ASSERT_TRUE(reaches(window, LockState::holding));
+
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::waiting));
+
+    // The windowed app quits: the agent starts and holds the lock.
+    EXPECT_EQ(terminate(window), 0);
+    ASSERT_TRUE(reaches(agent, LockState::holding));
+    EXPECT_EQ(agent.state(), QProcess::Running);
+
+    // A windowed start now hands over to the agent.
+    QProcess& again = launch();
+    EXPECT_EQ(finish(again), 0);
+    EXPECT_EQ(agent.state(), QProcess::Running);
+
+    EXPECT_EQ(terminate(agent), 0);
+}
+
+TEST_F(AppProcessTest, SigtermEndsAWaitingAgentCleanly) {
+    QProcess& window = launch();
+    ASSERT_TRUE(reaches(window, LockState::holding));
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::waiting));
+
+    EXPECT_EQ(terminate(agent), 0);
+    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(terminate(window), 0);
+}
+
+TEST_F(AppProcessTest, RunsAloneInTheBackgroundUntilTerminated) {
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::holding));
+    // The daemon inside it keeps its state in the data folder.
+    const auto state = std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "state.json";
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(state); }, 15s));
+    EXPECT_EQ(terminate(agent), 0);
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,118 @@
+#include "Halvenmoor/shell/Notifier.h"
+#include "Halvenmoor/shell/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace halvenmoor {
+namespace {
+
+// Every post as (identifier, title, body).
+class RecordingCenter final : public NotificationCenter {
+public:
+    void post(const QString& identifier, const QString& title, const QString& body) override {
+        posts.emplace_back(identifier, title, body);
+    }
+    std::vector<QString> identifiers() const {
+        std::vector<QString> found;
+        for (const auto& post : posts) {
+            found.push_back(std::get<0>(post));
+        }
+        return found;
+    }
+    std::vector<std::tuple<QString, QString, QString>> posts;
+};
+
+Session sessionNamed(const std::string& name) {
+    Session session;
+    session.id = Uuid::random();
+    session.blockName = name;
+    return session;
+}
+
+BlockedEvent blocked(const std::string& identifier) {
+    return BlockedEvent{BlockedEvent::Kind::host, identifier, Date::fromUnix(1772442000), std::nullopt};
+}
+
+DaemonState running(const Session& session, std::vector<BlockedEvent> events = {}) {
+    DaemonState state;
+    state.activeSession = session;
+    state.recentBlocked = std::move(events);
+    return state;
+}
+
+TEST(NotifierTest, EachBlockedItemIsAnnouncedOncePerSession) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    const Session first = sessionNamed("Deep work");
+    const auto state = running(first, {blocked("example.com"), blocked("org.example.Game"), blocked("example.com")});
+    notifier.update(state, false);
+    notifier.update(state, false);
+    EXPECT_EQ(center.identifiers(),
+              (std::vector<QString>{QStringLiteral("blocked-example.com"), QStringLiteral("blocked-org.example.Game")}));
+    EXPECT_EQ(std::get<1>(center.posts[0]), QStringLiteral("Blocked by Halven Moor"));
+    EXPECT_EQ(std::get<2>(center.posts[0]), QStringLiteral("example.com"));
+
+    // The session ends, then a new one blocks the same site: announced again.
+    notifier.update(DaemonState{}, false);
+    EXPECT_TRUE(notifier.notified().empty());
+    notifier.update(running(sessionNamed("Evening"), {blocked("example.com")}), false);
+    EXPECT_EQ(center.posts.size(), 3u);
+}
+
+TEST(NotifierTest, LabelsOfTheCoreAreShownByTheirDisplayName) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    notifier.update(running(sessionNamed("Focus"), {blocked("Private window")}), false);
+    ASSERT_EQ(center.posts.size(), 1u);
+    EXPECT_EQ(std::get<0>(center.posts[0]), QStringLiteral("blocked-Private window"));
+    EXPECT_FALSE(std::get<2>(center.posts[0]).isEmpty());
+}
+
+TEST(NotifierTest, NothingIsPostedWithoutASession) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    DaemonState idle;
+    idle.recentBlocked = {blocked("example.com")};
+    notifier.update(idle, true);
+    EXPECT_TRUE(center.posts.empty());
+}
+
+TEST(NotifierTest, TheExposedWarningComesOncePerSession) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    const Session session = sessionNamed("Deep work");
+    for (const bool exposed : {true, false, true, true}) {
+        notifier.update(running(session), exposed);
+    }
+    ASSERT_EQ(center.posts.size(), 1u);
+    EXPECT_EQ(center.posts[0], std::make_tuple(QStringLiteral("exposed"),
+                                               QStringLiteral("Deep work isn't blocking websites"),
+                                               QStringLiteral("Open Halven Moor and connect a browser.")));
+
+    notifier.update(running(sessionNamed("Next")), true);
+    EXPECT_EQ(center.posts.size(), 2u);
+}
+
+TEST(NotifierTest, GuardAndClosingNotices) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    notifier.guardClosed(QStringLiteral("Activity Monitor"));
+    notifier.closingWarning("org.mozilla.firefox", "Firefox", 30, true);
+    notifier.closingWarning("com.example.Odd", "Odd Browser", 5, false);
+    notifier.post(QStringLiteral("Reading closes in 1 minute"), QStringLiteral("Save."), QStringLiteral("open-ending"));
+    ASSERT_EQ(center.posts.size(), 4u);
+    EXPECT_EQ(center.posts[0], std::make_tuple(QStringLiteral("guard-Activity Monitor"),
+                                               QStringLiteral("Closed while locked."),
+                                               QStringLiteral("Activity Monitor")));
+    EXPECT_EQ(center.posts[1], std::make_tuple(QStringLiteral("closing-org.mozilla.firefox"),
+                                               QStringLiteral("Firefox closes in 30 seconds"),
+                                               QStringLiteral("Connect it to keep using it.")));
+    EXPECT_EQ(std::get<2>(center.posts[2]), QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    EXPECT_EQ(std::get<0>(center.posts[3]), QStringLiteral("open-ending"));
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,193 @@
+#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/PillChoice.h"
+#include "Halvenmoor/ui/PlainDateField.h"
+#include "Halvenmoor/ui/PlainField.h"
+#include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/SheetHeader.h"
+#include "Halvenmoor/ui/Shield.h"
+#include "Halvenmoor/ui/ToggleRow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { setAnimationsEnabled(false); }
+    void TearDown() override { setAnimationsEnabled(true); }
+};
+
+QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
+            return qobject_cast<QPushButton*>(button);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ControlsTest, ASwitchWithAWarningTurnsOnOnlyWhenConfirmed) {
+    QWidget window;
+    const ToggleWarning warning{QStringLiteral("Sure?"), QStringLiteral("It stays on."), QStringLiteral("Go")};
+    auto* row = new ToggleRow(QStringLiteral("Keep"), std::nullopt, false, false, warning, &window);
+    window.show();
+    std::vector<bool> written;
+    QObject::connect(row, &ToggleRow::isOnChanged, [&](bool on) { written.push_back(on); });
+
+    row->toggle()->click();
+    ASSERT_TRUE(row->isAsking());
+    ASSERT_NE(row->alert(), nullptr);
+    EXPECT_FALSE(row->isOn());
+    EXPECT_FALSE(row->toggle()->isChecked());
+    buttonTitled(row->alert(), QStringLiteral("Cancel"))->click();
+    EXPECT_FALSE(row->isAsking());
+    EXPECT_FALSE(row->isOn());
+
+    row->request(true);
+    ASSERT_NE(row->alert(), nullptr);
+    buttonTitled(row->alert(), QStringLiteral("Go"))->click();
+    EXPECT_TRUE(row->isOn());
+    EXPECT_TRUE(row->toggle()->isChecked());
+
+    row->request(true); // already on: nothing to ask
+    EXPECT_FALSE(row->isAsking());
+    row->toggle()->click(); // turning off never asks
+    EXPECT_FALSE(row->isAsking());
+    EXPECT_FALSE(row->isOn());
+    EXPECT_EQ(written, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ControlsTest, AWarningWithoutItsOwnConfirmAsksWithTurnOn) {
+    QWidget window;
+    auto* row = new ToggleRow(QStringLiteral("Keep"), QStringLiteral("Detail"), true, false,
+                              ToggleWarning{QStringLiteral("Sure?"), QStringLiteral("Really."), QString()}, &window);
+    window.show();
+    row->request(true);
+    ASSERT_NE(row->alert(), nullptr);
+    ASSERT_NE(buttonTitled(row->alert(), QStringLiteral("Turn on")), nullptr);
+    buttonTitled(row->alert(), QStringLiteral("Turn on"))->click();
+    EXPECT_TRUE(row->isOn());
+
+    auto* plain = new ToggleRow(QStringLiteral("Plain"), std::nullopt, false, false, std::nullopt, &window);
+    plain->toggle()->click();
+    EXPECT_TRUE(plain->isOn());
+    EXPECT_FALSE(plain->isAsking());
+}
+
+TEST_F(ControlsTest, PillsSelectButNeverClear) {
+    PillChoice choice({{QStringLiteral("25m"), 1500.0}, {QStringLiteral("50m"), 3000.0}}, QVariant(42.0));
+    EXPECT_FALSE(choice.pill(0)->isChecked());
+    EXPECT_FALSE(choice.pill(1)->isChecked());
+    std::vector<double> chosen;
+    QObject::connect(&choice, &PillChoice::selectionChanged, [&](const QVariant& value) {
+        chosen.push_back(value.toDouble());
+    });
+    choice.pill(1)->click();
+    choice.pill(1)->click(); // the selected pill: unchanged
+    EXPECT_EQ(chosen, (std::vector<double>{3000.0}));
+    EXPECT_TRUE(choice.pill(1)->isChecked());
+    EXPECT_FALSE(choice.pill(0)->isChecked());
+    EXPECT_EQ(choice.selection(), QVariant(3000.0));
+}
+
+TEST_F(ControlsTest, ADisabledPrimaryButtonIgnoresClicks) {
+    int pressed = 0;
+    PrimaryButton button(QStringLiteral("Start"), false, [&] { ++pressed; });
+    button.click();
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(button.enabledAmount(), 0);
+    button.setEnabled(true);
+    EXPECT_EQ(button.enabledAmount(), 1);
+    button.click();
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(ControlsTest, AMenuFieldWithAnEmptyIconKeepsItsSpace) {
+    MenuField without(QStringLiteral("Work"), std::nullopt, nullptr);
+    MenuField empty(QStringLiteral("Work"), QIcon(), nullptr);
+    EXPECT_EQ(empty.sizeHint().width() - without.sizeHint().width(), 22 + 8);
+}
+
+TEST_F(ControlsTest, ADateFieldForDatesAlwaysRunsLeftToRight) {
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    const Date date = Date::fromUnix(1709649000);
+    auto* dateOnly = new PlainDateField(date, false, true, std::nullopt, &window);
+    auto* timeOnly = new PlainDateField(date, true, false, std::nullopt, &window);
+    auto* both = new PlainDateField(date, true, true, std::nullopt, &window);
+    EXPECT_EQ(dateOnly->textDirection(), Qt::LeftToRight);
+    EXPECT_EQ(dateOnly->locale(), QLocale(QLocale::English, QLocale::World));
+    EXPECT_EQ(timeOnly->textDirection(), Qt::RightToLeft);
+    EXPECT_EQ(timeOnly->locale().language(), QLocale::Arabic);
+    EXPECT_EQ(timeOnly->locale().zeroDigit(), QStringLiteral("0"));
+    // With both set, the fields follow the time, the locale the date.
+    EXPECT_EQ(both->displayFormat(), both->locale().timeFormat(QLocale::ShortFormat));
+    EXPECT_EQ(both->textDirection(), Qt::LeftToRight);
+
+    int edits = 0;
+    QObject::connect(timeOnly, &PlainDateField::dateEdited, [&] { ++edits; });
+    timeOnly->setDate(date + 3600);
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(timeOnly->date(), date + 3600);
+    timeOnly->setDateTime(timeOnly->dateTime().addSecs(60)); // as an edit does
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(timeOnly->date(), date + 3660);
+
+    const ClosedRange<Date> range{date - 60, date + 60};
+    dateOnly->setRange(range);
+    EXPECT_EQ(dateOnly->minimumDateTime().toSecsSinceEpoch(), 1709649000 - 60);
+    dateOnly->setRange(std::nullopt);
+    EXPECT_LT(dateOnly->minimumDateTime().date().year(), 1800);
+}
+
+TEST_F(ControlsTest, AFieldInAViewOfTheOtherDirectionAlignsToItsTrailingEdge) {
+    QWidget rightToLeft;
+    rightToLeft.setLayoutDirection(Qt::RightToLeft);
+    auto* inside = new QLineEdit(&rightToLeft);
+    applyPlainFieldLook(inside);
+    EXPECT_EQ(inside->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(inside->alignment() & Qt::AlignTrailing);
+    EXPECT_EQ(inside->height(), 32);
+
+    QWidget same;
+    auto* plain = new QLineEdit(&same);
+    alignField(plain);
+    EXPECT_EQ(plain->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(plain->alignment() & Qt::AlignLeading);
+}
+
+TEST_F(ControlsTest, TheShieldIsDrawnOnASixtyFourUnitGrid) {
+    const QPainterPath big = Shield::outline(64);
+    EXPECT_EQ(big.elementAt(0), QPointF(32, 4));
+    EXPECT_TRUE(big.boundingRect().contains(QPointF(32, 59.9)));
+    EXPECT_NEAR(big.boundingRect().bottom(), 60, 0.01);
+    EXPECT_NEAR(big.boundingRect().left(), 8, 0.01);
+    const QPainterPath small = Shield::outline(32);
+    EXPECT_EQ(small.elementAt(0), QPointF(16, 2));
+    EXPECT_NEAR(small.boundingRect().bottom(), 30, 0.01);
+    EXPECT_NEAR(Shield::body(64).boundingRect().width(), 16, 0.01);
+    EXPECT_NEAR(Shield::shackle(32).boundingRect().height(), 5, 0.01);
+}
+
+TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {
+    QWidget sheet;
+    int closed = 0;
+    auto* header = new SheetHeader(QStringLiteral("Block"), QStringLiteral("Work"), [&] { ++closed; }, &sheet);
+    EXPECT_EQ(header->closeButton()->accessibleName(), QStringLiteral("Close"));
+    header->closeButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+} // namespace
+} // namespace halvenmoor

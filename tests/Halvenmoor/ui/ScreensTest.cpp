@@ -1,0 +1,282 @@
+// Pictures of the shell for a person to look at: the main window on every
+// section, the tray's panel and picture, and the shared controls, in English
+// and Arabic, dark and light. They land in <build>/screens, or in
+// $HALVENMOOR_SCREENS when set.
+
+#include "Halvenmoor/shell/Localized.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarLabel.h"
+#include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/AppLook.h"
+#include "Halvenmoor/ui/Card.h"
+#include "Halvenmoor/ui/Chip.h"
+#include "Halvenmoor/ui/DisplayText.h"
+#include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/Logo.h"
+#include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/PillChoice.h"
+#include "Halvenmoor/ui/PlainDateField.h"
+#include "Halvenmoor/ui/PlainField.h"
+#include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/SettingsGroup.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetHeader.h"
+#include "Halvenmoor/ui/Shield.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "Halvenmoor/ui/ToggleRow.h"
+
+#include "HalvenmoorCore/model/DaemonState.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+QDir screensFolder() {
+    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
+    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
+                                     : QString::fromLocal8Bit(configured));
+    folder.mkpath(QStringLiteral("."));
+    return folder;
+}
+
+struct Look {
+    AppLanguage::Choice language;
+    AppAppearance::Choice appearance;
+    QString name() const {
+        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
+    }
+};
+
+std::vector<Look> allLooks() {
+    std::vector<Look> looks;
+    for (const auto language : AppLanguage::allChoices) {
+        for (const auto appearance : AppAppearance::allChoices) {
+            looks.push_back({language, appearance});
+        }
+    }
+    return looks;
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setAnimationsEnabled(false);
+        installAppLook();
+    }
+    static void TearDownTestSuite() { setAnimationsEnabled(true); }
+
+    // Saves a picture of a widget; fails when it came out blank.
+    static void save(QWidget& widget, const QString& name) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = widget.grab();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    }
+};
+
+Block sampleBlock(const char* name, bool empty) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = name;
+    if (!empty) {
+        block.websites.push_back(WebsiteRule{"example.com", false});
+    }
+    return block;
+}
+
+TEST_F(ScreensTest, MainWindowOnEverySection) {
+    const DaemonState& state = DaemonState::empty();
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        test::ScratchDefaults defaults;
+        MainWindow window;
+        auto* root = new RootView(*defaults);
+        window.setContent(root);
+        window.resize(1100, 720);
+        window.show();
+        EXPECT_FALSE(state.activeSession);
+        for (const AppSection section : allAppSections) {
+            root->navigation().select(section);
+            // The settings section shows the sidebar's footer of an open settings lock.
+            const Date now = Date::now();
+            root->setSettingsOpen(section == AppSection::settings, now + 600, now);
+            EXPECT_EQ(window.layoutDirection(),
+                      look.language == AppLanguage::Choice::arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            save(window, QStringLiteral("main-%1-%2").arg(rawValue(section), look.name()));
+        }
+    }
+}
+
+TEST_F(ScreensTest, TrayPanelAndPicture) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        {
+            MenuBarPanel panel;
+            panel.setLayoutDirection(QApplication::layoutDirection());
+            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBrowsers({true, true, std::nullopt});
+            panel.setSession(DaemonState::empty().activeSession);
+            panel.show();
+            panel.adjustSize();
+            save(panel, QStringLiteral("tray-panel-quickstart-%1").arg(look.name()));
+        }
+        {
+            MenuBarPanel panel;
+            panel.setLayoutDirection(QApplication::layoutDirection());
+            panel.setBlocks({});
+            panel.setBrowsers({true, false, std::nullopt});
+            panel.show();
+            panel.adjustSize();
+            save(panel, QStringLiteral("tray-panel-noblocks-%1").arg(look.name()));
+        }
+        {
+            Session session;
+            session.blockName = "Deep work";
+            session.tier = Tier::firm;
+            session.startedAt = Date::now() - 600;
+            session.endsAt = Date::now() + 2400;
+            MenuBarPanel panel;
+            panel.setLayoutDirection(QApplication::layoutDirection());
+            panel.setSession(session);
+            panel.setBrowsers({true, true, QStringLiteral("Websites aren't blocked: no browser is connected.")});
+            panel.show();
+            panel.adjustSize();
+            save(panel, QStringLiteral("tray-panel-session-%1").arg(look.name()));
+        }
+    }
+    // The tray's pictures at the sizes desktops ask for.
+    const Date now = Date::now();
+    Session session;
+    session.endsAt = now + 1500;
+    const std::vector<MenuBarLabelContent> labels{
+        menuBarLabel({{}, std::nullopt, std::nullopt, now, now}),
+        menuBarLabel({{}, session, std::nullopt, now, now}),
+        menuBarLabel({{{QStringLiteral("Zen"), 42}}, std::nullopt, std::nullopt, now, now}),
+        menuBarLabel({{}, std::nullopt, TimedOpenPass{QStringLiteral("Social"), now + 7300}, now, now})};
+    // On a dark and on a light panel, at 16, 22 and 32 pixels.
+    QPixmap strip(int(labels.size()) * 100, 2 * 48);
+    strip.fill(QColor(0x30, 0x30, 0x30));
+    QPainter painter(&strip);
+    painter.fillRect(QRect(0, 48, strip.width(), 48), QColor(0xEE, 0xEE, 0xEE));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const QIcon icon = menuBarIcon(labels[i]);
+        for (int row = 0; row < 2; ++row) {
+            const int x = int(i) * 100 + 8;
+            const int y = row * 48;
+            painter.drawPixmap(x, y + 16, icon.pixmap(16, 16));
+            painter.drawPixmap(x + 22, y + 13, icon.pixmap(22, 22));
+            painter.drawPixmap(x + 52, y + 8, icon.pixmap(32, 32));
+        }
+    }
+    painter.end();
+    ASSERT_TRUE(strip.save(screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+}
+
+// Every shared control once, in a column.
+QWidget* controlsGallery() {
+    auto* gallery = new QWidget;
+    gallery->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(gallery);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    column->addWidget(new SheetHeader(QStringLiteral("Block"), QStringLiteral("Deep work"), [] {}));
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new DisplayText(localized(QStringLiteral("Settings"))));
+    titleRow->addStretch(1);
+    titleRow->addWidget(new Logo(38, false, PaletteColor::ink));
+    titleRow->addWidget(new Logo(38, true, PaletteColor::accent));
+    titleRow->addWidget(new Shield(48, true));
+    titleRow->addWidget(new Shield(48, false));
+    column->addLayout(titleRow);
+
+    auto* chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    chipRow->addWidget(new Chip(localized(QStringLiteral("Gentle")), Chip::Tone::neutral));
+    chipRow->addWidget(new Chip(localized(QStringLiteral("Firm")), Chip::Tone::accent));
+    chipRow->addWidget(new Chip(localized(QStringLiteral("Locked")), Chip::Tone::warn));
+    chipRow->addWidget(new Chip(QStringLiteral("example.com"), Chip::Tone::strike));
+    chipRow->addStretch(1);
+    column->addWidget(new Card(16, chips));
+
+    auto* group = new SettingsGroup(localized(QStringLiteral("Background")));
+    auto* switchOn = new AccentSwitch(false);
+    switchOn->setChecked(true);
+    group->addRow(new FormRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")), false,
+                              new TextLabel(localized(QStringLiteral("Always on")), systemFont(13),
+                                            PaletteColor::inkMuted)));
+    group->addRow(new ToggleRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")),
+                                localized(QStringLiteral("Also starts at login.")), true, true, std::nullopt));
+    group->addRow(new ToggleRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")),
+                                localized(QStringLiteral("Can't be turned off while something is locked.")), true,
+                                false, std::nullopt));
+    group->addRow(new FormRow(localized(QStringLiteral("Ends %@"), {QStringLiteral("…")}), true, switchOn));
+    const Date date = Date::fromUnix(1709649000);
+    group->addRow(new FormRow(localized(QStringLiteral("Schedules")), true,
+                              new PlainDateField(date, true, false, std::nullopt)));
+    group->addRow(new FormRow(localized(QStringLiteral("Statistics")), true,
+                              new PlainDateField(date, false, true, std::nullopt)));
+    column->addWidget(group);
+
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("example.com"));
+    applyPlainFieldLook(field);
+    column->addWidget(field);
+
+    auto* menu = new MenuField(localized(QStringLiteral("Choose a block")), QIcon(), nullptr);
+    column->addWidget(menu);
+    std::vector<PillChoice::Option> durations{{localized(QStringLiteral("%lldm"), {25}), QVariant(1500.0)},
+                                              {localized(QStringLiteral("%lldm"), {50}), QVariant(3000.0)},
+                                              {localized(QStringLiteral("%lldh"), {2}), QVariant(7200.0)}};
+    column->addWidget(new PillChoice(std::move(durations), QVariant(3000.0)));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(new SheetButton(localized(QStringLiteral("Cancel")), false, true, [] {}));
+    buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, true, [] {}));
+    buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, false, [] {}));
+    auto* small = new AccentSwitch(true);
+    buttons->addWidget(small);
+    auto* disabled = new AccentSwitch(true);
+    disabled->setChecked(true);
+    disabled->setEnabled(false);
+    buttons->addWidget(disabled);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addWidget(new PrimaryButton(localized(QStringLiteral("Start")), true, [] {}));
+    column->addWidget(new PrimaryButton(localized(QStringLiteral("Start")), false, [] {}));
+    column->addStretch(1);
+    return gallery;
+}
+
+TEST_F(ScreensTest, SharedControls) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        std::unique_ptr<QWidget> gallery(controlsGallery());
+        gallery->resize(520, 900);
+        gallery->show();
+        save(*gallery, QStringLiteral("controls-%1").arg(look.name()));
+    }
+}
+
+} // namespace
+} // namespace halvenmoor
