@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/Sleepers.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/XdgInstalledApps.h"
 
@@ -19,36 +20,9 @@ extern char** environ;
 
 namespace {
 
+using halvenmoor::bench::Sleepers;
+
 using halvenmoor::ProcProcessTable;
-
-// Sleeping children that fill the process table for the length of a benchmark.
-class Sleepers {
-public:
-    explicit Sleepers(std::size_t count) {
-        char program[] = "/bin/sleep";
-        char duration[] = "600";
-        char* argv[] = {program, duration, nullptr};
-        for (std::size_t i = 0; i < count; ++i) {
-            pid_t pid;
-            if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) {
-                pids_.push_back(pid);
-            }
-        }
-    }
-    ~Sleepers() {
-        for (const pid_t pid : pids_) {
-            ::kill(pid, SIGKILL);
-        }
-        for (const pid_t pid : pids_) {
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    Sleepers(const Sleepers&) = delete;
-    Sleepers& operator=(const Sleepers&) = delete;
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // Fills the table to about `target` processes for the benchmark's length.
 Sleepers fillTo(std::size_t target) {

@@ -26,16 +26,9 @@
 namespace halvenmoor {
 
 struct ControlLock {
-    struct Timer {
-        Date until;
-        bool operator==(const Timer&) const = default;
-    };
-    struct TimeRange {
-        HourMinute start;
-        HourMinute end;
-        std::set<Weekday> days;
-        bool operator==(const TimeRange&) const = default;
-    };
+    // The same payloads as a block's lock.
+    using Timer = BlockLock::Timer;
+    using TimeRange = BlockLock::TimeRange;
     struct Restart {
         bool operator==(const Restart&) const = default;
     };
