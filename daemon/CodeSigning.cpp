@@ -7,7 +7,7 @@ namespace halvenmoor::CodeSigning {
 namespace {
 
 // A quoted string of the requirement language.
-std::string quoted(std::string_view text) {
+std::string requirementText(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -22,12 +22,12 @@ std::string quoted(std::string_view text) {
 } // namespace
 
 std::string requirement(std::string_view teamID, const std::vector<std::string>& identifiers) {
-    std::string text = "anchor apple generic and certificate leaf[subject.OU] = " + quoted(teamID) + " and (";
+    std::string text = "anchor apple generic and certificate leaf[subject.OU] = " + requirementText(teamID) + " and (";
     for (std::size_t i = 0; i < identifiers.size(); ++i) {
         if (i > 0) {
             text += " or ";
         }
-        text += "identifier " + quoted(identifiers[i]);
+        text += "identifier " + requirementText(identifiers[i]);
     }
     text += ")";
     return text;
