@@ -1,6 +1,6 @@
 #include "connector/ConnectorProcess.h"
 
-#include "HalvenmoorCore/control/Utf8.h"
+#include "HalvenmoorCore/web/UnicodeText.h"
 #include "connector/Forwarder.h"
 
 #include <cerrno>
@@ -29,8 +29,8 @@ void serveLine(std::string_view line, int out, const MCPServer& server) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    const std::string text = repairUtf8(line);
-    if (isAllWhitespace(text)) {
+    const std::string text = repairedUTF8(line);
+    if (trimmedWhitespace(text).empty()) {
         return;
     }
     if (auto reply = server.handle(text)) {

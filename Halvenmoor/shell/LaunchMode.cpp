@@ -1,8 +1,8 @@
 #include "Halvenmoor/shell/LaunchMode.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 
@@ -10,8 +10,7 @@ namespace {
 
 // /proc/self/cmdline holds the arguments separated by NUL bytes.
 std::vector<std::string> processArguments() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = readFile("/proc/self/cmdline").value_or(std::string());
     std::vector<std::string> arguments;
     std::string::size_type start = 0;
     while (start < text.size()) {

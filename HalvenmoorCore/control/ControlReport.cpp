@@ -1,6 +1,6 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 
-#include "HalvenmoorCore/control/Utf8.h"
+#include "HalvenmoorCore/web/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -254,7 +254,7 @@ JSONValue ControlReport::stats(const std::vector<SessionRecord>& records,
 }
 
 std::string ControlReport::text(const JSONValue& value) {
-    return repairUtf8(value.line());
+    return repairedUTF8(value.line());
 }
 
 JSONObject ControlReport::removing(const JSONObject& object, std::initializer_list<std::string_view> keys) {

@@ -1,6 +1,6 @@
 #include "HalvenmoorCore/control/JSONValue.h"
 
-#include "HalvenmoorCore/control/Utf8.h"
+#include "HalvenmoorCore/web/UnicodeText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -247,7 +247,7 @@ namespace {
 void appendString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
-    const std::string valid = repairUtf8(text);
+    const std::string valid = repairedUTF8(text);
     for (const char c : valid) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
