@@ -7,7 +7,9 @@
 // process's CPU time as a share of one core ("cpu_percent"; the target is
 // under 0.5) and each thread's share ("hm-daemon", "hm-lockguard", the main
 // thread under the program's name). First argument: the number of processes
-// the table is filled to (0: the machine as it is).
+// the table is filled to (0: the machine as it is); with the third argument
+// 1, a process starts and ends ten times a second all along, so that no
+// listing can rely on the table being as it was.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@
 #include <QTimer>
 
 #include <spawn.h>
-#include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,44 +45,31 @@ extern char** environ;
 
 namespace {
 
+using halvenmoor::bench::Churn;
 using halvenmoor::bench::Sleepers;
 
 using namespace halvenmoor;
 
+// Both from the scheduler's own count of time run, in nanoseconds: the user
+// and system times of getrusage and /proc/<pid>/stat advance in whole clock
+// ticks, too coarse for a thread that runs a fraction of a millisecond at a time.
 double cpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// CPU seconds of each thread by name, from /proc/self/task/*/stat.
+// CPU seconds of each thread by name: the name from /proc/self/task/*/comm,
+// the time from the first field of its schedstat.
 std::map<std::string, double> threadSeconds() {
     std::map<std::string, double> seconds;
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string line;
-        std::getline(in, line);
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        double nanoseconds = 0;
+        if (std::ifstream(task.path() / "schedstat") >> nanoseconds && !name.empty()) {
+            seconds[name] += nanoseconds / 1e9;
         }
-        const std::string name = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        double utime = 0;
-        double stime = 0;
-        for (int i = 3; rest >> field; ++i) {
-            if (i == 14) {
-                utime = std::stod(field);
-            } else if (i == 15) {
-                stime = std::stod(field);
-                break;
-            }
-        }
-        seconds[name] += (utime + stime) / tick;
     }
     return seconds;
 }
@@ -95,6 +84,10 @@ void IdleEnforcement(benchmark::State& state) {
     const auto target = static_cast<std::size_t>(state.range(0));
     const std::size_t present = ProcProcessTable().list().size();
     Sleepers sleepers(target > present ? target - present : 0);
+    std::optional<Churn> churn;
+    if (state.range(2) != 0) {
+        churn.emplace();
+    }
 
     QTemporaryDir folder;
     const std::string data = folder.filePath("data").toStdString();
@@ -145,6 +138,12 @@ void IdleEnforcement(benchmark::State& state) {
         const double wall = static_cast<double>(length.count());
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100 * used / wall;
+        if (const auto daemon = threadsAfter.find("hm-daemon"); daemon != threadsAfter.end()) {
+            // The daemon thread ticks every 0.5 s; its time per tick against the 2 ms limit.
+            const auto earlier = threadsBefore.find("hm-daemon");
+            const double spent = daemon->second - (earlier == threadsBefore.end() ? 0 : earlier->second);
+            state.counters["daemon_ms_per_tick"] = 1000 * spent / (wall / 0.5);
+        }
         for (const auto& [name, seconds] : threadsAfter) {
             const auto earlier = threadsBefore.find(name);
             const double spent = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
@@ -156,8 +155,8 @@ void IdleEnforcement(benchmark::State& state) {
 }
 
 BENCHMARK(IdleEnforcement)
-    ->ArgsProduct({{0, 500}, {0, 1}})
-    ->ArgNames({"processes", "guard"})
+    ->ArgsProduct({{0, 500}, {0, 1}, {0, 1}})
+    ->ArgNames({"processes", "guard", "churn"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

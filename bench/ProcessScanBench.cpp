@@ -3,6 +3,7 @@
 // column is the figure that matters (the reads are system calls, counted as
 // CPU time).
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -63,9 +64,35 @@ void BM_AppScan(benchmark::State& state) {
     state.counters["apps"] = static_cast<double>(matched);
 }
 
+// The daemon's pass through the table the app shares, in its steady state:
+// the clock moves on by a tick (0.5 s) each pass, so a pass reads only the
+// processes that came due again; the rest it remembers.
+void BM_AppScanRemembering(benchmark::State& state) {
+    const auto sleepers = fillTo(static_cast<std::size_t>(state.range(0)));
+    auto now = std::chrono::steady_clock::now();
+    ProcProcessTable table("/proc", {.young = ProcProcessTable::sharedYoung,
+                                     .settled = ProcProcessTable::sharedSettled,
+                                     .now = [&] { return now; }});
+    halvenmoor::XdgInstalledApps apps;
+    const auto pass = [&] {
+        const auto index = apps.index();
+        return table.listWhere([&](std::string_view path) { return index->isAppExecutable(path); });
+    };
+    // Past the first reads and the young period, as a running app would be.
+    for (int warm = 0; warm < 10; ++warm, now += std::chrono::milliseconds(500)) {
+        pass();
+    }
+    for (auto _ : state) {
+        now += std::chrono::milliseconds(500);
+        auto processes = pass();
+        benchmark::DoNotOptimize(processes);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FullScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppScanRemembering)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

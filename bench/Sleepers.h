@@ -41,4 +41,35 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// A shell that starts a short-lived process ten times a second, as a desktop
+// does now and then: the process table keeps changing while it runs.
+class Churn {
+public:
+    Churn() {
+        char shell[] = "/bin/sh";
+        char command[] = "-c";
+        char loop[] = "while :; do /bin/sleep 0.1; done";
+        char* argv[] = {shell, command, loop, nullptr};
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        if (::posix_spawn(&pid_, shell, nullptr, &attributes, argv, environ) != 0) {
+            pid_ = -1;
+        }
+        ::posix_spawnattr_destroy(&attributes);
+    }
+    ~Churn() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Churn(const Churn&) = delete;
+    Churn& operator=(const Churn&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
 } // namespace halvenmoor::bench

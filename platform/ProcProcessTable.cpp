@@ -65,9 +65,24 @@ std::optional<std::int32_t> parsePid(const char* name) {
     return parseDigits<std::int32_t>(name);
 }
 
+// Between three quarters of `settled` and all of it, fixed for each pid, so
+// that the processes first read together don't all come due on one listing again.
+std::chrono::steady_clock::duration settledFor(std::int32_t pid, std::chrono::milliseconds settled) {
+    const std::uint32_t mixed = static_cast<std::uint32_t>(pid) * 2654435761u;
+    const auto share = static_cast<std::int64_t>(mixed >> 22); // 0 to 1023
+    return settled * 3 / 4 + settled * share / 4096;
+}
+
 } // namespace
 
-ProcProcessTable::ProcProcessTable(std::filesystem::path procRoot) : procRoot_(std::move(procRoot)) {}
+ProcProcessTable::ProcProcessTable(std::filesystem::path procRoot, Rereading rereading)
+    : procRoot_(std::move(procRoot)), rereading_(std::move(rereading)) {}
+
+std::shared_ptr<const ProcessTable> ProcProcessTable::shared() {
+    static const auto table = std::make_shared<const ProcProcessTable>(
+        "/proc", Rereading{.young = sharedYoung, .settled = sharedSettled});
+    return table;
+}
 
 std::optional<std::uint64_t> ProcProcessTable::parseStartTime(std::string_view statLine) {
     const auto close = statLine.rfind(')');
@@ -127,49 +142,64 @@ std::string_view ProcProcessTable::trimDeleted(std::string_view linkTarget) {
     return linkTarget;
 }
 
-std::optional<ProcessInfo> ProcProcessTable::read(int procFd, std::int32_t pid,
-                                                  const std::function<bool(std::string_view)>& wanted) const {
+namespace {
+
+// Other users' processes and kernel threads have no readable executable:
+// empty, and they are skipped before any further read.
+std::string_view readExecutable(int procFd, std::int32_t pid, char* buffer, std::size_t capacity) {
+    char relative[32];
+    std::snprintf(relative, sizeof relative, "%d/exe", pid);
+    const ssize_t length = ::readlinkat(procFd, relative, buffer, capacity);
+    if (length <= 0 || static_cast<std::size_t>(length) >= capacity || buffer[0] != '/') {
+        return {};
+    }
+    return ProcProcessTable::trimDeleted(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+std::optional<std::uint64_t> readStartTime(int procFd, std::int32_t pid) {
+    char relative[32];
+    char buffer[1024];
+    std::snprintf(relative, sizeof relative, "%d/stat", pid);
+    return ProcProcessTable::parseStartTime(readStart(procFd, relative, buffer, sizeof buffer));
+}
+
+std::optional<std::uint32_t> readUid(int procFd, std::int32_t pid) {
     char relative[32];
     char buffer[4096];
-
-    // Other users' processes and kernel threads have no readable executable;
-    // they are skipped before any further read.
-    std::snprintf(relative, sizeof relative, "%d/exe", pid);
-    const ssize_t length = ::readlinkat(procFd, relative, buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/') {
-        return std::nullopt;
-    }
-    const std::string_view executable =
-        trimDeleted(std::string_view(buffer, static_cast<std::size_t>(length)));
-    if (wanted && !wanted(executable)) {
-        return std::nullopt;
-    }
-    ProcessInfo info;
-    info.pid = pid;
-    info.executable = executable;
-
-    std::snprintf(relative, sizeof relative, "%d/stat", pid);
-    const auto start = parseStartTime(readStart(procFd, relative, buffer, sizeof buffer));
-    if (!start) {
-        return std::nullopt;
-    }
-    info.startTime = *start;
-
     std::snprintf(relative, sizeof relative, "%d/status", pid);
-    const auto uid = parseRealUid(readStart(procFd, relative, buffer, sizeof buffer));
+    return ProcProcessTable::parseRealUid(readStart(procFd, relative, buffer, sizeof buffer));
+}
+
+} // namespace
+
+std::optional<ProcessInfo> ProcProcessTable::read(int procFd, std::int32_t pid,
+                                                  const std::function<bool(std::string_view)>& wanted) const {
+    char buffer[4096];
+    const std::string_view executable = readExecutable(procFd, pid, buffer, sizeof buffer);
+    if (executable.empty() || (wanted && !wanted(executable))) {
+        return std::nullopt;
+    }
+    const auto start = readStartTime(procFd, pid);
+    const auto uid = start ? readUid(procFd, pid) : std::nullopt;
     if (!uid) {
         return std::nullopt;
     }
-    info.uid = *uid;
-    return info;
+    return ProcessInfo{pid, std::string(executable), *uid, *start};
 }
 
-std::vector<ProcessInfo>
-ProcProcessTable::listWhere(const std::function<bool(std::string_view executable)>& wanted) const {
-    std::vector<ProcessInfo> processes;
-    DIR* directory = ::opendir(procRoot_.c_str());
+namespace {
+
+// The pids of the processes, in ascending order; none when the folder can't be read.
+std::optional<std::vector<std::int32_t>> listPids(int procFd) {
+    // A descriptor of its own: the directory stream closes what it is given.
+    const int listingFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) {
+        return std::nullopt;
+    }
+    DIR* directory = ::fdopendir(listingFd);
     if (directory == nullptr) {
-        return processes;
+        ::close(listingFd);
+        return std::nullopt;
     }
     // The pids first, then the reads: going through the listing in one go
     // is measurably cheaper than reading between its steps.
@@ -180,14 +210,108 @@ ProcProcessTable::listWhere(const std::function<bool(std::string_view executable
             pids.push_back(*pid);
         }
     }
+    ::closedir(directory);
     std::sort(pids.begin(), pids.end());
-    const int procFd = ::dirfd(directory);
-    for (const std::int32_t pid : pids) {
-        if (auto info = read(procFd, pid, wanted)) {
+    return pids;
+}
+
+// The number of tasks and the last pid handed out, from the end of loadavg
+// ("0.20 0.18 0.12 1/80 11206"). Starting a process hands out a pid and
+// ending one lowers the count, so while both stay the same no process came
+// or went; none when the file can't be read.
+std::optional<std::string> taskSignature(int procFd) {
+    char buffer[256];
+    const std::string_view load = readStart(procFd, "loadavg", buffer, sizeof buffer);
+    const auto slash = load.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(load.substr(slash + 1));
+}
+
+} // namespace
+
+ProcProcessTable::~ProcProcessTable() {
+    if (procFd_ >= 0) {
+        ::close(procFd_);
+    }
+}
+
+std::vector<ProcessInfo>
+ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& wanted) const {
+    if (procFd_ < 0) {
+        procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFd_ < 0) {
+            return {};
+        }
+    }
+    const TimePoint now = rereading_.now();
+    // Read before the listing, so that a process that starts while it runs
+    // makes the next listing read the folder again.
+    auto signature = taskSignature(procFd_);
+    const bool sameProcesses =
+        signature && signature == signature_ && listedAt_ && now - *listedAt_ < rereading_.settled;
+    if (!sameProcesses) {
+        auto pids = listPids(procFd_);
+        if (!pids) {
+            return {};
+        }
+        pids_ = std::move(*pids);
+        signature_ = std::move(signature);
+        listedAt_ = now;
+        // What is no longer listed is forgotten: a pid seen again later is a new process.
+        std::erase_if(known_,
+                      [&](const auto& entry) { return !std::binary_search(pids_.begin(), pids_.end(), entry.first); });
+    }
+
+    std::vector<ProcessInfo> processes;
+    char buffer[4096];
+    for (const std::int32_t pid : pids_) {
+        const auto [found, isNew] = known_.try_emplace(pid);
+        Known& process = found->second;
+        if (isNew) {
+            process.firstSeen = now;
+            process.nextRead = now;
+        }
+        if (now >= process.nextRead) {
+            process.executable = readExecutable(procFd_, pid, buffer, sizeof buffer);
+            process.startTime.reset();
+            process.uid.reset();
+            process.nextRead =
+                now - process.firstSeen < rereading_.young ? now : now + settledFor(pid, rereading_.settled);
+        }
+        if (process.executable.empty() || (wanted && !wanted(process.executable))) {
+            continue;
+        }
+        if (!process.startTime) {
+            process.startTime = readStartTime(procFd_, pid);
+        }
+        if (process.startTime && !process.uid) {
+            process.uid = readUid(procFd_, pid);
+        }
+        if (process.startTime && process.uid) {
+            processes.push_back(ProcessInfo{pid, process.executable, *process.uid, *process.startTime});
+        }
+    }
+    return processes;
+}
+
+std::vector<ProcessInfo>
+ProcProcessTable::listWhere(const std::function<bool(std::string_view executable)>& wanted) const {
+    if (rereading_.settled > std::chrono::milliseconds::zero()) {
+        std::lock_guard guard(lock_);
+        return listRemembering(wanted);
+    }
+    std::vector<ProcessInfo> processes;
+    FileDescriptor procFd(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (procFd.get() < 0) {
+        return processes;
+    }
+    for (const std::int32_t pid : listPids(procFd.get()).value_or(std::vector<std::int32_t>{})) {
+        if (auto info = read(procFd.get(), pid, wanted)) {
             processes.push_back(std::move(*info));
         }
     }
-    ::closedir(directory);
     return processes;
 }
 
@@ -210,10 +334,7 @@ std::optional<std::uint64_t> ProcProcessTable::startTime(std::int32_t pid) const
     if (procFd.get() < 0) {
         return std::nullopt;
     }
-    char relative[32];
-    char buffer[1024];
-    std::snprintf(relative, sizeof relative, "%d/stat", pid);
-    return parseStartTime(readStart(procFd.get(), relative, buffer, sizeof buffer));
+    return readStartTime(procFd.get(), pid);
 }
 
 } // namespace halvenmoor

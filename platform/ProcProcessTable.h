@@ -1,17 +1,55 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/ProcessTable.h"
 
 namespace halvenmoor {
 
+// How long a process table may go on trusting what it read of a process.
+struct ProcessRereading {
+    std::chrono::milliseconds young{0};
+    std::chrono::milliseconds settled{0}; // zero: every listing reads every process
+    std::function<std::chrono::steady_clock::time_point()> now = &std::chrono::steady_clock::now;
+};
+
 // The process table read from procfs: one readlink for each process, and two
 // small reads into stack buffers (stat, status) for each one that is wanted.
+//
+// A readlink costs microseconds, and a desktop runs hundreds of processes, so
+// a table that lists twice a second can remember what it read: a process's
+// program only changes when it executes another one. Such a table reads each
+// new process at once, reads again on every listing a process it first saw
+// less than `young` ago (launch scripts hand over to the real program within
+// moments), and reads every other one again no later than `settled` after
+// its last read. It also lists the folder again only when the kernel's task
+// count or last pid changed since, or `settled` passed: on a quiet machine most
+// listings then cost one small read. So a process that ended but wasn't reaped
+// yet may still be listed until it is read again. `lookup` and `startTime`
+// always read afresh.
 class ProcProcessTable final : public ProcessTable {
 public:
-    explicit ProcProcessTable(std::filesystem::path procRoot = "/proc");
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Rereading = ProcessRereading;
+
+    // The bounds of the shared table.
+    static constexpr std::chrono::milliseconds sharedYoung{2000};
+    static constexpr std::chrono::milliseconds sharedSettled{5000};
+
+    explicit ProcProcessTable(std::filesystem::path procRoot = "/proc", Rereading rereading = {});
+    ~ProcProcessTable() override;
+    ProcProcessTable(const ProcProcessTable&) = delete;
+    ProcProcessTable& operator=(const ProcProcessTable&) = delete;
+
+    // The system's table that remembers, one for the whole program, so that
+    // everything that polls the processes reads each of them once between them.
+    static std::shared_ptr<const ProcessTable> shared();
 
     std::vector<ProcessInfo>
     listWhere(const std::function<bool(std::string_view executable)>& wanted) const override;
@@ -31,10 +69,29 @@ public:
     static std::string_view trimDeleted(std::string_view linkTarget);
 
 private:
+    // What a remembering table knows of a process it listed.
+    struct Known {
+        std::string executable; // empty: none that can be read
+        TimePoint firstSeen;
+        TimePoint nextRead;
+        // Read only once a listing wanted the process.
+        std::optional<std::uint64_t> startTime;
+        std::optional<std::uint32_t> uid;
+    };
+
     std::optional<ProcessInfo> read(int procFd, std::int32_t pid,
                                     const std::function<bool(std::string_view)>& wanted) const;
+    std::vector<ProcessInfo> listRemembering(const std::function<bool(std::string_view)>& wanted) const;
 
     std::filesystem::path procRoot_;
+    Rereading rereading_;
+    // What a remembering table keeps between listings; two listings never run at once.
+    mutable std::mutex lock_;
+    mutable int procFd_ = -1;
+    mutable std::unordered_map<std::int32_t, Known> known_;
+    mutable std::vector<std::int32_t> pids_; // as last listed, ascending
+    mutable std::optional<std::string> signature_;
+    mutable std::optional<TimePoint> listedAt_;
 };
 
 } // namespace halvenmoor

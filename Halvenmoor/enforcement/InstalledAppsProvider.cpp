@@ -18,7 +18,7 @@ InstalledAppsProvider::InstalledAppsProvider(QObject* parent)
     : InstalledAppsProvider(nullptr, nullptr, parent) {
     auto installed = std::make_shared<XdgInstalledApps>();
     installed_ = installed;
-    workspace_ = makeSystemWorkspace(std::make_shared<ProcProcessTable>(), installed,
+    workspace_ = makeSystemWorkspace(ProcProcessTable::shared(), installed,
                                      std::make_shared<LinuxProcessSignaller>());
 }
 

@@ -7,7 +7,7 @@
 namespace halvenmoor {
 
 LibprocScanner::LibprocScanner()
-    : LibprocScanner(std::make_shared<ProcProcessTable>(), std::make_shared<LinuxProcessSignaller>(),
+    : LibprocScanner(ProcProcessTable::shared(), std::make_shared<LinuxProcessSignaller>(),
                      std::make_shared<BundleIDCache>(std::make_shared<XdgInstalledApps>())) {}
 
 LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table, std::shared_ptr<ProcessSignaller> signaller,

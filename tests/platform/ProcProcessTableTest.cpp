@@ -1,6 +1,8 @@
 #include "platform/ProcProcessTable.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "PlatformTestSupport.h"
 
@@ -123,6 +125,145 @@ TEST(ProcProcessTable, SeesARealChildWithItsProgramOwnerAndStartTime) {
     child.waitForSignal();
     EXPECT_EQ(table.lookup(child.pid()), std::nullopt);
     EXPECT_EQ(table.startTime(child.pid()), std::nullopt);
+}
+
+// A procfs laid out in a folder, with a clock the test moves, for a table
+// that remembers what it read.
+class RememberingTable : public ::testing::Test {
+protected:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds young{2000};
+    static constexpr std::chrono::milliseconds settled{5000};
+
+    void addProcess(int pid, const std::string& exe, const std::string& uid = "1000") {
+        std::filesystem::create_directories(proc / std::to_string(pid));
+        setProgram(pid, exe);
+        proc.write(std::to_string(pid) + "/stat", statLine(std::to_string(pid) + " (p)", std::to_string(100 + pid)));
+        proc.write(std::to_string(pid) + "/status", "Uid:\t" + uid + "\t0\t0\t0\n");
+    }
+    void setProgram(int pid, const std::string& exe) {
+        const auto link = proc / std::to_string(pid) / "exe";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(exe, link);
+    }
+    // What the kernel shows when a process started or ended.
+    void processesChanged() { proc.write("loadavg", "0.00 0.00 0.00 1/" + std::to_string(++tasks) + " 4242\n"); }
+
+    std::vector<std::string> programs(const std::function<bool(std::string_view)>& wanted = nullptr) {
+        std::vector<std::string> found;
+        for (const auto& process : table.listWhere(wanted)) {
+            found.push_back(std::to_string(process.pid) + " " + process.executable);
+        }
+        return found;
+    }
+
+    TempFolder proc;
+    int tasks = 100;
+    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    ProcProcessTable table{proc.path(), {.young = young, .settled = settled, .now = [this] { return now; }}};
+};
+
+TEST_F(RememberingTable, ReadsNewProcessesAtOnceAndProgramChangesWithinItsBounds) {
+    processesChanged();
+    addProcess(10, "/usr/bin/shell");
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/shell"});
+
+    // While young, a process is read on every listing: a launch script that
+    // hands over to its program is seen as that program straight away.
+    now += std::chrono::milliseconds(500);
+    setProgram(10, "/usr/lib/browser/browser");
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
+
+    // Settled, it is trusted for a while, and read again within `settled`.
+    now += young;
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
+    setProgram(10, "/usr/bin/game");
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
+    now += settled;
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/game"});
+
+    // A new process is read on the first listing after it started.
+    processesChanged();
+    addProcess(11, "/usr/bin/editor");
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(programs(), (std::vector<std::string>{"10 /usr/bin/game", "11 /usr/bin/editor"}));
+}
+
+TEST_F(RememberingTable, ListsTheFolderAgainOnlyWhenProcessesCameOrWentOrTooLongPassed) {
+    processesChanged();
+    addProcess(10, "/usr/bin/shell");
+    addProcess(11, "/usr/bin/editor");
+    ASSERT_EQ(programs().size(), 2u);
+    now += young;
+    ASSERT_EQ(programs().size(), 2u);
+
+    // Nothing in loadavg changed, so the folder isn't listed again yet, and
+    // the settled process isn't read again yet either.
+    std::filesystem::remove_all(proc / "11");
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(programs().size(), 2u);
+    // ...but it is once `settled` passed since the last listing.
+    now += settled;
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/shell"});
+
+    // A pid that comes back after it was gone is a new process, read afresh.
+    addProcess(11, "/usr/bin/game");
+    processesChanged();
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(programs(), (std::vector<std::string>{"10 /usr/bin/shell", "11 /usr/bin/game"}));
+
+    // Without a readable loadavg every listing reads the folder.
+    std::filesystem::remove(proc / "loadavg");
+    std::filesystem::remove_all(proc / "11");
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/shell"});
+}
+
+TEST_F(RememberingTable, ReadsOwnerAndStartTimeOnlyForWantedProcessesAndAgainAfterARead) {
+    processesChanged();
+    addProcess(10, "/usr/bin/shell");
+    addProcess(12, "/usr/bin/monitor", "1000");
+    const auto wanted = [](std::string_view path) { return path == "/usr/bin/monitor"; };
+    ASSERT_EQ(table.listWhere(wanted), (std::vector<ProcessInfo>{{12, "/usr/bin/monitor", 1000, 112}}));
+
+    // The owner is remembered with the program, and read again with it.
+    now += young;
+    ASSERT_EQ(table.listWhere(wanted).size(), 1u);
+    proc.write("12/status", "Uid:\t0\t0\t0\t0\n");
+    now += std::chrono::milliseconds(500);
+    EXPECT_EQ(table.listWhere(wanted).at(0).uid, 1000u);
+    now += settled;
+    EXPECT_EQ(table.listWhere(wanted).at(0).uid, 0u);
+
+    // A process that can't be read any more (ended, not yet reaped) drops out
+    // once it is read again.
+    std::filesystem::remove(proc / "12" / "exe");
+    now += settled;
+    EXPECT_TRUE(table.listWhere(wanted).empty());
+}
+
+TEST(ProcProcessTable, SharedTableSeesALaunchScriptBecomeItsProgram) {
+    TempFolder folder;
+    const auto program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleep");
+    Child script("/bin/sh", {"-c", "/bin/sleep 0.3; exec " + program.string() + " 30"});
+    const auto table = ProcProcessTable::shared();
+    const auto programOf = [&]() -> std::string {
+        for (const auto& process : table->list()) {
+            if (process.pid == script.pid()) {
+                return process.executable;
+            }
+        }
+        return "";
+    };
+    EXPECT_NE(programOf(), program.string());
+    // Polled as the daemon would; on a fast machine the first listing after
+    // the hand-over already has it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (programOf() != program.string() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(programOf(), program.string());
 }
 
 TEST(ProcProcessTable, RefusesPidsThatNameNoSingleProcess) {
