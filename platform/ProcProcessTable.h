@@ -40,7 +40,7 @@ public:
 
     // The bounds of the shared table.
     static constexpr std::chrono::milliseconds sharedYoung{2000};
-    static constexpr std::chrono::milliseconds sharedSettled{5000};
+    static constexpr std::chrono::milliseconds sharedSettled{10000};
 
     explicit ProcProcessTable(std::filesystem::path procRoot = "/proc", Rereading rereading = {});
     ~ProcProcessTable() override;
