@@ -19,8 +19,8 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Crypto.h"
-#include "HalvenmoorCore/support/Uuid.h"
 #include "daemon/Daemon.h"
+#include "tests/daemon/TestBlocks.h"
 
 namespace halvenmoor::testing {
 
@@ -120,19 +120,6 @@ public:
 private:
     EnforcerKind kind_;
 };
-
-inline Block makeBlock(std::string name, std::vector<std::string> apps = {}, std::vector<std::string> websites = {}) {
-    Block block;
-    block.id = Uuid::random();
-    block.name = std::move(name);
-    for (auto& bundleID : apps) {
-        block.apps.push_back(AppRule{bundleID, bundleID, std::nullopt});
-    }
-    for (auto& site : websites) {
-        block.websites.push_back(WebsiteRule{site, false});
-    }
-    return block;
-}
 
 inline StartSessionRequest request(Block block, Tier tier, double duration) {
     return StartSessionRequest{std::move(block), tier, duration};

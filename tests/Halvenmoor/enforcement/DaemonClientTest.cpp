@@ -86,12 +86,12 @@ TEST_F(DaemonClientTest, TheMainThreadGoesOnWhileAnOperationWaits) {
 TEST_F(DaemonClientTest, AFailedOperationHandsItsErrorToTheCaller) {
     DaemonClient client(fakeCollaborators(clock, store));
     const auto first = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{blockOf("Focus", {"org.example.App"}), Tier::gentle, 600},
+        return daemon.startSession(StartSessionRequest{makeBlock("Focus", {"org.example.App"}), Tier::gentle, 600},
                                    std::nullopt);
     });
     ASSERT_TRUE(first.ok());
     const auto second = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{blockOf("Other", {"org.example.App"}), Tier::gentle, 600},
+        return daemon.startSession(StartSessionRequest{makeBlock("Other", {"org.example.App"}), Tier::gentle, 600},
                                    std::nullopt);
     });
     EXPECT_FALSE(second.ok());
@@ -155,7 +155,7 @@ TEST_F(DaemonClientTest, ASecondStartChangesNothing) {
 
     // Sites need the web filter: the first blocker is the one that gets the session.
     const auto started = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{blockOf("Sites", {}, {"example.com"}), Tier::gentle, 600},
+        return daemon.startSession(StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle, 600},
                                    std::nullopt);
     });
     ASSERT_TRUE(started.ok());
@@ -184,7 +184,7 @@ TEST_F(DaemonClientTest, EveryBlockedPageReachesTheDaemon) {
     auto blocker = std::make_shared<BrowserBlocker>();
     client.start(blocker);
     ASSERT_TRUE(await(client, [](Daemon& daemon) {
-                    return daemon.startSession(StartSessionRequest{blockOf("Sites", {}, {"example.com"}), Tier::gentle,
+                    return daemon.startSession(StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle,
                                                                    600},
                                                std::nullopt);
                 }).ok());

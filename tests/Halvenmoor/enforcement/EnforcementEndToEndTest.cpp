@@ -56,7 +56,7 @@ protected:
 
     Session startSession(DaemonClient& client) {
         const auto reply = test::await(client, [](Daemon& daemon) {
-            return daemon.startSession(StartSessionRequest{test::blockOf("Focus", {sleeperID}), Tier::gentle, 600},
+            return daemon.startSession(StartSessionRequest{test::makeBlock("Focus", {sleeperID}), Tier::gentle, 600},
                                        static_cast<std::uint32_t>(::getuid()));
         });
         return reply.value();

@@ -23,8 +23,8 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/Uuid.h"
 #include "daemon/StartSessionRequest.h"
+#include "tests/daemon/TestBlocks.h"
 
 namespace halvenmoor::test {
 
@@ -129,18 +129,7 @@ private:
     std::atomic<int> made_{0};
 };
 
-inline Block blockOf(std::string name, std::vector<std::string> apps = {}, std::vector<std::string> websites = {}) {
-    Block block;
-    block.id = Uuid::random();
-    block.name = std::move(name);
-    for (auto& bundleID : apps) {
-        block.apps.push_back(AppRule{bundleID, bundleID, std::nullopt});
-    }
-    for (auto& site : websites) {
-        block.websites.push_back(WebsiteRule{site, false});
-    }
-    return block;
-}
+using testing::makeBlock;
 
 inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store,
                                                      std::shared_ptr<ProcessScanner> scanner = nullptr,

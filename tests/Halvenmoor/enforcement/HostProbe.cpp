@@ -44,7 +44,7 @@ int runHostProbe(int argc, char** argv) {
     DaemonClient client(collaborators);
     client.start(std::make_shared<BrowserBlocker>());
 
-    const StartSessionRequest request{blockOf("Probe", {"org.example.NotRunning"}), *tier, seconds};
+    const StartSessionRequest request{makeBlock("Probe", {"org.example.NotRunning"}), *tier, seconds};
     client.call([request](Daemon& daemon) { return daemon.startSession(request, static_cast<std::uint32_t>(::getuid())); },
                 &application, [](const DaemonReply<Session>& reply) {
                     try {

@@ -128,7 +128,7 @@ TEST_F(SessionMonitorTest, ARefreshNeverPublishesAnOlderStateAfterANewerOne) {
 
     monitor->refreshState(); // reads before the session starts
     client->post([](Daemon& daemon) {
-        daemon.startSession(StartSessionRequest{blockOf("Focus", {"org.example.App"}), Tier::gentle, 600},
+        daemon.startSession(StartSessionRequest{makeBlock("Focus", {"org.example.App"}), Tier::gentle, 600},
                             std::nullopt);
     });
     monitor->refreshState(); // reads after it

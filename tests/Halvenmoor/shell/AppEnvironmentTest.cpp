@@ -70,7 +70,7 @@ TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
 
     std::vector<ScheduleSet> sets;
     for (int i = 0; i < 20; ++i) {
-        const Block block = test::blockOf("Block " + std::to_string(i));
+        const Block block = test::makeBlock("Block " + std::to_string(i));
         sets.push_back(ScheduleSet{{scheduleFor(block)}, {block}});
         feed.setSchedules(sets.back());
         feed.setStandingApps({i % 3 == 0 ? "org.example.A" : "org.example.B"});
@@ -136,7 +136,7 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
 
 TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
     auto env = make();
-    const Block block = test::blockOf("Games", {"org.example.Game"});
+    const Block block = test::makeBlock("Games", {"org.example.Game"});
 
     std::optional<DaemonReply<Session>> reply;
     QObject context;
@@ -161,7 +161,7 @@ TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
 
 TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     auto env = make();
-    const Block block = test::blockOf("Games", {"org.example.Game"});
+    const Block block = test::makeBlock("Games", {"org.example.Game"});
     std::optional<DaemonReply<Session>> reply;
     QObject context;
     env->startSession(StartSessionRequest{block, Tier::gentle, 1500}, &context,
