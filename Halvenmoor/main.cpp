@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/ProcessEntry.h"
-#include "Halvenmoor/shell/TerminationSignal.h"
+#include "platform/TerminationSignal.h"
 
 int main(int argc, char** argv) {
     using namespace halvenmoor;

@@ -38,6 +38,7 @@
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/shell/SystemServices.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "platform/ProcProcessTable.h"
 
@@ -109,8 +110,8 @@ void IdleEnforcement(benchmark::State& state) {
     defaults.setValue(LockGuard::activityMonitorKey, true);
     defaults.setValue(LockGuard::systemSettingsKey, true);
 
-    DaemonClient client;
-    client.start(std::make_shared<BrowserBlocker>());
+    DaemonClient client(SystemServices::daemonCollaborators());
+    SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
     Block block;
     block.id = Uuid::random();
     block.name = "Focus";

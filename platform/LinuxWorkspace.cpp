@@ -2,13 +2,13 @@
 
 #include <csignal>
 
-#include <unistd.h>
+#include "platform/CurrentUser.h"
 
 namespace halvenmoor {
 
 LinuxWorkspace::LinuxWorkspace(const ProcessTable& processes, InstalledApps& apps,
                                ProcessSignaller& signaller)
-    : LinuxWorkspace(processes, apps, signaller, ::getuid()) {}
+    : LinuxWorkspace(processes, apps, signaller, currentUserID()) {}
 
 LinuxWorkspace::LinuxWorkspace(const ProcessTable& processes, InstalledApps& apps,
                                ProcessSignaller& signaller, std::uint32_t user)

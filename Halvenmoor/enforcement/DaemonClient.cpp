@@ -6,50 +6,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
-#include "Halvenmoor/browser/BrowserBlocker.h"
-#include "Halvenmoor/browser/BrowserEnforcer.h"
-#include "Halvenmoor/enforcement/LibprocScanner.h"
-#include "HalvenmoorCore/support/DataDirectory.h"
-#include "daemon/FileStateStore.h"
-#include "daemon/SecureRandom.h"
-#include "daemon/SystemClock.h"
-#include "platform/BootInfo.h"
 
 namespace halvenmoor {
-
-namespace {
-
-// Where the state goes when the user has no data folder: nowhere. Every save
-// fails, which the daemon ignores, so sessions still run until the app quits.
-class UnsavedStateStore final : public StateStore {
-public:
-    std::optional<DaemonState> load() override { return std::nullopt; }
-    void save(const DaemonState&) override { throw std::runtime_error("There's no folder to keep the state in."); }
-};
-
-std::shared_ptr<StateStore> systemStateStore() {
-    try {
-        return std::make_shared<FileStateStore>((dataDirectory() / "state.json").string());
-    } catch (const DataDirectoryError& error) {
-        qWarning("Sessions won't survive a restart: %s", error.what());
-        return std::make_shared<UnsavedStateStore>();
-    }
-}
-
-} // namespace
-
-DaemonClient::Collaborators DaemonClient::systemCollaborators() {
-    return Collaborators{
-        .clock = std::make_shared<SystemClock>(),
-        .store = systemStateStore(),
-        .random = std::make_shared<SecureRandom>(),
-        .scanner = std::make_shared<LibprocScanner>(),
-        .calendar = Calendar::current(),
-        .bootTime = [] { return BootInfo().bootTime(); },
-    };
-}
-
-DaemonClient::DaemonClient(QObject* parent) : DaemonClient(systemCollaborators(), parent) {}
 
 DaemonClient::DaemonClient(Collaborators collaborators, QObject* parent, std::chrono::milliseconds interval)
     : QObject(parent), collaborators_(std::move(collaborators)), interval_(interval),
@@ -72,27 +30,19 @@ DaemonClient::~DaemonClient() {
     daemon_.reset();
 }
 
-void DaemonClient::start(std::shared_ptr<BrowserBlocker> blocker) {
-    if (ticker_ != nullptr || blocker == nullptr) {
+void DaemonClient::start(std::vector<std::shared_ptr<Enforcer>> enforcers) {
+    if (ticker_ != nullptr) {
         return;
     }
-    blocker_ = std::move(blocker);
-    // Each report becomes its own operation, in the order reported.
-    blocker_->onBlocked = [client = QPointer<DaemonClient>(this)](const BlockedEvent& event) {
-        if (client) {
-            client->post([event](Daemon& daemon) { daemon.reportBlocked(event); });
-        }
-    };
-
     ticker_ = new QTimer(this);
     ticker_->setSingleShot(true);
     ticker_->setTimerType(Qt::PreciseTimer);
     ticker_->setInterval(interval_);
     connect(ticker_, &QTimer::timeout, this, &DaemonClient::tick);
 
-    post([enforcer = std::make_shared<BrowserEnforcer>(EnforcerKind::filter, blocker_)](Daemon& daemon) {
-        daemon.registerEnforcer(enforcer);
-    });
+    for (auto& enforcer : enforcers) {
+        post([enforcer = std::move(enforcer)](Daemon& daemon) { daemon.registerEnforcer(enforcer); });
+    }
     post([bootTime = collaborators_.bootTime](Daemon& daemon) {
         daemon.recover(bootTime ? bootTime() : std::nullopt);
     });

@@ -12,20 +12,20 @@
 #include <QObject>
 #include <QPointer>
 
-#include "Halvenmoor/enforcement/SerialQueue.h"
+#include "daemon/SerialQueue.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/Clock.h"
 #include "daemon/Daemon.h"
+#include "daemon/Enforcer.h"
 #include "daemon/ProcessScanner.h"
 #include "daemon/RandomSource.h"
+#include "daemon/SerialQueue.h"
 #include "daemon/StateStore.h"
 
 class QTimer;
 
 namespace halvenmoor {
-
-class BrowserBlocker;
 
 // What a daemon operation gave back: its value, or the exception it threw.
 template <class T> class DaemonReply {
@@ -58,8 +58,9 @@ private:
 //
 // Lives on the main thread, and is called from there.
 //
-// Once started it registers the browser blocker's enforcer, lets the daemon
-// recover its session and then ticks it: the first tick follows recovery at
+// It is given the daemon's collaborators and enforcers by whoever builds the
+// app's services; it knows none of them by name. Once started it registers
+// the enforcers, lets the daemon recover its session and then ticks it: the first tick follows recovery at
 // once, and each later one 0.5 s after the previous tick's reply arrived, so
 // a slow tick is never made up.
 class DaemonClient : public QObject {
@@ -78,24 +79,18 @@ public:
         std::function<std::optional<Date>()> bootTime;
     };
 
-    // The system's: the wall clock, state.json in the data folder, secure
-    // random texts, the process scanner over the installed apps, the user's
-    // calendar and the kernel's boot time. Without a data folder (no home
-    // folder) the state is kept in memory only, and a warning is logged.
-    static Collaborators systemCollaborators();
 
-    // Builds the daemon with the system's collaborators, on its own thread:
-    // the saved state is read there, never on the caller's thread.
-    explicit DaemonClient(QObject* parent = nullptr);
+    // Builds the daemon on its own thread: the saved state is read there,
+    // never on the caller's thread.
     explicit DaemonClient(Collaborators collaborators, QObject* parent = nullptr,
                           std::chrono::milliseconds interval = tickInterval);
     // Stops ticking, lets every operation already queued run to its end and
     // drops their replies.
     ~DaemonClient() override;
 
-    // Connects the browser blocker and starts ticking; returns at once. A
-    // second call, with the same or another blocker, changes nothing.
-    void start(std::shared_ptr<BrowserBlocker> blocker);
+    // Registers the enforcers and starts ticking; returns at once. A second
+    // call, with the same or other enforcers, changes nothing.
+    void start(std::vector<std::shared_ptr<Enforcer>> enforcers);
     bool isStarted() const { return ticker_ != nullptr; }
 
     // Queues `operation` (called with the Daemon on the daemon's thread) after
@@ -125,7 +120,6 @@ private:
     std::chrono::milliseconds interval_;
     std::unique_ptr<Daemon> daemon_; // made, used and replaced on the daemon's thread only
     std::unique_ptr<SerialQueue> queue_;
-    std::shared_ptr<BrowserBlocker> blocker_;
     QTimer* ticker_ = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include <QCollator>
 #include <QString>
 
-#include "Halvenmoor/enforcement/SystemWorkspace.h"
+#include "platform/SystemWorkspace.h"
 #include "daemon/Daemon.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"

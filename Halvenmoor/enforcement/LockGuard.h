@@ -13,8 +13,8 @@
 
 #include <QObject>
 
-#include "Halvenmoor/enforcement/SerialQueue.h"
-#include "Halvenmoor/enforcement/SettingsPaneScanner.h"
+#include "daemon/SerialQueue.h"
+#include "platform/SettingsPaneScanner.h"
 #include "platform/ProcessSignaller.h"
 #include "platform/ProcessTable.h"
 #include "platform/Workspace.h"

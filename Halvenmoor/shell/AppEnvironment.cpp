@@ -2,13 +2,15 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/BootSessionID.h"
-#include "Halvenmoor/shell/DesktopNotifications.h"
-#include "Halvenmoor/shell/EnforcementPlan.h"
-#include "Halvenmoor/shell/Localized.h"
+#include "platform/BootSessionID.h"
+#include "platform/CurrentUser.h"
+#include "platform/desktop/DesktopNotifications.h"
+#include "HalvenmoorCore/model/EnforcementPlan.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/shell/MainWindows.h"
-#include "Halvenmoor/shell/ShowWindowSignal.h"
-#include "Halvenmoor/shell/UserDefaults.h"
+#include "Halvenmoor/shell/SystemServices.h"
+#include "platform/desktop/ShowWindowSignal.h"
+#include "platform/desktop/UserDefaults.h"
 
 #include "HalvenmoorCore/support/Calendar.h"
 
@@ -31,9 +33,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)),
       defaults_(dependencies_.defaults != nullptr ? *dependencies_.defaults : userDefaults()) {
     // 1. The host of the session daemon.
-    client_ = dependencies_.daemon
-                  ? std::make_unique<DaemonClient>(*dependencies_.daemon, nullptr, dependencies_.daemonTick)
-                  : std::make_unique<DaemonClient>();
+    client_ = std::make_unique<DaemonClient>(
+        dependencies_.daemon ? *dependencies_.daemon : SystemServices::daemonCollaborators(), nullptr,
+        dependencies_.daemonTick);
     // 2. The browser blocker.
     browsers_ = std::make_shared<BrowserBlocker>();
     // 3-5. The blocks store, the history store and the places store join here.
@@ -100,7 +102,7 @@ void AppEnvironment::wire() {
 void AppEnvironment::start() {
     // 1. The browser blocker's loops start here with the browser scan.
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
-    client_->start(browsers_);
+    SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.
     applyEnforcement();
     // 4. Polling the daemon state.
@@ -186,7 +188,7 @@ void AppEnvironment::pushSchedules() { feed_->setSchedules(ScheduleSet{storedSch
 void AppEnvironment::startSession(const StartSessionRequest& request, QObject* context,
                                   std::function<void(const DaemonReply<Session>&)> done) {
     client_->call(
-        [request, owner = DaemonFeed::ownerUID()](Daemon& daemon) { return daemon.startSession(request, owner); },
+        [request, owner = currentUserID()](Daemon& daemon) { return daemon.startSession(request, owner); },
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
 }
 
@@ -239,6 +241,14 @@ bool AppEnvironment::settingsLockRefusesSites(const BlockLock& lock, bool covers
 
 bool AppEnvironment::isPlaceLocked(const Uuid& place) const {
     return withRules<bool>([&](const LockRules& rules) { return rules.isPlaceLocked(place); });
+}
+
+bool AppEnvironment::isSomethingLocked() const {
+    const auto& session = monitor_->state().activeSession;
+    if (session && (session->tier == Tier::firm || session->tier == Tier::locked)) {
+        return true;
+    }
+    return isAnyBlockLocked();
 }
 
 void AppEnvironment::guardNotice(LockGuard::Closed what) {

@@ -3,9 +3,9 @@
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
-#include "Halvenmoor/shell/BackgroundKeeper.h"
+#include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
-#include "Halvenmoor/shell/LockRules.h"
+#include "HalvenmoorCore/model/LockRules.h"
 #include "Halvenmoor/shell/Notifier.h"
 
 #include "HalvenmoorCore/model/Block.h"
@@ -110,6 +110,8 @@ public:
     bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
     bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
     bool isPlaceLocked(const Uuid& place) const;
+    // A running firm or locked session, or a locked block.
+    bool isSomethingLocked() const;
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);

@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/AppSection.h"
 
-#include "Halvenmoor/shell/Localized.h"
+#include "Halvenmoor/text/Localized.h"
 
 namespace halvenmoor {
 

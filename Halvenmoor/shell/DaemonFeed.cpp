@@ -2,14 +2,12 @@
 
 #include "Halvenmoor/enforcement/DaemonClient.h"
 
-#include <unistd.h>
+#include "platform/CurrentUser.h"
 
 namespace halvenmoor {
 
-std::uint32_t DaemonFeed::ownerUID() { return static_cast<std::uint32_t>(::getuid()); }
-
 void DaemonFeed::setStandingApps(std::set<std::string> bundleIDs) {
-    client_.post([apps = std::move(bundleIDs), owner = ownerUID()](Daemon& daemon) mutable {
+    client_.post([apps = std::move(bundleIDs), owner = currentUserID()](Daemon& daemon) mutable {
         daemon.setStandingApps(std::move(apps), owner);
     });
 }

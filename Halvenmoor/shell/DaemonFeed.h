@@ -2,7 +2,6 @@
 
 #include "daemon/ScheduleSet.h"
 
-#include <cstdint>
 #include <set>
 #include <string>
 
@@ -21,8 +20,6 @@ public:
     // With this process's real user as the owner.
     void setStandingApps(std::set<std::string> bundleIDs);
     void setSchedules(ScheduleSet set);
-
-    static std::uint32_t ownerUID();
 
 private:
     DaemonClient& client_;

@@ -2,14 +2,14 @@
 
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
-#include "Halvenmoor/shell/LaunchMode.h"
+#include "platform/LaunchMode.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
-#include "Halvenmoor/shell/UserDefaults.h"
-#include "Halvenmoor/ui/AppLook.h"
+#include "platform/desktop/UserDefaults.h"
+#include "Halvenmoor/look/AppLook.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/MainWindow.h"
 
-#include "Halvenmoor/shell/Palette.h"
+#include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {

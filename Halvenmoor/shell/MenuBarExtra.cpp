@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/MenuBarExtra.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 
 #include <QCursor>

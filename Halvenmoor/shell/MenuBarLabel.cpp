@@ -1,9 +1,9 @@
 #include "Halvenmoor/shell/MenuBarLabel.h"
 
-#include "Halvenmoor/shell/FormatClock.h"
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/Palette.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/text/FormatClock.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
 

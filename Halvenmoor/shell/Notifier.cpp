@@ -1,8 +1,8 @@
 #include "Halvenmoor/shell/Notifier.h"
 
-#include "Halvenmoor/shell/DisplayTexts.h"
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/NotificationCenter.h"
+#include "Halvenmoor/text/DisplayTexts.h"
+#include "Halvenmoor/text/Localized.h"
+#include "platform/desktop/NotificationCenter.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,9 @@
 #include "Halvenmoor/shell/ProcessEntry.h"
 
-#include "Halvenmoor/shell/HandOver.h"
-#include "Halvenmoor/shell/InstanceLock.h"
-#include "Halvenmoor/shell/LaunchMode.h"
-#include "Halvenmoor/shell/TerminationSignal.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/InstanceLock.h"
+#include "platform/LaunchMode.h"
+#include "platform/TerminationSignal.h"
 
 #include "HalvenmoorCore/support/DataDirectory.h"
 

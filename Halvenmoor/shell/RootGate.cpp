@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/RootGate.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 #include <QStackedLayout>
 

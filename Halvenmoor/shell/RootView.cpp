@@ -1,11 +1,11 @@
 #include "Halvenmoor/shell/RootView.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
-#include "Halvenmoor/shell/Palette.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 #include "Halvenmoor/shell/SidebarRow.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
 

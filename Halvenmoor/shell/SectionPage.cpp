@@ -1,6 +1,6 @@
 #include "Halvenmoor/shell/SectionPage.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/DisplayText.h"
 
 #include <QVBoxLayout>

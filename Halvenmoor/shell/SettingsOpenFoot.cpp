@@ -1,8 +1,8 @@
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 
-#include "Halvenmoor/shell/Formatters.h"
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/text/Formatters.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/Symbols.h"

@@ -1,7 +1,7 @@
 #include "Halvenmoor/shell/SidebarRow.h"
 
-#include "Halvenmoor/shell/Palette.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
 

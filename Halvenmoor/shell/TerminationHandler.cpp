@@ -2,7 +2,7 @@
 
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
-#include "Halvenmoor/shell/TerminationSignal.h"
+#include "platform/TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "Halvenmoor/ui/AccentSwitch.h"
 
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Halvenmoor/ui/DisplayText.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/Palette.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {

@@ -1,7 +1,7 @@
 #include "Halvenmoor/ui/Drawing.h"
 
-#include "Halvenmoor/shell/AppAppearance.h"
-#include "Halvenmoor/shell/AppLanguage.h"
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvenmoor/shell/Palette.h"
+#include "Halvenmoor/look/Palette.h"
 
 #include <QWidget>
 

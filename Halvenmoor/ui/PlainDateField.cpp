@@ -1,8 +1,8 @@
 #include "Halvenmoor/ui/PlainDateField.h"
 
-#include "Halvenmoor/shell/AppLanguage.h"
-#include "Halvenmoor/shell/Palette.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 #include <QEvent>

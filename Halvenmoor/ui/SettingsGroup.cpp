@@ -1,6 +1,6 @@
 #include "Halvenmoor/ui/SettingsGroup.h"
 
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
 

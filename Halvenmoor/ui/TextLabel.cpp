@@ -1,6 +1,6 @@
 #include "Halvenmoor/ui/TextLabel.h"
 
-#include "Halvenmoor/shell/AppAppearance.h"
+#include "Halvenmoor/look/AppAppearance.h"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
 #include "Halvenmoor/ui/ToggleRow.h"
 
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/TextLabel.h"

@@ -132,7 +132,7 @@ TEST_F(DaemonClientTest, StartingRegistersTheBlockerRecoversAndTicks) {
 
     DaemonClient client(fakeCollaborators(clock, store, nullptr, [] { return std::nullopt; }), nullptr, 20ms);
     auto blocker = std::make_shared<BrowserBlocker>();
-    client.start(blocker);
+    SystemServices::startDaemon(client, blocker);
     EXPECT_TRUE(client.isStarted());
     ASSERT_TRUE(waitForTicks(client, 2));
 
@@ -147,9 +147,9 @@ TEST_F(DaemonClientTest, ASecondStartChangesNothing) {
     DaemonClient client(fakeCollaborators(clock, store), nullptr, 20ms);
     auto first = std::make_shared<BrowserBlocker>();
     auto second = std::make_shared<BrowserBlocker>();
-    client.start(first);
-    client.start(second);
-    client.start(first);
+    SystemServices::startDaemon(client, first);
+    SystemServices::startDaemon(client, second);
+    SystemServices::startDaemon(client, first);
     EXPECT_TRUE(first->onBlocked);
     EXPECT_FALSE(second->onBlocked);
 
@@ -170,7 +170,7 @@ TEST_F(DaemonClientTest, EachTickFollowsThePreviousOneAfterThePause) {
     auto scanner = std::make_shared<SlowScanner>(60ms);
     DaemonClient client(fakeCollaborators(clock, store, scanner), nullptr, 30ms);
     client.post([](Daemon& daemon) { daemon.setStandingApps({"org.example.App"}, 501); });
-    client.start(std::make_shared<BrowserBlocker>());
+    SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
     ASSERT_TRUE(waitForTicks(client, 6));
     const auto scans = scanner->scans();
     ASSERT_GE(scans.size(), 6u);
@@ -182,7 +182,7 @@ TEST_F(DaemonClientTest, EachTickFollowsThePreviousOneAfterThePause) {
 TEST_F(DaemonClientTest, EveryBlockedPageReachesTheDaemon) {
     DaemonClient client(fakeCollaborators(clock, store), nullptr, 1h);
     auto blocker = std::make_shared<BrowserBlocker>();
-    client.start(blocker);
+    SystemServices::startDaemon(client, blocker);
     ASSERT_TRUE(await(client, [](Daemon& daemon) {
                     return daemon.startSession(StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle,
                                                                    600},

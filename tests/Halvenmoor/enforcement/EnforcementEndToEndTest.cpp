@@ -18,7 +18,7 @@
 #include "tests/Halvenmoor/ChildModes.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
-#include "Halvenmoor/enforcement/SelectedAppsWorkspace.h"
+#include "platform/SelectedAppsWorkspace.h"
 #include "daemon/FileStateStore.h"
 #include "platform/BootInfo.h"
 #include "platform/LinuxProcessSignaller.h"
@@ -49,8 +49,8 @@ protected:
 
     // The system's collaborators, reading the environment set above.
     std::unique_ptr<DaemonClient> startHost() {
-        auto client = std::make_unique<DaemonClient>(DaemonClient::systemCollaborators());
-        client->start(blocker);
+        auto client = std::make_unique<DaemonClient>(SystemServices::daemonCollaborators());
+        SystemServices::startDaemon(*client, blocker);
         return client;
     }
 
@@ -224,11 +224,11 @@ TEST(HostRestartTest, ASessionSurvivesAKilledHostByItsTiersRules) {
         }
 
         // Started again, here: recovery runs before the first tick.
-        auto collaborators = DaemonClient::systemCollaborators();
+        auto collaborators = SystemServices::daemonCollaborators();
         collaborators.store = std::make_shared<FileStateStore>((data / "state.json").string());
         collaborators.bootTime = [stat] { return BootInfo(BootInfo::Files{.stat = stat}).bootTime(); };
         DaemonClient client(collaborators);
-        client.start(std::make_shared<BrowserBlocker>());
+        SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
         ASSERT_TRUE(test::waitForTicks(client, 1));
         const DaemonState state = test::stateOf(client);
         if (c.survives) {

@@ -22,6 +22,7 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
+#include "Halvenmoor/shell/SystemServices.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "daemon/StartSessionRequest.h"
 #include "tests/daemon/TestBlocks.h"

@@ -38,11 +38,11 @@ int runHostProbe(int argc, char** argv) {
     }
 
     QCoreApplication application(argc, argv);
-    auto collaborators = DaemonClient::systemCollaborators();
+    auto collaborators = SystemServices::daemonCollaborators();
     collaborators.store = std::make_shared<FileStateStore>((folder / "state.json").string());
     collaborators.bootTime = [statFile] { return BootInfo(BootInfo::Files{.stat = statFile}).bootTime(); };
     DaemonClient client(collaborators);
-    client.start(std::make_shared<BrowserBlocker>());
+    SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
 
     const StartSessionRequest request{makeBlock("Probe", {"org.example.NotRunning"}), *tier, seconds};
     client.call([request](Daemon& daemon) { return daemon.startSession(request, static_cast<std::uint32_t>(::getuid())); },

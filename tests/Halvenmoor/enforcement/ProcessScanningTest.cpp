@@ -6,9 +6,9 @@
 
 #include "tests/Halvenmoor/ChildModes.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "Halvenmoor/enforcement/BundleIDCache.h"
-#include "Halvenmoor/enforcement/LibprocScanner.h"
-#include "Halvenmoor/enforcement/SettingsPaneScanner.h"
+#include "platform/BundleIDCache.h"
+#include "platform/LibprocScanner.h"
+#include "platform/SettingsPaneScanner.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/XdgInstalledApps.h"

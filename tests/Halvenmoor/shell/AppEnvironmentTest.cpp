@@ -1,7 +1,8 @@
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
-#include "Halvenmoor/shell/NotificationCenter.h"
+#include "platform/CurrentUser.h"
+#include "platform/desktop/NotificationCenter.h"
 #include "Halvenmoor/shell/RootGate.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ public:
     explicit StubbornApps(std::vector<std::string> bundleIDs) {
         std::int32_t pid = 100;
         for (auto& bundleID : bundleIDs) {
-            apps_.push_back(RunningApp{pid++, std::move(bundleID), DaemonFeed::ownerUID()});
+            apps_.push_back(RunningApp{pid++, std::move(bundleID), currentUserID()});
         }
     }
     std::vector<RunningApp> scan() override { return apps_; }
@@ -39,7 +40,7 @@ public:
             }
         }
     }
-    std::optional<std::uint32_t> uid(std::int32_t) override { return DaemonFeed::ownerUID(); }
+    std::optional<std::uint32_t> uid(std::int32_t) override { return currentUserID(); }
     std::vector<std::string> takeAsked() {
         std::lock_guard lock(mutex_);
         return std::exchange(asked_, {});
@@ -144,7 +145,7 @@ TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
                       [&reply](const DaemonReply<Session>& r) { reply = r; });
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     ASSERT_TRUE(reply->ok());
-    EXPECT_EQ(reply->value().ownerUID, DaemonFeed::ownerUID());
+    EXPECT_EQ(reply->value().ownerUID, currentUserID());
     EXPECT_EQ(reply->value().blockName, "Games");
 
     reply.reset();

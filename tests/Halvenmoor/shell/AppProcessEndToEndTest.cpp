@@ -19,7 +19,7 @@
 
 #include <sys/stat.h>
 
-#include "Halvenmoor/shell/ShowWindowSignal.h"
+#include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 

@@ -1,5 +1,5 @@
-#include "Halvenmoor/shell/AppAppearance.h"
-#include "Halvenmoor/shell/Palette.h"
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/look/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Halvenmoor/shell/BackgroundKeeper.h"
-#include "Halvenmoor/shell/BackgroundSection.h"
-#include "Halvenmoor/shell/LoginAgent.h"
+#include "Halvenmoor/settings/BackgroundKeeper.h"
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "platform/desktop/LoginAgent.h"
 
 #include <gtest/gtest.h>
 

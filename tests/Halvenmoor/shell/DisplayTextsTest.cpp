@@ -1,4 +1,4 @@
-#include "Halvenmoor/shell/DisplayTexts.h"
+#include "Halvenmoor/text/DisplayTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Halvenmoor/shell/Keychain.h"
-#include "Halvenmoor/shell/QtKeychainStore.h"
+#include "platform/desktop/Keychain.h"
+#include "platform/desktop/QtKeychainStore.h"
 
 #include <gtest/gtest.h>
 

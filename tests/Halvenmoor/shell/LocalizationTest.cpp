@@ -1,7 +1,7 @@
-#include "Halvenmoor/shell/AppLanguage.h"
-#include "Halvenmoor/shell/Formatters.h"
-#include "Halvenmoor/shell/Localized.h"
-#include "Halvenmoor/shell/TextTable.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/Formatters.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/text/TextTable.h"
 
 #include "HalvenmoorCore/support/Resources.h"
 

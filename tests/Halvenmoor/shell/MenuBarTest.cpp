@@ -1,4 +1,4 @@
-#include "Halvenmoor/shell/FormatClock.h"
+#include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"

@@ -1,5 +1,5 @@
 #include "Halvenmoor/shell/Notifier.h"
-#include "Halvenmoor/shell/NotificationCenter.h"
+#include "platform/desktop/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/HandOver.h"
-#include "Halvenmoor/shell/InstanceLock.h"
-#include "Halvenmoor/shell/LaunchMode.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/InstanceLock.h"
+#include "platform/LaunchMode.h"
 #include "Halvenmoor/shell/TerminationHandler.h"
 
 #include <gtest/gtest.h>

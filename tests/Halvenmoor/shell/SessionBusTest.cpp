@@ -1,5 +1,5 @@
-#include "Halvenmoor/shell/DesktopNotifications.h"
-#include "Halvenmoor/shell/ShowWindowSignal.h"
+#include "platform/desktop/DesktopNotifications.h"
+#include "platform/desktop/ShowWindowSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Shared pieces of the shell's tests: the app's language and appearance set
 // for one test and put back afterwards, and a settings store of its own.
 
-#include "Halvenmoor/shell/AppAppearance.h"
-#include "Halvenmoor/shell/AppLanguage.h"
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

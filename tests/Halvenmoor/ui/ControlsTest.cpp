@@ -1,4 +1,4 @@
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"

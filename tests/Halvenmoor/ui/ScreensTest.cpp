@@ -3,14 +3,14 @@
 // and Arabic, dark and light. They land in <build>/screens, or in
 // $HALVENMOOR_SCREENS when set.
 
-#include "Halvenmoor/shell/Localized.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootView.h"
-#include "Halvenmoor/shell/Typography.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
-#include "Halvenmoor/ui/AppLook.h"
+#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"

@@ -1,0 +1,81 @@
+#include "Halvenmoor/settings/BackgroundKeeper.h"
+
+namespace halvenmoor {
+
+namespace {
+
+// Whether `path` lies inside `folder` (both made absolute and normal).
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    if (path.empty() || folder.empty()) {
+        return false;
+    }
+    const auto file = path.lexically_normal();
+    const auto base = folder.lexically_normal();
+    auto fileIt = file.begin();
+    for (auto baseIt = base.begin(); baseIt != base.end(); ++baseIt) {
+        if (baseIt->empty()) {
+            continue; // a trailing separator
+        }
+        if (fileIt == file.end() || *fileIt != *baseIt) {
+            return false;
+        }
+        ++fileIt;
+    }
+    return fileIt != file.end();
+}
+
+} // namespace
+
+BackgroundKeeper::BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
+                                   QObject* parent)
+    : QObject(parent), agent_(std::move(agent)), defaults_(defaults), installPrefix_(std::move(installPrefix)) {
+    status_ = agent_.status();
+    if (agent_.keepAgentInstalled() && status_ == Status::enabled) {
+        agent_.unregisterAgent();
+        status_ = agent_.status();
+    }
+}
+
+void BackgroundKeeper::setEnabled(bool on) {
+    if (agent_.keepAgentInstalled()) {
+        return;
+    }
+    storeError(on ? agent_.registerAgent() : agent_.unregisterAgent());
+    storeStatus(agent_.status());
+}
+
+void BackgroundKeeper::registerOnceIfInstalled() {
+    if (agent_.keepAgentInstalled()) {
+        return;
+    }
+    if (isInside(agent_.paths().executable, installPrefix_) &&
+        !defaults_.value(QLatin1String(registeredOnceKey), false).toBool()) {
+        // Written before the attempt: a failed registration is not retried
+        // at every start.
+        defaults_.setValue(QLatin1String(registeredOnceKey), true);
+        setEnabled(true);
+    }
+}
+
+void BackgroundKeeper::bootOutKeepAgent() {
+    agent_.unregisterAgent();
+    agent_.stopKeepAgent();
+}
+
+void BackgroundKeeper::refreshStatus() { storeStatus(agent_.status()); }
+
+void BackgroundKeeper::storeStatus(Status status) {
+    if (status != status_) {
+        status_ = status;
+        emit statusChanged(status);
+    }
+}
+
+void BackgroundKeeper::storeError(std::optional<QString> error) {
+    if (error != error_) {
+        error_ = std::move(error);
+        emit errorChanged(error_);
+    }
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/desktop/LoginAgent.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include <optional>
+
+namespace halvenmoor {
+
+// Keeps blocking alive when the window is closed or the app quit: owns the
+// login agent that starts the app with "--background", reports its status
+// and last error, and steps aside when an administrator installed the
+// machine-wide keep agent. Main thread only.
+class BackgroundKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    using Status = LoginAgent::Status;
+
+    static constexpr const char* registeredOnceKey = "backgroundRegisteredOnce";
+
+    // `installPrefix`: the folder an installed app lives in; an app run from
+    // anywhere else never registers by itself.
+    BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
+                     QObject* parent = nullptr);
+
+    Status status() const { return status_; }
+    const std::optional<QString>& error() const { return error_; }
+    const LoginAgent& agent() const { return agent_; }
+
+    // Registers (on) or unregisters (off) the agent, unless the keep agent
+    // is installed.
+    void setEnabled(bool on);
+    // Once, at start: registers an installed app the first time it runs.
+    void registerOnceIfInstalled();
+    // Unregisters the app's own agent and stops the keep agent.
+    void bootOutKeepAgent();
+    void refreshStatus();
+
+signals:
+    void statusChanged(halvenmoor::LoginAgent::Status status);
+    void errorChanged(const std::optional<QString>& error);
+
+private:
+    void storeStatus(Status status);
+    void storeError(std::optional<QString> error);
+
+    LoginAgent agent_;
+    QSettings& defaults_;
+    std::filesystem::path installPrefix_;
+    Status status_ = Status::notRegistered;
+    std::optional<QString> error_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,137 @@
+#include "Halvenmoor/text/DisplayTexts.h"
+
+#include "Halvenmoor/text/Localized.h"
+
+#include "HalvenmoorCore/web/AdultList.h"
+#include "HalvenmoorCore/web/WebBlockPolicy.h"
+
+namespace halvenmoor {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+qint64 count(std::size_t value) {
+    return static_cast<qint64>(std::min<std::size_t>(value, static_cast<std::size_t>(INT64_MAX)));
+}
+
+QString addedText(std::size_t added, std::size_t already) {
+    if (already < 1) {
+        return localized(QStringLiteral("Added %lld."), {count(added)});
+    }
+    return localized(QStringLiteral("Added %lld, %lld already there."), {count(added), count(already)});
+}
+
+} // namespace
+
+QString displayText(const SiteMessage& message) {
+    switch (message.kind()) {
+    case SiteMessage::Kind::addedAll:
+        return localized(QStringLiteral("Added all of %@. For one part of it, type %@."),
+                         {text(message.host()), text(message.part())});
+    case SiteMessage::Kind::oneLink:
+        return localized(QStringLiteral("One link can't stay open on its own. Type %@ to keep all of that open."),
+                         {text(message.part())});
+    case SiteMessage::Kind::incomplete:
+        return localized(QStringLiteral("“%@” isn't a full address. Try %@."),
+                         {text(message.text()), text(message.suggestion())});
+    case SiteMessage::Kind::notAddress:
+        return localized(QStringLiteral("Not a website address: %@"), {text(message.text())});
+    case SiteMessage::Kind::added:
+        return addedText(message.count(), message.already());
+    case SiteMessage::Kind::refused: {
+        const SiteMessage* first = message.first();
+        const QString reason = first != nullptr ? displayText(*first) : QString();
+        const QString more = localized(QStringLiteral("%lld more couldn't be added."), {count(message.more())});
+        return reason.isEmpty() ? more : reason + QLatin1Char(' ') + more;
+    }
+    case SiteMessage::Kind::imported:
+        return addedText(message.count(), message.already()) + QLatin1Char(' ') +
+               localized(QStringLiteral("Skipped %lld lines that aren't website addresses."),
+                         {count(message.skipped())});
+    case SiteMessage::Kind::exceptionIsEverything:
+        return localized(QStringLiteral("An exception can't be the entire internet."));
+    case SiteMessage::Kind::shortWord:
+        return localized(QStringLiteral("Use at least two letters after the colon."));
+    case SiteMessage::Kind::starPlace:
+        return localized(QString::fromUtf8(starPlaceKey));
+    case SiteMessage::Kind::alreadyThere:
+        return localized(QStringLiteral("Already in the list."));
+    case SiteMessage::Kind::unreadableFile:
+        return localized(QStringLiteral("Couldn't read that file."));
+    case SiteMessage::Kind::unsavedFile:
+        return localized(QStringLiteral("Couldn't save the file."));
+    }
+    return {};
+}
+
+QString displayText(const SitePattern& pattern) {
+    switch (pattern.kind()) {
+    case SitePattern::Kind::host:
+    case SitePattern::Kind::path:
+    case SitePattern::Kind::ending:
+        return text(pattern.canonical());
+    case SitePattern::Kind::search:
+        return localized(QStringLiteral("Searches containing “%@”"), {text(pattern.text())});
+    case SitePattern::Kind::searchWord:
+        return localized(QStringLiteral("Searches with the word “%@”"), {text(pattern.text())});
+    case SitePattern::Kind::url:
+        return localized(QStringLiteral("URLs containing “%@”"), {text(pattern.text())});
+    case SitePattern::Kind::everything:
+        return localized(QStringLiteral("The entire internet"));
+    }
+    return {};
+}
+
+QString displayText(const ChallengeSpec& spec) {
+    const ChallengeSpec clamped = spec.clamped();
+    if (clamped.style == ChallengeStyle::words) {
+        return localized(QStringLiteral("%lld random words"), {clamped.count});
+    }
+    return localized(QStringLiteral("%lld random characters"), {clamped.count});
+}
+
+QString blockedItemDisplayName(const QString& identifier) {
+    for (const std::string_view label :
+         {AdultList::label, WebBlockPolicy::longAddressLabel, WebBlockPolicy::privateWindowLabel}) {
+        const QString english = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+        if (identifier == english) {
+            return localized(english);
+        }
+    }
+    return identifier;
+}
+
+QString displayName(PresetID preset) {
+    switch (preset) {
+    case PresetID::social:
+        return localized(QStringLiteral("Social media"));
+    case PresetID::video:
+        return localized(QStringLiteral("Video & streaming"));
+    case PresetID::news:
+        return localized(QStringLiteral("News"));
+    case PresetID::adult:
+        return localized(QStringLiteral("Adult content"));
+    case PresetID::gambling:
+        return localized(QStringLiteral("Gambling"));
+    case PresetID::games:
+        return localized(QStringLiteral("Games"));
+    case PresetID::dating:
+        return localized(QStringLiteral("Dating"));
+    case PresetID::distractions:
+        return localized(QStringLiteral("Distractions"));
+    case PresetID::email:
+        return localized(QStringLiteral("Email"));
+    case PresetID::proxies:
+        return localized(QStringLiteral("Proxies"));
+    case PresetID::search:
+        return localized(QStringLiteral("Search engines"));
+    case PresetID::shopping:
+        return localized(QStringLiteral("Shopping"));
+    }
+    return {};
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,85 @@
+#include "Halvenmoor/text/Localized.h"
+
+#include "HalvenmoorCore/support/Resources.h"
+
+#include <QFile>
+#include <QtDebug>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace halvenmoor {
+
+namespace {
+
+QString tableFileName(AppLanguage::Choice language, const QString& table) {
+    const QString code = AppLanguage::rawValue(language);
+    return table.isEmpty() ? code + QStringLiteral(".json") : code + QLatin1Char('.') + table + QStringLiteral(".json");
+}
+
+std::optional<TextTable> readTableFile(const std::filesystem::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QStringList problems;
+    auto table = TextTable::parse(file.readAll(), &problems);
+    for (const QString& problem : problems) {
+        qWarning("Text table %s: %s", qPrintable(file.fileName()), qPrintable(problem));
+    }
+    return table;
+}
+
+// The tables in use, each read once per process from the resource folder.
+const TextTable* cachedTable(AppLanguage::Choice language, const QString& table) {
+    static std::mutex mutex;
+    static std::map<std::pair<AppLanguage::Choice, QString>, std::optional<TextTable>> tables;
+    const std::lock_guard lock(mutex);
+    auto key = std::make_pair(language, table);
+    auto it = tables.find(key);
+    if (it == tables.end()) {
+        it = tables.emplace(key, loadTextTable(resourceDirectory(), language, table)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+} // namespace
+
+std::optional<TextTable> loadTextTable(const std::filesystem::path& resources, AppLanguage::Choice language,
+                                       const QString& table) {
+    const std::filesystem::path folder = resources / "text";
+    if (auto own = readTableFile(folder / tableFileName(language, table).toStdString())) {
+        return own;
+    }
+    if (language != AppLanguage::Choice::english) {
+        return readTableFile(folder / tableFileName(AppLanguage::Choice::english, table).toStdString());
+    }
+    return std::nullopt;
+}
+
+QString localizedIn(const TextTable* table, AppLanguage::Choice language, const QString& key,
+                    std::span<const TextArgument> arguments) {
+    const TextEntry* entry = table != nullptr ? table->find(key) : nullptr;
+    const QString wording = entry != nullptr ? TextTable::select(*entry, language, arguments) : key;
+    return formatText(wording, arguments, language == AppLanguage::Choice::arabic);
+}
+
+QString localized(const QString& key, std::initializer_list<TextArgument> arguments, const QString& table) {
+    const AppLanguage::Choice language = AppLanguage::snapshot();
+    return localizedIn(cachedTable(language, table), language, key,
+                       std::span<const TextArgument>(arguments.begin(), arguments.size()));
+}
+
+QString bidiIsolated(const QString& text) {
+    if (AppLanguage::snapshot() != AppLanguage::Choice::arabic) {
+        return text;
+    }
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString uppercasedUnlessArabic(const QString& text) {
+    return AppLanguage::snapshot() == AppLanguage::Choice::arabic ? text : text.toUpper();
+}
+
+} // namespace halvenmoor

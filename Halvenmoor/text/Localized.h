@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/TextTable.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+
+namespace halvenmoor {
+
+// The one text lookup of the app. `key` is the English text, with "%@" where
+// a text goes and "%lld" where a whole number goes; the wording of the
+// current language (the snapshot) comes from its text table, with the
+// arguments filled in: numbers in Latin digits, texts isolated from the
+// surrounding direction in Arabic. `table` names another table than the
+// default one ("Onboarding"). A key missing from the table gives the English
+// text with its values filled in. Callable from any thread.
+QString localized(const QString& key, std::initializer_list<TextArgument> arguments = {},
+                  const QString& table = QString());
+
+// The same lookup in a given table and language (tests, and callers that
+// hold the language already). A null table gives the key itself.
+QString localizedIn(const TextTable* table, AppLanguage::Choice language, const QString& key,
+                    std::span<const TextArgument> arguments);
+
+// The text table of a language from a resource folder: "text/<code>.json"
+// for the default table, "text/<code>.<table>.json" for a named one. A
+// language without its own file uses the English one; none when neither can
+// be read.
+std::optional<TextTable> loadTextTable(const std::filesystem::path& resources, AppLanguage::Choice language,
+                                       const QString& table = QString());
+
+// The text wrapped in U+2068 (first strong isolate) and U+2069 (pop
+// directional isolate) while the language is Arabic, else unchanged; for web
+// addresses and names put inside sentences. Callable from any thread.
+QString bidiIsolated(const QString& text);
+
+// Upper-cased (locale-independent) unless the language is Arabic; titles.
+QString uppercasedUnlessArabic(const QString& text);
+
+} // namespace halvenmoor
