@@ -456,7 +456,11 @@ void Daemon::fireDueSchedules() {
         // tried again.
         state_.firedOccurrences.insert_or_assign(schedule.id, occurrence->start);
         save();
-        StartSessionRequest request{*block, schedule.tier, left};
+        // A day-long window is an hour longer on the day the clocks go back:
+        // the session then runs the tier's longest and ends that much early,
+        // rather than being refused for the whole occurrence.
+        const double duration = std::min(left, TierPolicy::policy(schedule.tier).maxDuration);
+        StartSessionRequest request{*block, schedule.tier, duration};
         try {
             startSession(request, std::nullopt);
         } catch (const std::exception&) {

@@ -24,7 +24,7 @@ HostMatcher::HostMatcher(std::span<const HostRule> rules, bool adult) : adult(ad
 }
 
 bool HostMatcher::shouldBlock(std::string_view text) const {
-    auto host = normalizeHost(text);
+    auto host = hostForMatching(text);
     if (!host || isException(*host)) {
         return false;
     }

@@ -31,8 +31,8 @@ struct HostMatcher {
     // Exceptions alone block nothing.
     bool blocksAnything() const { return !blocks.empty() || adult; }
 
-    // Whether a host (any text; it is normalised first) is blocked. Text that
-    // doesn't normalise is never blocked.
+    // Whether a host (any text; it is read with hostForMatching first) is
+    // blocked. Text that names no host is never blocked.
     bool shouldBlock(std::string_view host) const;
 
     // Whether an already normalised host is covered by an exception.

@@ -2,6 +2,8 @@
 
 #include "HalvenmoorCore/web/UnicodeText.h"
 
+#include <algorithm>
+
 namespace halvenmoor {
 
 namespace {
@@ -10,15 +12,23 @@ bool isHostCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// White space and other controls never stand in a host a browser opens.
+bool isControlOrSpace(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+}
+
 void removeTrailingDots(std::string_view& text) {
     while (!text.empty() && text.back() == '.') {
         text.remove_suffix(1);
     }
 }
 
-} // namespace
-
-std::optional<std::string> normalizeHost(std::string_view text) {
+// What both readings of a host share: any scheme, path, query and port
+// dropped, one leading "*." and every trailing dot removed, and an
+// international name in its ASCII form. A name with no ASCII form stays as
+// it was.
+std::string cleanedHost(std::string_view text) {
     std::string lower = lowercased(trimmedWhitespace(text));
     std::string_view t = lower;
     if (std::size_t scheme = t.find("://"); scheme != std::string_view::npos) {
@@ -34,26 +44,36 @@ std::optional<std::string> normalizeHost(std::string_view text) {
     }
     removeTrailingDots(t);
 
-    std::string host;
-    if (isASCII(t)) {
-        host = t;
-    } else if (auto ascii = asciiHostForm(t)) {
-        // The conversion maps the full stops of other scripts ("。") to ".",
-        // so a trailing one only shows now, and must go like any other.
-        std::string_view converted = *ascii;
-        removeTrailingDots(converted);
-        host = converted;
-    } else {
-        return std::nullopt; // what stays non-ASCII can't pass the test below
+    if (!isASCII(t)) {
+        if (auto ascii = asciiHostForm(t)) {
+            // The conversion maps the full stops of other scripts ("。") to ".",
+            // so a trailing one only shows now, and must go like any other.
+            std::string_view converted = *ascii;
+            removeTrailingDots(converted);
+            return std::string(converted);
+        }
     }
+    return std::string(t);
+}
 
-    if (host.empty() || (host.find('.') == std::string::npos && host != "localhost")) {
+bool namesAHost(std::string_view host) {
+    return !host.empty() && (host.find('.') != std::string_view::npos || host == "localhost");
+}
+
+} // namespace
+
+std::optional<std::string> normalizeHost(std::string_view text) {
+    std::string host = cleanedHost(text);
+    if (!namesAHost(host) || !std::all_of(host.begin(), host.end(), isHostCharacter)) {
         return std::nullopt;
     }
-    for (char c : host) {
-        if (!isHostCharacter(c)) {
-            return std::nullopt;
-        }
+    return host;
+}
+
+std::optional<std::string> hostForMatching(std::string_view text) {
+    std::string host = cleanedHost(text);
+    if (!namesAHost(host) || std::any_of(host.begin(), host.end(), isControlOrSpace)) {
+        return std::nullopt;
     }
     return host;
 }

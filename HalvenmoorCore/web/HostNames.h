@@ -19,6 +19,14 @@ namespace halvenmoor {
 // and ".".
 std::optional<std::string> normalizeHost(std::string_view text);
 
+// The host that text names, to be matched against rules by its labels:
+// cleaned as normalizeHost cleans it, but keeping characters that browsers
+// accept in a host though a rule may not hold them (such as "_"), so that
+// such a host is still covered by the rules of the domains above it. None
+// when nothing names a host or the text holds white space or a control
+// character.
+std::optional<std::string> hostForMatching(std::string_view text);
+
 // The rule for typed text, or none when the text doesn't normalise.
 std::optional<HostRule> makeHostRule(std::string_view pattern, bool isException);
 

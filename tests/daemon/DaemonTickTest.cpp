@@ -177,5 +177,39 @@ TEST_F(DaemonSchedules, MarksSurviveARestart) {
     EXPECT_FALSE(restarted->state().activeSession);
 }
 
+// In London the clocks go back on Sunday 25 October 2026, so the day-long
+// window that begins on Saturday 24 October at 09:00 (08:00 UTC) ends 25 hours
+// later, on Sunday at 09:00 (09:00 UTC): longer than a gentle session may run.
+TEST_F(DaemonSchedules, ADayLongWindowOnTheFallBackDayStartsCappedAtTheTiersLongest) {
+    daemon = std::make_unique<Daemon>(clock, store, random, false, protectedPaths, scanner,
+                                      Calendar("Europe/London", 2));
+    daemon->registerEnforcer(filter);
+    Schedule s = schedule(block, Tier::gentle, {9, 0}, {9, 0});
+    s.weekdays = {Weekday::saturday};
+    daemon->setSchedules(ScheduleSet{{s}, {block}});
+
+    const Date windowStart = Date::fromUnix(1792828800); // 2026-10-24 08:00:00 UTC
+    const Date windowEnd = Date::fromUnix(1792918800);   // 2026-10-25 09:00:00 UTC
+    ASSERT_EQ(s.occurrence(windowStart, Calendar("Europe/London", 2)),
+              (DateInterval{windowStart, windowEnd}));
+
+    clock->current = windowStart + 10;
+    daemon->tick();
+    const auto session = daemon->state().activeSession;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->tier, Tier::gentle);
+    EXPECT_EQ(session->startedAt, windowStart + 10);
+    EXPECT_EQ(session->endsAt, windowStart + 10 + 86400);
+    EXPECT_EQ(daemon->state().firedOccurrences.at(s.id), windowStart);
+
+    // Ended on time, it doesn't start again for the rest of the window.
+    clock->current = session->endsAt;
+    daemon->tick();
+    EXPECT_FALSE(daemon->state().activeSession);
+    clock->current = windowEnd - 120;
+    daemon->tick();
+    EXPECT_FALSE(daemon->state().activeSession);
+}
+
 } // namespace
 } // namespace halvenmoor::testing

@@ -43,6 +43,26 @@ TEST(HostNames, NormalisesTypedTextAndHosts) {
     }
 }
 
+TEST(HostNames, HostsForMatchingKeepCharactersRulesCantHold) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"A_B.Example.ORG.", "a_b.example.org"},
+        {"https://a_b.example.org:8443/x", "a_b.example.org"},
+        {"*.a_b.example.org", "a_b.example.org"},
+        {"Sub.Example.ORG", "sub.example.org"},
+        {"localhost", "localhost"},
+        {"a_b", std::nullopt},
+        {"exa mple.org", std::nullopt},
+        {"exa\tmple.org", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(hostForMatching(text), expected) << text;
+        if (auto normal = normalizeHost(text)) {
+            EXPECT_EQ(hostForMatching(text), normal) << text;
+        }
+    }
+}
+
 TEST(HostNames, NormalisingTwiceChangesNothing) {
     for (std::string_view text :
          {"Sub.Example.ORG.", "*.bücher.example", "http://x.org:1/y", "localhost:1"}) {
@@ -85,6 +105,8 @@ TEST(HostMatcher, BlocksHostsAndTheHostsBelowThem) {
         {"example.org.evil.test", false},
         {"news.example.org", false},
         {"x.news.example.org", false},
+        {"a_b.example.org", true},
+        {"a_b.news.example.org", false},
         {"", false},
     };
     for (const auto& [host, blocked] : cases) {
@@ -101,6 +123,8 @@ TEST(HostMatcher, ExceptionsWinOverTheAdultList) {
     EXPECT_TRUE(matcher.shouldBlock("closed.xxx"));
     EXPECT_FALSE(matcher.shouldBlock(""));
     EXPECT_FALSE(matcher.shouldBlock("not a host.xxx"));
+    EXPECT_TRUE(matcher.shouldBlock("a_b.xxx"));
+    EXPECT_FALSE(matcher.shouldBlock("a_b.open.xxx"));
 
     HostMatcher off(rules, false);
     EXPECT_FALSE(off.shouldBlock("closed.xxx"));

@@ -209,6 +209,33 @@ TEST(WebBlockPolicy, AdultSitesAreNamedByTheLabel) {
     EXPECT_EQ(decide(adult, "https://example.org/?q=porn"), std::nullopt);
 }
 
+// Browsers open hosts with characters that a typed rule may not hold, such as
+// "_"; the rules of the domains above such a host still cover it.
+TEST(WebBlockPolicy, HostsWithCharactersRulesCantHoldAreStillMatchedByTheirLabels) {
+    Block focus = makeBlock("Focus", {{"example.org", false}, {"open.example.org", true}, {"*.bet", false}});
+    focus.presets = {PresetID::adult};
+    WebBlockPolicy policy(std::nullopt, {focus});
+    const std::string adult(AdultList::label);
+    const std::pair<std::string_view, std::optional<Decision>> cases[] = {
+        {"https://a_b.example.org/", blocked("Focus", "a_b.example.org")},
+        {"https://x.a_b.example.org/path?q=1", blocked("Focus", "x.a_b.example.org")},
+        {"HTTPS://A_B.Example.ORG./", blocked("Focus", "a_b.example.org")},
+        {"https://a_b.example.org:8443/", blocked("Focus", "a_b.example.org")},
+        {"https://a_b.open.example.org/", std::nullopt},         // the exception still opens it
+        {"https://a_b.007angels.com/", blocked("Focus", adult)}, // on the hashed list
+        {"https://a_b.xxx/", blocked("Focus", adult)},           // an adult top-level domain
+        {"https://my_porn.example/", blocked("Focus", adult)},   // a keyword in a label
+        {"https://a_b.casino.bet/", blocked("Focus", "a_b.casino.bet")},
+        {"https://a_b.example.net/", std::nullopt},
+        {"https://a_bexample.org/", std::nullopt},
+    };
+    for (const auto& [address, expected] : cases) {
+        EXPECT_EQ(decide(policy, address), expected) << address;
+        const Match* match = expected ? expected->match() : nullptr;
+        EXPECT_EQ(policy.match(address), match ? std::optional<Match>(*match) : std::nullopt) << address;
+    }
+}
+
 class VideoChannels : public ::testing::Test {
 protected:
     // Blocks the video service and keeps one channel open by its handle path.

@@ -1,0 +1,7 @@
+#include "daemon/DaemonProtocol.h"
+
+namespace halvenmoor {
+
+DaemonProtocol::~DaemonProtocol() = default;
+
+} // namespace halvenmoor

@@ -1,0 +1,7 @@
+#include "daemon/EnforcerEventsProtocol.h"
+
+namespace halvenmoor {
+
+EnforcerEventsProtocol::~EnforcerEventsProtocol() = default;
+
+} // namespace halvenmoor

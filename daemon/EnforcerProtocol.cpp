@@ -1,0 +1,7 @@
+#include "daemon/EnforcerProtocol.h"
+
+namespace halvenmoor {
+
+EnforcerProtocol::~EnforcerProtocol() = default;
+
+} // namespace halvenmoor
