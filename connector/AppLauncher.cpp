@@ -1,6 +1,7 @@
 #include "connector/AppLauncher.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -65,6 +66,11 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
     }
     // Everything the child needs is made before fork.
     const char* const argv[] = {executable.c_str(), "--background", nullptr};
+    // The connector ignores SIGPIPE for its own output; the app gets the
+    // default action back, as if started from anywhere else.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -81,6 +87,7 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         if (app > 0) {
             ::_exit(0);
         }
+        ::sigaction(SIGPIPE, &defaultAction, nullptr);
         if (::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
             reportAndExit(report[1], errno);
         }

@@ -15,7 +15,8 @@ struct AppLauncher {
 
     // Runs executable with the one argument "--background", detached (its
     // own session, not a child of this process) with standard input, output
-    // and error on the null device and no other inherited descriptors. True
+    // and error on the null device, no other inherited descriptors and the
+    // default action for SIGPIPE. True
     // once the program has been started; it is not waited for. When it can't
     // be started, writes "halvenmoor-mcp: couldn't start the app: " and the
     // reason as one line to errorFd and returns false.

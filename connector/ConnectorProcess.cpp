@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -12,31 +13,36 @@ namespace halvenmoor {
 
 namespace {
 
-void writeFully(int fd, std::string_view data) {
+// False once the reader is gone (EPIPE, with SIGPIPE ignored) or the
+// output fails otherwise.
+bool writeFully(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return; // the reader is gone; the end of input will follow
+            return false;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
-void serveLine(std::string_view line, int out, const MCPServer& server) {
+// False when the reply couldn't be written.
+bool serveLine(std::string_view line, int out, const MCPServer& server) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
     const std::string text = repairedUTF8(line);
     if (trimmedWhitespace(text).empty()) {
-        return;
+        return true;
     }
     if (auto reply = server.handle(text)) {
         reply->push_back('\n');
-        writeFully(out, *reply);
+        return writeFully(out, *reply);
     }
+    return true;
 }
 
 } // namespace
@@ -58,7 +64,9 @@ void serveLines(int in, int out, const MCPServer& server) {
         std::size_t start = 0;
         for (auto feed = pending.find('\n', scan); feed != std::string::npos;
              feed = pending.find('\n', scan)) {
-            serveLine(std::string_view(pending).substr(start, feed - start), out, server);
+            if (!serveLine(std::string_view(pending).substr(start, feed - start), out, server)) {
+                return; // nobody reads the replies any more
+            }
             start = scan = feed + 1;
         }
         pending.erase(0, start);
@@ -86,6 +94,10 @@ std::string connectorVersion() {
 }
 
 int mcpMain() {
+    // A client that stops reading must end the connector through the failed
+    // write, with the usual status, not kill it with SIGPIPE. (The app it
+    // starts gets the default action back; see AppLauncher.)
+    ::signal(SIGPIPE, SIG_IGN);
     const pid_t parent = ::getppid();
     std::thread([parent] { watchParent(parent); }).detach();
 

@@ -11,11 +11,13 @@
 
 namespace halvenmoor {
 
-// The process entry; 0 at the end of standard input.
+// The process entry; 0 at the end of standard input, and also when standard
+// output can no longer be written: either way the client is done with us.
 int mcpMain();
 
 // Reads lines from in until its end, handing each to the server and writing
-// each reply and a line feed to out in one write. A line ends at "\n" or
+// each reply and a line feed to out in one write; stops early once out can't
+// be written (the reader is gone). A line ends at "\n" or
 // "\r\n"; a last line without one still counts; empty and all-whitespace
 // lines are skipped. Bytes that aren't UTF-8 are read as U+FFFD.
 void serveLines(int in, int out, const MCPServer& server);

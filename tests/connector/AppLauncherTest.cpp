@@ -3,6 +3,7 @@
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 #include "tests/connector/ProcessTestSupport.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -52,6 +53,7 @@ descriptors=$(ls -l /proc/$$/fd/)
   echo "stdout $stdout"
   echo "stderr $stderr"
   echo "stat $(cat /proc/$$/stat)"
+  grep SigIgn /proc/$$/status
   echo "$descriptors"
 } > "$here/report.tmp"
 mv "$here/report.tmp" "$here/report"
@@ -59,7 +61,13 @@ mv "$here/report.tmp" "$here/report"
     // A descriptor of ours that must not reach the app.
     const int ours = ::open("/dev/zero", O_RDONLY);
     ASSERT_GE(ours, 0);
+    // Nor the ignored SIGPIPE of the connector.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
     EXPECT_EQ(launchCapturingErrors(folder / "Halvenmoor"), std::make_pair(true, std::string()));
+    ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(ours);
 
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "report"); }));
@@ -69,6 +77,10 @@ mv "$here/report.tmp" "$here/report"
     EXPECT_NE(report.find("stdout /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stderr /dev/null\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("/dev/zero"), std::string::npos) << report;
+    const auto ignored = report.find("SigIgn:");
+    ASSERT_NE(ignored, std::string::npos) << report;
+    const unsigned long long ignoredSignals = std::stoull(report.substr(ignored + 7), nullptr, 16);
+    EXPECT_EQ(ignoredSignals & (1ULL << (SIGPIPE - 1)), 0U) << report;
 
     // stat: pid (comm) state ppid pgrp session ...
     std::istringstream stat(report.substr(report.find("stat ") + 5));

@@ -104,6 +104,31 @@ TEST_F(ConnectorProcessTest, AnAppThatCantStartIsReportedOnceAndNeverRetried) {
     EXPECT_EQ(result.err, "halvenmoor-mcp: couldn't start the app: Permission denied\n");
 }
 
+TEST_F(ConnectorProcessTest, EndsQuietlyWhenTheClientStopsReading) {
+    testing::Started started = testing::startProcess({connector}, environment);
+    // The client closes its end of the connector's output but keeps the
+    // input open, so only the failed write can end the connector.
+    ::close(started.out);
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                             "\n";
+    ASSERT_EQ(::write(started.in, ping.data(), ping.size()), static_cast<ssize_t>(ping.size()));
+
+    int status = 0;
+    pid_t waited = 0;
+    EXPECT_TRUE(
+        testing::eventually([&] { return (waited = ::waitpid(started.pid, &status, WNOHANG)) != 0; }));
+    if (waited == 0) {
+        ::kill(started.pid, SIGKILL);
+        ::waitpid(started.pid, &status, 0);
+    }
+    ::close(started.in);
+    EXPECT_EQ(testing::readAllFrom(started.err), "");
+    ::close(started.err);
+    ASSERT_EQ(waited, started.pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(ConnectorProcessTest, EndsWhenTheClientThatStartedItIsGone) {
     // Orphans of this test come to this process, so the connector can be
     // waited for once its parent, the "client", has gone.
