@@ -234,13 +234,16 @@ void ControlListener::start() {
     if (fd < 0) {
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
-    // The socket file is made 0600 from the start, never briefly wider.
-    const mode_t oldMask = ::umask(0177);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(oldMask);
+    // The socket file gets the process's mask at bind and is narrowed to
+    // 0600 before listen: until then every connect is refused, so the wider
+    // mode opens nothing (and the folder is 0700 besides). The mask itself
+    // is left alone, since it belongs to every thread of the process. A
+    // chmod of the descriptor wouldn't do: on a socket it changes the
+    // socket's own inode, not the file in the folder.
     struct stat made {};
-    if (bound != 0 || ::chmod(path_.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 ||
-        ::lstat(path_.c_str(), &made) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::lstat(path_.c_str(), &made) != 0 || !S_ISSOCK(made.st_mode) || ::chmod(path_.c_str(), 0600) != 0 ||
+        ::listen(fd, 8) != 0) {
         ::close(fd);
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
