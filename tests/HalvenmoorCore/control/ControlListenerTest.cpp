@@ -12,6 +12,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -272,6 +273,42 @@ TEST_F(ControlListenerTest, BindsWithoutTouchingTheProcessMask) {
     ::close(notifications);
     starter.join();
     EXPECT_EQ(during, before);
+}
+
+TEST_F(ControlListenerTest, TricklingClientsLoseTheirThreadsAtTheDeadline) {
+    ControlListener listener(path, echo(), ControlListener::Options{.timeout = 0.5});
+    listener.start();
+    // As many clients as the listener has connection threads, each sending a
+    // byte every 50 ms and never a line feed: each read is quick, the
+    // request never ends.
+    constexpr int threads = 64;
+    std::vector<int> tricklers;
+    for (int i = 0; i < threads; ++i) {
+        tricklers.push_back(testing::connectTo(path));
+        ASSERT_GE(tricklers.back(), 0);
+        testing::sendAll(tricklers.back(), "{");
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        std::vector<bool> open(tricklers.size(), true);
+        while (!done) {
+            for (std::size_t i = 0; i < tricklers.size(); ++i) {
+                open[i] = open[i] && testing::sendAll(tricklers[i], " ");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    // A real request behind them is answered once their time is up.
+    std::optional<Reply> reply;
+    EXPECT_NO_THROW(reply = call("get_status", 5));
+    EXPECT_EQ(reply, (Reply{true, "get_status {}"}));
+    done = true;
+    trickle.join();
+    for (const int fd : tricklers) {
+        EXPECT_EQ(testing::receiveAll(fd).bytes, "");
+        ::close(fd);
+    }
 }
 
 TEST_F(ControlListenerTest, AHundredClientsAtOnceAreAllAnswered) {
