@@ -1,5 +1,6 @@
 #include "connector/ConnectorProcess.h"
 
+#include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/web/UnicodeText.h"
 #include "connector/Forwarder.h"
 
@@ -45,10 +46,25 @@ bool serveLine(std::string_view line, int out, const MCPServer& server) {
     return true;
 }
 
+// What the protocol handler answers a message that isn't a request, with
+// its line feed.
+const std::string& overlongReply() {
+    static const std::string reply =
+        JSONValue::object({{"jsonrpc", "2.0"},
+                           {"id", nullptr},
+                           {"error", JSONValue::object({{"code", -32600}, {"message", "Invalid request"}})}})
+            .line() +
+        "\n";
+    return reply;
+}
+
 } // namespace
 
 void serveLines(int in, int out, const MCPServer& server) {
+    // At most one line is held, and only up to the limit; the rest of a
+    // longer one is dropped as it is read.
     std::string pending;
+    bool skipping = false; // in a line already refused, until its line feed
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(in, buffer, sizeof buffer);
@@ -58,20 +74,39 @@ void serveLines(int in, int out, const MCPServer& server) {
         if (count <= 0) {
             break;
         }
-        // Only the new bytes are searched, so a long line costs no rescans.
-        std::size_t scan = pending.size();
-        pending.append(buffer, static_cast<std::size_t>(count));
-        std::size_t start = 0;
-        for (auto feed = pending.find('\n', scan); feed != std::string::npos;
-             feed = pending.find('\n', scan)) {
-            if (!serveLine(std::string_view(pending).substr(start, feed - start), out, server)) {
-                return; // nobody reads the replies any more
+        std::string_view got(buffer, static_cast<std::size_t>(count));
+        for (;;) {
+            const auto feed = got.find('\n');
+            const std::string_view part = got.substr(0, feed);
+            if (!skipping && pending.size() + part.size() > maxLine) {
+                skipping = true;
+                pending.clear();
+                if (!writeFully(out, overlongReply())) {
+                    return;
+                }
             }
-            start = scan = feed + 1;
+            if (feed == std::string_view::npos) {
+                if (!skipping) {
+                    pending.append(part);
+                }
+                break;
+            }
+            if (!skipping) {
+                std::string_view line = part;
+                if (!pending.empty()) {
+                    pending.append(part);
+                    line = pending;
+                }
+                if (!serveLine(line, out, server)) {
+                    return; // nobody reads the replies any more
+                }
+            }
+            pending.clear();
+            skipping = false;
+            got.remove_prefix(feed + 1);
         }
-        pending.erase(0, start);
     }
-    if (!pending.empty()) {
+    if (!skipping && !pending.empty()) {
         serveLine(pending, out, server);
     }
 }

@@ -5,6 +5,7 @@
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 #include "tests/connector/ProcessTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -127,6 +128,43 @@ TEST_F(ConnectorProcessTest, EndsQuietlyWhenTheClientStopsReading) {
     ASSERT_EQ(waited, started.pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
+    testing::Started started = testing::startProcess({connector}, environment);
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    // 64 MiB in one line, then a request.
+    std::thread writer([&] {
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) {
+            testing::writeAll(started.in, chunk);
+        }
+        testing::writeAll(started.in, "\n" + ping + "\n");
+    });
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; std::count(out.begin(), out.end(), '\n') < 2 &&
+                      (got = ::read(started.out, buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    writer.join();
+    // Its peak memory, read while it still runs (its input is still open).
+    const std::string status = testing::readFile("/proc/" + std::to_string(started.pid) + "/status");
+    ::close(started.in);
+    EXPECT_EQ(testing::readAllFrom(started.err), "");
+    int exitStatus = 0;
+    ::waitpid(started.pid, &exitStatus, 0);
+    ::close(started.out);
+    ::close(started.err);
+
+    EXPECT_EQ(out, R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"
+                   "\n"
+                   R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                   "\n");
+    const auto peak = status.find("VmHWM:");
+    ASSERT_NE(peak, std::string::npos) << status;
+    EXPECT_LT(std::stoul(status.substr(peak + 6)), 32UL * 1024) << "kB at most";
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
 }
 
 TEST_F(ConnectorProcessTest, EndsWhenTheClientThatStartedItIsGone) {
