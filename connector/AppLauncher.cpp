@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,31 @@ std::string AppLauncher::besideThisExecutable() {
     return (self.parent_path() / "Halvenmoor").string();
 }
 
+bool AppLauncher::instanceRunning(const std::filesystem::path& dataFolder) {
+    if (dataFolder.empty()) {
+        return false;
+    }
+    const auto path = dataFolder / instanceLockName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    // A shared lock, so two connectors looking at once don't see each other
+    // as the app.
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool AppLauncher::startUnlessRunning(const std::string& executable, const std::filesystem::path& dataFolder,
+                                     int errorFd) {
+    return instanceRunning(dataFolder) || launch(executable, errorFd);
+}
+
 bool AppLauncher::launch(const std::string& executable, int errorFd) {
     if (executable.empty()) {
         return couldNotStart(errorFd, ENOENT);
@@ -65,7 +91,8 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         return couldNotStart(errorFd, error);
     }
     // Everything the child needs is made before fork.
-    const char* const argv[] = {executable.c_str(), "--background", nullptr};
+    const std::string switchText(connectorSwitch);
+    const char* const argv[] = {executable.c_str(), "--background", switchText.c_str(), nullptr};
     // The connector ignores SIGPIPE for its own output; the app gets the
     // default action back, as if started from anywhere else.
     struct sigaction defaultAction {};

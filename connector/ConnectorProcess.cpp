@@ -1,6 +1,7 @@
 #include "connector/ConnectorProcess.h"
 
 #include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/web/UnicodeText.h"
 #include "connector/Forwarder.h"
 
@@ -137,12 +138,14 @@ int mcpMain() {
     std::thread([parent] { watchParent(parent); }).detach();
 
     std::string path;
+    std::filesystem::path dataFolder;
     try {
         path = ControlChannel::defaultPath();
+        dataFolder = dataDirectory();
     } catch (const std::exception&) {
         // No home folder: every call then fails as a broken exchange.
     }
-    Forwarder forwarder(path);
+    Forwarder forwarder(path, dataFolder);
     const MCPServer server(connectorVersion(), [&forwarder](const ControlChannel::Request& request) {
         return forwarder.forward(request);
     });

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace halvenmoor {
@@ -72,7 +73,7 @@ mv "$here/report.tmp" "$here/report"
 
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "report"); }));
     const std::string report = testing::readFile(folder / "report");
-    EXPECT_NE(report.find("args --background\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("args --background --started-by-connector\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdin /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdout /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stderr /dev/null\n"), std::string::npos) << report;
@@ -89,6 +90,47 @@ mv "$here/report.tmp" "$here/report"
     stat >> pid >> comm >> state >> parent >> group >> session;
     EXPECT_NE(parent, ::getpid());
     EXPECT_NE(session, ::getsid(0));
+}
+
+TEST(AppLauncherTest, StartsTheAppOnlyWhenNoInstanceHoldsItsLock) {
+    TempFolder folder;
+    testing::writeExecutable(folder.path() / "Halvenmoor", R"sh(#!/bin/sh
+echo "$*" >> "$(dirname "$0")/launches"
+)sh");
+    const auto data = folder.path() / "data";
+    std::filesystem::create_directories(data);
+    const auto lockPath = data / "instance.lock";
+    // lockKind: -1 no lock file, 0 a file nobody locks, else the flock held.
+    const auto startWith = [&](int lockKind) {
+        int fd = -1;
+        if (lockKind >= 0) {
+            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            EXPECT_EQ(lockKind == 0 ? 0 : ::flock(fd, lockKind | LOCK_NB), 0);
+        }
+        const bool started = AppLauncher::startUnlessRunning(folder / "Halvenmoor", data);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return started;
+    };
+    // Held as the app holds it, exclusively: three sessions, no start.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(startWith(LOCK_EX));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "launches"));
+    EXPECT_FALSE(AppLauncher::instanceRunning(data)); // let go again
+
+    // No lock file: started, and no file made.
+    std::filesystem::remove(lockPath);
+    EXPECT_TRUE(startWith(-1));
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "launches"); }));
+    // A lock file nobody holds (left by an app that has quit): started.
+    EXPECT_TRUE(startWith(0));
+    EXPECT_TRUE(testing::eventually([&] {
+        return testing::readFile(folder / "launches") ==
+               "--background --started-by-connector\n--background --started-by-connector\n";
+    }));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 
 namespace halvenmoor {
@@ -89,12 +92,46 @@ exec "$here/fake-control" "$@"
     EXPECT_EQ(result.out, toolText(2, R"({"arguments":{},"tool":"get_status"})", false) +
                               toolText(3, R"({"arguments":{},"tool":"list_blocks"})", false));
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(testing::readFile(bin / "launches"), "--background\n");
+    EXPECT_EQ(testing::readFile(bin / "launches"), "--background --started-by-connector\n");
 
     // The stand-in outlives the connector; stop it.
     const pid_t app = std::stoi(testing::readFile(bin / "app.pid"));
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_TRUE(testing::eventually([&] { return !std::filesystem::exists(socketPath); }));
+}
+
+TEST_F(ConnectorProcessTest, WaitsForAnInstanceThatHoldsTheLockInsteadOfStartingAnother) {
+    testing::writeExecutable(bin / "Halvenmoor", R"sh(#!/bin/sh
+echo "$*" >> "$(dirname "$0")/launches"
+)sh");
+    // An instance of the app holds its lock but doesn't listen yet.
+    const auto data = folder.path() / "data/Halvenmoor";
+    std::filesystem::create_directories(data);
+    const int lock = ::open((data / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The connector looking at the lock is the moment it has decided.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, (data / "instance.lock").c_str(), IN_CLOSE_NOWRITE), 0);
+
+    testing::Started started = testing::startProcess({connector}, environment);
+    testing::writeAll(started.in, callTool(2, "get_status") + "\n");
+    pollfd looked{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&looked, 1, 5000), 1) << "the connector never looked at the lock";
+    // Then the instance comes up, and the connector's next try reaches it.
+    ControlListener app(socketPath, [](ControlChannel::Request request, ControlListener::Respond respond) {
+        respond(ControlChannel::Reply{true, "running: " + request.tool});
+    });
+    app.start();
+    ::close(started.in);
+    const std::string out = testing::readAllFrom(started.out);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    for (const int fd : {started.out, started.err, watch, lock}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(out, toolText(2, "running: get_status", false));
+    EXPECT_FALSE(std::filesystem::exists(bin / "launches")) << testing::readFile(bin / "launches");
 }
 
 TEST_F(ConnectorProcessTest, AnAppThatCantStartIsReportedOnceAndNeverRetried) {
