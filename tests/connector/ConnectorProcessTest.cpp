@@ -170,10 +170,10 @@ TEST_F(ConnectorProcessTest, EndsQuietlyWhenTheClientStopsReading) {
 TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
     testing::Started started = testing::startProcess({connector}, environment);
     const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-    // 64 MiB in one line, then a request.
+    // 128 MiB in one line, then a request.
     std::thread writer([&] {
         const std::string chunk(1 << 20, 'x');
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 128; ++i) {
             testing::writeAll(started.in, chunk);
         }
         testing::writeAll(started.in, "\n" + ping + "\n");
@@ -200,7 +200,8 @@ TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
                    "\n");
     const auto peak = status.find("VmHWM:");
     ASSERT_NE(peak, std::string::npos) << status;
-    EXPECT_LT(std::stoul(status.substr(peak + 6)), 32UL * 1024) << "kB at most";
+    // Well under the line, with room for a sanitizer's own memory.
+    EXPECT_LT(std::stoul(status.substr(peak + 6)), 64UL * 1024) << "kB at most";
     EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
 }
 

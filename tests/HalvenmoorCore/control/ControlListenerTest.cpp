@@ -272,7 +272,8 @@ TEST_F(ControlListenerTest, BindsWithoutTouchingTheProcessMask) {
     // Closing lets any bind still held fail instead of waiting for ever.
     ::close(notifications);
     starter.join();
-    EXPECT_EQ(during, before);
+    EXPECT_EQ(during, before) << std::oct << "mask 0" << during << " during the bind, 0" << before
+                              << " before it";
 }
 
 TEST_F(ControlListenerTest, TricklingClientsLoseTheirThreadsAtTheDeadline) {
