@@ -1,9 +1,11 @@
 #include "connector/AppLauncher.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +50,31 @@ std::string AppLauncher::besideThisExecutable() {
     return (self.parent_path() / "Halvenmoor").string();
 }
 
+bool AppLauncher::instanceRunning(const std::filesystem::path& dataFolder) {
+    if (dataFolder.empty()) {
+        return false;
+    }
+    const auto path = dataFolder / instanceLockName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    // A shared lock, so two connectors looking at once don't see each other
+    // as the app.
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool AppLauncher::startUnlessRunning(const std::string& executable, const std::filesystem::path& dataFolder,
+                                     int errorFd) {
+    return instanceRunning(dataFolder) || launch(executable, errorFd);
+}
+
 bool AppLauncher::launch(const std::string& executable, int errorFd) {
     if (executable.empty()) {
         return couldNotStart(errorFd, ENOENT);
@@ -64,7 +91,13 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         return couldNotStart(errorFd, error);
     }
     // Everything the child needs is made before fork.
-    const char* const argv[] = {executable.c_str(), "--background", nullptr};
+    const std::string switchText(connectorSwitch);
+    const char* const argv[] = {executable.c_str(), "--background", switchText.c_str(), nullptr};
+    // The connector ignores SIGPIPE for its own output; the app gets the
+    // default action back, as if started from anywhere else.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -81,6 +114,7 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         if (app > 0) {
             ::_exit(0);
         }
+        ::sigaction(SIGPIPE, &defaultAction, nullptr);
         if (::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
             reportAndExit(report[1], errno);
         }

@@ -1,10 +1,13 @@
 #include "connector/ConnectorProcess.h"
 
+#include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/web/UnicodeText.h"
 #include "connector/Forwarder.h"
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -12,37 +15,57 @@ namespace halvenmoor {
 
 namespace {
 
-void writeFully(int fd, std::string_view data) {
+// False once the reader is gone (EPIPE, with SIGPIPE ignored) or the
+// output fails otherwise.
+bool writeFully(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return; // the reader is gone; the end of input will follow
+            return false;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
-void serveLine(std::string_view line, int out, const MCPServer& server) {
+// False when the reply couldn't be written.
+bool serveLine(std::string_view line, int out, const MCPServer& server) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
     const std::string text = repairedUTF8(line);
     if (trimmedWhitespace(text).empty()) {
-        return;
+        return true;
     }
     if (auto reply = server.handle(text)) {
         reply->push_back('\n');
-        writeFully(out, *reply);
+        return writeFully(out, *reply);
     }
+    return true;
+}
+
+// What the protocol handler answers a message that isn't a request, with
+// its line feed.
+const std::string& overlongReply() {
+    static const std::string reply =
+        JSONValue::object({{"jsonrpc", "2.0"},
+                           {"id", nullptr},
+                           {"error", JSONValue::object({{"code", -32600}, {"message", "Invalid request"}})}})
+            .line() +
+        "\n";
+    return reply;
 }
 
 } // namespace
 
 void serveLines(int in, int out, const MCPServer& server) {
+    // At most one line is held, and only up to the limit; the rest of a
+    // longer one is dropped as it is read.
     std::string pending;
+    bool skipping = false; // in a line already refused, until its line feed
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(in, buffer, sizeof buffer);
@@ -52,18 +75,39 @@ void serveLines(int in, int out, const MCPServer& server) {
         if (count <= 0) {
             break;
         }
-        // Only the new bytes are searched, so a long line costs no rescans.
-        std::size_t scan = pending.size();
-        pending.append(buffer, static_cast<std::size_t>(count));
-        std::size_t start = 0;
-        for (auto feed = pending.find('\n', scan); feed != std::string::npos;
-             feed = pending.find('\n', scan)) {
-            serveLine(std::string_view(pending).substr(start, feed - start), out, server);
-            start = scan = feed + 1;
+        std::string_view got(buffer, static_cast<std::size_t>(count));
+        for (;;) {
+            const auto feed = got.find('\n');
+            const std::string_view part = got.substr(0, feed);
+            if (!skipping && pending.size() + part.size() > maxLine) {
+                skipping = true;
+                pending.clear();
+                if (!writeFully(out, overlongReply())) {
+                    return;
+                }
+            }
+            if (feed == std::string_view::npos) {
+                if (!skipping) {
+                    pending.append(part);
+                }
+                break;
+            }
+            if (!skipping) {
+                std::string_view line = part;
+                if (!pending.empty()) {
+                    pending.append(part);
+                    line = pending;
+                }
+                if (!serveLine(line, out, server)) {
+                    return; // nobody reads the replies any more
+                }
+            }
+            pending.clear();
+            skipping = false;
+            got.remove_prefix(feed + 1);
         }
-        pending.erase(0, start);
     }
-    if (!pending.empty()) {
+    if (!skipping && !pending.empty()) {
         serveLine(pending, out, server);
     }
 }
@@ -86,16 +130,22 @@ std::string connectorVersion() {
 }
 
 int mcpMain() {
+    // A client that stops reading must end the connector through the failed
+    // write, with the usual status, not kill it with SIGPIPE. (The app it
+    // starts gets the default action back; see AppLauncher.)
+    ::signal(SIGPIPE, SIG_IGN);
     const pid_t parent = ::getppid();
     std::thread([parent] { watchParent(parent); }).detach();
 
     std::string path;
+    std::filesystem::path dataFolder;
     try {
         path = ControlChannel::defaultPath();
+        dataFolder = dataDirectory();
     } catch (const std::exception&) {
         // No home folder: every call then fails as a broken exchange.
     }
-    Forwarder forwarder(path);
+    Forwarder forwarder(path, dataFolder);
     const MCPServer server(connectorVersion(), [&forwarder](const ControlChannel::Request& request) {
         return forwarder.forward(request);
     });

@@ -6,19 +6,29 @@
 
 #include "HalvenmoorCore/control/MCPServer.h"
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
 namespace halvenmoor {
 
-// The process entry; 0 at the end of standard input.
+// The process entry; 0 at the end of standard input, and also when standard
+// output can no longer be written: either way the client is done with us.
 int mcpMain();
 
 // Reads lines from in until its end, handing each to the server and writing
-// each reply and a line feed to out in one write. A line ends at "\n" or
+// each reply and a line feed to out in one write; stops early once out can't
+// be written (the reader is gone). A line ends at "\n" or
 // "\r\n"; a last line without one still counts; empty and all-whitespace
-// lines are skipped. Bytes that aren't UTF-8 are read as U+FFFD.
+// lines are skipped. Bytes that aren't UTF-8 are read as U+FFFD. A line of
+// more than maxLine bytes before its line feed is answered with the
+// protocol's "Invalid request" error (id null) as soon as it passes the
+// limit, and the rest of it is read and dropped without being kept.
 void serveLines(int in, int out, const MCPServer& server);
+
+// The longest line read: the longest the app's end of the control socket
+// reads, so nothing longer could be carried to it anyway.
+inline constexpr std::size_t maxLine = ControlChannel::maxMessage;
 
 // Checks every 2 s whether the parent is still parent; when the process has
 // been handed to another, ends it at once with status 0. Never returns.

@@ -11,12 +11,15 @@ Forwarder::Clock Forwarder::Clock::system() {
                  [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
 }
 
-Forwarder::Forwarder(std::string path)
+Forwarder::Forwarder(std::string path, std::filesystem::path dataFolder)
     : Forwarder(
           [path](const ControlChannel::Request& request) {
               return ControlChannel::send(request, path, timeout);
           },
-          [] { return AppLauncher::launch(AppLauncher::besideThisExecutable()); }, Clock::system()) {}
+          [dataFolder] {
+              return AppLauncher::startUnlessRunning(AppLauncher::besideThisExecutable(), dataFolder);
+          },
+          Clock::system()) {}
 
 Forwarder::Forwarder(Send send, Launcher launcher, Clock clock)
     : send_(std::move(send)), launcher_(std::move(launcher)), clock_(std::move(clock)) {}

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ class Forwarder {
   public:
     // One exchange with the app; throws as ControlChannel::send does.
     using Send = std::function<ControlChannel::Reply(const ControlChannel::Request&)>;
-    // Starts the app; true when it could be started.
+    // Starts the app; true when it could be started or is running already.
     using Launcher = std::function<bool()>;
     struct Clock {
         std::function<std::chrono::steady_clock::time_point()> now;
@@ -30,8 +31,9 @@ class Forwarder {
     static constexpr auto retryWindow = std::chrono::seconds(8);
     static constexpr auto retryInterval = std::chrono::milliseconds(100);
 
-    // Sends to the socket at path and starts the app beside this executable.
-    explicit Forwarder(std::string path);
+    // Sends to the socket at path and starts the app beside this executable
+    // unless an instance already holds its lock in dataFolder.
+    Forwarder(std::string path, std::filesystem::path dataFolder);
     Forwarder(Send send, Launcher launcher, Clock clock);
 
     // The app's reply unchanged, or a reply with ok false and one of the

@@ -3,13 +3,14 @@
 // reply, so the connector can be tested end to end without the app.
 //
 //   halvenmoor-fake-control [--socket PATH] [--background]
+//                           [--started-by-connector]
 //
 // The socket defaults to the one the connector uses ($XDG_DATA_HOME/Halvenmoor
-// /control.sock). "--background" is what the connector passes when it starts
-// the app, and is accepted and ignored. The reply to a request is ok true with
-// the text {"arguments":…,"tool":…}, the request written back. It prints one
-// line "listening PATH" once it listens, and stops, removing the socket, on
-// SIGTERM or SIGINT.
+// /control.sock). "--background" and "--started-by-connector" are what the
+// connector passes when it starts the app, and are accepted and ignored. The
+// reply to a request is ok true with the text {"arguments":…,"tool":…}, the
+// request written back. It prints one line "listening PATH" once it listens,
+// and stops, removing the socket, on SIGTERM or SIGINT.
 
 #include "HalvenmoorCore/control/ControlListener.h"
 
@@ -26,8 +27,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--socket") == 0 && i + 1 < argc) {
             path = argv[++i];
-        } else if (std::strcmp(argv[i], "--background") != 0) {
-            std::fprintf(stderr, "usage: halvenmoor-fake-control [--socket PATH] [--background]\n");
+        } else if (std::strcmp(argv[i], "--background") != 0 &&
+                   std::strcmp(argv[i], "--started-by-connector") != 0) {
+            std::fprintf(stderr, "usage: halvenmoor-fake-control [--socket PATH] [--background] "
+                                 "[--started-by-connector]\n");
             return 2;
         }
     }

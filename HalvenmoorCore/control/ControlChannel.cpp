@@ -2,9 +2,11 @@
 
 #include "HalvenmoorCore/support/DataDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -151,11 +153,38 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-std::optional<std::string> readSocketLine(int fd) {
+namespace {
+
+// Whether fd can be read before the deadline; a deadline already passed
+// still sees bytes that are waiting.
+bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        // Rounded up, so the wait never ends just short of the deadline.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::clamp<long long>(milliseconds, 0, 60000)));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready == 0 && milliseconds <= 60000) {
+            return false;
+        }
+    }
+}
+
+std::optional<std::string> readLine(int fd,
+                                    const std::optional<std::chrono::steady_clock::time_point>& deadline) {
     std::string line;
     char buffer[16384];
     for (;;) {
         if (line.size() > ControlChannel::maxMessage) {
+            return std::nullopt;
+        }
+        if (deadline && !readableBefore(fd, *deadline)) {
             return std::nullopt;
         }
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -176,6 +205,16 @@ std::optional<std::string> readSocketLine(int fd) {
         }
         line.append(got);
     }
+}
+
+} // namespace
+
+std::optional<std::string> readSocketLine(int fd) {
+    return readLine(fd, std::nullopt);
+}
+
+std::optional<std::string> readSocketLine(int fd, std::chrono::steady_clock::time_point deadline) {
+    return readLine(fd, deadline);
 }
 
 std::optional<uid_t> peerUserID(int fd) {

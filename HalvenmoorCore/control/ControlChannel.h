@@ -13,6 +13,7 @@
 #include "HalvenmoorCore/control/ControlRefusal.h"
 #include "HalvenmoorCore/control/JSONValue.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -101,6 +102,9 @@ bool writeAll(int fd, std::string_view data);
 // The bytes before the first line feed; nothing on a read error, a timeout,
 // end of stream before a line feed, or more than maxMessage bytes without one.
 std::optional<std::string> readSocketLine(int fd);
+// The same, but also nothing once the deadline has passed without a whole
+// line, however the bytes trickle in; bytes already waiting are still read.
+std::optional<std::string> readSocketLine(int fd, std::chrono::steady_clock::time_point deadline);
 
 // The effective user id of the process on the other end of a connected
 // Unix-domain socket, or nothing when the kernel can't tell.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,13 @@ void makeFolder(const std::filesystem::path& folder) {
                                  " could not be created: it is not a folder.");
     }
     ::chmod(folder.c_str(), 0700);
+}
+
+// Now plus the given seconds, pinned to about 30 years so it can't overflow.
+std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
+    const double pinned = std::fmin(seconds >= 0 ? seconds : 0, 1e9);
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(pinned));
 }
 
 // One accepted connection; whoever holds the last reference closes it, so a
@@ -142,6 +150,7 @@ struct ControlListener::Pool : std::enable_shared_from_this<Pool> {
 
     struct Job {
         int fd;
+        std::chrono::steady_clock::time_point deadline; // for the whole request line
         std::shared_ptr<const Shared> shared;
     };
 
@@ -149,27 +158,27 @@ struct ControlListener::Pool : std::enable_shared_from_this<Pool> {
     std::deque<Job> waiting;
     int busy = 0;
 
-    void submit(int fd, std::shared_ptr<const Shared> shared) {
+    void submit(Job job) {
         std::lock_guard guard(mutex);
         if (busy >= maxThreads) {
-            waiting.push_back(Job{fd, std::move(shared)});
+            waiting.push_back(std::move(job));
             return;
         }
         try {
-            std::thread(&Pool::work, shared_from_this(), Job{fd, shared}).detach();
+            std::thread(&Pool::work, shared_from_this(), job).detach();
             ++busy;
         } catch (const std::system_error&) {
             if (busy == 0) {
-                ::close(fd); // nobody could read it: dropped unanswered
+                ::close(job.fd); // nobody could read it: dropped unanswered
             } else {
-                waiting.push_back(Job{fd, std::move(shared)});
+                waiting.push_back(std::move(job));
             }
         }
     }
 
     static void work(std::shared_ptr<Pool> self, Job job) {
         for (;;) {
-            serve(job.fd, job.shared);
+            serve(job);
             std::lock_guard guard(self->mutex);
             if (self->waiting.empty()) {
                 --self->busy;
@@ -180,10 +189,13 @@ struct ControlListener::Pool : std::enable_shared_from_this<Pool> {
         }
     }
 
-    static void serve(int fd, const std::shared_ptr<const Shared>& shared) {
-        auto connection = std::make_shared<Connection>(fd);
-        configureSocket(fd, shared->options.timeout);
-        const auto line = readSocketLine(fd);
+    static void serve(const Job& job) {
+        const std::shared_ptr<const Shared>& shared = job.shared;
+        auto connection = std::make_shared<Connection>(job.fd);
+        configureSocket(job.fd, shared->options.timeout);
+        // Time spent waiting for a free thread counts too, but a line that
+        // arrived meanwhile is still read.
+        const auto line = readSocketLine(job.fd, job.deadline);
         if (!line) {
             return; // closed unanswered
         }
@@ -234,13 +246,16 @@ void ControlListener::start() {
     if (fd < 0) {
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
-    // The socket file is made 0600 from the start, never briefly wider.
-    const mode_t oldMask = ::umask(0177);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(oldMask);
+    // The socket file gets the process's mask at bind and is narrowed to
+    // 0600 before listen: until then every connect is refused, so the wider
+    // mode opens nothing (and the folder is 0700 besides). The mask itself
+    // is left alone, since it belongs to every thread of the process. A
+    // chmod of the descriptor wouldn't do: on a socket it changes the
+    // socket's own inode, not the file in the folder.
     struct stat made {};
-    if (bound != 0 || ::chmod(path_.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 ||
-        ::lstat(path_.c_str(), &made) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::lstat(path_.c_str(), &made) != 0 || !S_ISSOCK(made.st_mode) || ::chmod(path_.c_str(), 0600) != 0 ||
+        ::listen(fd, 8) != 0) {
         ::close(fd);
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
@@ -312,12 +327,13 @@ void ControlListener::acceptLoop(int listenFd) {
             stopped_.wait_for(guard, shared_->options.acceptBackoff, [&] { return fd_ < 0; });
             continue;
         }
+        const auto deadline = deadlineAfter(shared_->options.timeout);
         const auto peer = peerUserID(connection);
         if (!peer || *peer != self) {
             ::close(connection); // unread and unanswered
             continue;
         }
-        pool_->submit(connection, shared_);
+        pool_->submit(Pool::Job{connection, deadline, shared_});
     }
 }
 

@@ -51,8 +51,11 @@ class ControlListener {
     using Handler = std::function<void(ControlChannel::Request request, Respond respond)>;
 
     struct Options {
-        // Send and receive timeout of each connection, in seconds: a client
-        // that sends no full line within it is dropped unanswered.
+        // The time a client has, in seconds, from being accepted to a whole
+        // request line: one that hasn't sent it by then is dropped
+        // unanswered, however its bytes trickle in, so a slow client can't
+        // hold a connection thread past it. Also the send timeout of the
+        // reply.
         double timeout = 10;
         // The pause after an accept failure such as running out of
         // descriptors, before accepting again.

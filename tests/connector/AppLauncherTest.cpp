@@ -3,9 +3,11 @@
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 #include "tests/connector/ProcessTestSupport.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace halvenmoor {
@@ -52,6 +54,7 @@ descriptors=$(ls -l /proc/$$/fd/)
   echo "stdout $stdout"
   echo "stderr $stderr"
   echo "stat $(cat /proc/$$/stat)"
+  grep SigIgn /proc/$$/status
   echo "$descriptors"
 } > "$here/report.tmp"
 mv "$here/report.tmp" "$here/report"
@@ -59,16 +62,26 @@ mv "$here/report.tmp" "$here/report"
     // A descriptor of ours that must not reach the app.
     const int ours = ::open("/dev/zero", O_RDONLY);
     ASSERT_GE(ours, 0);
+    // Nor the ignored SIGPIPE of the connector.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
     EXPECT_EQ(launchCapturingErrors(folder / "Halvenmoor"), std::make_pair(true, std::string()));
+    ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(ours);
 
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "report"); }));
     const std::string report = testing::readFile(folder / "report");
-    EXPECT_NE(report.find("args --background\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("args --background --started-by-connector\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdin /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdout /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stderr /dev/null\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("/dev/zero"), std::string::npos) << report;
+    const auto ignored = report.find("SigIgn:");
+    ASSERT_NE(ignored, std::string::npos) << report;
+    const unsigned long long ignoredSignals = std::stoull(report.substr(ignored + 7), nullptr, 16);
+    EXPECT_EQ(ignoredSignals & (1ULL << (SIGPIPE - 1)), 0U) << report;
 
     // stat: pid (comm) state ppid pgrp session ...
     std::istringstream stat(report.substr(report.find("stat ") + 5));
@@ -77,6 +90,47 @@ mv "$here/report.tmp" "$here/report"
     stat >> pid >> comm >> state >> parent >> group >> session;
     EXPECT_NE(parent, ::getpid());
     EXPECT_NE(session, ::getsid(0));
+}
+
+TEST(AppLauncherTest, StartsTheAppOnlyWhenNoInstanceHoldsItsLock) {
+    TempFolder folder;
+    testing::writeExecutable(folder.path() / "Halvenmoor", R"sh(#!/bin/sh
+echo "$*" >> "$(dirname "$0")/launches"
+)sh");
+    const auto data = folder.path() / "data";
+    std::filesystem::create_directories(data);
+    const auto lockPath = data / "instance.lock";
+    // lockKind: -1 no lock file, 0 a file nobody locks, else the flock held.
+    const auto startWith = [&](int lockKind) {
+        int fd = -1;
+        if (lockKind >= 0) {
+            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            EXPECT_EQ(lockKind == 0 ? 0 : ::flock(fd, lockKind | LOCK_NB), 0);
+        }
+        const bool started = AppLauncher::startUnlessRunning(folder / "Halvenmoor", data);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return started;
+    };
+    // Held as the app holds it, exclusively: three sessions, no start.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(startWith(LOCK_EX));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "launches"));
+    EXPECT_FALSE(AppLauncher::instanceRunning(data)); // let go again
+
+    // No lock file: started, and no file made.
+    std::filesystem::remove(lockPath);
+    EXPECT_TRUE(startWith(-1));
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "launches"); }));
+    // A lock file nobody holds (left by an app that has quit): started.
+    EXPECT_TRUE(startWith(0));
+    EXPECT_TRUE(testing::eventually([&] {
+        return testing::readFile(folder / "launches") ==
+               "--background --started-by-connector\n--background --started-by-connector\n";
+    }));
 }
 
 } // namespace

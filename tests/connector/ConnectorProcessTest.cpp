@@ -5,8 +5,12 @@
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 #include "tests/connector/ProcessTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 
 namespace halvenmoor {
@@ -88,12 +92,46 @@ exec "$here/fake-control" "$@"
     EXPECT_EQ(result.out, toolText(2, R"({"arguments":{},"tool":"get_status"})", false) +
                               toolText(3, R"({"arguments":{},"tool":"list_blocks"})", false));
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(testing::readFile(bin / "launches"), "--background\n");
+    EXPECT_EQ(testing::readFile(bin / "launches"), "--background --started-by-connector\n");
 
     // The stand-in outlives the connector; stop it.
     const pid_t app = std::stoi(testing::readFile(bin / "app.pid"));
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_TRUE(testing::eventually([&] { return !std::filesystem::exists(socketPath); }));
+}
+
+TEST_F(ConnectorProcessTest, WaitsForAnInstanceThatHoldsTheLockInsteadOfStartingAnother) {
+    testing::writeExecutable(bin / "Halvenmoor", R"sh(#!/bin/sh
+echo "$*" >> "$(dirname "$0")/launches"
+)sh");
+    // An instance of the app holds its lock but doesn't listen yet.
+    const auto data = folder.path() / "data/Halvenmoor";
+    std::filesystem::create_directories(data);
+    const int lock = ::open((data / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The connector looking at the lock is the moment it has decided.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, (data / "instance.lock").c_str(), IN_CLOSE_NOWRITE), 0);
+
+    testing::Started started = testing::startProcess({connector}, environment);
+    testing::writeAll(started.in, callTool(2, "get_status") + "\n");
+    pollfd looked{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&looked, 1, 5000), 1) << "the connector never looked at the lock";
+    // Then the instance comes up, and the connector's next try reaches it.
+    ControlListener app(socketPath, [](ControlChannel::Request request, ControlListener::Respond respond) {
+        respond(ControlChannel::Reply{true, "running: " + request.tool});
+    });
+    app.start();
+    ::close(started.in);
+    const std::string out = testing::readAllFrom(started.out);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    for (const int fd : {started.out, started.err, watch, lock}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(out, toolText(2, "running: get_status", false));
+    EXPECT_FALSE(std::filesystem::exists(bin / "launches")) << testing::readFile(bin / "launches");
 }
 
 TEST_F(ConnectorProcessTest, AnAppThatCantStartIsReportedOnceAndNeverRetried) {
@@ -102,6 +140,69 @@ TEST_F(ConnectorProcessTest, AnAppThatCantStartIsReportedOnceAndNeverRetried) {
     const auto result = run(callTool(2, "get_status") + "\n" + callTool(3, "get_status") + "\n");
     EXPECT_EQ(result.out, toolText(2, notRunning, true) + toolText(3, notRunning, true));
     EXPECT_EQ(result.err, "halvenmoor-mcp: couldn't start the app: Permission denied\n");
+}
+
+TEST_F(ConnectorProcessTest, EndsQuietlyWhenTheClientStopsReading) {
+    testing::Started started = testing::startProcess({connector}, environment);
+    // The client closes its end of the connector's output but keeps the
+    // input open, so only the failed write can end the connector.
+    ::close(started.out);
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                             "\n";
+    ASSERT_EQ(::write(started.in, ping.data(), ping.size()), static_cast<ssize_t>(ping.size()));
+
+    int status = 0;
+    pid_t waited = 0;
+    EXPECT_TRUE(
+        testing::eventually([&] { return (waited = ::waitpid(started.pid, &status, WNOHANG)) != 0; }));
+    if (waited == 0) {
+        ::kill(started.pid, SIGKILL);
+        ::waitpid(started.pid, &status, 0);
+    }
+    ::close(started.in);
+    EXPECT_EQ(testing::readAllFrom(started.err), "");
+    ::close(started.err);
+    ASSERT_EQ(waited, started.pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
+    testing::Started started = testing::startProcess({connector}, environment);
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    // 128 MiB in one line, then a request.
+    std::thread writer([&] {
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 128; ++i) {
+            testing::writeAll(started.in, chunk);
+        }
+        testing::writeAll(started.in, "\n" + ping + "\n");
+    });
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; std::count(out.begin(), out.end(), '\n') < 2 &&
+                      (got = ::read(started.out, buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    writer.join();
+    // Its peak memory, read while it still runs (its input is still open).
+    const std::string status = testing::readFile("/proc/" + std::to_string(started.pid) + "/status");
+    ::close(started.in);
+    EXPECT_EQ(testing::readAllFrom(started.err), "");
+    int exitStatus = 0;
+    ::waitpid(started.pid, &exitStatus, 0);
+    ::close(started.out);
+    ::close(started.err);
+
+    EXPECT_EQ(out, R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"
+                   "\n"
+                   R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                   "\n");
+    const auto peak = status.find("VmHWM:");
+    ASSERT_NE(peak, std::string::npos) << status;
+    // Well under the line, with room for a sanitizer's own memory.
+    EXPECT_LT(std::stoul(status.substr(peak + 6)), 64UL * 1024) << "kB at most";
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
 }
 
 TEST_F(ConnectorProcessTest, EndsWhenTheClientThatStartedItIsGone) {

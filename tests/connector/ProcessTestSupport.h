@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -101,19 +102,23 @@ inline Started startProcess(std::vector<std::string> argv,
     return started;
 }
 
+inline bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 inline ProcessResult runProcess(std::vector<std::string> argv, const std::string& input,
                                 const std::vector<std::string>& environmentChanges = {}) {
     Started started = startProcess(std::move(argv), environmentChanges);
     ProcessResult result;
     std::thread writer([&] {
-        std::string_view rest = input;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(started.in, rest.data(), rest.size());
-            if (written <= 0) {
-                break;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
+        writeAll(started.in, input);
         ::close(started.in);
     });
     std::thread errors([&] { result.err = readAllFrom(started.err); });

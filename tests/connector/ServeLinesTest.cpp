@@ -86,6 +86,27 @@ TEST(ServeLinesTest, LongLinesAndManyLinesArriveWhole) {
     EXPECT_EQ(serve(input + padded), expected + pong + "\n");
 }
 
+TEST(ServeLinesTest, LinesOverTheLimitAreRefusedAndSkipped) {
+    const std::string refused =
+        R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"
+        "\n";
+    // White space before the request pads a line to the length wanted.
+    const auto padded = [](std::size_t length) { return std::string(length - ping.size(), ' ') + ping; };
+    const std::pair<std::string, std::string> cases[] = {
+        {padded(maxLine) + "\n" + ping + "\n", pong + "\n" + pong + "\n"},
+        {padded(maxLine + 1) + "\n" + ping + "\n", refused + pong + "\n"},
+        // The carriage return of "\r\n" counts: it is before the line feed.
+        {padded(maxLine) + "\r\n" + ping + "\n", refused + pong + "\n"},
+        // Refused once, however much more of it follows.
+        {std::string(5 * maxLine, 'x') + "\n" + ping, refused + pong + "\n"},
+        {ping + "\n" + std::string(maxLine + 1, 'x'), pong + "\n" + refused},
+        {padded(maxLine + 1) + "\n" + padded(maxLine + 1) + "\n", refused + refused},
+    };
+    for (const auto& [input, output] : cases) {
+        EXPECT_EQ(serve(input), output) << input.size();
+    }
+}
+
 TEST(ConnectorVersionTest, IsTheReleaseVersion) {
     EXPECT_EQ(connectorVersion(), "1.3.2");
 }

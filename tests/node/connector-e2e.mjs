@@ -101,3 +101,29 @@ test('standard output carries nothing but protocol lines', async () => {
   assert.equal(parsed[0].result.protocolVersion, '2025-03-26');
   assert.equal(parsed[3].error.code, -32700);
 });
+
+test('a line over 1 MiB is refused and the next one is still answered', async () => {
+  const child = spawn(connector, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.on('data', (chunk) => (out += chunk));
+  const ping = JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'ping' });
+  child.stdin.end(`${' '.repeat(2 * 1024 * 1024)}${ping}\n${ping}\n`);
+  const code = await new Promise((resolve) => child.once('exit', resolve));
+  assert.equal(code, 0);
+  assert.deepEqual(out.split('\n').filter(Boolean).map((line) => JSON.parse(line)), [
+    { error: { code: -32600, message: 'Invalid request' }, id: null, jsonrpc: '2.0' },
+    { id: 1, jsonrpc: '2.0', result: {} },
+  ]);
+});
+
+test('a client that stops reading ends the connector with status 0', async () => {
+  const child = spawn(connector, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  child.stdin.on('error', () => {});
+  child.stdout.destroy();
+  // Input stays open: only the failed write can end it.
+  child.stdin.write(`${JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'ping' })}\n`);
+  const [code, signal] = await new Promise((resolve) => child.once('exit', (...end) => resolve(end)));
+  child.stdin.destroy();
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});

@@ -3,14 +3,22 @@
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -42,6 +50,36 @@ mode_t modeOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+// Hands every bind of the calling thread, and of threads it starts later, to
+// the returned descriptor, where it waits until let go; -1 when the kernel
+// or a sandbox doesn't allow that.
+int holdBindsOnThisThread() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_bind, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return -1;
+    }
+    return static_cast<int>(
+        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// The process's file mode mask, read without setting it.
+mode_t processMask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    ADD_FAILURE() << "no Umask in /proc/self/status";
+    return 07777;
 }
 
 // Answers "tool" at once with the tool's name; the fixture's listener lives
@@ -200,6 +238,78 @@ TEST_F(ControlListenerTest, StallingOversizedAndVanishingClientsDontStopIt) {
     ::close(leaver);
     respond(Reply{true, std::string(1 << 20, 'x')});
     EXPECT_EQ(call("after_hang_up").text, "after_hang_up");
+}
+
+TEST_F(ControlListenerTest, BindsWithoutTouchingTheProcessMask) {
+    // Other threads may create files while the socket is being bound, so the
+    // mask they see must stay the process's own. The bind is held while the
+    // mask is read.
+    const mode_t before = processMask();
+    std::promise<int> holder;
+    std::thread starter([&] {
+        const int notifications = holdBindsOnThisThread();
+        holder.set_value(notifications);
+        if (notifications < 0) {
+            return;
+        }
+        ControlListener listener(path, echo());
+        EXPECT_NO_THROW(listener.start());
+        EXPECT_EQ(modeOf(path), 0600u);
+        listener.stop();
+    });
+    const int notifications = holder.get_future().get();
+    if (notifications < 0) {
+        starter.join();
+        GTEST_SKIP() << "seccomp user notifications aren't allowed here";
+    }
+    seccomp_notif bind{};
+    const bool held = ::ioctl(notifications, SECCOMP_IOCTL_NOTIF_RECV, &bind) == 0;
+    const mode_t during = processMask();
+    seccomp_notif_resp goOn{};
+    goOn.id = bind.id;
+    goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    EXPECT_TRUE(held && ::ioctl(notifications, SECCOMP_IOCTL_NOTIF_SEND, &goOn) == 0) << std::strerror(errno);
+    // Closing lets any bind still held fail instead of waiting for ever.
+    ::close(notifications);
+    starter.join();
+    EXPECT_EQ(during, before) << std::oct << "mask 0" << during << " during the bind, 0" << before
+                              << " before it";
+}
+
+TEST_F(ControlListenerTest, TricklingClientsLoseTheirThreadsAtTheDeadline) {
+    ControlListener listener(path, echo(), ControlListener::Options{.timeout = 0.5});
+    listener.start();
+    // As many clients as the listener has connection threads, each sending a
+    // byte every 50 ms and never a line feed: each read is quick, the
+    // request never ends.
+    constexpr int threads = 64;
+    std::vector<int> tricklers;
+    for (int i = 0; i < threads; ++i) {
+        tricklers.push_back(testing::connectTo(path));
+        ASSERT_GE(tricklers.back(), 0);
+        testing::sendAll(tricklers.back(), "{");
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        std::vector<bool> open(tricklers.size(), true);
+        while (!done) {
+            for (std::size_t i = 0; i < tricklers.size(); ++i) {
+                open[i] = open[i] && testing::sendAll(tricklers[i], " ");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    // A real request behind them is answered once their time is up.
+    std::optional<Reply> reply;
+    EXPECT_NO_THROW(reply = call("get_status", 5));
+    EXPECT_EQ(reply, (Reply{true, "get_status {}"}));
+    done = true;
+    trickle.join();
+    for (const int fd : tricklers) {
+        EXPECT_EQ(testing::receiveAll(fd).bytes, "");
+        ::close(fd);
+    }
 }
 
 TEST_F(ControlListenerTest, AHundredClientsAtOnceAreAllAnswered) {
