@@ -91,8 +91,9 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         return couldNotStart(errorFd, error);
     }
     // Everything the child needs is made before fork.
-    const std::string switchText(connectorSwitch);
-    const char* const argv[] = {executable.c_str(), "--background", switchText.c_str(), nullptr};
+    const std::string background(backgroundSwitch);
+    const std::string byConnector(connectorSwitch);
+    const char* const argv[] = {executable.c_str(), background.c_str(), byConnector.c_str(), nullptr};
     // The connector ignores SIGPIPE for its own output; the app gets the
     // default action back, as if started from anywhere else.
     struct sigaction defaultAction {};

@@ -8,17 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "HalvenmoorCore/support/AppInstance.h"
+
 namespace halvenmoor {
 
 struct AppLauncher {
-    // The app's single-instance lock in its data folder (the name the app's
-    // InstanceLock uses): the running instance holds an exclusive flock on
-    // it for its whole life.
-    static constexpr std::string_view instanceLockName = "instance.lock";
-    // Given to the app after "--background", so it knows the connector
-    // started it.
-    static constexpr std::string_view connectorSwitch = "--started-by-connector";
-
     // <folder of this executable>/Halvenmoor; empty when this executable's
     // path can't be read.
     static std::string besideThisExecutable();

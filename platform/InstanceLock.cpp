@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "HalvenmoorCore/support/AppInstance.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@ InstanceLock::Result InstanceLock::take(const std::filesystem::path& folder, boo
                                         const std::function<bool()>& stopWaiting, const Flock& flock) {
     const Flock lockCall = flock ? flock : [](int descriptor, int operation) { return ::flock(descriptor, operation); };
     Result result;
-    const auto path = folder / fileName;
+    const auto path = folder / instanceLockName;
     result.descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (result.descriptor < 0) {
         result.error = errno;

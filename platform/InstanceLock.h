@@ -25,7 +25,6 @@ public:
 
     using Flock = std::function<int(int descriptor, int operation)>;
 
-    static constexpr const char* fileName = "instance.lock";
 
     // Opens (creating it 0600) `folder`/instance.lock. In background mode
     // waits for an exclusive lock, repeating a call interrupted by a signal

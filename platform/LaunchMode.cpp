@@ -24,15 +24,22 @@ std::vector<std::string> processArguments() {
     return arguments;
 }
 
+// Read once, on first use: the command line never changes.
+const std::vector<std::string>& launchArguments() {
+    static const std::vector<std::string> arguments = processArguments();
+    return arguments;
+}
+
+bool hasSwitch(const std::vector<std::string>& arguments, std::string_view name) {
+    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
+}
+
 } // namespace
 
-bool hasBackgroundSwitch(const std::vector<std::string>& arguments) {
-    return std::find(arguments.begin(), arguments.end(), backgroundSwitch) != arguments.end();
-}
+bool hasBackgroundSwitch(const std::vector<std::string>& arguments) { return hasSwitch(arguments, backgroundSwitch); }
 
-bool launchedInBackground() {
-    static const bool value = hasBackgroundSwitch(processArguments());
-    return value;
-}
+bool launchedInBackground() { return hasBackgroundSwitch(launchArguments()); }
+
+bool launchedByConnector() { return hasSwitch(launchArguments(), connectorSwitch); }
 
 } // namespace halvenmoor

@@ -4,11 +4,9 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenmoor {
+#include "HalvenmoorCore/support/AppInstance.h"
 
-// The switch the login agent starts the app with: no window, only the
-// blocking and the menu-bar item.
-inline constexpr std::string_view backgroundSwitch = "--background";
+namespace halvenmoor {
 
 // True when one of the arguments is exactly the background switch; one that
 // merely begins with it does not count.
@@ -17,5 +15,8 @@ bool hasBackgroundSwitch(const std::vector<std::string>& arguments);
 // Whether this process was started with the background switch. Read once,
 // on first use, from the process's own command line, and never changed.
 bool launchedInBackground();
+
+// Whether the connector started this process (the connector switch, exactly).
+bool launchedByConnector();
 
 } // namespace halvenmoor

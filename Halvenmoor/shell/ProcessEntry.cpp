@@ -9,8 +9,12 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace halvenmoor {
 
@@ -22,8 +26,18 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
         std::fprintf(stderr, "Halven Moor runs without its single-instance lock: %s\n", error.what());
         return LaunchDecision::run;
     }
-    const bool background = launchedInBackground();
-    const auto result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+    // The connector starts the app only to have one answering; it never
+    // waits for a running one, which answers already.
+    const bool byConnector = launchedByConnector();
+    const bool background = launchedInBackground() && !byConnector;
+    auto result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+    // A connector looks at the lock by holding it shared for an instant; a
+    // start in that instant must not take it for a running instance.
+    for (int retry = 0; retry < 3 && result.outcome == InstanceLock::Outcome::heldElsewhere; ++retry) {
+        ::close(result.descriptor);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+    }
     switch (result.outcome) {
     case InstanceLock::Outcome::held:
         return LaunchDecision::run;
@@ -33,6 +47,9 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
     case InstanceLock::Outcome::interrupted:
         return LaunchDecision::exit;
     case InstanceLock::Outcome::heldElsewhere:
+        if (byConnector) {
+            return LaunchDecision::exit;
+        }
         break;
     }
     // A bare application object, only for the session bus.

@@ -194,6 +194,29 @@ TEST_F(AppProcessTest, TheBackgroundAgentWaitsForTheWindowedAppThenTakesOver) {
     EXPECT_EQ(terminate(agent), 0);
 }
 
+TEST_F(AppProcessTest, AConnectorStartEndsAtOnceWhileAnInstanceRuns) {
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::holding));
+
+    int heard = 0;
+    ShowWindowSignal listener([&heard] { ++heard; }, bus_.connect(QStringLiteral("listener")));
+    ASSERT_TRUE(listener.listening());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QProcess& started = launch({QStringLiteral("--background"), QStringLiteral("--started-by-connector")});
+    EXPECT_EQ(finish(started), 0);
+    EXPECT_LT(elapsed.elapsed(), 5000); // neither waiting for the lock nor handing over
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(agent.state(), QProcess::Running);
+    EXPECT_EQ(terminate(agent), 0);
+}
+
+TEST_F(AppProcessTest, AConnectorStartRunsInTheBackgroundWhenNothingElseDoes) {
+    QProcess& started = launch({QStringLiteral("--background"), QStringLiteral("--started-by-connector")});
+    ASSERT_TRUE(reaches(started, LockState::holding));
+    EXPECT_EQ(terminate(started), 0);
+}
+
 TEST_F(AppProcessTest, SigtermEndsAWaitingAgentCleanly) {
     QProcess& window = launch();
     ASSERT_TRUE(reaches(window, LockState::holding));
