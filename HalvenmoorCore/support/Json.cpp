@@ -168,22 +168,70 @@ std::string describeForError(const Json& value) {
     return jsonTypeName(value);
 }
 
+// Builds the document as the plain parser does, refusing deep nesting on
+// the way in. The parser's callback form can't be used for this: it scans the
+// enclosing list each time an object ends, which makes a long list of
+// records take time in the square of its length.
+class DepthLimitedBuilder {
+  public:
+    explicit DepthLimitedBuilder(Json& result) : builder_(result) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return builder_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return builder_.string(value); }
+    bool binary(Json::binary_t& value) { return builder_.binary(value); }
+    bool start_object(std::size_t size) {
+        enter();
+        return builder_.start_object(size);
+    }
+    bool key(Json::string_t& value) { return builder_.key(value); }
+    bool end_object() {
+        --depth_;
+        return builder_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        enter();
+        return builder_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return builder_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& error) {
+        return builder_.parse_error(at, token, error);
+    }
+
+  private:
+    // The same count the callback form passed: the top level is depth 1.
+    void enter() {
+        if (++depth_ > maxJsonDepth) {
+            throw DepthLimitExceeded();
+        }
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    int depth_ = 0;
+};
+
 } // namespace
 
 Json parseJson(std::string_view bytes) {
-    auto limitDepth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > maxJsonDepth) {
-            throw DepthLimitExceeded();
-        }
-        return true;
-    };
+    Json result;
+    DepthLimitedBuilder builder(result);
     try {
-        return Json::parse(bytes.begin(), bytes.end(), limitDepth);
+        Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const DepthLimitExceeded&) {
         throw JsonError("The data couldn't be read because it is nested too deeply.");
     } catch (const Json::exception&) {
         throw JsonError("The data couldn't be read because it isn't in the correct format.");
     }
+    return result;
 }
 
 std::string writeJson(const Json& value, const JsonWriteOptions& options) {

@@ -59,6 +59,26 @@ TEST(JsonParser, RefusesBadInputWithAnError) {
         EXPECT_THROW(parseJson(input), JsonError) << input.substr(0, 20);
     }
     EXPECT_NO_THROW(parseJson(std::string(200, '[') + std::string(200, ']')));
+    // The limit counts open lists and objects: the outermost is depth 1.
+    EXPECT_NO_THROW(parseJson(std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']')));
+    EXPECT_THROW(parseJson(std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']')),
+                 JsonError);
+    EXPECT_THROW(parseJson(std::string(maxJsonDepth, '[') + "{}" + std::string(maxJsonDepth, ']')),
+                 JsonError);
+}
+
+// A list of records reads as the plain parser reads it: every element kept,
+// in order, nested values whole.
+TEST(JsonParser, ReadsLongListsOfRecordsWhole) {
+    std::string text = "[";
+    for (int i = 0; i < 5000; ++i) {
+        text += (i == 0 ? "" : ",") + std::string(R"({"n":)") + std::to_string(i) +
+                R"(,"inner":{"list":[1,{}]}})";
+    }
+    text += "]";
+    const Json parsed = parseJson(text);
+    ASSERT_EQ(parsed.size(), 5000u);
+    EXPECT_EQ(parsed, Json::parse(text));
 }
 
 TEST(IsoDates, WholeSecondsOnlyAndUtc) {
