@@ -9,6 +9,9 @@ namespace halvenmoor {
 
 namespace {
 
+constexpr const char* outOfRangeDate =
+    "The data couldn't be read because a date lies outside the years 0000 to 9999.";
+
 class DepthLimitExceeded : public std::exception {};
 
 // Largest magnitude below which a whole double is written as an integer;
@@ -241,12 +244,11 @@ std::string writeJson(const Json& value, const JsonWriteOptions& options) {
 }
 
 std::string formatIsoDate(Date date) {
-    const double unixSeconds = std::floor(date.unix());
     // Years 0000...9999 only: the form has four digits for the year.
-    if (!(unixSeconds >= -62167219200.0 && unixSeconds < 253402300800.0)) {
+    if (!date.hasFourDigitYear()) {
         throw JsonError("The data couldn't be written because a date is out of range.");
     }
-    const auto whole = static_cast<std::int64_t>(unixSeconds);
+    const auto whole = static_cast<std::int64_t>(std::floor(date.unix()));
     std::int64_t days = whole / 86400;
     std::int64_t secondsOfDay = whole % 86400;
     if (secondsOfDay < 0) {
@@ -334,9 +336,17 @@ Date decodeDate(const Json& json, const JsonCodec& codec) {
         if (!date) {
             throw JsonError("Expected date string to be ISO8601-formatted.");
         }
+        if (!date->hasFourDigitYear()) {
+            throw JsonError(outOfRangeDate);
+        }
         return *date;
     }
-    return Date{decodeDouble(json)};
+    const Date date{decodeDouble(json)};
+    // Read, it could never be written again: every later save would fail.
+    if (!date.hasFourDigitYear()) {
+        throw JsonError(outOfRangeDate);
+    }
+    return date;
 }
 
 std::int64_t decodeInteger(const Json& json, std::int64_t min, std::int64_t max) {

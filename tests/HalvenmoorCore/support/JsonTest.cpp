@@ -93,6 +93,20 @@ TEST(IsoDates, WholeSecondsOnlyAndUtc) {
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
     }
     EXPECT_THROW(formatIsoDate(Date{1e300}), JsonError);
+    EXPECT_EQ(formatIsoDate(Date::fromUnix(Date::endUnix - 0.5)), "9999-12-31T23:59:59Z");
+    EXPECT_THROW(formatIsoDate(Date::fromUnix(Date::endUnix)), JsonError);
+    EXPECT_EQ(formatIsoDate(Date::fromUnix(Date::earliestUnix)), "0000-01-01T00:00:00Z");
+}
+
+// A date that can't be written back is refused as it is read, in both forms:
+// once in a store's state it would make every later save fail.
+TEST(IsoDates, DatesOutsideTheFourDigitYearsAreNotRead) {
+    EXPECT_THROW(decodeDate(Json(1e12 * 2), JsonCodec::reference()), JsonError);
+    EXPECT_THROW(decodeDate(Json(-1e12 * 2), JsonCodec::reference()), JsonError);
+    EXPECT_THROW(decodeDate(Json("9999-12-31T23:59:59-01:00"), JsonCodec::iso()), JsonError);
+    EXPECT_EQ(decodeDate(Json(Date::endUnix - 1 - Date::unixOffset), JsonCodec::reference()),
+              Date::fromUnix(Date::endUnix - 1));
+    EXPECT_EQ(decodeDate(Json("9999-12-31T23:59:59Z"), JsonCodec::iso()), Date::fromUnix(Date::endUnix - 1));
 }
 
 TEST(JsonObjects, TolerantReadingAndRoundTrips) {
