@@ -40,14 +40,7 @@ protected:
     static std::string readFile(const fs::path& file) { return fileContents(file); }
     static unsigned mode(const fs::path& file) { return fileMode(file); }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> list;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            list.push_back(entry.path().filename().string());
-        }
-        std::sort(list.begin(), list.end());
-        return list;
-    }
+    std::vector<std::string> names() const { return folderNames(folder); }
 
     TempFolder root;
     fs::path folder = root / "Halvenmoor";

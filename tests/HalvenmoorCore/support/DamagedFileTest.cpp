@@ -18,12 +18,7 @@ using testing::TempFolder;
 const Date moment = Date::fromUnix(1797327005);
 
 std::vector<std::string> names(const std::filesystem::path& folder) {
-    std::vector<std::string> list;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        list.push_back(entry.path().filename().string());
-    }
-    std::sort(list.begin(), list.end());
-    return list;
+    return testing::folderNames(folder);
 }
 
 TEST(DamagedFile, CopiesAreStampedNumberedAndPrivate) {

@@ -45,14 +45,7 @@ class JsonFileStoreTest : public ::testing::Test {
             file, numbersCodec(), [] { return moment; },
             [this](std::chrono::microseconds pause) { pauses.push_back(pause); }, options);
     }
-    std::vector<std::string> names() const {
-        std::vector<std::string> list;
-        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-            list.push_back(entry.path().filename().string());
-        }
-        std::sort(list.begin(), list.end());
-        return list;
-    }
+    std::vector<std::string> names() const { return testing::folderNames(file.parent_path()); }
 
     TempFolder root;
     std::filesystem::path file = root / "Halvenmoor/opens.json";

@@ -16,12 +16,7 @@ using testing::fileMode;
 using testing::TempFolder;
 
 std::vector<std::string> names(const std::filesystem::path& folder) {
-    std::vector<std::string> list;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        list.push_back(entry.path().filename().string());
-    }
-    std::sort(list.begin(), list.end());
-    return list;
+    return testing::folderNames(folder);
 }
 
 TEST(SecureWrite, ReplacesTheFileWithAPrivateOne) {
