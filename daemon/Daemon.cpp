@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <span>
 #include <utility>
 
+#include "HalvenmoorCore/model/StateCodec.h"
 #include "HalvenmoorCore/model/TierPolicy.h"
 #include "HalvenmoorCore/support/Crypto.h"
 #include "HalvenmoorCore/support/Uuid.h"
@@ -46,8 +48,12 @@ DaemonState Daemon::state() const { return state_; }
 void Daemon::save() {
     try {
         store_->save(state_);
-    } catch (const std::exception&) {
-        // The state in memory stays authoritative; the next save writes it whole.
+        saveFailure_.reset();
+    } catch (const std::exception& error) {
+        // The state in memory stays authoritative and the next save writes it
+        // whole; until then the failure is kept for the caller to show.
+        saveFailure_ = error.what();
+        std::cerr << "halvenmoor: the daemon's state could not be saved: " << error.what() << std::endl;
     }
 }
 
@@ -170,6 +176,11 @@ Session Daemon::startSession(const StartSessionRequest& request, std::optional<s
     }
 
     const Date now = clock_->now();
+    if (!(now + request.duration).hasFourDigitYear()) {
+        // No file can hold that end: the session could never be saved.
+        throw SessionError::invalidDuration(
+            DurationValidationError::exceedsMax(TierPolicy::policy(request.tier).maxDuration));
+    }
     Session session;
     session.id = Uuid::random(); // may throw; nothing has changed yet
     session.blockID = request.block.id;
@@ -419,7 +430,16 @@ void Daemon::tick() {
     }
 }
 
-void Daemon::setSchedules(const ScheduleSet& set) {
+bool Daemon::setSchedules(const ScheduleSet& set) {
+    try {
+        // Written as the state file writes them: what can't be written here
+        // would make every later save fail.
+        static_cast<void>(encode(set.schedules, StateCodec::jsonCodec()));
+        static_cast<void>(encode(set.blocks, StateCodec::jsonCodec()));
+    } catch (const JsonError& error) {
+        std::cerr << "halvenmoor: schedules refused: " << error.what() << std::endl;
+        return false;
+    }
     state_.schedules = set.schedules;
     state_.scheduledBlocks = set.blocks;
     std::erase_if(state_.firedOccurrences, [&](const auto& entry) {
@@ -427,6 +447,7 @@ void Daemon::setSchedules(const ScheduleSet& set) {
                             [&](const Schedule& schedule) { return schedule.id == entry.first; });
     });
     save();
+    return true;
 }
 
 void Daemon::fireDueSchedules() {

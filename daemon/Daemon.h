@@ -38,7 +38,9 @@ namespace halvenmoor {
 // its end before the next begins.
 //
 // Store failures never fail an operation: the state in memory stays as
-// changed and the next successful save writes it whole.
+// changed and the next successful save writes it whole. A failed save is
+// logged and kept in saveFailure() until a save succeeds again, so the
+// caller of the operation can tell the user the change isn't on disk yet.
 class Daemon {
 public:
     static constexpr double firmCooldown = 900;        // seconds from the first early-end request
@@ -58,6 +60,10 @@ public:
 
     // A copy of everything the daemon keeps.
     DaemonState state() const;
+
+    // Why the latest save failed; nothing when it succeeded (or nothing was
+    // saved yet). Check it after an operation that changes the state.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
 
     // ---- Enforcers and agents ---------------------------------------------
 
@@ -87,9 +93,10 @@ public:
     // Starts a session of the request's block for `duration` seconds.
     // Throws SessionError: alreadyActive while an unexpired session runs;
     // invalidDuration when the length doesn't suit the tier; filterUnavailable
-    // when the block has host rules and no filter enforcer is registered.
-    // An expired session that no tick has ended yet is recorded as ended on
-    // time, then replaced. Fails having changed nothing.
+    // when the block has host rules and no filter enforcer is registered;
+    // invalidDuration (exceedsMax) too when the session would end after the
+    // year 9999, which no file can hold. An expired session that no tick has ended yet is recorded as ended
+    // on time, then replaced. Fails having changed nothing.
     Session startSession(const StartSessionRequest& request, std::optional<std::uint32_t> ownerUID);
     // Gentle: ends the session and answers ended. Firm: a new text to type on
     // every call, and a 900 s wait that starts with the first request and is
@@ -129,7 +136,10 @@ public:
     // end has come, and, with no session running, starts at most one due
     // schedule. Saves nothing of its own.
     void tick();
-    void setSchedules(const ScheduleSet& set);
+    // Replaces the schedules and their blocks. False, changing nothing, when
+    // the set can't be saved: a date in it (a timer lock's end) lies outside
+    // the years 0000 to 9999.
+    bool setSchedules(const ScheduleSet& set);
 
 private:
     void endSession(bool early, std::optional<std::string> reflection);
@@ -154,6 +164,7 @@ private:
     std::map<std::string, Date, std::less<>> lastAppEvent_;
     std::set<std::string, std::less<>> standingApps_;
     std::optional<std::uint32_t> standingOwner_;
+    std::optional<std::string> saveFailure_;
 };
 
 // Compares the UTF-8 bytes of two texts without stopping at the first

@@ -1,32 +1,30 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <system_error>
-
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/JsonFileStore.h"
 #include "daemon/Clock.h"
 #include "daemon/StateStore.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace halvenmoor {
 
-// Keeps the daemon's state as one JSON file, state.json.
-//
-// Reading retries once after 100 ms. A file that doesn't decode is salvaged
-// key by key, moved aside as "<name>.damaged-<yyyyMMddTHHmmssZ>" (then "-2",
-// "-3", ... within one second), and the salvaged state written in its place;
-// only the three newest damaged copies stay. Writing goes through a private
-// temporary file that is synced and renamed over the old one, so the old
-// file survives every failed write and no temporary file is left behind.
+// Keeps the daemon's state as one JSON file, state.json, through the shared
+// JSON file store (HalvenmoorCore/support/JsonFileStore.h): read with a size
+// cap and one retry after 100 ms; a file that doesn't decode is salvaged key
+// by key, moved aside as "<name>.damaged-<yyyyMMddTHHmmssZ>" (then "-2", "-3",
+// ... within one second) and the salvaged state written in its place; only the
+// three newest damaged copies stay. Writing goes through a private temporary
+// file that is synced and renamed over the old one, so the old file survives
+// every failed write and no temporary file is left behind; temporary files of
+// a write that was killed are removed when the store is made.
 class FileStateStore final : public StateStore {
-public:
-    static constexpr int keptCopies = 3;
+  public:
+    static constexpr int keptCopies = static_cast<int>(keptDamagedCopies);
 
-    using Pause = std::function<void(std::chrono::microseconds)>;
+    using Pause = JsonFileBase::Pause;
 
     // `clock` stamps damaged copies (the system clock when null); `pause`
     // waits before the second read (a real sleep when empty).
@@ -48,17 +46,10 @@ public:
     // The stamp of a damaged copy made at `moment`: 20261215T093005Z.
     static std::string damagedStamp(Date moment);
 
-private:
-    // Moves the state file aside as a damaged copy and prunes the old ones;
-    // false when it could not be moved.
-    bool keepDamagedCopy();
-    void pruneDamagedCopies(const std::string& keep) const;
-
+  private:
     std::string path_;
-    std::string folder_;
-    std::string fileName_;
     std::shared_ptr<Clock> clock_;
-    Pause pause_;
+    JsonFileStore<DaemonState> file_;
 };
 
 } // namespace halvenmoor

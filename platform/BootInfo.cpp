@@ -1,43 +1,12 @@
 #include "platform/BootInfo.h"
 
-#include <cerrno>
-#include <charconv>
+#include "HalvenmoorCore/support/FileRead.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <charconv>
 
 namespace halvenmoor {
 
 namespace {
-
-// Both files are small; anything past 64 KiB is not one of them.
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[4096];
-    bool failed = false;
-    while (contents.size() < 65536) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            failed = true;
-        }
-        if (count <= 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    if (failed) {
-        return std::nullopt;
-    }
-    return contents;
-}
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view space = " \t\r\n";
@@ -83,6 +52,8 @@ std::optional<std::string> BootInfo::parseBootID(std::string_view text) {
 }
 
 std::optional<Date> BootInfo::bootTime() const {
+    // Read whole: on a machine with many processors the btime line comes
+    // after one cpu line per processor, well past the first 64 KiB.
     const auto text = readFile(files_.stat);
     return text ? parseBootTime(*text) : std::nullopt;
 }

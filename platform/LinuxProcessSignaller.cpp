@@ -1,5 +1,7 @@
 #include "platform/LinuxProcessSignaller.h"
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -29,12 +31,6 @@ bool pidfdSendSignal(int pidfd, int signalNumber) {
     (void)signalNumber;
     return false;
 #endif
-}
-
-void closeDescriptor(int fd) {
-    if (fd >= 0) {
-        ::close(fd);
-    }
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "platform/ProcProcessTable.h"
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,23 +15,6 @@ namespace halvenmoor {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // One read is enough: procfs hands over a whole small record at once, and
 // only its beginning matters here.
 std::string_view readStart(int dirFd, const char* relativePath, char* buffer, std::size_t capacity) {
@@ -38,10 +22,7 @@ std::string_view readStart(int dirFd, const char* relativePath, char* buffer, st
     if (fd.get() < 0) {
         return {};
     }
-    ssize_t count;
-    do {
-        count = ::read(fd.get(), buffer, capacity);
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = retryOnInterrupt([&] { return ::read(fd.get(), buffer, capacity); });
     return count > 0 ? std::string_view(buffer, static_cast<std::size_t>(count)) : std::string_view{};
 }
 
@@ -192,15 +173,15 @@ namespace {
 // The pids of the processes, in ascending order; none when the folder can't be read.
 std::optional<std::vector<std::int32_t>> listPids(int procFd) {
     // A descriptor of its own: the directory stream closes what it is given.
-    const int listingFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listingFd < 0) {
+    FileDescriptor listingFd(::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listingFd) {
         return std::nullopt;
     }
-    DIR* directory = ::fdopendir(listingFd);
+    DIR* directory = ::fdopendir(listingFd.get());
     if (directory == nullptr) {
-        ::close(listingFd);
         return std::nullopt;
     }
+    listingFd.release();
     // The pids first, then the reads: going through the listing in one go
     // is measurably cheaper than reading between its steps.
     std::vector<std::int32_t> pids;
@@ -231,28 +212,24 @@ std::optional<std::string> taskSignature(int procFd) {
 
 } // namespace
 
-ProcProcessTable::~ProcProcessTable() {
-    if (procFd_ >= 0) {
-        ::close(procFd_);
-    }
-}
+ProcProcessTable::~ProcProcessTable() = default;
 
 std::vector<ProcessInfo>
 ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& wanted) const {
-    if (procFd_ < 0) {
-        procFd_ = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (procFd_ < 0) {
+    if (!procFd_) {
+        procFd_.reset(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!procFd_) {
             return {};
         }
     }
     const TimePoint now = rereading_.now();
     // Read before the listing, so that a process that starts while it runs
     // makes the next listing read the folder again.
-    auto signature = taskSignature(procFd_);
+    auto signature = taskSignature(procFd_.get());
     const bool sameProcesses =
         signature && signature == signature_ && listedAt_ && now - *listedAt_ < rereading_.settled;
     if (!sameProcesses) {
-        auto pids = listPids(procFd_);
+        auto pids = listPids(procFd_.get());
         if (!pids) {
             return {};
         }
@@ -260,8 +237,9 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
         signature_ = std::move(signature);
         listedAt_ = now;
         // What is no longer listed is forgotten: a pid seen again later is a new process.
-        std::erase_if(known_,
-                      [&](const auto& entry) { return !std::binary_search(pids_.begin(), pids_.end(), entry.first); });
+        std::erase_if(known_, [&](const auto& entry) {
+            return !std::binary_search(pids_.begin(), pids_.end(), entry.first);
+        });
     }
 
     std::vector<ProcessInfo> processes;
@@ -274,7 +252,7 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             process.nextRead = now;
         }
         if (now >= process.nextRead) {
-            process.executable = readExecutable(procFd_, pid, buffer, sizeof buffer);
+            process.executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
             process.startTime.reset();
             process.uid.reset();
             process.nextRead =
@@ -284,10 +262,10 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             continue;
         }
         if (!process.startTime) {
-            process.startTime = readStartTime(procFd_, pid);
+            process.startTime = readStartTime(procFd_.get(), pid);
         }
         if (process.startTime && !process.uid) {
-            process.uid = readUid(procFd_, pid);
+            process.uid = readUid(procFd_.get(), pid);
         }
         if (process.startTime && process.uid) {
             processes.push_back(ProcessInfo{pid, process.executable, *process.uid, *process.startTime});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/ProcessTable.h"
 
 namespace halvenmoor {
@@ -87,7 +88,7 @@ private:
     Rereading rereading_;
     // What a remembering table keeps between listings; two listings never run at once.
     mutable std::mutex lock_;
-    mutable int procFd_ = -1;
+    mutable FileDescriptor procFd_;
     mutable std::unordered_map<std::int32_t, Known> known_;
     mutable std::vector<std::int32_t> pids_; // as last listed, ascending
     mutable std::optional<std::string> signature_;

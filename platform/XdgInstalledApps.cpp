@@ -1,17 +1,15 @@
 #include "platform/XdgInstalledApps.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <unordered_set>
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "platform/AppAliases.h"
 
-#include <fcntl.h>
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
-
-#include "HalvenmoorCore/support/DataDirectory.h"
-#include "platform/AppAliases.h"
+#include <unordered_set>
 
 namespace halvenmoor {
 
@@ -39,34 +37,11 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 std::optional<std::string> readEntryFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    auto text = readFile(path, maximumEntrySize);
+    if (!text) {
         return std::nullopt;
     }
-    struct stat info {};
-    std::optional<std::string> contents;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::size_t>(info.st_size) <= maximumEntrySize) {
-        std::string text;
-        char buffer[8192];
-        bool failed = false;
-        while (text.size() <= maximumEntrySize) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            failed = count < 0;
-            if (count <= 0) {
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        if (!failed && text.size() <= maximumEntrySize) {
-            contents = std::move(text);
-        }
-    }
-    ::close(fd);
-    return contents;
+    return *std::move(text);
 }
 
 std::optional<fs::file_time_type> modificationTime(const fs::path& directory) {

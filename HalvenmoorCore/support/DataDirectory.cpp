@@ -1,12 +1,11 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
+#include "HalvenmoorCore/support/PrivateFolder.h"
 
+#include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace halvenmoor {
 
@@ -35,23 +34,17 @@ std::filesystem::path dataHome() {
     return homeDirectory() / ".local" / "share";
 }
 
-std::filesystem::path dataDirectory() { return dataHome() / "Halvenmoor"; }
+std::filesystem::path dataDirectory() {
+    return dataHome() / "Halvenmoor";
+}
 
 std::filesystem::path createDataDirectory() {
     const std::filesystem::path target = dataDirectory().lexically_normal();
-    std::filesystem::path current;
-    for (const auto& part : target) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            // Exactly 0700, whatever the umask.
-            ::chmod(current.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            throw DataDirectoryError("The folder " + current.string() + " could not be created.");
+    if (const auto error = makePrivateFolder(target)) {
+        if (error == std::errc::not_a_directory) {
+            throw DataDirectoryError("The data folder " + target.string() + " is not a folder.");
         }
-    }
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        throw DataDirectoryError("The data folder " + target.string() + " is not a folder.");
+        throw DataDirectoryError("The folder " + target.string() + " could not be created.");
     }
     return target;
 }

@@ -9,6 +9,9 @@ namespace halvenmoor {
 
 namespace {
 
+constexpr const char* outOfRangeDate =
+    "The data couldn't be read because a date lies outside the years 0000 to 9999.";
+
 class DepthLimitExceeded : public std::exception {};
 
 // Largest magnitude below which a whole double is written as an integer;
@@ -168,22 +171,70 @@ std::string describeForError(const Json& value) {
     return jsonTypeName(value);
 }
 
+// Builds the document as the plain parser does, refusing deep nesting on
+// the way in. The parser's callback form can't be used for this: it scans the
+// enclosing list each time an object ends, which makes a long list of
+// records take time in the square of its length.
+class DepthLimitedBuilder {
+  public:
+    explicit DepthLimitedBuilder(Json& result) : builder_(result) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return builder_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return builder_.string(value); }
+    bool binary(Json::binary_t& value) { return builder_.binary(value); }
+    bool start_object(std::size_t size) {
+        enter();
+        return builder_.start_object(size);
+    }
+    bool key(Json::string_t& value) { return builder_.key(value); }
+    bool end_object() {
+        --depth_;
+        return builder_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        enter();
+        return builder_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return builder_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& error) {
+        return builder_.parse_error(at, token, error);
+    }
+
+  private:
+    // The same count the callback form passed: the top level is depth 1.
+    void enter() {
+        if (++depth_ > maxJsonDepth) {
+            throw DepthLimitExceeded();
+        }
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    int depth_ = 0;
+};
+
 } // namespace
 
 Json parseJson(std::string_view bytes) {
-    auto limitDepth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > maxJsonDepth) {
-            throw DepthLimitExceeded();
-        }
-        return true;
-    };
+    Json result;
+    DepthLimitedBuilder builder(result);
     try {
-        return Json::parse(bytes.begin(), bytes.end(), limitDepth);
+        Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const DepthLimitExceeded&) {
         throw JsonError("The data couldn't be read because it is nested too deeply.");
     } catch (const Json::exception&) {
         throw JsonError("The data couldn't be read because it isn't in the correct format.");
     }
+    return result;
 }
 
 std::string writeJson(const Json& value, const JsonWriteOptions& options) {
@@ -193,12 +244,11 @@ std::string writeJson(const Json& value, const JsonWriteOptions& options) {
 }
 
 std::string formatIsoDate(Date date) {
-    const double unixSeconds = std::floor(date.unix());
     // Years 0000...9999 only: the form has four digits for the year.
-    if (!(unixSeconds >= -62167219200.0 && unixSeconds < 253402300800.0)) {
+    if (!date.hasFourDigitYear()) {
         throw JsonError("The data couldn't be written because a date is out of range.");
     }
-    const auto whole = static_cast<std::int64_t>(unixSeconds);
+    const auto whole = static_cast<std::int64_t>(std::floor(date.unix()));
     std::int64_t days = whole / 86400;
     std::int64_t secondsOfDay = whole % 86400;
     if (secondsOfDay < 0) {
@@ -286,9 +336,17 @@ Date decodeDate(const Json& json, const JsonCodec& codec) {
         if (!date) {
             throw JsonError("Expected date string to be ISO8601-formatted.");
         }
+        if (!date->hasFourDigitYear()) {
+            throw JsonError(outOfRangeDate);
+        }
         return *date;
     }
-    return Date{decodeDouble(json)};
+    const Date date{decodeDouble(json)};
+    // Read, it could never be written again: every later save would fail.
+    if (!date.hasFourDigitYear()) {
+        throw JsonError(outOfRangeDate);
+    }
+    return date;
 }
 
 std::int64_t decodeInteger(const Json& json, std::int64_t min, std::int64_t max) {

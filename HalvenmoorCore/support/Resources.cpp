@@ -1,8 +1,6 @@
 #include "HalvenmoorCore/support/Resources.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <system_error>
 
 namespace halvenmoor {
@@ -51,30 +49,16 @@ std::optional<std::filesystem::path> resourcePath(std::string_view relativeName)
     return path;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    // stdio reports read errors (ferror) that stream iterators swallow.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        contents.append(buffer, count);
-    }
-    if (std::ferror(file.get()) != 0) {
-        return std::nullopt;
-    }
-    return contents;
-}
-
 std::optional<std::string> readResource(std::string_view relativeName) {
     const auto path = resourcePath(relativeName);
     if (!path) {
         return std::nullopt;
     }
-    return readFile(*path);
+    auto bytes = readFile(*path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return *std::move(bytes);
 }
 
 } // namespace halvenmoor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvenmoorCore/support/FileRead.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +17,6 @@ std::filesystem::path resourceDirectory();
 // The path of a resource by its relative name ("Presets/adult.bin"), or none
 // when the file isn't there.
 std::optional<std::filesystem::path> resourcePath(std::string_view relativeName);
-
-// A whole file, or none when it can't be opened or read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // A whole resource file, or none when it is missing or unreadable.
 std::optional<std::string> readResource(std::string_view relativeName);

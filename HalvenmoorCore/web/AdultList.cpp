@@ -191,22 +191,9 @@ AdultKeys AdultKeys::fromBytes(std::string_view bytes) {
 }
 
 AdultKeys AdultKeys::load(const std::filesystem::path& path) {
-    // stdio reports read errors (ferror) that stream iterators swallow; a
-    // list read only in part would silently miss hosts.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        return AdultKeys();
-    }
-    std::string bytes;
-    char chunk[1 << 16];
-    std::size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.append(chunk, read);
-    }
-    if (std::ferror(file.get())) {
-        return AdultKeys();
-    }
-    return fromBytes(bytes);
+    // A list read only in part would silently miss hosts: a failed read gives none.
+    const auto bytes = readFile(path);
+    return bytes ? fromBytes(*bytes) : AdultKeys();
 }
 
 const AdultKeys& AdultKeys::builtIn() {

@@ -1,11 +1,20 @@
 #pragma once
 
 // Fakes for the daemon's collaborators and a fixture that builds a daemon
-// over them: a clock the test moves, a store in memory that counts saves, a
-// random source that hands out numbered texts, a scanner with a fixed process
-// list, and enforcers that record what they were sent.
+// over them: the shared clock and memory store (tests/support), a random
+// source that hands out numbered texts, a scanner with a fixed process list,
+// and enforcers that record what they were sent.
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Crypto.h"
+#include "daemon/Daemon.h"
+#include "tests/daemon/TestBlocks.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemoryStateStore.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,57 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Crypto.h"
-#include "daemon/Daemon.h"
-#include "tests/daemon/TestBlocks.h"
-
 namespace halvenmoor::testing {
 
-// Monday 2 March 2026, 09:00:00 UTC.
-inline Date monday0900() { return Date::fromUnix(1772442000); }
-
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(Date start = monday0900()) : current(start) {}
-    Date now() const override { return current; }
-    void advance(double seconds) { current += seconds; }
-
-    Date current;
-};
-
-class MemoryStore final : public StateStore {
-public:
-    std::optional<DaemonState> load() override {
-        if (failLoad) {
-            throw std::runtime_error("The store can't be read.");
-        }
-        return stored;
-    }
-    void save(const DaemonState& state) override {
-        ++saves;
-        if (failSave) {
-            throw std::runtime_error("The store can't be written.");
-        }
-        stored = state;
-    }
-    void purge() override {
-        ++purges;
-        stored.reset();
-    }
-
-    std::optional<DaemonState> stored;
-    bool failLoad = false;
-    bool failSave = false;
-    int saves = 0;
-    int purges = 0;
-};
-
 class FakeRandom final : public RandomSource {
-public:
+  public:
     std::string make(ChallengeStyle style, std::int64_t count) override {
         asked.emplace_back(style, count);
         if (fail) {
@@ -82,7 +44,7 @@ public:
 };
 
 class FakeScanner final : public ProcessScanner {
-public:
+  public:
     std::vector<RunningApp> scan() override {
         ++scans;
         return running;
@@ -100,7 +62,7 @@ public:
 };
 
 class RecordingEnforcer final : public Enforcer {
-public:
+  public:
     explicit RecordingEnforcer(EnforcerKind kind) : kind_(kind) {}
     EnforcerKind kind() const override { return kind_; }
     void apply(const EnforcementPayload& payload) override {
@@ -117,7 +79,7 @@ public:
     std::function<void()> onApply;
     int prompts = 0;
 
-private:
+  private:
     EnforcerKind kind_;
 };
 
@@ -126,7 +88,7 @@ inline StartSessionRequest request(Block block, Tier tier, double duration) {
 }
 
 class DaemonFixture : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Daemon> makeDaemon(bool guardAvailable = false) {
         return std::make_unique<Daemon>(clock, store, random, guardAvailable, protectedPaths, scanner,
                                         Calendar("UTC", 1));

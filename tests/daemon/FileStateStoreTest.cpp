@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 #include "DaemonTestSupport.h"
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "daemon/FileStateStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor::testing {
 namespace {
@@ -26,15 +26,6 @@ Date stampMoment() { return Date::fromUnix(1797327005); }
 
 class FileStateStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "halvenmoor-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        folder = root / "Halvenmoor";
-        path = folder / "state.json";
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     FileStateStore makeStore() {
         return FileStateStore(path.string(), clock, [this](std::chrono::microseconds pause) {
             pauses.push_back(pause);
@@ -46,31 +37,14 @@ protected:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
-    static std::string readFile(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static std::string readFile(const fs::path& file) { return fileContents(file); }
+    static unsigned mode(const fs::path& file) { return fileMode(file); }
 
-    static unsigned mode(const fs::path& file) {
-        struct stat info {};
-        ::lstat(file.c_str(), &info);
-        return info.st_mode & 07777;
-    }
+    std::vector<std::string> names() const { return folderNames(folder); }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> list;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            list.push_back(entry.path().filename().string());
-        }
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-
-    fs::path root;
-    fs::path folder;
-    fs::path path;
+    TempFolder root;
+    fs::path folder = root / "Halvenmoor";
+    fs::path path = folder / "state.json";
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(stampMoment());
     std::vector<std::chrono::microseconds> pauses;
 };
@@ -267,6 +241,32 @@ TEST_F(FileStateStoreTest, TemporaryFileThatCantBeMadeIsAnIOError) {
     }
     EXPECT_EQ(readFile(path), emptyStateBytes);
     EXPECT_EQ(names().size(), 1u);
+}
+
+// A write killed between making its temporary file and the rename leaves
+// that file behind; the next store of the same file removes it, and nothing
+// else.
+TEST_F(FileStateStoreTest, OpeningRemovesTemporariesOfAKilledWrite) {
+    writeFile(path, emptyStateBytes);
+    for (int i = 0; i < 3; ++i) {
+        writeFile(folder / ("state.json.tmp-" + Uuid::random().text()), "{\"half");
+    }
+    writeFile(folder / "state.json.tmp-mine", "kept");
+    writeFile(folder / ("blocks.json.tmp-" + Uuid::random().text()), "kept");
+    auto store = makeStore();
+    EXPECT_EQ(names().size(), 3u);
+    EXPECT_TRUE(fs::exists(folder / "state.json.tmp-mine"));
+    EXPECT_EQ(store.load(), DaemonState::empty());
+}
+
+// Far over any real state: refused from its size, before any parsing, and
+// kept aside as damaged.
+TEST_F(FileStateStoreTest, AFileOverTheSizeCapIsMovedAsideUnparsed) {
+    // A state that would decode, padded with white space past the cap.
+    writeFile(path, emptyStateBytes + std::string((std::size_t{64} << 20) + 1 - emptyStateBytes.size(), ' '));
+    EXPECT_EQ(makeStore().load(), std::nullopt);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"state.json.damaged-20261215T093005Z"});
 }
 
 TEST_F(FileStateStoreTest, PurgeRemovesOnlyTheStateFile) {

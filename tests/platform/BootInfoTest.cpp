@@ -54,6 +54,20 @@ TEST(BootInfo, ReadsItsFilesAndGivesNothingWhenTheyAreMissing) {
     EXPECT_EQ(BootInfo({stat, empty}).bootID(), std::nullopt);
 }
 
+// A machine with a few hundred processors lists one line per processor
+// before btime, past the first 64 KiB of the file.
+TEST(BootInfo, FindsTheBootTimeAfterManyProcessorLines) {
+    TempFolder folder;
+    std::string stat = "cpu  1 2 3 4 5 6 7 8 9 10\n";
+    for (int cpu = 0; stat.size() < 200000; ++cpu) {
+        stat += "cpu" + std::to_string(cpu) + " 123456789 0 98765432 1234567890 12345 0 6789 0 0 0\n";
+    }
+    stat += "intr 1 2 3\nbtime 1700000000\nprocesses 4\n";
+    BootInfo info({folder.write("stat", stat), folder.write("boot_id", "x")});
+    ASSERT_TRUE(info.bootTime());
+    EXPECT_EQ(info.bootTime()->unix(), 1700000000);
+}
+
 TEST(BootInfo, ReadsThisMachine) {
     BootInfo info;
     ASSERT_TRUE(info.bootTime());

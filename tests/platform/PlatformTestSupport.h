@@ -2,71 +2,33 @@
 
 // Real files, processes and environment settings for the platform tests.
 
+#include "tests/support/TempFolder.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace halvenmoor::test {
 
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "halvenmoor-platform-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = std::filesystem::canonical(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
-
-    // Writes a file, making the folders above it.
-    std::filesystem::path write(const std::filesystem::path& relative, const std::string& contents) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << contents;
-        return file;
-    }
-
-    // A copy of a system program, so the process it runs is ours alone to find.
-    std::filesystem::path copyProgram(const std::filesystem::path& from,
-                                      const std::filesystem::path& relative) const {
-        const auto to = path_ / relative;
-        std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(to, std::filesystem::perms::owner_all);
-        return to;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// The shared temporary folder (tests/support), under the name these tests
+// have always used.
+using testing::TempFolder;
 
 // A child process started with posix_spawn, which returns once the program
 // runs. Killed and reaped on destruction when the test didn't reap it.
 class Child {
-public:
+  public:
     // blockTerm starts it with SIGTERM blocked (the mask survives exec), so
     // a SIGTERM stays pending and only SIGKILL ends it.
     Child(const std::filesystem::path& program, std::vector<std::string> arguments, bool blockTerm = false) {
@@ -135,7 +97,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
@@ -146,7 +108,7 @@ inline std::uint64_t signalBit(int signalNumber) {
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -157,7 +119,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     void set(const std::optional<std::string>& value) {
         if (value) {
             ::setenv(name_.c_str(), value->c_str(), 1);

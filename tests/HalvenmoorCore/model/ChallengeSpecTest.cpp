@@ -3,6 +3,7 @@
 #include "HalvenmoorCore/model/Words.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "LockTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -80,21 +81,11 @@ TEST(ChallengeSpecTest, ReadsOnlyWellFormedSpecsAndNeverClamps) {
 
 class WordsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("words-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::filesystem::path write(const std::string& name, const std::string& contents) {
-        const auto path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << contents;
-        return path;
+        return folder_.write(name, contents);
     }
 
-    std::filesystem::path folder_;
+    testing::TempFolder folder_;
 };
 
 TEST_F(WordsTest, ReadsAnArrayOfTextsUnchanged) {
@@ -117,7 +108,7 @@ TEST_F(WordsTest, AnythingButAnArrayOfTextsGivesTheEmptyList) {
         EXPECT_TRUE(Words::load(write("words.json", contents)).empty());
     }
     EXPECT_TRUE(Words::load(folder_ / "missing.json").empty());
-    EXPECT_TRUE(Words::load(folder_).empty()); // a folder, not a file
+    EXPECT_TRUE(Words::load(folder_.path()).empty()); // a folder, not a file
 }
 
 TEST_F(WordsTest, AllIsReadOnceFromTheResource) {

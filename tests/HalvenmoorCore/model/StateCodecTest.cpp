@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,17 +124,9 @@ TEST(StateCodecGolden, FullStateAndRoundTrip) {
 }
 
 TEST(StateCodecGolden, AFileWrittenReadsBackEqual) {
-    const auto folder = std::filesystem::temp_directory_path() / ("state-codec-" + Uuid::random().text());
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "state.json";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << StateCodec::encode(fullState());
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove_all(folder);
-    EXPECT_EQ(StateCodec::decode(bytes), fullState());
+    const testing::TempFolder folder;
+    const auto path = folder.write("state.json", StateCodec::encode(fullState()));
+    EXPECT_EQ(StateCodec::decode(testing::fileContents(path)), fullState());
 }
 
 TEST(StateCodecGolden, DatesLoseTheirFraction) {

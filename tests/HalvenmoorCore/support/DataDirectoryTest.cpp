@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -16,9 +18,6 @@ namespace fs = std::filesystem;
 class DataDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "halvenmoor-data-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         saveVariable("HOME");
         saveVariable("XDG_DATA_HOME");
     }
@@ -26,19 +25,15 @@ protected:
         for (const auto& [name, value] : saved) {
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         }
-        fs::remove_all(root);
     }
     void saveVariable(const char* name) {
         const char* value = std::getenv(name);
         saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    static unsigned mode(const fs::path& path) {
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        return info.st_mode & 07777;
-    }
+    static unsigned mode(const fs::path& path) { return testing::fileMode(path); }
 
-    fs::path root;
+    testing::TempFolder folder;
+    fs::path root = folder.path();
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 

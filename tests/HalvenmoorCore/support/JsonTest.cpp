@@ -59,6 +59,26 @@ TEST(JsonParser, RefusesBadInputWithAnError) {
         EXPECT_THROW(parseJson(input), JsonError) << input.substr(0, 20);
     }
     EXPECT_NO_THROW(parseJson(std::string(200, '[') + std::string(200, ']')));
+    // The limit counts open lists and objects: the outermost is depth 1.
+    EXPECT_NO_THROW(parseJson(std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']')));
+    EXPECT_THROW(parseJson(std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']')),
+                 JsonError);
+    EXPECT_THROW(parseJson(std::string(maxJsonDepth, '[') + "{}" + std::string(maxJsonDepth, ']')),
+                 JsonError);
+}
+
+// A list of records reads as the plain parser reads it: every element kept,
+// in order, nested values whole.
+TEST(JsonParser, ReadsLongListsOfRecordsWhole) {
+    std::string text = "[";
+    for (int i = 0; i < 5000; ++i) {
+        text += (i == 0 ? "" : ",") + std::string(R"({"n":)") + std::to_string(i) +
+                R"(,"inner":{"list":[1,{}]}})";
+    }
+    text += "]";
+    const Json parsed = parseJson(text);
+    ASSERT_EQ(parsed.size(), 5000u);
+    EXPECT_EQ(parsed, Json::parse(text));
 }
 
 TEST(IsoDates, WholeSecondsOnlyAndUtc) {
@@ -73,6 +93,20 @@ TEST(IsoDates, WholeSecondsOnlyAndUtc) {
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
     }
     EXPECT_THROW(formatIsoDate(Date{1e300}), JsonError);
+    EXPECT_EQ(formatIsoDate(Date::fromUnix(Date::endUnix - 0.5)), "9999-12-31T23:59:59Z");
+    EXPECT_THROW(formatIsoDate(Date::fromUnix(Date::endUnix)), JsonError);
+    EXPECT_EQ(formatIsoDate(Date::fromUnix(Date::earliestUnix)), "0000-01-01T00:00:00Z");
+}
+
+// A date that can't be written back is refused as it is read, in both forms:
+// once in a store's state it would make every later save fail.
+TEST(IsoDates, DatesOutsideTheFourDigitYearsAreNotRead) {
+    EXPECT_THROW(decodeDate(Json(1e12 * 2), JsonCodec::reference()), JsonError);
+    EXPECT_THROW(decodeDate(Json(-1e12 * 2), JsonCodec::reference()), JsonError);
+    EXPECT_THROW(decodeDate(Json("9999-12-31T23:59:59-01:00"), JsonCodec::iso()), JsonError);
+    EXPECT_EQ(decodeDate(Json(Date::endUnix - 1 - Date::unixOffset), JsonCodec::reference()),
+              Date::fromUnix(Date::endUnix - 1));
+    EXPECT_EQ(decodeDate(Json("9999-12-31T23:59:59Z"), JsonCodec::iso()), Date::fromUnix(Date::endUnix - 1));
 }
 
 TEST(JsonObjects, TolerantReadingAndRoundTrips) {

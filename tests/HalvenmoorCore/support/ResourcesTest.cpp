@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/support/Resources.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {
@@ -14,12 +14,11 @@ namespace fs = std::filesystem;
 // Points HALVENMOOR_RESOURCES at a fresh temporary folder and puts the
 // previous value back afterwards.
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* old = std::getenv("HALVENMOOR_RESOURCES")) {
             saved_ = old;
         }
-        folder_ = fs::temp_directory_path() / ("halvenmoor-resources-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder_ / "Presets");
         setenv("HALVENMOOR_RESOURCES", folder_.c_str(), 1);
     }
@@ -29,13 +28,13 @@ protected:
         } else {
             unsetenv("HALVENMOOR_RESOURCES");
         }
-        fs::remove_all(folder_);
     }
     void write(const fs::path& relative, const std::string& contents) {
         std::ofstream(folder_ / relative, std::ios::binary) << contents;
     }
 
-    fs::path folder_;
+    testing::TempFolder temporary_;
+    fs::path folder_ = temporary_.path();
     std::optional<std::string> saved_;
 };
 
@@ -54,7 +53,12 @@ TEST_F(ResourcesTest, MissingFoldersAndEscapingNamesAreNone) {
     write("words.json", "[]");
     write("Presets/x.json", "{}");
     const std::vector<std::string> none = {
-        "missing.json", "Presets", "", "Presets/../Presets/x.json", "../words.json", (folder_ / "words.json").string(),
+        "missing.json",
+        "Presets",
+        "",
+        "Presets/../Presets/x.json",
+        "../words.json",
+        (folder_ / "words.json").string(),
     };
     for (const auto& name : none) {
         EXPECT_EQ(resourcePath(name), std::nullopt) << name;
@@ -63,7 +67,8 @@ TEST_F(ResourcesTest, MissingFoldersAndEscapingNamesAreNone) {
 }
 
 TEST_F(ResourcesTest, UnsetOrEmptyVariableFallsBackToTheInstalledLayout) {
-    const fs::path installed = fs::read_symlink("/proc/self/exe").parent_path() / ".." / "share" / "halvenmoor";
+    const fs::path installed =
+        fs::read_symlink("/proc/self/exe").parent_path() / ".." / "share" / "halvenmoor";
     for (const bool empty : {false, true}) {
         if (empty) {
             setenv("HALVENMOOR_RESOURCES", "", 1);

@@ -3,13 +3,12 @@
 #include "HalvenmoorCore/support/Resources.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
 #include "HalvenmoorCore/web/UnicodeText.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace halvenmoor {
 namespace {
@@ -26,16 +25,11 @@ std::string bigEndian(std::uint64_t key) {
 // A list file in a temporary folder, removed at the end of the test.
 class ListFile {
   public:
-    explicit ListFile(const std::string& bytes) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("adult-list-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".bin");
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~ListFile() { std::filesystem::remove(path_); }
+    explicit ListFile(const std::string& bytes) : path_(folder_.write("adult.bin", bytes)) {}
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    static inline int counter_ = 0;
+    testing::TempFolder folder_;
     std::filesystem::path path_;
 };
 

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/web/BundlePath.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
-#include <random>
-
 #include <gtest/gtest.h>
 
 namespace halvenmoor {
@@ -36,25 +36,21 @@ TEST(BundlePath, FindsEnclosingBundles) {
 }
 
 class RealBundles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::random_device random;
-        root = fs::temp_directory_path() / ("bundle-test-" + std::to_string(random()));
+        root = folder.path();
         // <root>/Apps/A.app/Contents/MacOS/A, a symbolic link to the real
         // binary in Resources; a helper tool beside it; B.app nested inside.
         macos = root / "Apps" / "A.app" / "Contents" / "MacOS";
         fs::create_directories(macos);
         fs::create_directories(root / "Apps" / "A.app" / "Contents" / "Resources");
-        fs::create_directories(root / "Apps" / "A.app" / "Contents" / "Helpers" / "B.app" / "Contents" / "MacOS");
+        fs::create_directories(root / "Apps" / "A.app" / "Contents" / "Helpers" / "B.app" / "Contents" /
+                               "MacOS");
         touch(root / "Apps" / "A.app" / "Contents" / "Resources" / "real-binary");
         fs::create_symlink("../Resources/real-binary", macos / "A");
         touch(macos / "helper");
         touch(root / "Apps" / "A.app" / "Contents" / "Helpers" / "B.app" / "Contents" / "MacOS" / "B");
         fs::create_directory_symlink(root / "Apps", root / "Linked");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
     static void touch(const fs::path& path) { std::ofstream(path) << "#!/bin/sh\n"; }
 
@@ -62,6 +58,7 @@ protected:
         return [main](const std::string&) { return std::optional<std::string>(main); };
     }
 
+    testing::TempFolder folder;
     fs::path root;
     fs::path macos;
 };
@@ -79,7 +76,8 @@ TEST_F(RealBundles, TheMainExecutableYieldsItsBundles) {
     EXPECT_EQ(askedFor, bundle);
 
     // The look-up names the executable through a linked folder, "." and "..".
-    std::string roundabout = (root / "Linked" / "A.app" / "Contents" / "." / "Resources" / ".." / "MacOS" / "A").string();
+    std::string roundabout =
+        (root / "Linked" / "A.app" / "Contents" / "." / "Resources" / ".." / "MacOS" / "A").string();
     EXPECT_EQ(BundlePath::apps(executable, answering(roundabout)), Paths{bundle});
     // The running process reports the link's target.
     std::string target = (root / "Apps" / "A.app" / "Contents" / "Resources" / "real-binary").string();
@@ -90,7 +88,8 @@ TEST_F(RealBundles, TheMainExecutableYieldsItsBundles) {
 TEST_F(RealBundles, HelpersAndUnknownBundlesYieldNothing) {
     std::string executable = (macos / "A").string();
     EXPECT_EQ(BundlePath::apps((macos / "helper").string(), answering(executable)), Paths{});
-    EXPECT_EQ(BundlePath::apps(executable, [](const std::string&) { return std::optional<std::string>(); }), Paths{});
+    EXPECT_EQ(BundlePath::apps(executable, [](const std::string&) { return std::optional<std::string>(); }),
+              Paths{});
     EXPECT_EQ(BundlePath::apps((root / "nowhere").string(), answering(executable)), Paths{});
     EXPECT_EQ(BundlePath::apps(executable, BundlePath::MainExecutable{}), Paths{});
 }

@@ -1,38 +1,19 @@
 #include "HalvenmoorCore/web/Presets.h"
 
+#include "HalvenmoorCore/web/AdultList.h"
+#include "HalvenmoorCore/web/HostNames.h"
+#include "tests/support/TempFolder.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <string>
-
 #include <gtest/gtest.h>
-
-#include "HalvenmoorCore/web/AdultList.h"
-#include "HalvenmoorCore/web/HostNames.h"
+#include <string>
 
 namespace halvenmoor {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("presets-test-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::TempFolder;
 
 TEST(Presets, LoadsEachCategoryOnItsOwn) {
     TempFolder folder;

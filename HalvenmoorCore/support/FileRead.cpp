@@ -1,0 +1,78 @@
+#include "HalvenmoorCore/support/FileRead.h"
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace halvenmoor {
+
+namespace {
+
+ReadError failure(int code) {
+    if (code == ENOENT) {
+        return {ReadError::Kind::missing, code};
+    }
+    return {ReadError::Kind::ioError, code};
+}
+
+ReadError tooLarge() {
+    return {ReadError::Kind::tooLarge, EFBIG};
+}
+
+} // namespace
+
+FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
+    // O_NONBLOCK: a FIFO put where a file was expected must not hang the reader.
+    const FileDescriptor fd(
+        retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+    if (!fd) {
+        return failure(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return failure(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return failure(EISDIR);
+    }
+    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
+        return tooLarge();
+    }
+
+    // One byte past the limit tells a file of exactly `limit` bytes from a longer one.
+    const std::size_t ceiling = limit < std::numeric_limits<std::size_t>::max() ? limit + 1 : limit;
+    std::string content;
+    // The reported size is a hint only: the file may grow or shrink while it
+    // is read, and procfs reports 0. The string grows geometrically beyond it.
+    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{4096};
+    for (;;) {
+        if (content.size() == capacity) {
+            capacity = capacity * 2;
+        }
+        const std::size_t used = content.size();
+        const std::size_t room = std::min(capacity, ceiling) - used;
+        if (room == 0) {
+            return tooLarge();
+        }
+        content.resize(used + room);
+        const ssize_t count = retryOnInterrupt([&] { return ::read(fd.get(), content.data() + used, room); });
+        if (count < 0) {
+            return failure(errno);
+        }
+        content.resize(used + static_cast<std::size_t>(count));
+        if (count == 0) {
+            break;
+        }
+        if (content.size() > limit) {
+            return tooLarge();
+        }
+    }
+    return content;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "HalvenmoorCore/support/DamagedFile.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/Json.h"
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace halvenmoor {
+
+struct JsonFileOptions {
+    // The state of a blocker is kilobytes; even a store with every list at
+    // its cap is far below 1 MiB. 64 MiB is far beyond any real file and
+    // still bounds what a damaged or hostile file costs to parse (the parsed
+    // form takes several times the file's size in memory).
+    std::size_t sizeLimit = std::size_t{64} << 20;
+    std::size_t keptCopies = keptDamagedCopies;
+    // A store whose file is only a cache may drop a damaged file instead of
+    // keeping a copy; it is then overwritten at the next save.
+    bool keepsDamagedCopies = true;
+};
+
+// The file handling every JSON store shares; JsonFileStore<Value> below adds
+// the value's coding.
+//
+// Reading: a missing file is a fresh start. Any other read error is retried
+// once after 100 ms (a second "missing" is still a fresh start). A file read
+// gets mode 0600. A file over the size limit is damaged without being parsed.
+//
+// Damage: a file unreadable twice, too large, not JSON, or decodable only with
+// losses is moved aside as a damaged copy (DamagedFile.h) and what could be
+// salvaged is written back in its place. When it can't be moved the store
+// turns read-only: it never writes over a file it couldn't keep.
+//
+// Writing: the folder is made private (0700) when missing, then the bytes
+// replace the file through writeSecurely. Opening the store removes the
+// temporary files an earlier, killed write of the same file left behind.
+class JsonFileBase {
+  public:
+    using Pause = std::function<void(std::chrono::microseconds)>;
+    using Now = std::function<Date()>;
+
+    static constexpr std::chrono::microseconds retryPause{100'000};
+
+    using Options = JsonFileOptions;
+
+    // `now` stamps damaged copies; `pause` waits before the second read (a
+    // real sleep when empty).
+    JsonFileBase(std::filesystem::path file, Now now, Pause pause = {}, Options options = Options());
+
+    const std::filesystem::path& path() const { return path_; }
+    // True once a damaged file could not be moved aside: saves are refused.
+    bool readOnly() const { return readOnly_; }
+    bool keepsDamagedCopies() const { return options_.keepsDamagedCopies; }
+
+    // Makes the folder and replaces the file with `bytes`. Throws
+    // std::system_error: the folder's error when it can't be made; EIO when
+    // the temporary file can't be made or written; the rename's error; EROFS
+    // when the store is read-only. The old file is untouched in every case.
+    void saveBytes(std::string_view bytes) const;
+
+    // Removes the file, and its folder when nothing else is left in it.
+    void purge() const;
+
+  protected:
+    // What the read rule found before decoding.
+    struct Reading {
+        std::optional<Json> json; // parsed content
+        bool absent = false;      // no file: a fresh start
+        bool damaged = false;     // unreadable, too large or not JSON
+    };
+    Reading read() const;
+    // Moves the file aside (when the store keeps copies). False, and the
+    // store read-only, when it couldn't be; true when the file may be
+    // written over.
+    bool keepDamaged();
+
+  private:
+    std::filesystem::path path_;
+    Now now_;
+    Pause pause_;
+    Options options_;
+    bool readOnly_ = false;
+};
+
+// What load() found.
+template <class Value> struct StoreLoad {
+    std::optional<Value> value; // what was read or salvaged
+    bool damaged = false;       // the file couldn't be read whole
+    bool keptCopy = false;      // and was moved aside as a damaged copy
+};
+
+template <class Value> class JsonFileStore : public JsonFileBase {
+  public:
+    struct Codec {
+        // The canonical bytes of a value; throws JsonError when it can't be written.
+        std::function<std::string(const Value&)> encode;
+        // Throws on anything less than the whole value.
+        std::function<Value(const Json&)> decode;
+        // What can be kept of a file that doesn't decode whole; may be empty
+        // (nothing is kept).
+        std::function<std::optional<Value>(const Json&)> salvage;
+    };
+
+    JsonFileStore(std::filesystem::path file, Codec codec, Now now, Pause pause = {},
+                  Options options = Options())
+        : JsonFileBase(std::move(file), std::move(now), std::move(pause), options), codec_(std::move(codec)) {
+    }
+
+    // Never throws: see JsonFileBase for the rule. A damaged file that was
+    // moved aside is replaced by what was salvaged, when anything was.
+    StoreLoad<Value> load() {
+        Reading reading = read();
+        StoreLoad<Value> result;
+        if (reading.absent) {
+            return result;
+        }
+        if (reading.json) {
+            try {
+                result.value = codec_.decode(*reading.json);
+                return result;
+            } catch (const std::exception&) {
+            }
+            if (codec_.salvage) {
+                try {
+                    result.value = codec_.salvage(*reading.json);
+                } catch (const std::exception&) {
+                    result.value.reset();
+                }
+            }
+        }
+        result.damaged = true;
+        const bool mayWrite = keepDamaged();
+        result.keptCopy = mayWrite && keepsDamagedCopies();
+        if (mayWrite && result.value) {
+            try {
+                save(*result.value);
+            } catch (const std::exception&) {
+                // The next save writes the file.
+            }
+        }
+        return result;
+    }
+
+    // Throws what encode and saveBytes throw.
+    void save(const Value& value) const { saveBytes(codec_.encode(value)); }
+
+  private:
+    Codec codec_;
+};
+
+} // namespace halvenmoor

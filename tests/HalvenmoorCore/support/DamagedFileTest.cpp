@@ -1,0 +1,78 @@
+#include "HalvenmoorCore/support/DamagedFile.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace halvenmoor {
+namespace {
+
+using testing::fileContents;
+using testing::fileMode;
+using testing::TempFolder;
+
+// 2026-12-15T09:30:05Z.
+const Date moment = Date::fromUnix(1797327005);
+
+std::vector<std::string> names(const std::filesystem::path& folder) {
+    return testing::folderNames(folder);
+}
+
+TEST(DamagedFile, CopiesAreStampedNumberedAndPrivate) {
+    TempFolder folder;
+    std::vector<std::string> made;
+    for (int i = 1; i <= 3; ++i) {
+        const auto file = folder.write("blocks.json", "copy " + std::to_string(i));
+        const auto copy = keepDamagedFile(file, moment + 0.5);
+        ASSERT_TRUE(copy);
+        made.push_back(copy->filename().string());
+        EXPECT_EQ(fileMode(*copy), 0600u);
+        EXPECT_EQ(fileContents(*copy), "copy " + std::to_string(i));
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"blocks.json.damaged-20261215T093005Z",
+                                              "blocks.json.damaged-20261215T093005Z-2",
+                                              "blocks.json.damaged-20261215T093005Z-3"}));
+    EXPECT_FALSE(keepDamagedFile(folder / "blocks.json", moment)) << "nothing left to move";
+}
+
+// Five moves in one second: the fifth must not take the freed bare name,
+// which would sort as the oldest copy and be removed at once.
+TEST(DamagedFile, ANewNumberIsAboveTheHighestInUse) {
+    TempFolder folder;
+    for (int i = 1; i <= 5; ++i) {
+        keepDamagedFile(folder.write("blocks.json", std::to_string(i)), moment);
+    }
+    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"blocks.json.damaged-20261215T093005Z-3",
+                                                              "blocks.json.damaged-20261215T093005Z-4",
+                                                              "blocks.json.damaged-20261215T093005Z-5"}));
+    EXPECT_EQ(fileContents(folder / "blocks.json.damaged-20261215T093005Z-5"), "5");
+}
+
+TEST(DamagedFile, EachFileKeepsItsOwnNewestCopies) {
+    TempFolder folder;
+    for (const char* stamp : {"20240101T000000Z", "20250101T000000Z", "20260101T000000Z"}) {
+        folder.write(std::string("blocks.json.damaged-") + stamp, "old");
+    }
+    folder.write("history.json.damaged-20200101T000000Z", "other file");
+    folder.write("blocks.json.damaged-old.txt", "not a copy");
+    keepDamagedFile(folder.write("blocks.json", "new"), moment);
+    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{
+                                        "blocks.json.damaged-20250101T000000Z",
+                                        "blocks.json.damaged-20260101T000000Z",
+                                        "blocks.json.damaged-20261215T093005Z",
+                                        "blocks.json.damaged-old.txt",
+                                        "history.json.damaged-20200101T000000Z",
+                                    }));
+}
+
+TEST(DamagedFile, StampsOutsideTheFourDigitYearsAreClamped) {
+    EXPECT_EQ(damagedStamp(moment + 0.9), "20261215T093005Z");
+    EXPECT_EQ(damagedStamp(Date{1e300}), "99991231T235959Z");
+    EXPECT_EQ(damagedStamp(Date{-1e300}), "00000101T000000Z");
+}
+
+} // namespace
+} // namespace halvenmoor
