@@ -1,6 +1,6 @@
 #include "connector/ConnectorProcess.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "connector/Forwarder.h"
 
 #include <cerrno>
