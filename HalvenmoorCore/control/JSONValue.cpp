@@ -140,15 +140,17 @@ std::optional<std::int64_t> exactInteger(std::string_view text) {
 }
 
 // Whole numbers that fit a signed 64-bit integer read as int whatever their
-// spelling; so does a number whose double is whole and fits (its fraction
-// lay beyond a double's precision), so that no double read ever writes as a
-// text that would read back as an int. Every other number reads as double.
+// spelling; so does a number whose double is whole and lies strictly inside
+// the range (its fraction lay beyond a double's precision), so that no double
+// read ever writes as a text that would read back as an int. The double -2^63
+// is left out like 2^63: the texts that round to it lie below the range, and
+// -2^63 itself was read exactly above. Every other number reads as double.
 JSONValue numberValue(double value, std::string_view text) {
     if (const auto whole = exactInteger(text)) {
         return JSONValue(*whole);
     }
     constexpr double twoTo63 = 9223372036854775808.0;
-    if (value == std::trunc(value) && value >= -twoTo63 && value < twoTo63) {
+    if (value == std::trunc(value) && value > -twoTo63 && value < twoTo63) {
         return JSONValue(static_cast<std::int64_t>(value));
     }
     return JSONValue(value);
@@ -303,8 +305,12 @@ bool append(std::string& out, const JSONValue& value) {
             return false;
         }
         char buffer[64];
-        // The shortest text that reads back to the same double.
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+        // The shortest text that reads back to the same double. Plainly
+        // written, -2^63 would read back as an int, so it keeps an exponent.
+        const auto result =
+            number == -9223372036854775808.0
+                ? std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific)
+                : std::to_chars(buffer, buffer + sizeof buffer, number);
         out.append(buffer, result.ptr);
         return true;
     }
