@@ -1,13 +1,5 @@
 #pragma once
 
-#include "daemon/Clock.h"
-
-namespace halvenmoor {
-
-// The system's wall clock.
-class SystemClock final : public Clock {
-public:
-    Date now() const override;
-};
-
-} // namespace halvenmoor
+// The system clock lives with the core now; this name stays for the code that
+// still includes it.
+#include "HalvenmoorCore/support/Clock.h"

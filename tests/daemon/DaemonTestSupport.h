@@ -5,7 +5,15 @@
 // random source that hands out numbered texts, a scanner with a fixed process
 // list, and enforcers that record what they were sent.
 
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Crypto.h"
+#include "daemon/Daemon.h"
+#include "tests/daemon/TestBlocks.h"
+#include "tests/support/FakeClock.h"
+
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,27 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Crypto.h"
-#include "daemon/Daemon.h"
-#include "tests/daemon/TestBlocks.h"
-
 namespace halvenmoor::testing {
 
 // Monday 2 March 2026, 09:00:00 UTC.
 inline Date monday0900() { return Date::fromUnix(1772442000); }
-
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(Date start = monday0900()) : current(start) {}
-    Date now() const override { return current; }
-    void advance(double seconds) { current += seconds; }
-
-    Date current;
-};
 
 class MemoryStore final : public StateStore {
 public:
