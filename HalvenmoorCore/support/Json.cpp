@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "HalvenmoorCore/support/Text.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -15,9 +17,12 @@ class DepthLimitExceeded : public std::exception {};
 // beyond it the exponent form keeps the value exact.
 constexpr double maxExactInteger = 9007199254740992.0; // 2^53
 
+// Text that isn't valid UTF-8 can come from anywhere (a typed name, a
+// process's command line); written as it is, the whole file would be refused
+// when read back. Every ill-formed sequence is written as U+FFFD instead.
 void appendEscaped(std::string& out, const std::string& text, bool escapeSlashes) {
     out.push_back('"');
-    for (unsigned char c : text) {
+    for (unsigned char c : isValidUTF8(text) ? text : repairedUTF8(text)) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

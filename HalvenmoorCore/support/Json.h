@@ -66,7 +66,8 @@ struct JsonWriteOptions {
 
 // Compact by default. Whole floating-point numbers are written without a
 // fraction ("86400", not "86400.0"); NaN and infinities can't be written
-// and throw JsonError.
+// and throw JsonError. Text that isn't valid UTF-8 is written repaired, so
+// what is written always reads back.
 std::string writeJson(const Json& value, const JsonWriteOptions& options = {});
 
 // ---- Dates ----------------------------------------------------------------
