@@ -151,6 +151,20 @@ TEST(JSONValueTest, LineIsCompactSortedAndEscapesOnlyWhatJsonRequires) {
     EXPECT_EQ(JSONValue::object({{"a", 1}}).lineOrThrow(), R"({"a":1})");
 }
 
+TEST(JSONValueTest, LineRefusesNestingBeyondTheSharedLimit) {
+    const auto nested = [](int depth) {
+        JSONValue value = JSONValue::Array{};
+        for (int i = 1; i < depth; ++i) {
+            value = JSONValue::Array{std::move(value)};
+        }
+        return value;
+    };
+    const JSONValue deepest = nested(JSONValue::maxDepth);
+    EXPECT_EQ(deepest.line(), std::string(JSONValue::maxDepth, '[') + std::string(JSONValue::maxDepth, ']'));
+    EXPECT_EQ(nested(JSONValue::maxDepth + 2).line(), "null");
+    EXPECT_THROW(nested(JSONValue::maxDepth + 2).lineOrThrow(), JSONWriteError);
+}
+
 TEST(JSONValueTest, LineReadsBackToAnEqualValue) {
     const auto parsed = JSONValue::parse(
         R"({"n":[0.1,1e300,-2.5e-8,12345678901234567890,-9223372036854775809,-7,0],"s":"\u0000\u2028/\"","o":{"b":{},"a":[[]]},"t":true})");
