@@ -2,7 +2,7 @@
 
 #include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "connector/Forwarder.h"
 
 #include <cerrno>

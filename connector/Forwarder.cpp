@@ -2,14 +2,7 @@
 
 #include "connector/AppLauncher.h"
 
-#include <thread>
-
 namespace halvenmoor {
-
-Forwarder::Clock Forwarder::Clock::system() {
-    return Clock{[] { return std::chrono::steady_clock::now(); },
-                 [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
-}
 
 Forwarder::Forwarder(std::string path, std::filesystem::path dataFolder)
     : Forwarder(
@@ -19,9 +12,9 @@ Forwarder::Forwarder(std::string path, std::filesystem::path dataFolder)
           [dataFolder] {
               return AppLauncher::startUnlessRunning(AppLauncher::besideThisExecutable(), dataFolder);
           },
-          Clock::system()) {}
+          std::make_shared<SystemClock>()) {}
 
-Forwarder::Forwarder(Send send, Launcher launcher, Clock clock)
+Forwarder::Forwarder(Send send, Launcher launcher, std::shared_ptr<Clock> clock)
     : send_(std::move(send)), launcher_(std::move(launcher)), clock_(std::move(clock)) {}
 
 namespace {
@@ -57,9 +50,9 @@ ControlChannel::Reply Forwarder::forward(const ControlChannel::Request& request)
     }
     // The deadline is checked between attempts only, so the last attempt may
     // run for up to its socket timeouts.
-    const auto deadline = clock_.now() + retryWindow;
-    while (clock_.now() < deadline) {
-        clock_.sleep(retryInterval);
+    const auto deadline = clock_->monotonicNow() + retryWindow;
+    while (clock_->monotonicNow() < deadline) {
+        clock_->sleep(retryInterval);
         try {
             return send_(request);
         } catch (...) {

@@ -4,11 +4,13 @@
 // nothing answers and giving it a few seconds to come up.
 
 #include "HalvenmoorCore/control/ControlChannel.h"
+#include "HalvenmoorCore/support/Clock.h"
 
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,11 +23,6 @@ class Forwarder {
     using Send = std::function<ControlChannel::Reply(const ControlChannel::Request&)>;
     // Starts the app; true when it could be started or is running already.
     using Launcher = std::function<bool()>;
-    struct Clock {
-        std::function<std::chrono::steady_clock::time_point()> now;
-        std::function<void(std::chrono::milliseconds)> sleep;
-        static Clock system();
-    };
 
     static constexpr double timeout = 30;
     static constexpr auto retryWindow = std::chrono::seconds(8);
@@ -34,7 +31,8 @@ class Forwarder {
     // Sends to the socket at path and starts the app beside this executable
     // unless an instance already holds its lock in dataFolder.
     Forwarder(std::string path, std::filesystem::path dataFolder);
-    Forwarder(Send send, Launcher launcher, Clock clock);
+    // The clock times and paces the retries after a start.
+    Forwarder(Send send, Launcher launcher, std::shared_ptr<Clock> clock);
 
     // The app's reply unchanged, or a reply with ok false and one of the
     // failure sentences. Never throws.
@@ -46,7 +44,7 @@ class Forwarder {
   private:
     Send send_;
     Launcher launcher_;
-    Clock clock_;
+    std::shared_ptr<Clock> clock_;
     std::mutex lock_;
     bool tried_ = false; // guarded by lock_
 };

@@ -11,7 +11,7 @@
 #include "HalvenmoorCore/support/Crypto.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "HalvenmoorCore/web/RuleCompiler.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "daemon/XPCNames.h"
 
 namespace halvenmoor {

@@ -14,7 +14,7 @@
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "daemon/Clock.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "daemon/EndChallenge.h"
 #include "daemon/Enforcer.h"
 #include "daemon/EnforcerKind.h"

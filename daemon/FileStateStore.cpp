@@ -3,7 +3,7 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "daemon/SalvagedState.h"
-#include "daemon/SystemClock.h"
+#include "HalvenmoorCore/support/Clock.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/support/JsonFileStore.h"
-#include "daemon/Clock.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "daemon/StateStore.h"
 
 #include <memory>

@@ -1,14 +1,15 @@
 #include "daemon/SessionError.h"
 
-#include <array>
+#include "HalvenmoorCore/support/EnumNames.h"
 
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> caseNames{"alreadyActive",       "noActiveSession",
-                                                    "invalidDuration",     "tierForbidsEarlyEnd",
-                                                    "filterUnavailable",   "decodingFailed"};
+constexpr EnumNames<SessionError::Kind, 6> caseNames{"SessionError",
+                                                     {"alreadyActive", "noActiveSession", "invalidDuration",
+                                                      "tierForbidsEarlyEnd", "filterUnavailable",
+                                                      "decodingFailed"}};
 
 } // namespace
 
@@ -31,7 +32,7 @@ const char* SessionError::what() const noexcept {
 }
 
 Json toJson(const SessionError& error, const JsonCodec& codec) {
-    const auto name = caseNames[static_cast<std::size_t>(error.kind())];
+    const auto name = caseNames.rawText(error.kind());
     if (error.kind() == SessionError::Kind::invalidDuration && error.durationError()) {
         return tagged(name, JsonObjectWriter(codec).put("_0", *error.durationError()).done());
     }
@@ -39,7 +40,7 @@ Json toJson(const SessionError& error, const JsonCodec& codec) {
 }
 
 SessionError sessionErrorFromJson(const Json& json, const JsonCodec& codec) {
-    const TaggedCase found = readTagged(json, caseNames, "SessionError");
+    const TaggedCase found = readTagged(json, caseNames.names, caseNames.typeName);
     if (found.name == "alreadyActive") {
         return SessionError::alreadyActive();
     }

@@ -12,7 +12,7 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
 #include "HalvenmoorCore/control/ControlRules.h"
-#include "HalvenmoorCore/control/ControlText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +123,7 @@ void exercise(const ControlRequest& request) {
         require(limit && stats->days.end <= *limit);
         requireReport(ControlReport::stats({}, {}, stats->days, zone));
     } else if (const auto* create = request.get<ControlRequest::CreateBlock>()) {
-        require(!create->name.empty() && ControlText::trimmed(create->name) == create->name);
+        require(!create->name.empty() && trimmedWhitespace(create->name) == create->name);
         require(!create->add.isEmpty());
         Block fresh;
         fresh.id = *Uuid::parse("BBBBBBBB-0000-4000-8000-000000000001");
@@ -188,7 +188,7 @@ void exercise(const ControlRequest& request) {
             }
         }
     } else if (const auto* turnOn = request.get<ControlRequest::TurnOnBlock>()) {
-        require(!turnOn->block.empty() && ControlText::trimmed(turnOn->block) == turnOn->block);
+        require(!turnOn->block.empty() && trimmedWhitespace(turnOn->block) == turnOn->block);
     } else if (const auto* apps = request.get<ControlRequest::ListInstalledApps>()) {
         require(!apps->query || !apps->query->empty());
     }

@@ -3,8 +3,8 @@
 // lose another "www", a path piece its trailing white space, and a combining
 // mark that began a search piece joins the space before it.)
 
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SitePattern.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Browser addresses: every text ends in one of the three readings, and a web
 // reading keeps the promises the other rules rely on.
 
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 #include "HalvenmoorCore/web/WebAddress.h"
 
 #include <cstddef>

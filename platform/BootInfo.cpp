@@ -1,23 +1,11 @@
 #include "platform/BootInfo.h"
 
 #include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <charconv>
 
 namespace halvenmoor {
-
-namespace {
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-} // namespace
 
 std::optional<Date> BootInfo::parseBootTime(std::string_view procStat) {
     constexpr std::string_view key = "btime ";
@@ -27,7 +15,7 @@ std::optional<Date> BootInfo::parseBootTime(std::string_view procStat) {
         const std::string_view line =
             procStat.substr(at, lineEnd == std::string_view::npos ? lineEnd : lineEnd - at);
         if (line.substr(0, key.size()) == key) {
-            const std::string_view value = trim(line.substr(key.size()));
+            const std::string_view value = trimmedASCII(line.substr(key.size()), " \t\r\n");
             std::int64_t seconds = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (value.empty() || error != std::errc{} || end != value.data() + value.size() || seconds < 0) {
@@ -44,7 +32,7 @@ std::optional<Date> BootInfo::parseBootTime(std::string_view procStat) {
 }
 
 std::optional<std::string> BootInfo::parseBootID(std::string_view text) {
-    const std::string_view id = trim(text);
+    const std::string_view id = trimmedASCII(text, " \t\r\n");
     if (id.empty()) {
         return std::nullopt;
     }

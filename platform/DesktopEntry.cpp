@@ -1,23 +1,14 @@
 #include "platform/DesktopEntry.h"
 
+#include "HalvenmoorCore/support/Text.h"
+#include "platform/AppAliases.h"
+
 #include <algorithm>
 #include <array>
-
-#include <unicode/unistr.h>
-
-#include "platform/AppAliases.h"
 
 namespace halvenmoor {
 
 namespace {
-
-std::string_view trimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string unescapeString(std::string_view value) {
     std::string out;
@@ -55,13 +46,6 @@ std::string unescapeString(std::string_view value) {
 }
 
 // Texts shown to the user and written to files must be UTF-8.
-std::string validUtf8(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toUTF8String(out);
-    return out;
-}
-
 std::string baseName(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -99,7 +83,7 @@ std::optional<std::map<std::string, std::string>> DesktopEntry::readGroup(std::s
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::string_view trimmed = trimSpaces(line);
+        const std::string_view trimmed = trimmedASCII(line);
         if (trimmed.empty() || trimmed.front() == '#') {
             continue;
         }
@@ -118,7 +102,7 @@ std::optional<std::map<std::string, std::string>> DesktopEntry::readGroup(std::s
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string key(trimSpaces(line.substr(0, equals)));
+        const std::string key(trimmedASCII(line.substr(0, equals)));
         std::string_view value = line.substr(equals + 1);
         value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
         if (!key.empty()) {
@@ -231,7 +215,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
     if (stem.size() > 8 && stem.substr(stem.size() - 8) == ".desktop") {
         stem.remove_suffix(8);
     }
-    entry.name = validUtf8(name != nullptr && !trimSpaces(*name).empty() ? std::string_view(*name) : stem);
+    entry.name =
+        repairedUTF8(name != nullptr && !trimmedASCII(*name).empty() ? std::string_view(*name) : stem);
     entry.desktopID = std::move(desktopID);
     entry.file = std::move(file);
     if (const std::string* exec = value("Exec")) {

@@ -15,7 +15,7 @@
 #include "daemon/SerialQueue.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "daemon/Clock.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "daemon/Daemon.h"
 #include "daemon/Enforcer.h"
 #include "daemon/ProcessScanner.h"

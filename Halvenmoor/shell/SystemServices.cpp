@@ -10,7 +10,7 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "daemon/FileStateStore.h"
 #include "daemon/SecureRandom.h"
-#include "daemon/SystemClock.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "platform/BootInfo.h"
 #include "platform/LibprocScanner.h"
 

@@ -1,6 +1,6 @@
 #include "HalvenmoorCore/control/ControlArguments.h"
 
-#include "HalvenmoorCore/control/ControlText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <algorithm>
 
@@ -82,7 +82,7 @@ std::vector<std::string> ControlArguments::list(std::string_view key) const {
             if (!string) {
                 throw about(key, "must be a list of text.");
             }
-            if (!ControlText::trimmedSpacesAndTabs(*string).empty()) {
+            if (!trimmedASCII(*string).empty()) {
                 texts.push_back(*string);
             }
         }
@@ -96,7 +96,7 @@ std::string ControlArguments::block() const {
     if (!reference) {
         throw noBlock();
     }
-    const std::string_view trimmed = ControlText::trimmed(*reference);
+    const std::string_view trimmed = trimmedWhitespace(*reference);
     if (trimmed.empty()) {
         throw noBlock();
     }

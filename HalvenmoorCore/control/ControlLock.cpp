@@ -6,7 +6,7 @@
 #include "HalvenmoorCore/control/ControlText.h"
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/support/Saturating.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <array>
 #include <functional>
@@ -33,7 +33,7 @@ const std::vector<std::string>& argumentNames(ControlLock::Kind kind) {
 
 // The kind a chat names, or the refusal for a kind chat can't set.
 ControlLock::Kind kindNamed(std::string_view typed) {
-    std::string name = ControlText::lowercased(typed);
+    std::string name = lowercased(typed);
     for (char& c : name) {
         if (c == ' ') {
             c = '_';
@@ -115,8 +115,8 @@ ControlLock readTimeRange(const ControlArguments& lock) {
 ControlLock readLocation(const ControlArguments& lock) {
     ControlLock::Location location;
     if (const auto mode = lock.text("mode")) {
-        const std::string lower = ControlText::lowercased(*mode);
-        const std::string_view word = ControlText::trimmedSpacesAndTabs(lower);
+        const std::string lower = lowercased(*mode);
+        const std::string_view word = trimmedASCII(lower);
         if (word == "only" || word == "at") {
             location.mode = PlaceMode::only;
         } else if (word == "except") {
@@ -202,10 +202,10 @@ std::set<Uuid> ControlLock::placeIDs(const std::vector<std::string>& names,
     }
     std::set<Uuid> ids;
     for (const std::string& typed : names) {
-        const std::string_view name = ControlText::trimmed(typed);
+        const std::string_view name = trimmedWhitespace(typed);
         const Place* match = nullptr;
         for (const Place& place : places) {
-            if (!ControlText::sameIgnoringCase(ControlText::trimmedSpacesAndTabs(place.name), name)) {
+            if (!sameIgnoringCase(trimmedASCII(place.name), name)) {
                 continue;
             }
             if (match) {
@@ -230,7 +230,7 @@ std::set<Uuid> ControlLock::placeIDs(const std::vector<std::string>& names,
 }
 
 std::optional<Date> ControlLock::readDate(std::string_view text, const Calendar& calendar) {
-    const std::string_view trimmed = ControlText::trimmed(text);
+    const std::string_view trimmed = trimmedWhitespace(text);
     if (const auto date = ControlTime::readInternet(trimmed)) {
         return date;
     }
@@ -239,7 +239,7 @@ std::optional<Date> ControlLock::readDate(std::string_view text, const Calendar&
 
 std::optional<HourMinute> ControlLock::readTimeOfDay(std::string_view text) {
     std::vector<std::string_view> pieces;
-    std::string_view rest = ControlText::trimmedSpacesAndTabs(text);
+    std::string_view rest = trimmedASCII(text);
     while (true) {
         const auto colon = rest.find(':');
         const std::string_view piece = rest.substr(0, colon);
@@ -265,7 +265,7 @@ std::optional<HourMinute> ControlLock::readTimeOfDay(std::string_view text) {
 std::optional<Weekday> ControlLock::readWeekday(std::string_view text) {
     static constexpr std::array<std::string_view, 7> names = {"sun", "mon", "tue", "wed",
                                                               "thu", "fri", "sat"};
-    const std::string lower = ControlText::lowercased(ControlText::trimmedSpacesAndTabs(text));
+    const std::string lower = lowercased(trimmedASCII(text));
     CharacterScanner characters(lower);
     std::size_t length = 0;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,6 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -3,16 +3,12 @@
 #include "HalvenmoorCore/control/ControlArguments.h"
 #include "HalvenmoorCore/control/ControlText.h"
 #include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <map>
-#include <memory>
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 namespace halvenmoor {
 
@@ -36,43 +32,21 @@ const ArgumentTable& argumentTable() {
     return table;
 }
 
-// Full Unicode lower-casing, the same in every locale.
-icu::UnicodeString lowerCased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-    unicode.toLower(icu::Locale::getRoot());
-    return unicode;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-// Maximal runs of letters, a letter being a user-perceived character whose
-// first code point is alphabetic; everything else separates words.
-std::vector<std::string> words(const icu::UnicodeString& text) {
+// Maximal runs of letters; everything else separates words.
+std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        return result;
-    }
-    characters->setText(text);
-    icu::UnicodeString word;
-    int32_t start = characters->first();
-    for (int32_t end = characters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = characters->next()) {
-        if (u_hasBinaryProperty(text.char32At(start), UCHAR_ALPHABETIC)) {
-            word.append(text, start, end - start);
-        } else if (!word.isEmpty()) {
-            result.push_back(utf8(word));
-            word.remove();
+    CharacterScanner characters(text);
+    std::string word;
+    while (const auto character = characters.next()) {
+        if (isLetter(*character)) {
+            word += *character;
+        } else if (!word.empty()) {
+            result.push_back(std::move(word));
+            word.clear();
         }
     }
-    if (!word.isEmpty()) {
-        result.push_back(utf8(word));
+    if (!word.empty()) {
+        result.push_back(std::move(word));
     }
     return result;
 }
@@ -106,9 +80,8 @@ const std::vector<std::string>* ControlRequest::argumentNames(std::string_view t
 }
 
 ControlRefusal ControlRequest::refusalForUnknownTool(std::string_view name) {
-    const icu::UnicodeString lowerUnicode = lowerCased(name);
-    const std::string lower = utf8(lowerUnicode);
-    const std::vector<std::string> nameWords = words(lowerUnicode);
+    const std::string lower = lowercased(name);
+    const std::vector<std::string> nameWords = words(lower);
     if (contains(lower, "setting") || contains(lower, "password")) {
         return ControlRefusal::settings();
     }
@@ -140,7 +113,7 @@ ControlRefusal ControlRequest::refusalForUnknownTool(std::string_view name) {
 }
 
 ControlRefusal ControlRequest::refusalForUnknownArgument(std::string_view name) {
-    const std::string lower = utf8(lowerCased(name));
+    const std::string lower = lowercased(name);
     if (contains(lower, "exception") || contains(lower, "allow")) {
         return ControlRefusal::exception();
     }
@@ -240,7 +213,7 @@ ControlAdditions readAdditions(const ControlArguments& arguments, bool strict) {
 ControlRequest readCreateBlock(const ControlArguments& arguments, Date now, const Calendar& calendar) {
     ControlRequest::CreateBlock create;
     const auto name = arguments.text("name");
-    create.name = name ? std::string(ControlText::trimmed(*name)) : std::string();
+    create.name = name ? std::string(trimmedWhitespace(*name)) : std::string();
     if (create.name.empty()) {
         throw ControlRefusal("A block needs a name.");
     }
@@ -283,7 +256,7 @@ ControlRequest readStartSession(const ControlArguments& arguments) {
     }
     start.minutes = *minutes;
     const auto tierText = arguments.text("tier");
-    const auto tier = tierFromRaw(tierText ? ControlText::lowercased(*tierText) : std::string("firm"));
+    const auto tier = tierFromRaw(tierText ? lowercased(*tierText) : std::string("firm"));
     if (!tier) {
         throw ControlRefusal("The tier is gentle or firm.");
     }

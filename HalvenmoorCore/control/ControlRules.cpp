@@ -1,7 +1,7 @@
 #include "HalvenmoorCore/control/ControlRules.h"
 
-#include "HalvenmoorCore/control/ControlText.h"
 #include "HalvenmoorCore/support/Saturating.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SiteEntry.h"
 #include "HalvenmoorCore/web/SitePattern.h"
 
@@ -108,11 +108,11 @@ const std::map<std::string, std::string, std::less<>>& ControlRules::protectedNa
 }
 
 bool ControlRules::canBlock(std::string_view bundleID) const {
-    return canClose_(bundleID) && !protectedApps().contains(ControlText::lowercased(bundleID));
+    return canClose_(bundleID) && !protectedApps().contains(lowercased(bundleID));
 }
 
 std::optional<std::string> ControlRules::protectedName(std::string_view typed) {
-    const auto found = protectedNames().find(ControlText::lowercased(ControlText::trimmed(typed)));
+    const auto found = protectedNames().find(lowercased(trimmedWhitespace(typed)));
     if (found == protectedNames().end()) {
         return std::nullopt;
     }
@@ -161,7 +161,7 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
                                                   bool oldIsLocked, Date now,
                                                   const std::optional<std::string>& bootID) const {
     if (!from) {
-        if (ControlText::trimmed(to.name).empty()) {
+        if (trimmedWhitespace(to.name).empty()) {
             return ControlRefusal("A block needs a name.");
         }
         if (to.freezesMac) {
@@ -264,7 +264,7 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
 ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries) {
     Sites result;
     for (const std::string& typed : entries) {
-        const std::string entry(ControlText::trimmed(typed));
+        const std::string entry(trimmedWhitespace(typed));
         const SiteEntry read = SiteEntry::read(entry, false);
         const SitePattern* pattern = read.pattern();
         if (!pattern) {
@@ -288,10 +288,10 @@ ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
     static const std::string notInstalled = "Not an app on this Mac. See list_installed_apps.";
     Apps result;
     for (const std::string& typed : entries) {
-        const std::string entry(ControlText::trimmed(typed));
+        const std::string entry(trimmedWhitespace(typed));
         // Only ASCII letters lower-case to ".app", so a byte test is enough.
         std::string name = entry;
-        if (name.size() >= 4 && ControlText::lowercased(name.substr(name.size() - 4)) == ".app") {
+        if (name.size() >= 4 && lowercased(name.substr(name.size() - 4)) == ".app") {
             name.resize(name.size() - 4);
         }
         const auto reject = [&](std::string reason) {
@@ -305,13 +305,11 @@ ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
             reject(ControlRefusal::protectedApp(name).message());
             continue;
         }
-        auto found = std::find_if(installed.begin(), installed.end(), [&](const AppRule& app) {
-            return ControlText::sameIgnoringCase(app.bundleID, name);
-        });
+        auto found = std::find_if(installed.begin(), installed.end(),
+                                  [&](const AppRule& app) { return sameIgnoringCase(app.bundleID, name); });
         if (found == installed.end()) {
-            found = std::find_if(installed.begin(), installed.end(), [&](const AppRule& app) {
-                return ControlText::sameIgnoringCase(app.displayName, name);
-            });
+            found = std::find_if(installed.begin(), installed.end(),
+                                 [&](const AppRule& app) { return sameIgnoringCase(app.displayName, name); });
         }
         if (found == installed.end()) {
             reject(notInstalled);

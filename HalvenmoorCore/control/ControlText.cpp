@@ -1,43 +1,9 @@
 #include "HalvenmoorCore/control/ControlText.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
-
 #include <charconv>
-#include <unicode/unistr.h>
-#include <unicode/unorm2.h>
+#include <string>
 
 namespace halvenmoor {
-
-std::string_view ControlText::trimmed(std::string_view text) {
-    return trimmedWhitespace(text);
-}
-
-std::string_view ControlText::trimmedSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return text.substr(0, 0);
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-std::string ControlText::lowercased(std::string_view text) {
-    return halvenmoor::lowercased(text);
-}
-
-bool ControlText::sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    const icu::UnicodeString first =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
-    const icu::UnicodeString second =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t order = unorm_compare(first.getBuffer(), first.length(), second.getBuffer(),
-                                        second.length(), U_COMPARE_IGNORE_CASE, &status);
-    return U_SUCCESS(status) && order == 0;
-}
 
 std::optional<std::int64_t> ControlText::integer(std::string_view text) {
     std::string_view digits = text;

@@ -1,6 +1,7 @@
 #include "HalvenmoorCore/control/JSONValue.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -140,15 +141,17 @@ std::optional<std::int64_t> exactInteger(std::string_view text) {
 }
 
 // Whole numbers that fit a signed 64-bit integer read as int whatever their
-// spelling; so does a number whose double is whole and fits (its fraction
-// lay beyond a double's precision), so that no double read ever writes as a
-// text that would read back as an int. Every other number reads as double.
+// spelling; so does a number whose double is whole and lies strictly inside
+// the range (its fraction lay beyond a double's precision), so that no double
+// read ever writes as a text that would read back as an int. The double -2^63
+// is left out like 2^63: the texts that round to it lie below the range, and
+// -2^63 itself was read exactly above. Every other number reads as double.
 JSONValue numberValue(double value, std::string_view text) {
     if (const auto whole = exactInteger(text)) {
         return JSONValue(*whole);
     }
     constexpr double twoTo63 = 9223372036854775808.0;
-    if (value == std::trunc(value) && value >= -twoTo63 && value < twoTo63) {
+    if (value == std::trunc(value) && value > -twoTo63 && value < twoTo63) {
         return JSONValue(static_cast<std::int64_t>(value));
     }
     return JSONValue(value);
@@ -244,125 +247,63 @@ std::optional<JSONValue> JSONValue::parse(std::string_view bytes) {
 
 namespace {
 
-void appendString(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    const std::string valid = repairedUTF8(text);
-    for (const char c : valid) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out.push_back(hex[byte >> 4]);
-                out.push_back(hex[byte & 0xF]);
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-}
-
-// False when a double can't be written.
-bool append(std::string& out, const JSONValue& value) {
+void append(JsonTextWriter& out, const JSONValue& value) {
     switch (value.kind()) {
     case JSONValue::Kind::null:
-        out += "null";
-        return true;
+        out.null();
+        return;
     case JSONValue::Kind::boolean:
-        out += *value.asBool() ? "true" : "false";
-        return true;
+        out.boolean(*value.asBool());
+        return;
     case JSONValue::Kind::integer:
-        out += std::to_string(std::get<std::int64_t>(value.variant()));
-        return true;
-    case JSONValue::Kind::number: {
-        const double number = std::get<double>(value.variant());
-        if (!std::isfinite(number)) {
-            return false;
-        }
-        char buffer[64];
-        // The shortest text that reads back to the same double.
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        out.append(buffer, result.ptr);
-        return true;
-    }
+        out.integer(std::get<std::int64_t>(value.variant()));
+        return;
+    case JSONValue::Kind::number:
+        out.number(std::get<double>(value.variant()));
+        return;
     case JSONValue::Kind::string:
-        appendString(out, *value.asString());
-        return true;
-    case JSONValue::Kind::array: {
-        out.push_back('[');
-        bool first = true;
+        out.string(*value.asString());
+        return;
+    case JSONValue::Kind::array:
+        out.beginArray();
         for (const auto& element : *value.asArray()) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            if (!append(out, element)) {
-                return false;
-            }
+            append(out, element);
         }
-        out.push_back(']');
-        return true;
-    }
-    case JSONValue::Kind::object: {
-        out.push_back('{');
-        bool first = true;
+        out.endArray();
+        return;
+    case JSONValue::Kind::object:
+        // Members are held in ascending key order already.
+        out.beginObject();
         for (const auto& [key, member] : *value.asObject()) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            appendString(out, key);
-            out.push_back(':');
-            if (!append(out, member)) {
-                return false;
-            }
+            out.key(key);
+            append(out, member);
         }
-        out.push_back('}');
-        return true;
+        out.endObject();
+        return;
     }
-    }
-    return false;
 }
+
+// Compact, the solidus unescaped, every double in its shortest form.
+constexpr JsonWriteOptions lineOptions{.escapeSlashes = false, .shortestDoubles = true};
 
 } // namespace
 
 std::string JSONValue::line() const {
-    std::string out;
-    if (!append(out, *this)) {
+    try {
+        return lineOrThrow();
+    } catch (const JSONWriteError&) {
         return "null";
     }
-    return out;
 }
 
 std::string JSONValue::lineOrThrow() const {
-    std::string out;
-    if (!append(out, *this)) {
+    JsonTextWriter out(lineOptions);
+    try {
+        append(out, *this);
+    } catch (const JsonError&) {
         throw JSONWriteError();
     }
-    return out;
+    return out.take();
 }
 
 // ---- Accessors --------------------------------------------------------------

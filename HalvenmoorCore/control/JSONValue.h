@@ -4,6 +4,8 @@
 // arguments and reply bodies are held in it, and its one-line text is the
 // form every reply is written in.
 
+#include "HalvenmoorCore/support/JsonText.h"
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,8 @@ namespace halvenmoor {
 
 class JSONValue;
 
-// Writing a value that holds a NaN or infinite double.
+// Writing a value that holds a NaN or infinite double, or nests deeper than
+// maxJsonDepth.
 class JSONWriteError : public std::runtime_error {
   public:
     JSONWriteError() : std::runtime_error("A number in the value can't be written as JSON.") {}
@@ -87,11 +90,12 @@ class JSONValue {
     // bytes aren't valid JSON, aren't valid UTF-8, hold a number too large
     // for a double, or nest deeper than maxDepth.
     static std::optional<JSONValue> parse(std::string_view bytes);
-    static constexpr int maxDepth = 256;
+    static constexpr int maxDepth = maxJsonDepth;
 
     // Compact JSON with every object's keys in ascending order, the solidus
-    // unescaped and no line break; "null" when a double anywhere inside is
-    // NaN or infinite.
+    // unescaped and no line break, written by the one JSON text writer; "null"
+    // when a double anywhere inside is NaN or infinite or the value nests
+    // deeper than maxDepth.
     std::string line() const;
     // The same text, but a NaN or infinite double throws JSONWriteError.
     std::string lineOrThrow() const;

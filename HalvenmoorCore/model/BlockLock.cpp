@@ -1,6 +1,7 @@
 #include "HalvenmoorCore/model/BlockLock.h"
 
 #include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/EnumNames.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,8 +10,8 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> caseNames{"none",  "timer",   "timeRange", "randomText",
-                                                    "delay", "restart", "password",  "location"};
+constexpr EnumNames<BlockLock::Kind, 8> caseNames{
+    "BlockLock", {"none", "timer", "timeRange", "randomText", "delay", "restart", "password", "location"}};
 
 template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 template <class... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
@@ -113,7 +114,7 @@ bool BlockLock::accepts(std::string_view password) const {
 }
 
 std::string_view caseName(BlockLock::Kind kind) {
-    return caseNames[static_cast<std::size_t>(kind)];
+    return caseNames.rawText(kind);
 }
 
 Json toJson(const BlockLock& lock, const JsonCodec& codec) {
@@ -155,11 +156,11 @@ Json toJson(const BlockLock& lock, const JsonCodec& codec) {
 }
 
 void fromJson(const Json& json, BlockLock& lock, const JsonCodec& codec) {
-    const TaggedCase found = readTagged(json, caseNames, "BlockLock");
+    const TaggedCase found = readTagged(json, caseNames.names, caseNames.typeName);
     const JsonObjectReader reader(found.payload, codec, "BlockLock");
     using Kind = BlockLock::Kind;
-    switch (
-        static_cast<Kind>(std::find(caseNames.begin(), caseNames.end(), found.name) - caseNames.begin())) {
+    // readTagged gives one of the names, so the case is always found.
+    switch (caseNames.parseRaw(found.name).value_or(Kind::none)) {
     case Kind::none:
         lock = BlockLock::none();
         return;

@@ -1,25 +1,27 @@
 #include "HalvenmoorCore/model/BlockedEvent.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 #include <array>
 
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kindNames{"host", "app"};
+constexpr EnumNames<BlockedEvent::Kind, 2> kindNames{"BlockedEvent.Kind", {"host", "app"}};
 
 } // namespace
 
 std::string_view rawValue(BlockedEvent::Kind kind) {
-    return kindNames[static_cast<std::size_t>(kind)];
+    return kindNames.rawText(kind);
 }
 
 Json toJson(BlockedEvent::Kind kind, const JsonCodec&) {
-    return Json(std::string(rawValue(kind)));
+    return kindNames.toJson(kind);
 }
 
 void fromJson(const Json& json, BlockedEvent::Kind& kind, const JsonCodec&) {
-    kind = static_cast<BlockedEvent::Kind>(decodeRawText(json, kindNames, "BlockedEvent.Kind"));
+    kind = kindNames.fromJson(json);
 }
 
 Json toJson(const BlockedEvent& event, const JsonCodec& codec) {

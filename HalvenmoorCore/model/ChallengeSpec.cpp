@@ -1,32 +1,29 @@
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> styleNames{"characters", "words"};
+constexpr EnumNames<ChallengeStyle, 2> styleNames{"ChallengeStyle", {"characters", "words"}};
 
 } // namespace
 
 std::string_view rawValue(ChallengeStyle style) {
-    return styleNames[static_cast<std::size_t>(style)];
+    return styleNames.rawText(style);
 }
 
 std::optional<ChallengeStyle> challengeStyleFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < styleNames.size(); ++i) {
-        if (styleNames[i] == raw) {
-            return static_cast<ChallengeStyle>(i);
-        }
-    }
-    return std::nullopt;
+    return styleNames.parseRaw(raw);
 }
 
 Json toJson(ChallengeStyle style, const JsonCodec&) {
-    return Json(std::string(rawValue(style)));
+    return styleNames.toJson(style);
 }
 
 void fromJson(const Json& json, ChallengeStyle& style, const JsonCodec&) {
-    style = static_cast<ChallengeStyle>(decodeRawText(json, styleNames, "ChallengeStyle"));
+    style = styleNames.fromJson(json);
 }
 
 std::string ChallengeSpec::description() const {

@@ -1,32 +1,29 @@
 #include "HalvenmoorCore/model/OnboardingAnswers.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> audienceNames{"me", "child"};
+constexpr EnumNames<OnboardingAudience, 2> audienceNames{"OnboardingAudience", {"me", "child"}};
 
 } // namespace
 
 std::string_view rawValue(OnboardingAudience audience) {
-    return audienceNames[static_cast<std::size_t>(audience)];
+    return audienceNames.rawText(audience);
 }
 
 std::optional<OnboardingAudience> onboardingAudienceFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < audienceNames.size(); ++i) {
-        if (audienceNames[i] == raw) {
-            return static_cast<OnboardingAudience>(i);
-        }
-    }
-    return std::nullopt;
+    return audienceNames.parseRaw(raw);
 }
 
 Json toJson(OnboardingAudience audience, const JsonCodec&) {
-    return Json(std::string(rawValue(audience)));
+    return audienceNames.toJson(audience);
 }
 
 void fromJson(const Json& json, OnboardingAudience& audience, const JsonCodec&) {
-    audience = static_cast<OnboardingAudience>(decodeRawText(json, audienceNames, "OnboardingAudience"));
+    audience = audienceNames.fromJson(json);
 }
 
 Json toJson(const OnboardingAnswers& answers, const JsonCodec& codec) {

@@ -1,11 +1,14 @@
 #include "HalvenmoorCore/model/OnboardingPull.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> pullNames{"social", "video",    "shorts",   "adult", "games",
-                                                    "news",   "shopping", "gambling", "dating"};
+constexpr EnumNames<OnboardingPull, 9> pullNames{
+    "OnboardingPull",
+    {"social", "video", "shorts", "adult", "games", "news", "shopping", "gambling", "dating"}};
 
 // Short videos live on paths of the big sites, so the starter blocks those
 // paths rather than the whole sites; the short-video service goes entirely.
@@ -39,24 +42,19 @@ std::optional<PresetID> preset(OnboardingPull pull) {
 } // namespace
 
 std::string_view rawValue(OnboardingPull pull) {
-    return pullNames[static_cast<std::size_t>(pull)];
+    return pullNames.rawText(pull);
 }
 
 std::optional<OnboardingPull> onboardingPullFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < pullNames.size(); ++i) {
-        if (pullNames[i] == raw) {
-            return static_cast<OnboardingPull>(i);
-        }
-    }
-    return std::nullopt;
+    return pullNames.parseRaw(raw);
 }
 
 Json toJson(OnboardingPull pull, const JsonCodec&) {
-    return Json(std::string(rawValue(pull)));
+    return pullNames.toJson(pull);
 }
 
 void fromJson(const Json& json, OnboardingPull& pull, const JsonCodec&) {
-    pull = static_cast<OnboardingPull>(decodeRawText(json, pullNames, "OnboardingPull"));
+    pull = pullNames.fromJson(json);
 }
 
 std::string_view icon(OnboardingPull pull) {

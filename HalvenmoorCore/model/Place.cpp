@@ -1,10 +1,12 @@
 #include "HalvenmoorCore/model/Place.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> modeNames{"only", "except"};
+constexpr EnumNames<PlaceMode, 2> modeNames{"PlaceMode", {"only", "except"}};
 
 } // namespace
 
@@ -28,24 +30,19 @@ void fromJson(const Json& json, Place& place, const JsonCodec& codec) {
 }
 
 std::string_view rawValue(PlaceMode mode) {
-    return modeNames[static_cast<std::size_t>(mode)];
+    return modeNames.rawText(mode);
 }
 
 std::optional<PlaceMode> placeModeFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < modeNames.size(); ++i) {
-        if (modeNames[i] == raw) {
-            return static_cast<PlaceMode>(i);
-        }
-    }
-    return std::nullopt;
+    return modeNames.parseRaw(raw);
 }
 
 Json toJson(PlaceMode mode, const JsonCodec&) {
-    return Json(std::string(rawValue(mode)));
+    return modeNames.toJson(mode);
 }
 
 void fromJson(const Json& json, PlaceMode& mode, const JsonCodec&) {
-    mode = static_cast<PlaceMode>(decodeRawText(json, modeNames, "PlaceMode"));
+    mode = modeNames.fromJson(json);
 }
 
 } // namespace halvenmoor

@@ -1,30 +1,32 @@
 #include "HalvenmoorCore/model/PresetID.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> presetNames{"social", "video",        "news",  "adult",
-                                                       "gambling", "games",    "dating", "distractions",
-                                                       "email",  "proxies",    "search", "shopping"};
+constexpr EnumNames<PresetID, 12> presetNames{"PresetID",
+                                              {"social", "video", "news", "adult", "gambling", "games",
+                                               "dating", "distractions", "email", "proxies", "search",
+                                               "shopping"}};
 
 } // namespace
 
-std::string_view rawValue(PresetID preset) { return presetNames[static_cast<std::size_t>(preset)]; }
-
-std::optional<PresetID> presetFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < presetNames.size(); ++i) {
-        if (presetNames[i] == raw) {
-            return static_cast<PresetID>(i);
-        }
-    }
-    return std::nullopt;
+std::string_view rawValue(PresetID preset) {
+    return presetNames.rawText(preset);
 }
 
-Json toJson(PresetID preset, const JsonCodec&) { return Json(std::string(rawValue(preset))); }
+std::optional<PresetID> presetFromRaw(std::string_view raw) {
+    return presetNames.parseRaw(raw);
+}
+
+Json toJson(PresetID preset, const JsonCodec&) {
+    return presetNames.toJson(preset);
+}
 
 void fromJson(const Json& json, PresetID& preset, const JsonCodec&) {
-    preset = static_cast<PresetID>(decodeRawText(json, presetNames, "PresetID"));
+    preset = presetNames.fromJson(json);
 }
 
 } // namespace halvenmoor

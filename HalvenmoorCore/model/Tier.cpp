@@ -1,28 +1,29 @@
 #include "HalvenmoorCore/model/Tier.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
+
 namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> tierNames{"gentle", "firm", "locked"};
+constexpr EnumNames<Tier, 3> tierNames{"Tier", {"gentle", "firm", "locked"}};
 
 } // namespace
 
-std::string_view rawValue(Tier tier) { return tierNames[static_cast<std::size_t>(tier)]; }
-
-std::optional<Tier> tierFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < tierNames.size(); ++i) {
-        if (tierNames[i] == raw) {
-            return static_cast<Tier>(i);
-        }
-    }
-    return std::nullopt;
+std::string_view rawValue(Tier tier) {
+    return tierNames.rawText(tier);
 }
 
-Json toJson(Tier tier, const JsonCodec&) { return Json(std::string(rawValue(tier))); }
+std::optional<Tier> tierFromRaw(std::string_view raw) {
+    return tierNames.parseRaw(raw);
+}
+
+Json toJson(Tier tier, const JsonCodec&) {
+    return tierNames.toJson(tier);
+}
 
 void fromJson(const Json& json, Tier& tier, const JsonCodec&) {
-    tier = static_cast<Tier>(decodeRawText(json, tierNames, "Tier"));
+    tier = tierNames.fromJson(json);
 }
 
 } // namespace halvenmoor

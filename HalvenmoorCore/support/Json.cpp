@@ -1,7 +1,6 @@
 #include "HalvenmoorCore/support/Json.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -14,111 +13,48 @@ constexpr const char* outOfRangeDate =
 
 class DepthLimitExceeded : public std::exception {};
 
-// Largest magnitude below which a whole double is written as an integer;
-// beyond it the exponent form keeps the value exact.
-constexpr double maxExactInteger = 9007199254740992.0; // 2^53
-
-void appendEscaped(std::string& out, const std::string& text, bool escapeSlashes) {
-    out.push_back('"');
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += escapeSlashes ? "\\/" : "/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out.push_back('"');
-}
-
-void appendDouble(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        throw JsonError("The data couldn't be written because a number isn't finite.");
-    }
-    if (value == std::floor(value) && std::fabs(value) < maxExactInteger) {
-        out += std::to_string(static_cast<long long>(value));
-        return;
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendIndent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
-
-void write(std::string& out, const Json& value, const JsonWriteOptions& options, int depth) {
-    if (depth > maxJsonDepth) {
-        throw JsonError("The data couldn't be written because it is nested too deeply.");
-    }
+void write(JsonTextWriter& out, const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: out += "null"; break;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: appendDouble(out, value.get<double>()); break;
-    case Json::value_t::string: appendEscaped(out, value.get_ref<const std::string&>(), options.escapeSlashes); break;
-    case Json::value_t::array: {
-        out.push_back('[');
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            if (options.pretty) {
-                out.push_back('\n');
-                appendIndent(out, depth + 1);
-            }
-            write(out, element, options, depth + 1);
-        }
-        if (options.pretty && !value.empty()) {
-            out.push_back('\n');
-            appendIndent(out, depth);
-        }
-        out.push_back(']');
+    case Json::value_t::null:
+        out.null();
         break;
-    }
+    case Json::value_t::boolean:
+        out.boolean(value.get<bool>());
+        break;
+    case Json::value_t::number_integer:
+        out.integer(value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out.unsignedInteger(value.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out.number(value.get<double>());
+        break;
+    case Json::value_t::string:
+        out.string(value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::array:
+        out.beginArray();
+        for (const auto& element : value) {
+            write(out, element);
+        }
+        out.endArray();
+        break;
     case Json::value_t::object: {
         std::vector<std::pair<const std::string*, const Json*>> members;
         members.reserve(value.size());
         for (auto it = value.begin(); it != value.end(); ++it) {
             members.emplace_back(&it.key(), &it.value());
         }
-        if (options.sortKeys) {
+        if (out.options().sortKeys) {
             std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
         }
-        out.push_back('{');
-        bool first = true;
+        out.beginObject();
         for (const auto& [key, member] : members) {
-            if (!first) {
-                out.push_back(',');
-            }
-            first = false;
-            if (options.pretty) {
-                out.push_back('\n');
-                appendIndent(out, depth + 1);
-            }
-            appendEscaped(out, *key, options.escapeSlashes);
-            out += options.pretty ? " : " : ":";
-            write(out, *member, options, depth + 1);
+            out.key(*key);
+            write(out, *member);
         }
-        if (options.pretty && !members.empty()) {
-            out.push_back('\n');
-            appendIndent(out, depth);
-        }
-        out.push_back('}');
+        out.endObject();
         break;
     }
     case Json::value_t::binary:
@@ -238,9 +174,9 @@ Json parseJson(std::string_view bytes) {
 }
 
 std::string writeJson(const Json& value, const JsonWriteOptions& options) {
-    std::string out;
-    write(out, value, options, 0);
-    return out;
+    JsonTextWriter out(options);
+    write(out, value);
+    return out.take();
 }
 
 std::string formatIsoDate(Date date) {

@@ -4,11 +4,17 @@
 // object readers, tagged values, the two date forms, identifiers and bytes,
 // and one writer for every byte form the files fix.
 
+#include "HalvenmoorCore/support/Base64.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/JsonText.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <span>
@@ -17,12 +23,6 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "HalvenmoorCore/support/Base64.h"
-#include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 
@@ -51,22 +51,15 @@ struct JsonCodec {
 
 // ---- Parsing and writing -------------------------------------------------
 
-// Deeper documents than this are refused rather than risking the stack.
-inline constexpr int maxJsonDepth = 256;
-
 // Parses bytes; refuses invalid JSON, invalid UTF-8, trailing garbage and
 // nesting deeper than maxJsonDepth with a JsonError.
 Json parseJson(std::string_view bytes);
 
-struct JsonWriteOptions {
-    bool sortKeys = false;     // keys of every object in ascending byte order
-    bool escapeSlashes = true; // "/" written as "\/"
-    bool pretty = false;       // two-space indentation, "key" : value
-};
-
-// Compact by default. Whole floating-point numbers are written without a
-// fraction ("86400", not "86400.0"); NaN and infinities can't be written
-// and throw JsonError.
+// Written by JsonTextWriter; compact by default. Whole floating-point numbers
+// are written without a fraction ("86400", not "86400.0"); NaN and
+// infinities can't be written and throw JsonError. Text that isn't valid
+// UTF-8 is written repaired. Text that isn't valid UTF-8 is written repaired, so
+// what is written always reads back.
 std::string writeJson(const Json& value, const JsonWriteOptions& options = {});
 
 // ---- Dates ----------------------------------------------------------------

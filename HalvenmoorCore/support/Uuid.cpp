@@ -1,27 +1,17 @@
 #include "HalvenmoorCore/support/Uuid.h"
 
-#include <span>
-
 #include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/Text.h"
+
+#include <span>
 
 namespace halvenmoor {
 
 namespace {
 
 // Where the groups of 8-4-4-4-12 hex digits are separated.
-constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+constexpr bool isHyphenPosition(std::size_t i) {
+    return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
 } // namespace
@@ -40,8 +30,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

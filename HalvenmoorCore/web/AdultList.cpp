@@ -2,9 +2,9 @@
 
 #include "HalvenmoorCore/support/Crypto.h"
 #include "HalvenmoorCore/support/Resources.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/HostNames.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

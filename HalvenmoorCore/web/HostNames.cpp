@@ -1,6 +1,9 @@
 #include "HalvenmoorCore/web/HostNames.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/idna.h>
 
 #include <algorithm>
 
@@ -23,6 +26,43 @@ void removeTrailingDots(std::string_view& text) {
         text.remove_suffix(1);
     }
 }
+
+const icu::IDNA* sharedIDNA() {
+    // An IDNA instance is immutable and safe to use from several threads.
+    static const icu::IDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::IDNA* instance = icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_ASCII, status);
+        return U_SUCCESS(status) ? instance : nullptr;
+    }();
+    return idna;
+}
+
+} // namespace
+
+std::optional<std::string> asciiHostForm(std::string_view host) {
+    const icu::IDNA* idna = sharedIDNA();
+    if (!idna || host.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    std::string result;
+    icu::StringByteSink<std::string> sink(&result);
+    icu::IDNAInfo info;
+    UErrorCode status = U_ZERO_ERROR;
+    idna->nameToASCII_UTF8(icu::StringPiece(host.data(), static_cast<std::int32_t>(host.size())), sink, info,
+                           status);
+    // Browsers convert names with misplaced hyphens, empty labels or more
+    // than DNS allows; everything else (disallowed characters, bad
+    // punycode, bidi and joiner rules) leaves no ASCII form.
+    constexpr std::uint32_t tolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+    if (U_FAILURE(status) || (info.getErrors() & ~tolerated) != 0 || result.empty()) {
+        return std::nullopt;
+    }
+    return lowercased(result);
+}
+
+namespace {
 
 // What both readings of a host share: any scheme, path, query and port
 // dropped, one leading "*." and every trailing dot removed, and an

@@ -12,6 +12,12 @@
 
 namespace halvenmoor {
 
+// The ASCII form of an international host name (IDNA, UTS #46,
+// non-transitional, lower-case "xn--" labels), or none when the name can't
+// be converted. Hyphen placement and DNS length are not checked here: the
+// limits on hosts belong to the callers.
+std::optional<std::string> asciiHostForm(std::string_view host);
+
 // Brings typed text or a host name to the normal form of HostRule::host, or
 // none when it can't name a host: drops any scheme, path, query and port and
 // one leading "*.", converts an international name to ASCII, and refuses

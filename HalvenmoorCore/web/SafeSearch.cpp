@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/web/SafeSearch.h"
 
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/HostNames.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 
 #include <algorithm>
 #include <array>

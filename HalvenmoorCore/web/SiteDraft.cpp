@@ -1,14 +1,14 @@
 #include "HalvenmoorCore/web/SiteDraft.h"
 
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/Hashing.h"
+#include "HalvenmoorCore/web/SiteEntry.h"
+
 #include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
 #include <utility>
-
-#include "HalvenmoorCore/web/Hashing.h"
-#include "HalvenmoorCore/web/SiteEntry.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/web/SiteEntry.h"
 
-#include <array>
-
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
+
+#include <array>
 
 namespace halvenmoor {
 

@@ -1,6 +1,7 @@
 #include "HalvenmoorCore/web/WebAddress.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/HostNames.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/web/YouTube.h"
 
-#include <vector>
-
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/URLComponents.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
+
+#include <vector>
 
 namespace halvenmoor {
 

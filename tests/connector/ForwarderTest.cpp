@@ -1,5 +1,7 @@
 #include "connector/Forwarder.h"
 
+#include "tests/support/FakeClock.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -21,19 +23,14 @@ class ForwarderTest : public ::testing::Test {
     bool launchWorks = true;
     int sends = 0;
     int launches = 0;
-    std::chrono::steady_clock::time_point now{};
-    std::vector<std::chrono::milliseconds> sleeps;
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
 
     Forwarder forwarder{[this](const ControlChannel::Request&) { return app(++sends); },
                         [this] {
                             ++launches;
                             return launchWorks;
                         },
-                        Forwarder::Clock{[this] { return now; },
-                                         [this](std::chrono::milliseconds pause) {
-                                             sleeps.push_back(pause);
-                                             now += pause;
-                                         }}};
+                        clock};
 
     Reply forward() {
         return forwarder.forward(ControlChannel::Request{"get_status", JSONValue(JSONObject{})});
@@ -57,7 +54,7 @@ TEST_F(ForwarderTest, StartsTheAppOnceAndRetriesEveryTenthOfASecondUntilItAnswer
     EXPECT_EQ(forward(), (Reply{true, "started"}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 6);
-    EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(5, 100ms));
+    EXPECT_EQ(clock->sleeps, std::vector<std::chrono::milliseconds>(5, 100ms));
     // Later calls never start it again.
     EXPECT_EQ(forward(), (Reply{true, "started"}));
     EXPECT_EQ(launches, 1);
@@ -67,19 +64,19 @@ TEST_F(ForwarderTest, GivesUpEightSecondsAfterStartingAndNeverStartsTwice) {
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 1 + 80);
-    EXPECT_EQ(now - std::chrono::steady_clock::time_point{}, 8s);
+    EXPECT_EQ(clock->monotonic - Clock::Monotonic{}, 8s);
 
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 1 + 80 + 1);
-    EXPECT_EQ(now - std::chrono::steady_clock::time_point{}, 8s);
+    EXPECT_EQ(clock->monotonic - Clock::Monotonic{}, 8s);
 }
 
 TEST_F(ForwarderTest, AnAppThatCantBeStartedFailsAtOnce) {
     launchWorks = false;
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(sends, 1);
-    EXPECT_TRUE(sleeps.empty());
+    EXPECT_TRUE(clock->sleeps.empty());
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
 }

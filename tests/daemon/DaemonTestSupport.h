@@ -13,6 +13,13 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemoryStateStore.h"
 
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Crypto.h"
+#include "daemon/Daemon.h"
+#include "tests/daemon/TestBlocks.h"
+#include "tests/support/FakeClock.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>

@@ -30,10 +30,11 @@ TEST(JSONValueTest, ParseMapsEveryTextToItsCase) {
         {"-0.0", JSONValue(0)},
         {"9223372036854775807", JSONValue(INT64_MAX)},
         {"-9223372036854775808", JSONValue(INT64_MIN)},
-        // Too large for a signed 64-bit integer.
+        // Beyond a signed 64-bit integer at either end: a double, even
+        // where the double rounds to the integer at the end of the range.
         {"9223372036854775808", JSONValue(9223372036854775808.0)},
-        // Read as a double first, which rounds it to a whole number that fits.
-        {"-9223372036854775809", JSONValue(INT64_MIN)},
+        {"-9223372036854775809", JSONValue(-9223372036854775808.0)},
+        {"-9223372036854775808.5", JSONValue(-9223372036854775808.0)},
         {"-9223372036854775808.0", JSONValue(INT64_MIN)},
         {"9223372036854775807e0", JSONValue(INT64_MAX)},
         {"9007199254740993.0", JSONValue(9007199254740993)},
@@ -137,6 +138,9 @@ TEST(JSONValueTest, LineIsCompactSortedAndEscapesOnlyWhatJsonRequires) {
         {JSONValue(0.1), "0.1"},
         {JSONValue(-1.5e300), "-1.5e+300"},
         {JSONValue(INT64_MIN), "-9223372036854775808"},
+        // Written plainly, the double -2^63 would read back as an int.
+        {JSONValue(-9223372036854775808.0), "-9.223372036854776e+18"},
+        {JSONValue(9223372036854775808.0), "9223372036854775808"},
         {JSONValue(JSONObject{}), "{}"},
         {JSONValue(JSONValue::Array{}), "[]"},
     };
@@ -147,9 +151,23 @@ TEST(JSONValueTest, LineIsCompactSortedAndEscapesOnlyWhatJsonRequires) {
     EXPECT_EQ(JSONValue::object({{"a", 1}}).lineOrThrow(), R"({"a":1})");
 }
 
+TEST(JSONValueTest, LineRefusesNestingBeyondTheSharedLimit) {
+    const auto nested = [](int depth) {
+        JSONValue value = JSONValue::Array{};
+        for (int i = 1; i < depth; ++i) {
+            value = JSONValue::Array{std::move(value)};
+        }
+        return value;
+    };
+    const JSONValue deepest = nested(JSONValue::maxDepth);
+    EXPECT_EQ(deepest.line(), std::string(JSONValue::maxDepth, '[') + std::string(JSONValue::maxDepth, ']'));
+    EXPECT_EQ(nested(JSONValue::maxDepth + 2).line(), "null");
+    EXPECT_THROW(nested(JSONValue::maxDepth + 2).lineOrThrow(), JSONWriteError);
+}
+
 TEST(JSONValueTest, LineReadsBackToAnEqualValue) {
     const auto parsed = JSONValue::parse(
-        R"({"n":[0.1,1e300,-2.5e-8,12345678901234567890,-7,0],"s":"\u0000\u2028/\"","o":{"b":{},"a":[[]]},"t":true})");
+        R"({"n":[0.1,1e300,-2.5e-8,12345678901234567890,-9223372036854775809,-7,0],"s":"\u0000\u2028/\"","o":{"b":{},"a":[[]]},"t":true})");
     ASSERT_TRUE(parsed.has_value());
     const auto again = JSONValue::parse(parsed->line());
     ASSERT_TRUE(again.has_value());

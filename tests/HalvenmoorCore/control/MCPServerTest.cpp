@@ -67,8 +67,16 @@ TEST_F(MCPServerTest, ProtocolErrorsAndSilentMessages) {
 
 TEST_F(MCPServerTest, IdsComeBackUnchanged) {
     const std::pair<std::string, std::string> cases[] = {
-        {R"("abc")", R"("abc")"}, {"7", "7"},       {"7.0", "7"},
-        {"-1.5", "-1.5"},         {"true", "true"}, {R"({"b":[1],"a":null})", R"({"a":null,"b":[1]})"},
+        {R"("abc")", R"("abc")"},
+        {"7", "7"},
+        {"7.0", "7"},
+        {"-1.5", "-1.5"},
+        {"true", "true"},
+        {R"({"b":[1],"a":null})", R"({"a":null,"b":[1]})"},
+        // Outside the 64-bit range at either end the id is a double, written
+        // so that it reads back as one.
+        {"9223372036854775808", "9223372036854775808"},
+        {"-9223372036854775809", "-9.223372036854776e+18"},
     };
     for (const auto& [id, written] : cases) {
         EXPECT_EQ(server.handle(R"({"jsonrpc":"2.0","method":"ping","id":)" + id + "}"),

@@ -129,6 +129,16 @@ TEST(StateCodecGolden, AFileWrittenReadsBackEqual) {
     EXPECT_EQ(StateCodec::decode(testing::fileContents(path)), fullState());
 }
 
+TEST(StateCodecGolden, TextThatIsNotUTF8IsWrittenRepairedAndReadsBack) {
+    DaemonState state = fullState();
+    state.scheduledBlocks[0].name = "Deep\xFFWork";
+    state.recentBlocked[0].identifier = "example.org/\xC3(";
+    DaemonState read;
+    ASSERT_NO_THROW(read = StateCodec::decode(StateCodec::encode(state)));
+    EXPECT_EQ(read.scheduledBlocks[0].name, "Deep\uFFFDWork");
+    EXPECT_EQ(read.recentBlocked[0].identifier, "example.org/\uFFFD(");
+}
+
 TEST(StateCodecGolden, DatesLoseTheirFraction) {
     DaemonState state = fullState();
     state.activeSession->startedAt = at("2026-03-01T10:00:00Z") + 0.7;

@@ -47,6 +47,14 @@ TEST(JsonWriter, WritesTheFixedByteForms) {
     }
 }
 
+TEST(JsonWriter, RepairsTextThatIsNotUTF8SoItReadsBack) {
+    Json object = Json::object();
+    object["k\xFF"] = Json::array({"a\xC3(b", "\xED\xA0\x80", "ok é"});
+    const std::string written = writeJson(object);
+    EXPECT_EQ(written, "{\"k\uFFFD\":[\"a\uFFFD(b\",\"\uFFFD\uFFFD\uFFFD\",\"ok é\"]}");
+    EXPECT_EQ(writeJson(parseJson(written)), written);
+}
+
 TEST(JsonWriter, RefusesNumbersJsonCannotHold) {
     EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::quiet_NaN())), JsonError);
     EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::infinity())), JsonError);

@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/web/AdultList.h"
 
 #include "HalvenmoorCore/support/Resources.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
-#include "HalvenmoorCore/web/UnicodeText.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>

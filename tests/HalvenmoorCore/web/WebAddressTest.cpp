@@ -1,6 +1,6 @@
 #include "HalvenmoorCore/web/WebAddress.h"
 
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,10 @@
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace halvenmoor {
@@ -17,7 +19,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
     return words;
 }
 
-TEST(UnicodeText, LowerCasesFullyWithoutLanguageRules) {
+TEST(Text, LowerCasesFullyWithoutLanguageRules) {
     EXPECT_EQ(lowercased("HeLLo WORLD 123"), "hello world 123");
     EXPECT_EQ(lowercased("ÉCOLE ÜBER"), "école über");
     // The root locale: a dotted capital I keeps its dot as a combining mark,
@@ -31,14 +33,14 @@ TEST(UnicodeText, LowerCasesFullyWithoutLanguageRules) {
               "b");
 }
 
-TEST(UnicodeText, TrimsWhiteSpaceScalarsOnly) {
+TEST(Text, TrimsWhiteSpaceScalarsOnly) {
     EXPECT_EQ(trimmedWhitespace(" \t\r\n example \u00a0\u3000"), "example");
     EXPECT_EQ(trimmedWhitespace("\u2028a b\u2029"), "a b");
     EXPECT_EQ(trimmedWhitespace("   "), "");
     EXPECT_EQ(trimmedWhitespace("\u200bx"), "\u200bx"); // zero width space is not White_Space
 }
 
-TEST(UnicodeText, CountsGraphemeClusters) {
+TEST(Text, CountsGraphemeClusters) {
     EXPECT_EQ(characterCount(""), 0u);
     EXPECT_EQ(characterCount("ab"), 2u);
     EXPECT_EQ(characterCount("\r\n"), 1u);
@@ -48,7 +50,7 @@ TEST(UnicodeText, CountsGraphemeClusters) {
     EXPECT_EQ(characterCount("abcdef", 2), 2u);
 }
 
-TEST(UnicodeText, SplitsWordsAtEverythingButLettersAndNumbers) {
+TEST(Text, SplitsWordsAtEverythingButLettersAndNumbers) {
     EXPECT_EQ(wordsOf("sex-video"), (std::vector<std::string>{"sex", "video"}));
     EXPECT_EQ(wordsOf("  free,games!! 2024 "), (std::vector<std::string>{"free", "games", "2024"}));
     EXPECT_EQ(wordsOf("café au lait"), (std::vector<std::string>{"café", "au", "lait"}));
@@ -61,24 +63,57 @@ TEST(UnicodeText, SplitsWordsAtEverythingButLettersAndNumbers) {
               (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(UnicodeText, ConvertsInternationalHostsToASCII) {
-    EXPECT_EQ(asciiHostForm("bücher.example"), "xn--bcher-kva.example");
-    EXPECT_EQ(asciiHostForm("BÜCHER.example"), "xn--bcher-kva.example");
-    EXPECT_EQ(asciiHostForm("straße.de"), "xn--strae-oqa.de"); // non-transitional: ß stays
-    EXPECT_EQ(asciiHostForm("ｅｘａｍｐｌｅ。org"), "example.org");
-    EXPECT_EQ(asciiHostForm("-ü.de"), "xn----eha.de");   // hyphen placement is not checked
-    EXPECT_EQ(asciiHostForm("xn--zz.de"), std::nullopt); // bad punycode
-    EXPECT_EQ(asciiHostForm("a\xff.de"), std::nullopt);
+TEST(Text, TrimsASCIIBytesOnly) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {" \t a b \t", " \t", "a b"},
+        {"\n a \r", " \t", "\n a \r"},
+        {"\n a \r", " \t\r\n", "a"},
+        {" \t ", " \t", ""},
+        {"", " \t", ""},
+        {"\u00A0a\u00A0", " \t", "\u00A0a\u00A0"},
+    };
+    for (const auto& [text, characters, expected] : cases) {
+        EXPECT_EQ(trimmedASCII(text, characters), expected) << text;
+    }
+    EXPECT_EQ(trimmedASCII("\t x \n"), "x \n");
 }
 
-TEST(UnicodeText, RepairsIllFormedUTF8) {
+TEST(Text, ComparesIgnoringCaseAndComposition) {
+    EXPECT_TRUE(sameIgnoringCase("Work", "wORK"));
+    EXPECT_TRUE(sameIgnoringCase("Caf\u00E9", "CAFE\u0301"));
+    EXPECT_TRUE(sameIgnoringCase("Stra\u00DFe", "STRASSE"));
+    EXPECT_FALSE(sameIgnoringCase("Work", "Work "));
+    EXPECT_FALSE(sameIgnoringCase("cafe", "caf\u00E9"));
+}
+
+TEST(Text, TellsLettersFromNumbersAndMarks) {
+    EXPECT_TRUE(isLetter("a"));
+    EXPECT_TRUE(isLetter("e\u0301"));
+    EXPECT_TRUE(isLetter("\u0628"));
+    EXPECT_FALSE(isLetter("7"));
+    EXPECT_FALSE(isLetter("_"));
+    EXPECT_FALSE(isLetter(""));
+    EXPECT_FALSE(isLetter("\xFF"));
+}
+
+TEST(Text, ReadsHexDigitsOfEitherCase) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\xC3'}) {
+        EXPECT_EQ(hexDigitValue(c), -1) << c;
+    }
+}
+
+TEST(Text, RepairsIllFormedUTF8) {
     EXPECT_TRUE(isValidUTF8("plain é"));
     EXPECT_FALSE(isValidUTF8("a\xc3("));
     EXPECT_EQ(repairedUTF8("a\xc3(b"), "a\uFFFD(b");
     EXPECT_TRUE(isValidUTF8(repairedUTF8("\xed\xa0\x80\xf4\x90\x80\x80")));
 }
 
-TEST(UnicodeText, NestedScannersOnOneThreadAndScannersOnManyThreads) {
+TEST(Text, NestedScannersOnOneThreadAndScannersOnManyThreads) {
     // A scanner made while another is walking on the same thread must not
     // disturb the first one.
     CharacterScanner outer("é1é2");

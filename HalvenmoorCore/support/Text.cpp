@@ -1,12 +1,13 @@
-#include "HalvenmoorCore/web/UnicodeText.h"
+#include "HalvenmoorCore/support/Text.h"
 
 #include <cstring>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
-#include <unicode/idna.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -43,16 +44,6 @@ icu::BreakIterator* makeCharacterIterator() {
         return nullptr;
     }
     return iterator.release();
-}
-
-const icu::IDNA* sharedIDNA() {
-    // An IDNA instance is immutable and safe to use from several threads.
-    static const icu::IDNA* const idna = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::IDNA* instance = icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_ASCII, status);
-        return U_SUCCESS(status) ? instance : nullptr;
-    }();
-    return idna;
 }
 
 } // namespace
@@ -103,6 +94,20 @@ std::string lowercased(std::string_view text) {
         return std::string(text);
     }
     return result;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    const icu::UnicodeString first =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+    const icu::UnicodeString second =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t order = unorm_compare(first.getBuffer(), first.length(), second.getBuffer(),
+                                        second.length(), U_COMPARE_IGNORE_CASE, &status);
+    return U_SUCCESS(status) && order == 0;
 }
 
 std::string_view trimmedWhitespace(std::string_view text) {
@@ -176,27 +181,25 @@ std::string repairedUTF8(std::string_view text) {
     return result;
 }
 
-std::optional<std::string> asciiHostForm(std::string_view host) {
-    const icu::IDNA* idna = sharedIDNA();
-    if (!idna || host.size() > static_cast<std::size_t>(INT32_MAX)) {
-        return std::nullopt;
+std::string_view trimmedASCII(std::string_view text, std::string_view characters) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return text.substr(0, 0);
     }
-    std::string result;
-    icu::StringByteSink<std::string> sink(&result);
-    icu::IDNAInfo info;
-    UErrorCode status = U_ZERO_ERROR;
-    idna->nameToASCII_UTF8(icu::StringPiece(host.data(), static_cast<std::int32_t>(host.size())), sink, info,
-                           status);
-    // Browsers convert names with misplaced hyphens, empty labels or more
-    // than DNS allows; everything else (disallowed characters, bad
-    // punycode, bidi and joiner rules) leaves no ASCII form.
-    constexpr std::uint32_t tolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if (U_FAILURE(status) || (info.getErrors() & ~tolerated) != 0 || result.empty()) {
-        return std::nullopt;
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-    return lowercased(result);
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 // ---- Characters -------------------------------------------------------------
@@ -293,6 +296,11 @@ bool isLetterOrNumber(std::string_view character) {
     }
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
            u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isLetter(std::string_view character) {
+    const UChar32 c = firstScalar(character);
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
 }
 
 bool isWhitespace(std::string_view character) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The few Unicode rules the web readers share. Every text is UTF-8. A
+// The text rules every part of the system shares. Every text is UTF-8. A
 // "character" is what a reader sees as one: an extended grapheme cluster, so
 // "\r\n" is one character and a letter with its marks is one letter. All of
 // these take ill-formed UTF-8 without failing.
@@ -11,6 +11,10 @@
 #include <string_view>
 
 namespace halvenmoor {
+
+// Equal when case is ignored (Unicode case folding, no locale) and composed
+// and decomposed forms of a letter count as the same.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // Full Unicode lower-casing with the root locale (no language-specific
 // rules), so a text lower-cases alike on every machine. Ill-formed bytes pass
@@ -23,16 +27,17 @@ bool isASCII(std::string_view text);
 // The text without the White_Space scalars at either end.
 std::string_view trimmedWhitespace(std::string_view text);
 
+// The text without the given ASCII bytes at either end; by default spaces
+// and tabs, so other white space stays.
+std::string_view trimmedASCII(std::string_view text, std::string_view characters = " \t");
+
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int hexDigitValue(char c);
+
 bool isValidUTF8(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD, as a reader of
 // UTF-8 text does.
 std::string repairedUTF8(std::string_view text);
-
-// The ASCII form of an international host name (IDNA, UTS #46,
-// non-transitional, lower-case "xn--" labels), or none when the name can't
-// be converted. Hyphen placement and DNS length are not checked here: the
-// limits on hosts belong to the callers.
-std::optional<std::string> asciiHostForm(std::string_view host);
 
 // Walks the characters of a text, front to back. The text must outlive the
 // scanner. Cheap for ASCII text; other text is walked with a grapheme break
@@ -57,6 +62,7 @@ class CharacterScanner {
 // A character is classified by its first scalar ("\r\n" by its carriage
 // return), by the Unicode properties Alphabetic, Numeric_Type and White_Space.
 bool isLetterOrNumber(std::string_view character);
+bool isLetter(std::string_view character);
 bool isWhitespace(std::string_view character);
 
 // The number of characters of a text, counting stops at limit.
