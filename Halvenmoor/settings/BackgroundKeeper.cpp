@@ -28,7 +28,8 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 BackgroundKeeper::BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
                                    QObject* parent)
-    : QObject(parent), agent_(std::move(agent)), defaults_(defaults), installPrefix_(std::move(installPrefix)) {
+    : QObject(parent), agent_(std::move(agent)), defaults_(defaults),
+      installPrefix_(std::move(installPrefix)) {
     status_ = agent_.status();
     if (agent_.keepAgentInstalled() && status_ == Status::enabled) {
         agent_.unregisterAgent();
@@ -62,7 +63,9 @@ void BackgroundKeeper::bootOutKeepAgent() {
     agent_.stopKeepAgent();
 }
 
-void BackgroundKeeper::refreshStatus() { storeStatus(agent_.status()); }
+void BackgroundKeeper::refreshStatus() {
+    storeStatus(agent_.status());
+}
 
 void BackgroundKeeper::storeStatus(Status status) {
     if (status != status_) {

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
-
 #include <optional>
 
 namespace halvenmoor {
@@ -17,7 +16,7 @@ namespace halvenmoor {
 class BackgroundKeeper : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using Status = LoginAgent::Status;
 
     static constexpr const char* registeredOnceKey = "backgroundRegisteredOnce";
@@ -40,11 +39,11 @@ public:
     void bootOutKeepAgent();
     void refreshStatus();
 
-signals:
+  signals:
     void statusChanged(halvenmoor::LoginAgent::Status status);
     void errorChanged(const std::optional<QString>& error);
 
-private:
+  private:
     void storeStatus(Status status);
     void storeError(std::optional<QString> error);
 

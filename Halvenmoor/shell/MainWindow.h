@@ -12,14 +12,14 @@ namespace halvenmoor {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     // The window takes the content; the previous one is deleted.
     void setContent(QWidget* content);
     QWidget* content() const { return centralWidget(); }
 
-private:
+  private:
     void applyBackground();
 };
 

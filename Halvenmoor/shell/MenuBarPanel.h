@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -64,11 +63,11 @@ std::optional<MenuBarStatus> menuBarStatusLine(const MenuBarBrowsers& browsers, 
 class MenuBarPanel : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Starts a session for the quick start and reports back once: the
     // sentence to show when it failed, or none.
-    using StartSession =
-        std::function<void(const QuickStart& request, std::function<void(std::optional<QString> error)> done)>;
+    using StartSession = std::function<void(const QuickStart& request,
+                                            std::function<void(std::optional<QString> error)> done)>;
     // The picture of a block's icon name for menus (an empty icon when none).
     using BlockIcons = std::function<QIcon(const QString& iconName)>;
 
@@ -107,15 +106,15 @@ public:
     QWidget* sessionBox() const { return sessionBox_; }
     QWidget* quickStartBox() const { return quickBox_; }
 
-signals:
+  signals:
     // "Open Halven Moor": the app becomes a regular one and shows a main window.
     void openMainWindowRequested();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void build();
     void refresh();
     void rebuildBlockMenu();

@@ -15,10 +15,10 @@ void installTerminationHandler(bool background);
 class MainWindowCloseWatcher : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -14,7 +14,9 @@ std::optional<Bytes> Keychain::read(const std::string& account, const std::strin
     return store_.read(service, account);
 }
 
-void Keychain::deleteItem(const std::string& account) { store_.remove(serviceName, account); }
+void Keychain::deleteItem(const std::string& account) {
+    store_.remove(serviceName, account);
+}
 
 bool Keychain::save(const Bytes& value, const std::string& account) {
     // No delete first: a delete followed by a failed add would lose a key

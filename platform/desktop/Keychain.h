@@ -10,7 +10,7 @@ namespace halvenmoor {
 // The app's secrets (the places store's file key under "places-key"), kept
 // in the user's keychain under one service name of the app's own.
 class Keychain {
-public:
+  public:
     static constexpr const char* serviceName = "com.halvenmoor.app";
 
     // The keychain of the desktop's Secret Service.
@@ -31,7 +31,7 @@ public:
     // now holds exactly these bytes. A failed save leaves the old item.
     bool save(const Bytes& value, const std::string& account);
 
-private:
+  private:
     SecretStore& store_;
 };
 

@@ -4,10 +4,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
-
 #include <cstdlib>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace halvenmoor {
@@ -39,7 +37,9 @@ std::filesystem::path ownExecutable() {
     return error ? std::filesystem::path() : path;
 }
 
-QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString fromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // One word of a systemd command line: in double quotes, with backslash,
 // quote, "%" (specifiers) and "$" (variables) made literal.
@@ -117,7 +117,8 @@ LoginAgent::Paths LoginAgent::Paths::forThisUser() {
     return paths;
 }
 
-LoginAgent::LoginAgent(Paths paths, Launcher launcher) : paths_(std::move(paths)), launcher_(std::move(launcher)) {
+LoginAgent::LoginAgent(Paths paths, Launcher launcher)
+    : paths_(std::move(paths)), launcher_(std::move(launcher)) {
     if (!launcher_) {
         launcher_ = [](const QString& program, const QStringList& arguments) {
             const QString found = QStandardPaths::findExecutable(program);
@@ -126,13 +127,17 @@ LoginAgent::LoginAgent(Paths paths, Launcher launcher) : paths_(std::move(paths)
     }
 }
 
-std::filesystem::path LoginAgent::unitPath() const { return paths_.userUnitFolder / unitName; }
+std::filesystem::path LoginAgent::unitPath() const {
+    return paths_.userUnitFolder / unitName;
+}
 
 std::filesystem::path LoginAgent::wantsLinkPath() const {
     return paths_.userUnitFolder / wantsFolder / unitName;
 }
 
-std::filesystem::path LoginAgent::autostartPath() const { return paths_.autostartFolder / autostartName; }
+std::filesystem::path LoginAgent::autostartPath() const {
+    return paths_.autostartFolder / autostartName;
+}
 
 LoginAgent::Status LoginAgent::status() const {
     if (paths_.executable.empty()) {
@@ -184,7 +189,9 @@ std::optional<QString> LoginAgent::unregisterAgent() {
     return failed;
 }
 
-bool LoginAgent::keepAgentInstalled() const { return present(paths_.systemUnitFolder / keepUnitName); }
+bool LoginAgent::keepAgentInstalled() const {
+    return present(paths_.systemUnitFolder / keepUnitName);
+}
 
 bool LoginAgent::stopKeepAgent() const {
     return launcher_(QStringLiteral("systemctl"),
@@ -197,8 +204,9 @@ std::filesystem::path LoginAgent::installPrefixOf(const std::filesystem::path& e
         return {};
     }
     const auto prefix = folder.parent_path();
-    return present(prefix / "share" / "applications" / "com.halvenmoor.app.desktop") ? prefix
-                                                                                      : std::filesystem::path();
+    return present(prefix / "share" / "applications" / "com.halvenmoor.app.desktop")
+               ? prefix
+               : std::filesystem::path();
 }
 
 QString LoginAgent::unitText(const std::filesystem::path& executable) {

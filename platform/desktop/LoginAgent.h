@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,7 +13,7 @@ namespace halvenmoor {
 // XDG autostart entry where the user has no systemd manager. Also finds the
 // administrator's keep agent, a user unit installed machine-wide.
 class LoginAgent {
-public:
+  public:
     static constexpr const char* unitName = "com.halvenmoor.background.service";
     static constexpr const char* autostartName = "com.halvenmoor.background.desktop";
     static constexpr const char* keepUnitName = "com.halvenmoor.keep.service";
@@ -60,7 +59,7 @@ public:
     static QString unitText(const std::filesystem::path& executable);
     static QString autostartText(const std::filesystem::path& executable);
 
-private:
+  private:
     std::filesystem::path unitPath() const;
     std::filesystem::path wantsLinkPath() const;
     std::filesystem::path autostartPath() const;

@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QString>
-
 #include <qt6keychain/keychain.h>
 
 namespace halvenmoor {
@@ -34,7 +33,8 @@ std::optional<Bytes> QtKeychainStore::read(const std::string& service, const std
 
 bool QtKeychainStore::write(const std::string& service, const std::string& account, const Bytes& value) {
     QKeychain::WritePasswordJob job(QString::fromStdString(service));
-    job.setBinaryData(QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
+    job.setBinaryData(
+        QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
     runToEnd(job, account);
     return job.error() == QKeychain::NoError;
 }

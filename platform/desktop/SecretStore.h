@@ -11,7 +11,7 @@ namespace halvenmoor {
 // service name and an account name. The app's store is the desktop's Secret
 // Service; tests give an in-memory one. Never a plain file.
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
     // The item's bytes; none when it is missing or can't be read.
     virtual std::optional<Bytes> read(const std::string& service, const std::string& account) = 0;

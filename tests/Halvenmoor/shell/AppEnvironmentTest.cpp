@@ -1,19 +1,17 @@
-#include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
+
+#include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/RootGate.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/NotificationCenter.h"
-#include "Halvenmoor/shell/RootGate.h"
-
-#include <gtest/gtest.h>
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
-
+#include <gtest/gtest.h>
 #include <mutex>
-
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -24,7 +22,7 @@ using test::waitUntil;
 
 // Running apps that never quit, and the processes asked to.
 class StubbornApps final : public ProcessScanner {
-public:
+  public:
     explicit StubbornApps(std::vector<std::string> bundleIDs) {
         std::int32_t pid = 100;
         for (auto& bundleID : bundleIDs) {
@@ -46,7 +44,7 @@ public:
         return std::exchange(asked_, {});
     }
 
-private:
+  private:
     std::vector<RunningApp> apps_;
     std::mutex mutex_;
     std::vector<std::string> asked_;
@@ -64,8 +62,8 @@ Schedule scheduleFor(const Block& block) {
 
 TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
     auto clock = std::make_shared<test::TestClock>();
-    auto scanner = std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.A", "org.example.B",
-                                                                           "org.example.C"});
+    auto scanner = std::make_shared<StubbornApps>(
+        std::vector<std::string>{"org.example.A", "org.example.B", "org.example.C"});
     DaemonClient client(test::fakeCollaborators(clock, std::make_shared<test::MemoryStore>(), scanner));
     DaemonFeed feed(client);
 
@@ -88,13 +86,15 @@ TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
 }
 
 class RecordingCenter final : public NotificationCenter {
-public:
-    void post(const QString& identifier, const QString&, const QString&) override { identifiers.push_back(identifier); }
+  public:
+    void post(const QString& identifier, const QString&, const QString&) override {
+        identifiers.push_back(identifier);
+    }
     std::vector<QString> identifiers;
 };
 
 class AppEnvironmentTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<AppEnvironment> make() {
         AppEnvironment::Dependencies dependencies;
         dependencies.daemon = test::fakeCollaborators(clock_, std::make_shared<test::MemoryStore>());
@@ -102,7 +102,8 @@ protected:
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
         dependencies.agentPaths.userUnitFolder = std::filesystem::path(dir_.path().toStdString()) / "units";
-        dependencies.agentPaths.systemUnitFolder = std::filesystem::path(dir_.path().toStdString()) / "system";
+        dependencies.agentPaths.systemUnitFolder =
+            std::filesystem::path(dir_.path().toStdString()) / "system";
         dependencies.agentPaths.executable = "/opt/elsewhere/bin/Halvenmoor";
         dependencies.agentPaths.userSystemd = true;
         dependencies.defaults = &*defaults_;
@@ -188,16 +189,20 @@ TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     auto env = make();
     const Date started = env->offeredUpTo();
     DaemonState state;
-    state.recentBlocked = {BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
+    state.recentBlocked = {
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started);
 
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started);
 
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started + 7);
 }

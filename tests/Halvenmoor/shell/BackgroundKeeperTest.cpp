@@ -1,18 +1,16 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
+
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "platform/desktop/LoginAgent.h"
-
-#include <gtest/gtest.h>
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -25,7 +23,7 @@ std::string readAll(const fs::path& path) {
 }
 
 class BackgroundKeeperTest : public ::testing::Test {
-protected:
+  protected:
     LoginAgent::Paths paths(bool systemd) const {
         LoginAgent::Paths paths;
         paths.userUnitFolder = root() / "config" / "systemd" / "user";
@@ -50,7 +48,8 @@ protected:
     fs::path prefix() const { return root() / "prefix"; }
     fs::path unit() const { return root() / "config" / "systemd" / "user" / LoginAgent::unitName; }
     fs::path wantsLink() const {
-        return root() / "config" / "systemd" / "user" / "graphical-session.target.wants" / LoginAgent::unitName;
+        return root() / "config" / "systemd" / "user" / "graphical-session.target.wants" /
+               LoginAgent::unitName;
     }
     fs::path autostart() const { return root() / "config" / "autostart" / LoginAgent::autostartName; }
 
@@ -66,8 +65,9 @@ TEST_F(BackgroundKeeperTest, SwitchingTheSystemdUnitOnAndOff) {
     keeper.setEnabled(true);
     EXPECT_EQ(keeper.status(), BackgroundKeeper::Status::enabled);
     EXPECT_FALSE(keeper.error());
-    EXPECT_NE(readAll(unit()).find("ExecStart=\"" + (prefix() / "bin" / "Halvenmoor").string() + "\" --background"),
-              std::string::npos);
+    EXPECT_NE(
+        readAll(unit()).find("ExecStart=\"" + (prefix() / "bin" / "Halvenmoor").string() + "\" --background"),
+        std::string::npos);
     EXPECT_EQ(fs::read_symlink(wantsLink()), fs::path("..") / LoginAgent::unitName);
     EXPECT_TRUE(fs::exists(wantsLink()));
 
@@ -124,8 +124,8 @@ TEST_F(BackgroundKeeperTest, TheAdministratorsKeepAgentTakesOver) {
     EXPECT_FALSE(defaults_->contains(QLatin1String(BackgroundKeeper::registeredOnceKey)));
 
     keeper.bootOutKeepAgent();
-    EXPECT_EQ(launched, (QStringList{QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("stop"),
-                                     QStringLiteral("com.halvenmoor.keep.service")}));
+    EXPECT_EQ(launched, (QStringList{QStringLiteral("systemctl"), QStringLiteral("--user"),
+                                     QStringLiteral("stop"), QStringLiteral("com.halvenmoor.keep.service")}));
 }
 
 TEST_F(BackgroundKeeperTest, AnInstalledAppRegistersOnceByItself) {
@@ -142,7 +142,8 @@ TEST_F(BackgroundKeeperTest, AnInstalledAppRegistersOnceByItself) {
 }
 
 TEST_F(BackgroundKeeperTest, AnAppOutsideTheInstallFolderNeverRegistersByItself) {
-    for (const fs::path& elsewhere : {root() / "pre", root() / "prefix-other", root() / "prefix" / "bin" / "Halvenmoor" / "x"}) {
+    for (const fs::path& elsewhere :
+         {root() / "pre", root() / "prefix-other", root() / "prefix" / "bin" / "Halvenmoor" / "x"}) {
         BackgroundKeeper keeper(agent(true), *defaults_, elsewhere);
         keeper.registerOnceIfInstalled();
         EXPECT_EQ(keeper.status(), BackgroundKeeper::Status::notRegistered) << elsewhere;
@@ -166,15 +167,33 @@ TEST(BackgroundSectionTest, WhatTheSwitchShows) {
         Content expected;
     };
     const std::vector<Case> cases{
-        {"not registered", false, Status::notRegistered, {}, false, {false, false, false, alsoAtLogin, false}},
+        {"not registered",
+         false,
+         Status::notRegistered,
+         {},
+         false,
+         {false, false, false, alsoAtLogin, false}},
         {"enabled", false, Status::enabled, {}, false, {false, true, false, alsoAtLogin, false}},
         {"needs approval", false, Status::requiresApproval, {}, false, {false, false, false, approve, false}},
         {"not found", false, Status::notFound, {}, false, {false, false, false, alsoAtLogin, false}},
-        {"error", false, Status::notRegistered, QStringLiteral("Disk full"), false,
+        {"error",
+         false,
+         Status::notRegistered,
+         QStringLiteral("Disk full"),
+         false,
          {false, false, false, QStringLiteral("Disk full"), false}},
-        {"locked while on", false, Status::enabled, QStringLiteral("Disk full"), true,
+        {"locked while on",
+         false,
+         Status::enabled,
+         QStringLiteral("Disk full"),
+         true,
          {false, true, true, lockedOn, true}},
-        {"locked while off", false, Status::notRegistered, {}, true, {false, false, false, alsoAtLogin, true}},
+        {"locked while off",
+         false,
+         Status::notRegistered,
+         {},
+         true,
+         {false, false, false, alsoAtLogin, true}},
         {"keep agent", true, Status::notRegistered, {}, false, {true, true, false, alsoAtLogin, false}},
     };
     for (const auto& c : cases) {
@@ -184,12 +203,13 @@ TEST(BackgroundSectionTest, WhatTheSwitchShows) {
 
 TEST(LoginAgentTest, TheExecutablesPathIsQuotedForEachFormat) {
     const fs::path odd = "/opt/Halven Moor/100% \"$HOME\"\\bin/Halvenmoor";
-    EXPECT_NE(LoginAgent::unitText(odd).indexOf(
-                  QStringLiteral("ExecStart=\"/opt/Halven Moor/100%% \\\"$$HOME\\\"\\\\bin/Halvenmoor\" --background\n")),
+    EXPECT_NE(LoginAgent::unitText(odd).indexOf(QStringLiteral(
+                  "ExecStart=\"/opt/Halven Moor/100%% \\\"$$HOME\\\"\\\\bin/Halvenmoor\" --background\n")),
               -1);
-    EXPECT_NE(LoginAgent::autostartText(odd).indexOf(QStringLiteral(
-                  "Exec=\"/opt/Halven Moor/100%% \\\\\"\\\\$HOME\\\\\"\\\\\\\\bin/Halvenmoor\" --background\n")),
-              -1);
+    EXPECT_NE(
+        LoginAgent::autostartText(odd).indexOf(QStringLiteral(
+            "Exec=\"/opt/Halven Moor/100%% \\\\\"\\\\$HOME\\\\\"\\\\\\\\bin/Halvenmoor\" --background\n")),
+        -1);
 }
 
 TEST(LoginAgentTest, AnInstalledAppIsKnownByItsDesktopEntry) {

@@ -1,26 +1,24 @@
 #include "platform/desktop/Keychain.h"
-#include "platform/desktop/QtKeychainStore.h"
 
-#include <gtest/gtest.h>
+#include "platform/desktop/QtKeychainStore.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <utility>
-
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
 namespace halvenmoor {
 namespace {
 
 // An in-memory secret service that can be told to fail.
 class MemorySecrets final : public SecretStore {
-public:
+  public:
     std::optional<Bytes> read(const std::string& service, const std::string& account) override {
         if (failReads) {
             return std::nullopt;
@@ -35,7 +33,9 @@ public:
         items[{service, account}] = garbleWrites ? Bytes{0} : value;
         return true;
     }
-    void remove(const std::string& service, const std::string& account) override { items.erase({service, account}); }
+    void remove(const std::string& service, const std::string& account) override {
+        items.erase({service, account});
+    }
 
     std::map<std::pair<std::string, std::string>, Bytes> items;
     bool failReads = false;
