@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace halvenmoor {
@@ -23,12 +25,12 @@ class BackgroundKeeper : public QObject {
 
     // `installPrefix`: the folder an installed app lives in; an app run from
     // anywhere else never registers by itself.
-    BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
-                     QObject* parent = nullptr);
+    BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings& defaults,
+                     std::filesystem::path installPrefix, QObject* parent = nullptr);
 
     Status status() const { return status_; }
     const std::optional<QString>& error() const { return error_; }
-    const LoginAgent& agent() const { return agent_; }
+    const LoginAgent& agent() const { return *agent_; }
 
     // Registers (on) or unregisters (off) the agent, unless the keep agent
     // is installed.
@@ -47,7 +49,7 @@ class BackgroundKeeper : public QObject {
     void storeStatus(Status status);
     void storeError(std::optional<QString> error);
 
-    LoginAgent agent_;
+    std::unique_ptr<LoginAgent> agent_;
     QSettings& defaults_;
     std::filesystem::path installPrefix_;
     Status status_ = Status::notRegistered;

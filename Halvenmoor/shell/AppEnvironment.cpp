@@ -22,8 +22,8 @@ namespace halvenmoor {
 
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
-    dependencies.agentPaths = LoginAgent::Paths::forThisUser();
-    dependencies.installPrefix = LoginAgent::installPrefixOf(dependencies.agentPaths.executable);
+    dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
+    dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
     return dependencies;
 }
 
@@ -38,8 +38,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     browsers_ = std::make_shared<BrowserBlocker>();
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(LoginAgent(dependencies_.agentPaths), defaults_,
-                                                     dependencies_.installPrefix);
+    background_ = std::make_unique<BackgroundKeeper>(
+        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
     // 7. Notifications.
     notifications_ =
         dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();

@@ -16,6 +16,7 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"
+#include "platform/desktop/XdgLoginAgent.h"
 
 #include <QObject>
 #include <QSettings>
@@ -55,7 +56,7 @@ class AppEnvironment : public QObject {
         std::chrono::milliseconds monitorPause = SessionMonitor::interval;
         std::optional<LockGuard::Platform> guard;          // none: the system's
         std::shared_ptr<NotificationCenter> notifications; // none: the desktop's
-        LoginAgent::Paths agentPaths;
+        XdgLoginAgent::Paths agentPaths;
         QSettings* defaults = nullptr; // none: the app's user defaults
         std::filesystem::path installPrefix;
         std::function<Date()> clock = &Date::now;

@@ -101,11 +101,12 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.daemonTick = 20ms;
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
+        dependencies.agentPaths.autostartFolder =
+            std::filesystem::path(dir_.path().toStdString()) / "autostart";
         dependencies.agentPaths.userUnitFolder = std::filesystem::path(dir_.path().toStdString()) / "units";
         dependencies.agentPaths.systemUnitFolder =
             std::filesystem::path(dir_.path().toStdString()) / "system";
         dependencies.agentPaths.executable = "/opt/elsewhere/bin/Halvenmoor";
-        dependencies.agentPaths.userSystemd = true;
         dependencies.defaults = &*defaults_;
         dependencies.installPrefix = std::filesystem::path(dir_.path().toStdString()) / "prefix";
         dependencies.clock = [this] { return clock_->now(); };

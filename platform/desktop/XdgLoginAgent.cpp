@@ -1,4 +1,7 @@
-#include "platform/desktop/LoginAgent.h"
+#include "platform/desktop/XdgLoginAgent.h"
+
+#include "HalvenmoorCore/support/Resources.h"
+#include "platform/DesktopEntry.h"
 
 #include <QProcess>
 #include <QSaveFile>
@@ -6,13 +9,10 @@
 #include <QStringList>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 namespace halvenmoor {
 
 namespace {
-
-constexpr const char* wantsFolder = "graphical-session.target.wants";
 
 std::filesystem::path configHome() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -24,13 +24,6 @@ std::filesystem::path configHome() {
     return {};
 }
 
-std::filesystem::path runtimeFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-        return runtime;
-    }
-    return std::filesystem::path("/run/user") / std::to_string(::getuid());
-}
-
 std::filesystem::path ownExecutable() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -39,25 +32,6 @@ std::filesystem::path ownExecutable() {
 
 QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
-}
-
-// One word of a systemd command line: in double quotes, with backslash,
-// quote, "%" (specifiers) and "$" (variables) made literal.
-QString systemdWord(const QString& text) {
-    QString quoted;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'"') {
-            quoted += u'\\';
-            quoted += c;
-        } else if (c == u'%') {
-            quoted += QStringLiteral("%%");
-        } else if (c == u'$') {
-            quoted += QStringLiteral("$$");
-        } else {
-            quoted += c;
-        }
-    }
-    return u'"' + quoted + u'"';
 }
 
 // One argument of a desktop entry's Exec key: in double quotes with the
@@ -102,22 +76,19 @@ bool present(const std::filesystem::path& path) {
 
 } // namespace
 
-LoginAgent::Paths LoginAgent::Paths::forThisUser() {
+XdgLoginAgent::Paths XdgLoginAgent::Paths::forThisUser() {
     Paths paths;
     const auto config = configHome();
     if (!config.empty()) {
-        paths.userUnitFolder = config / "systemd" / "user";
         paths.autostartFolder = config / "autostart";
+        paths.userUnitFolder = config / "systemd" / "user";
     }
     paths.systemUnitFolder = "/etc/systemd/user";
-    std::error_code error;
-    paths.userSystemd = std::filesystem::is_directory("/run/systemd/system", error) &&
-                        std::filesystem::exists(runtimeFolder() / "systemd" / "private", error);
     paths.executable = ownExecutable();
     return paths;
 }
 
-LoginAgent::LoginAgent(Paths paths, Launcher launcher)
+XdgLoginAgent::XdgLoginAgent(Paths paths, Launcher launcher)
     : paths_(std::move(paths)), launcher_(std::move(launcher)) {
     if (!launcher_) {
         launcher_ = [](const QString& program, const QStringList& arguments) {
@@ -127,78 +98,82 @@ LoginAgent::LoginAgent(Paths paths, Launcher launcher)
     }
 }
 
-std::filesystem::path LoginAgent::unitPath() const {
-    return paths_.userUnitFolder / unitName;
+std::filesystem::path XdgLoginAgent::autostartPath() const {
+    return paths_.autostartFolder.empty() ? std::filesystem::path() : paths_.autostartFolder / autostartName;
 }
 
-std::filesystem::path LoginAgent::wantsLinkPath() const {
-    return paths_.userUnitFolder / wantsFolder / unitName;
-}
-
-std::filesystem::path LoginAgent::autostartPath() const {
-    return paths_.autostartFolder / autostartName;
-}
-
-LoginAgent::Status LoginAgent::status() const {
+LoginAgent::Status XdgLoginAgent::status() const {
     if (paths_.executable.empty()) {
         return Status::notFound;
     }
-    if (paths_.userSystemd) {
-        return present(unitPath()) && present(wantsLinkPath()) ? Status::enabled : Status::notRegistered;
+    const auto path = autostartPath();
+    if (!present(path)) {
+        return Status::notRegistered;
     }
-    return present(autostartPath()) ? Status::enabled : Status::notRegistered;
+    // Switched off in the session's settings: the desktop won't start it.
+    const auto text = readFile(path);
+    const auto group = text ? DesktopEntry::readGroup(*text) : std::nullopt;
+    if (!group) {
+        return Status::notRegistered;
+    }
+    const auto value = [&group](const char* key) {
+        const auto found = group->find(key);
+        return found == group->end() ? std::string() : found->second;
+    };
+    if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false") {
+        return Status::notRegistered;
+    }
+    return Status::enabled;
 }
 
-std::optional<QString> LoginAgent::registerAgent() {
+std::optional<QString> XdgLoginAgent::registerAgent() {
     if (paths_.executable.empty()) {
         return QStringLiteral("The app's own program could not be found.");
-    }
-    if (paths_.userSystemd) {
-        if (paths_.userUnitFolder.empty()) {
-            return QStringLiteral("There is no home folder for the login agent.");
-        }
-        if (auto failed = writeFile(unitPath(), unitText(paths_.executable))) {
-            return failed;
-        }
-        const auto link = wantsLinkPath();
-        std::error_code error;
-        std::filesystem::create_directories(link.parent_path(), error);
-        std::filesystem::remove(link, error);
-        std::filesystem::create_symlink(std::filesystem::path("..") / unitName, link, error);
-        if (error) {
-            return QString::fromStdString("Could not enable the login agent: " + error.message());
-        }
-        return std::nullopt;
     }
     if (paths_.autostartFolder.empty()) {
         return QStringLiteral("There is no home folder for the login agent.");
     }
-    return writeFile(autostartPath(), autostartText(paths_.executable));
+    if (auto failed = writeFile(autostartPath(), autostartText(paths_.executable))) {
+        return failed;
+    }
+    return removeOldUnit();
 }
 
-std::optional<QString> LoginAgent::unregisterAgent() {
+std::optional<QString> XdgLoginAgent::unregisterAgent() {
     std::optional<QString> failed;
-    // Both forms, whichever was written before the session type changed.
-    for (const auto& path : {wantsLinkPath(), unitPath(), autostartPath()}) {
-        if (path.has_parent_path() && !path.parent_path().empty()) {
-            if (auto error = removeFile(path); error && !failed) {
-                failed = error;
-            }
+    if (!paths_.autostartFolder.empty()) {
+        failed = removeFile(autostartPath());
+    }
+    if (auto old = removeOldUnit(); old && !failed) {
+        failed = old;
+    }
+    return failed;
+}
+
+std::optional<QString> XdgLoginAgent::removeOldUnit() const {
+    if (paths_.userUnitFolder.empty()) {
+        return std::nullopt;
+    }
+    std::optional<QString> failed;
+    for (const auto& path :
+         {paths_.userUnitFolder / oldWantsFolder / oldUnitName, paths_.userUnitFolder / oldUnitName}) {
+        if (auto error = removeFile(path); error && !failed) {
+            failed = error;
         }
     }
     return failed;
 }
 
-bool LoginAgent::keepAgentInstalled() const {
+bool XdgLoginAgent::keepAgentInstalled() const {
     return present(paths_.systemUnitFolder / keepUnitName);
 }
 
-bool LoginAgent::stopKeepAgent() const {
+bool XdgLoginAgent::stopKeepAgent() {
     return launcher_(QStringLiteral("systemctl"),
                      {QStringLiteral("--user"), QStringLiteral("stop"), QLatin1String(keepUnitName)});
 }
 
-std::filesystem::path LoginAgent::installPrefixOf(const std::filesystem::path& executable) {
+std::filesystem::path XdgLoginAgent::installPrefixOf(const std::filesystem::path& executable) {
     const auto folder = executable.parent_path();
     if (executable.empty() || folder.filename() != "bin") {
         return {};
@@ -209,21 +184,7 @@ std::filesystem::path LoginAgent::installPrefixOf(const std::filesystem::path& e
                : std::filesystem::path();
 }
 
-QString LoginAgent::unitText(const std::filesystem::path& executable) {
-    return QStringLiteral("[Unit]\n"
-                          "Description=Halven Moor, blocking in the background\n"
-                          "PartOf=graphical-session.target\n"
-                          "After=graphical-session.target\n"
-                          "\n"
-                          "[Service]\n"
-                          "ExecStart=%1 --background\n"
-                          "\n"
-                          "[Install]\n"
-                          "WantedBy=graphical-session.target\n")
-        .arg(systemdWord(fromPath(executable)));
-}
-
-QString LoginAgent::autostartText(const std::filesystem::path& executable) {
+QString XdgLoginAgent::autostartText(const std::filesystem::path& executable) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Halven Moor\n"
