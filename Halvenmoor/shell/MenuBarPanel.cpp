@@ -2,6 +2,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/shell/TerminationHandler.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
@@ -13,6 +14,7 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -167,6 +169,10 @@ void MenuBarPanel::build() {
     openButton_ = new PlainButton(QString(), fonts::body(), PaletteColor::inkMuted, this);
     connect(openButton_, &QAbstractButton::clicked, this, &MenuBarPanel::openMainWindowRequested);
     column->addWidget(openButton_, 0, Qt::AlignLeading);
+    quitAction_ = addQuitAction(this);
+    quitButton_ = new PlainButton(QString(), fonts::body(), PaletteColor::inkMuted, this);
+    connect(quitButton_, &QAbstractButton::clicked, quitAction_, &QAction::trigger);
+    column->addWidget(quitButton_, 0, Qt::AlignLeading);
 }
 
 void MenuBarPanel::place(QBoxLayout* holder, QPointer<QWidget>& slot, QWidget* widget) {
@@ -306,6 +312,7 @@ void MenuBarPanel::refresh() {
     status_->setVisible(status.has_value());
 
     openButton_->setTitle(localized(QStringLiteral("Open Halven Moor")));
+    quitButton_->setTitle(localized(QStringLiteral("Quit Halven Moor")));
     update();
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QBoxLayout;
 class QMenu;
 class QVBoxLayout;
@@ -59,7 +60,8 @@ std::optional<MenuBarStatus> menuBarStatusLine(const MenuBarBrowsers& browsers, 
                                                const Block* selected);
 
 // The panel under the menu-bar item: what is running, a quick start of a
-// session, and the way to the main window. 280 points wide.
+// session, the way to the main window and "Quit Halven Moor" (also Ctrl+Q
+// while the panel is open). 280 points wide.
 class MenuBarPanel : public QWidget {
     Q_OBJECT
 
@@ -105,6 +107,8 @@ class MenuBarPanel : public QWidget {
     QString statusText() const;
     QWidget* sessionBox() const { return sessionBox_; }
     QWidget* quickStartBox() const { return quickBox_; }
+    PlainButton* quitButton() const { return quitButton_; }
+    QAction* quitAction() const { return quitAction_; }
 
   signals:
     // "Open Halven Moor": the app becomes a regular one and shows a main window.
@@ -152,6 +156,8 @@ class MenuBarPanel : public QWidget {
     PrimaryButton* startButton_ = nullptr;
     TextLabel* status_ = nullptr;
     PlainButton* openButton_ = nullptr;
+    PlainButton* quitButton_ = nullptr;
+    QAction* quitAction_ = nullptr;
 };
 
 } // namespace halvenmoor
