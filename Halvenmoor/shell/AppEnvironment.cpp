@@ -113,11 +113,13 @@ void AppEnvironment::start() {
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
         const QPointer<AppEnvironment> self(this);
-        showWindow_ = std::make_unique<ShowWindowSignal>([self] {
-            if (self) {
-                self->showMainWindow();
-            }
-        });
+        showWindow_ = std::make_unique<ShowWindowSignal>(
+            [self] {
+                if (self) {
+                    self->showMainWindow();
+                }
+            },
+            dependencies_.showWindowBus.value_or(QDBusConnection::sessionBus()));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QSettings>
 #include <chrono>
@@ -61,6 +62,7 @@ class AppEnvironment : public QObject {
         std::filesystem::path installPrefix;
         std::function<Date()> clock = &Date::now;
         bool listenForShowWindow = true;
+        std::optional<QDBusConnection> showWindowBus; // none: the session bus
 
         static Dependencies system();
     };

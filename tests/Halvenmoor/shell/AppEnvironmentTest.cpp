@@ -2,10 +2,15 @@
 
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "platform/CurrentUser.h"
+#include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
+#include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 #include <QTemporaryDir>
@@ -95,7 +100,7 @@ class RecordingCenter final : public NotificationCenter {
 
 class AppEnvironmentTest : public ::testing::Test {
   protected:
-    std::unique_ptr<AppEnvironment> make() {
+    std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
         dependencies.daemon = test::fakeCollaborators(clock_, std::make_shared<test::MemoryStore>());
         dependencies.daemonTick = 20ms;
@@ -110,7 +115,8 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.defaults = &*defaults_;
         dependencies.installPrefix = std::filesystem::path(dir_.path().toStdString()) / "prefix";
         dependencies.clock = [this] { return clock_->now(); };
-        dependencies.listenForShowWindow = false;
+        dependencies.listenForShowWindow = showWindowBus.has_value();
+        dependencies.showWindowBus = std::move(showWindowBus);
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -248,6 +254,28 @@ TEST_F(AppEnvironmentTest, ShowingTheMainWindow) {
     env->showMainWindow();
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(hidden.isVisible());
+}
+
+TEST_F(AppEnvironmentTest, ASecondStartShowsTheClosedWindowWhereThereIsNoTray) {
+    test::PrivateSessionBus bus;
+    auto env = make(bus.connect(QStringLiteral("app")));
+    // The offscreen platform has no tray, like a desktop without one: the
+    // tray's panel can't be reached, so the second start is the way back.
+    MenuBarExtra extra;
+    ASSERT_EQ(extra.trayIcon(), nullptr);
+    MainWindow window;
+    window.show();
+    window.close();
+    ActivationPolicy::shared().set(ActivationPolicy::Value::accessory);
+
+    const QDBusConnection second = bus.connect(QStringLiteral("second"));
+    HandOver::run([](double) { return true; },
+                  [&second] {
+                      ShowWindowSignal::post(second);
+                      ShowWindowSignal::flush(second);
+                  });
+    EXPECT_TRUE(waitUntil([&window] { return window.isVisible(); }));
+    EXPECT_EQ(ActivationPolicy::shared().value(), ActivationPolicy::Value::regular);
 }
 
 TEST_F(AppEnvironmentTest, TheRootGateShowsOnboardingUntilItIsComplete) {
