@@ -140,6 +140,7 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_FALSE(env->lockGuard().locked());
     EXPECT_FALSE(env->isAnyBlockLocked());
     EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "units"));
 }
 
