@@ -201,8 +201,8 @@ TEST(QtKeychainStoreTest, WithoutASecretServiceNothingIsStoredAnywhere) {
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
-              QStringLiteral("saved=0 found=0 nested=0 answered=1"));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toStdString(),
+              "saved=0 found=0 nested=0 answered=1");
 
     QStringList written;
     QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
