@@ -26,29 +26,30 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 } // namespace
 
-BackgroundKeeper::BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
-                                   QObject* parent)
-    : QObject(parent), agent_(std::move(agent)), defaults_(defaults), installPrefix_(std::move(installPrefix)) {
-    status_ = agent_.status();
-    if (agent_.keepAgentInstalled() && status_ == Status::enabled) {
-        agent_.unregisterAgent();
-        status_ = agent_.status();
+BackgroundKeeper::BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings& defaults,
+                                   std::filesystem::path installPrefix, QObject* parent)
+    : QObject(parent), agent_(std::move(agent)), defaults_(defaults),
+      installPrefix_(std::move(installPrefix)) {
+    status_ = agent_->status();
+    if (agent_->keepAgentInstalled() && status_ == Status::enabled) {
+        agent_->unregisterAgent();
+        status_ = agent_->status();
     }
 }
 
 void BackgroundKeeper::setEnabled(bool on) {
-    if (agent_.keepAgentInstalled()) {
+    if (agent_->keepAgentInstalled()) {
         return;
     }
-    storeError(on ? agent_.registerAgent() : agent_.unregisterAgent());
-    storeStatus(agent_.status());
+    storeError(on ? agent_->registerAgent() : agent_->unregisterAgent());
+    storeStatus(agent_->status());
 }
 
 void BackgroundKeeper::registerOnceIfInstalled() {
-    if (agent_.keepAgentInstalled()) {
+    if (agent_->keepAgentInstalled()) {
         return;
     }
-    if (isInside(agent_.paths().executable, installPrefix_) &&
+    if (isInside(agent_->program(), installPrefix_) &&
         !defaults_.value(QLatin1String(registeredOnceKey), false).toBool()) {
         // Written before the attempt: a failed registration is not retried
         // at every start.
@@ -58,11 +59,13 @@ void BackgroundKeeper::registerOnceIfInstalled() {
 }
 
 void BackgroundKeeper::bootOutKeepAgent() {
-    agent_.unregisterAgent();
-    agent_.stopKeepAgent();
+    agent_->unregisterAgent();
+    agent_->stopKeepAgent();
 }
 
-void BackgroundKeeper::refreshStatus() { storeStatus(agent_.status()); }
+void BackgroundKeeper::refreshStatus() {
+    storeStatus(agent_->status());
+}
 
 void BackgroundKeeper::storeStatus(Status status) {
     if (status != status_) {

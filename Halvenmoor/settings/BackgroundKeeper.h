@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
-
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace halvenmoor {
@@ -17,19 +18,19 @@ namespace halvenmoor {
 class BackgroundKeeper : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using Status = LoginAgent::Status;
 
     static constexpr const char* registeredOnceKey = "backgroundRegisteredOnce";
 
     // `installPrefix`: the folder an installed app lives in; an app run from
     // anywhere else never registers by itself.
-    BackgroundKeeper(LoginAgent agent, QSettings& defaults, std::filesystem::path installPrefix,
-                     QObject* parent = nullptr);
+    BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings& defaults,
+                     std::filesystem::path installPrefix, QObject* parent = nullptr);
 
     Status status() const { return status_; }
     const std::optional<QString>& error() const { return error_; }
-    const LoginAgent& agent() const { return agent_; }
+    const LoginAgent& agent() const { return *agent_; }
 
     // Registers (on) or unregisters (off) the agent, unless the keep agent
     // is installed.
@@ -40,15 +41,15 @@ public:
     void bootOutKeepAgent();
     void refreshStatus();
 
-signals:
+  signals:
     void statusChanged(halvenmoor::LoginAgent::Status status);
     void errorChanged(const std::optional<QString>& error);
 
-private:
+  private:
     void storeStatus(Status status);
     void storeError(std::optional<QString> error);
 
-    LoginAgent agent_;
+    std::unique_ptr<LoginAgent> agent_;
     QSettings& defaults_;
     std::filesystem::path installPrefix_;
     Status status_ = Status::notRegistered;

@@ -2,30 +2,28 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/MainWindows.h"
+#include "Halvenmoor/shell/SystemServices.h"
+#include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/model/EnforcementPlan.h"
+#include "HalvenmoorCore/support/Calendar.h"
 #include "platform/BootSessionID.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/DesktopNotifications.h"
-#include "HalvenmoorCore/model/EnforcementPlan.h"
-#include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/shell/MainWindows.h"
-#include "Halvenmoor/shell/SystemServices.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
-
-#include "HalvenmoorCore/support/Calendar.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace halvenmoor {
 
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
-    dependencies.agentPaths = LoginAgent::Paths::forThisUser();
-    dependencies.installPrefix = LoginAgent::installPrefixOf(dependencies.agentPaths.executable);
+    dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
+    dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
     return dependencies;
 }
 
@@ -33,18 +31,18 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)),
       defaults_(dependencies_.defaults != nullptr ? *dependencies_.defaults : userDefaults()) {
     // 1. The host of the session daemon.
-    client_ = std::make_unique<DaemonClient>(
-        dependencies_.daemon ? *dependencies_.daemon : SystemServices::daemonCollaborators(), nullptr,
-        dependencies_.daemonTick);
+    client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
+                                                                  : SystemServices::daemonCollaborators(),
+                                             nullptr, dependencies_.daemonTick);
     // 2. The browser blocker.
     browsers_ = std::make_shared<BrowserBlocker>();
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(LoginAgent(dependencies_.agentPaths), defaults_,
-                                                     dependencies_.installPrefix);
+    background_ = std::make_unique<BackgroundKeeper>(
+        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
     // 7. Notifications.
-    notifications_ = dependencies_.notifications ? dependencies_.notifications
-                                                 : std::make_shared<DesktopNotifications>();
+    notifications_ =
+        dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
     notifier_ = std::make_unique<Notifier>(*notifications_);
     // 8-13. The schedules store (loading schedules.json), the settings lock
     // store, the updater, the uninstaller, the notch model and the timed
@@ -52,12 +50,14 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     // 14. App events up to now are never offered an open.
     offeredUpTo_ = dependencies_.clock();
     // 15. The lock guard, with no callbacks yet.
-    lockGuard_ = dependencies_.guard ? std::make_unique<LockGuard>(*dependencies_.guard) : std::make_unique<LockGuard>();
+    lockGuard_ = dependencies_.guard ? std::make_unique<LockGuard>(*dependencies_.guard)
+                                     : std::make_unique<LockGuard>();
     // 16. No schedules pushed yet; no control server; no open-window action.
     pushedSchedules_ = false;
     feed_ = std::make_unique<DaemonFeed>(*client_);
     // 17. The session monitor.
-    monitor_ = std::make_unique<SessionMonitor>(*client_, nullptr, dependencies_.clock, dependencies_.monitorPause);
+    monitor_ =
+        std::make_unique<SessionMonitor>(*client_, nullptr, dependencies_.clock, dependencies_.monitorPause);
 
     // Asking for notification permission once onboarding is complete has no
     // counterpart on the desktop: notifications need no permission there.
@@ -113,11 +113,13 @@ void AppEnvironment::start() {
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
         const QPointer<AppEnvironment> self(this);
-        showWindow_ = std::make_unique<ShowWindowSignal>([self] {
-            if (self) {
-                self->showMainWindow();
-            }
-        });
+        showWindow_ = std::make_unique<ShowWindowSignal>(
+            [self] {
+                if (self) {
+                    self->showMainWindow();
+                }
+            },
+            dependencies_.showWindowBus.value_or(QDBusConnection::sessionBus()));
     }
 }
 
@@ -126,8 +128,8 @@ void AppEnvironment::start() {
 void AppEnvironment::showMainWindow() {
     ActivationPolicy::shared().set(ActivationPolicy::Value::regular);
     const QList<QWidget*> windows = mainWindows();
-    const auto visible =
-        std::find_if(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); });
+    const auto visible = std::find_if(windows.begin(), windows.end(),
+                                      [](const QWidget* window) { return window->isVisible(); });
     QWidget* target = nullptr;
     if (visible != windows.end()) {
         target = *visible;
@@ -183,7 +185,9 @@ void AppEnvironment::applyEnforcement() {
     feed_->setStandingApps(plan.standingApps);
 }
 
-void AppEnvironment::pushSchedules() { feed_->setSchedules(ScheduleSet{storedSchedules(), storedBlocks()}); }
+void AppEnvironment::pushSchedules() {
+    feed_->setSchedules(ScheduleSet{storedSchedules(), storedBlocks()});
+}
 
 void AppEnvironment::startSession(const StartSessionRequest& request, QObject* context,
                                   std::function<void(const DaemonReply<Session>&)> done) {
@@ -194,9 +198,12 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
 
 // ---- Lock questions ---------------------------------------------------------------
 
-Date AppEnvironment::lockTime() const { return std::max(monitor_->now(), dependencies_.clock()); }
+Date AppEnvironment::lockTime() const {
+    return std::max(monitor_->now(), dependencies_.clock());
+}
 
-template <class Answer> Answer AppEnvironment::withRules(const std::function<Answer(const LockRules&)>& ask) const {
+template <class Answer>
+Answer AppEnvironment::withRules(const std::function<Answer(const LockRules&)>& ask) const {
     const Calendar calendar = Calendar::current();
     const LockRules rules({
         .blocks = storedBlocks(),
@@ -236,7 +243,8 @@ bool AppEnvironment::refusesSiteLock(const std::optional<Block>& from, const Blo
 }
 
 bool AppEnvironment::settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.settingsLockRefusesSites(lock, coversBlocks); });
+    return withRules<bool>(
+        [&](const LockRules& rules) { return rules.settingsLockRefusesSites(lock, coversBlocks); });
 }
 
 bool AppEnvironment::isPlaceLocked(const Uuid& place) const {
@@ -277,7 +285,9 @@ const SettingsLock& AppEnvironment::settingsLockValue() const {
     return unset;
 }
 
-std::optional<Date> AppEnvironment::settingsOpenUntil() const { return std::nullopt; }
+std::optional<Date> AppEnvironment::settingsOpenUntil() const {
+    return std::nullopt;
+}
 
 const PlacePresence& AppEnvironment::presence() const {
     static const PlacePresence unknown;
@@ -289,7 +299,9 @@ const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
     return none;
 }
 
-bool AppEnvironment::browserConnected() const { return false; }
+bool AppEnvironment::browserConnected() const {
+    return false;
+}
 
 bool AppEnvironment::websitesExposed() const {
     // The blocker has not checked any browser before its scan exists, and a

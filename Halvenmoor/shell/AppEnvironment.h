@@ -5,11 +5,10 @@
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
-#include "HalvenmoorCore/model/LockRules.h"
 #include "Halvenmoor/shell/Notifier.h"
-
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/LockRules.h"
 #include "HalvenmoorCore/model/OpenUsage.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "HalvenmoorCore/model/Schedule.h"
@@ -17,10 +16,11 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"
+#include "platform/desktop/XdgLoginAgent.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QSettings>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -48,20 +48,21 @@ class ShowWindowSignal;
 class AppEnvironment : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // What the container is built from; system() gives the real ones, tests
     // give their own.
     struct Dependencies {
         std::optional<DaemonClient::Collaborators> daemon; // none: the system's
         std::chrono::milliseconds daemonTick = DaemonClient::tickInterval;
         std::chrono::milliseconds monitorPause = SessionMonitor::interval;
-        std::optional<LockGuard::Platform> guard; // none: the system's
+        std::optional<LockGuard::Platform> guard;          // none: the system's
         std::shared_ptr<NotificationCenter> notifications; // none: the desktop's
-        LoginAgent::Paths agentPaths;
+        XdgLoginAgent::Paths agentPaths;
         QSettings* defaults = nullptr; // none: the app's user defaults
         std::filesystem::path installPrefix;
         std::function<Date()> clock = &Date::now;
         bool listenForShowWindow = true;
+        std::optional<QDBusConnection> showWindowBus; // none: the session bus
 
         static Dependencies system();
     };
@@ -116,7 +117,7 @@ public:
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);
 
-private:
+  private:
     void wire();
     void start();
     template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;

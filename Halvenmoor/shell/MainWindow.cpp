@@ -1,11 +1,12 @@
 #include "Halvenmoor/shell/MainWindow.h"
 
 #include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/shell/TerminationHandler.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), quitAction_(addQuitAction(this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QString());
     setAutoFillBackground(true);

@@ -2,25 +2,31 @@
 
 #include <QMainWindow>
 
+class QAction;
+
 namespace halvenmoor {
 
 // A main window of the app: its object name begins with "main", which is how
 // the app finds its main windows; it has no title of its own, draws the
 // `canvas` colour behind its content, and can't be made smaller than the
 // content allows. Its content (the onboarding flow or the root view) is
-// chosen by whoever makes it.
+// chosen by whoever makes it. Ctrl+Q quits the app from it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     // The window takes the content; the previous one is deleted.
     void setContent(QWidget* content);
     QWidget* content() const { return centralWidget(); }
+    // "Quit Halven Moor" (Ctrl+Q).
+    QAction* quitAction() const { return quitAction_; }
 
-private:
+  private:
     void applyBackground();
+
+    QAction* quitAction_;
 };
 
 } // namespace halvenmoor

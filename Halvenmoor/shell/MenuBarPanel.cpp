@@ -1,11 +1,12 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/shell/TerminationHandler.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/text/TierName.h"
-#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"
@@ -13,11 +14,11 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <array>
 
 namespace halvenmoor {
@@ -37,7 +38,8 @@ constexpr std::array<DurationOption, 4> durationOptions{
 QStringList durationTitles() {
     QStringList titles;
     for (const DurationOption& option : durationOptions) {
-        titles << localized(option.hours ? QStringLiteral("%lldh") : QStringLiteral("%lldm"), {option.amount});
+        titles << localized(option.hours ? QStringLiteral("%lldh") : QStringLiteral("%lldm"),
+                            {option.amount});
     }
     return titles;
 }
@@ -48,13 +50,13 @@ QStringList tierTitles() {
 
 // A line in the palette's line colour.
 class Divider : public QWidget {
-public:
+  public:
     explicit Divider(QWidget* parent) : QWidget(parent) {
         setFixedHeight(1);
         followLookAndLanguage(this, [this] { update(); });
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), color(PaletteColor::line));
@@ -139,24 +141,23 @@ void MenuBarPanel::build() {
         durations.emplace_back(durationNames[static_cast<qsizetype>(i)], durationOptions[i].seconds);
     }
     durations_ = new PillChoice(std::move(durations), QVariant(duration_), quickBox_);
-    connect(durations_, &PillChoice::selectionChanged, this, [this](const QVariant& value) {
-        duration_ = value.toDouble();
-    });
+    connect(durations_, &PillChoice::selectionChanged, this,
+            [this](const QVariant& value) { duration_ = value.toDouble(); });
     quick->addWidget(durations_);
 
     const QStringList tierNames = tierTitles();
     tiers_ = new PillChoice({{tierNames[0], QVariant(static_cast<int>(Tier::gentle))},
                              {tierNames[1], QVariant(static_cast<int>(Tier::firm))}},
                             QVariant(static_cast<int>(tier_)), quickBox_);
-    connect(tiers_, &PillChoice::selectionChanged, this, [this](const QVariant& value) {
-        tier_ = static_cast<Tier>(value.toInt());
-    });
+    connect(tiers_, &PillChoice::selectionChanged, this,
+            [this](const QVariant& value) { tier_ = static_cast<Tier>(value.toInt()); });
     quick->addWidget(tiers_);
 
     errorLabel_ = new TextLabel(QString(), fonts::caption(), PaletteColor::danger, quickBox_);
     errorLabel_->setWordWrap(true);
     quick->addWidget(errorLabel_);
-    startButton_ = new PrimaryButton(QString(), false, [this] { start(); }, quickBox_);
+    startButton_ = new PrimaryButton(
+        QString(), false, [this] { start(); }, quickBox_);
     quick->addWidget(startButton_);
     column->addWidget(quickBox_);
 
@@ -168,6 +169,10 @@ void MenuBarPanel::build() {
     openButton_ = new PlainButton(QString(), fonts::body(), PaletteColor::inkMuted, this);
     connect(openButton_, &QAbstractButton::clicked, this, &MenuBarPanel::openMainWindowRequested);
     column->addWidget(openButton_, 0, Qt::AlignLeading);
+    quitAction_ = addQuitAction(this);
+    quitButton_ = new PlainButton(QString(), fonts::body(), PaletteColor::inkMuted, this);
+    connect(quitButton_, &QAbstractButton::clicked, quitAction_, &QAction::trigger);
+    column->addWidget(quitButton_, 0, Qt::AlignLeading);
 }
 
 void MenuBarPanel::place(QBoxLayout* holder, QPointer<QWidget>& slot, QWidget* widget) {
@@ -307,6 +312,7 @@ void MenuBarPanel::refresh() {
     status_->setVisible(status.has_value());
 
     openButton_->setTitle(localized(QStringLiteral("Open Halven Moor")));
+    quitButton_->setTitle(localized(QStringLiteral("Quit Halven Moor")));
     update();
 }
 

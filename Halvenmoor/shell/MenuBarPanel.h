@@ -8,11 +8,11 @@
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QAction;
 class QBoxLayout;
 class QMenu;
 class QVBoxLayout;
@@ -60,15 +60,16 @@ std::optional<MenuBarStatus> menuBarStatusLine(const MenuBarBrowsers& browsers, 
                                                const Block* selected);
 
 // The panel under the menu-bar item: what is running, a quick start of a
-// session, and the way to the main window. 280 points wide.
+// session, the way to the main window and "Quit Halven Moor" (also Ctrl+Q
+// while the panel is open). 280 points wide.
 class MenuBarPanel : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Starts a session for the quick start and reports back once: the
     // sentence to show when it failed, or none.
-    using StartSession =
-        std::function<void(const QuickStart& request, std::function<void(std::optional<QString> error)> done)>;
+    using StartSession = std::function<void(const QuickStart& request,
+                                            std::function<void(std::optional<QString> error)> done)>;
     // The picture of a block's icon name for menus (an empty icon when none).
     using BlockIcons = std::function<QIcon(const QString& iconName)>;
 
@@ -106,16 +107,18 @@ public:
     QString statusText() const;
     QWidget* sessionBox() const { return sessionBox_; }
     QWidget* quickStartBox() const { return quickBox_; }
+    PlainButton* quitButton() const { return quitButton_; }
+    QAction* quitAction() const { return quitAction_; }
 
-signals:
+  signals:
     // "Open Halven Moor": the app becomes a regular one and shows a main window.
     void openMainWindowRequested();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void build();
     void refresh();
     void rebuildBlockMenu();
@@ -153,6 +156,8 @@ private:
     PrimaryButton* startButton_ = nullptr;
     TextLabel* status_ = nullptr;
     PlainButton* openButton_ = nullptr;
+    PlainButton* quitButton_ = nullptr;
+    QAction* quitAction_ = nullptr;
 };
 
 } // namespace halvenmoor

@@ -2,28 +2,42 @@
 
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
 #include "platform/TerminationSignal.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-
 #include <unistd.h>
 
 namespace halvenmoor {
 
-namespace {
-
-void terminate() {
+void quitApplication() {
     ActivationPolicy::shared().set(ActivationPolicy::Value::accessory);
     // Leaves every running event loop; main() then returns 0 and the
     // services shut down in order.
     QCoreApplication::exit(0);
 }
 
-} // namespace
+QAction* addQuitAction(QWidget* window) {
+    auto* action = new QAction(window);
+    // The platform's Quit; a desktop whose key scheme has none (or no
+    // desktop: the offscreen platform) gets the usual Ctrl+Q.
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Quit);
+    action->setShortcuts(platform.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)}
+                                            : platform);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setMenuRole(QAction::QuitRole);
+    QObject::connect(action, &QAction::triggered, window, [] { quitApplication(); });
+    window->addAction(action);
+    followLookAndLanguage(window,
+                          [action] { action->setText(localized(QStringLiteral("Quit Halven Moor"))); });
+    return action;
+}
 
 bool MainWindowCloseWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched->isWidgetType()) {
@@ -59,14 +73,14 @@ void installTerminationHandler(bool background) {
             char drained[16];
             while (::read(descriptor, drained, sizeof drained) > 0) {
             }
-            terminate();
+            quitApplication();
         });
     } else {
         // No pipe could be made: look at the flag instead.
         auto* timer = new QTimer(app);
         QObject::connect(timer, &QTimer::timeout, app, [] {
             if (TerminationSignal::requested()) {
-                terminate();
+                quitApplication();
             }
         });
         timer->start(250);

@@ -10,19 +10,29 @@ Keychain& Keychain::shared() {
     return keychain;
 }
 
-std::optional<Bytes> Keychain::read(const std::string& account, const std::string& service) const {
-    return store_.read(service, account);
+void Keychain::read(const std::string& account, QObject* context, SecretStore::ReadDone done,
+                    const std::string& service) const {
+    store_.read(service, account, context, std::move(done));
 }
 
-void Keychain::deleteItem(const std::string& account) { store_.remove(serviceName, account); }
+void Keychain::deleteItem(const std::string& account, QObject* context, SecretStore::RemoveDone done) {
+    store_.remove(
+        serviceName, account, context, done ? std::move(done) : [] {});
+}
 
-bool Keychain::save(const Bytes& value, const std::string& account) {
+void Keychain::save(const Bytes& value, const std::string& account, QObject* context,
+                    SecretStore::WriteDone done) {
     // No delete first: a delete followed by a failed add would lose a key
     // that encrypted data still needs.
-    if (!store_.write(serviceName, account, value)) {
-        return false;
-    }
-    return store_.read(serviceName, account) == value;
+    store_.write(serviceName, account, value, context,
+                 [this, value, account, context, done = std::move(done)](bool stored) {
+                     if (!stored) {
+                         done(false);
+                         return;
+                     }
+                     store_.read(serviceName, account, context,
+                                 [value, done](std::optional<Bytes> back) { done(back == value); });
+                 });
 }
 
 } // namespace halvenmoor

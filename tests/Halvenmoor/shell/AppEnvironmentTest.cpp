@@ -1,19 +1,22 @@
-#include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
-#include "Halvenmoor/shell/DaemonFeed.h"
-#include "platform/CurrentUser.h"
-#include "platform/desktop/NotificationCenter.h"
-#include "Halvenmoor/shell/RootGate.h"
 
-#include <gtest/gtest.h>
+#include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarExtra.h"
+#include "Halvenmoor/shell/RootGate.h"
+#include "platform/CurrentUser.h"
+#include "platform/desktop/HandOver.h"
+#include "platform/desktop/NotificationCenter.h"
+#include "platform/desktop/ShowWindowSignal.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
-
+#include <gtest/gtest.h>
 #include <mutex>
-
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -24,7 +27,7 @@ using test::waitUntil;
 
 // Running apps that never quit, and the processes asked to.
 class StubbornApps final : public ProcessScanner {
-public:
+  public:
     explicit StubbornApps(std::vector<std::string> bundleIDs) {
         std::int32_t pid = 100;
         for (auto& bundleID : bundleIDs) {
@@ -46,7 +49,7 @@ public:
         return std::exchange(asked_, {});
     }
 
-private:
+  private:
     std::vector<RunningApp> apps_;
     std::mutex mutex_;
     std::vector<std::string> asked_;
@@ -64,8 +67,8 @@ Schedule scheduleFor(const Block& block) {
 
 TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
     auto clock = std::make_shared<test::TestClock>();
-    auto scanner = std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.A", "org.example.B",
-                                                                           "org.example.C"});
+    auto scanner = std::make_shared<StubbornApps>(
+        std::vector<std::string>{"org.example.A", "org.example.B", "org.example.C"});
     DaemonClient client(test::fakeCollaborators(clock, std::make_shared<test::MemoryStore>(), scanner));
     DaemonFeed feed(client);
 
@@ -88,27 +91,32 @@ TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
 }
 
 class RecordingCenter final : public NotificationCenter {
-public:
-    void post(const QString& identifier, const QString&, const QString&) override { identifiers.push_back(identifier); }
+  public:
+    void post(const QString& identifier, const QString&, const QString&) override {
+        identifiers.push_back(identifier);
+    }
     std::vector<QString> identifiers;
 };
 
 class AppEnvironmentTest : public ::testing::Test {
-protected:
-    std::unique_ptr<AppEnvironment> make() {
+  protected:
+    std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
         dependencies.daemon = test::fakeCollaborators(clock_, std::make_shared<test::MemoryStore>());
         dependencies.daemonTick = 20ms;
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
+        dependencies.agentPaths.autostartFolder =
+            std::filesystem::path(dir_.path().toStdString()) / "autostart";
         dependencies.agentPaths.userUnitFolder = std::filesystem::path(dir_.path().toStdString()) / "units";
-        dependencies.agentPaths.systemUnitFolder = std::filesystem::path(dir_.path().toStdString()) / "system";
+        dependencies.agentPaths.systemUnitFolder =
+            std::filesystem::path(dir_.path().toStdString()) / "system";
         dependencies.agentPaths.executable = "/opt/elsewhere/bin/Halvenmoor";
-        dependencies.agentPaths.userSystemd = true;
         dependencies.defaults = &*defaults_;
         dependencies.installPrefix = std::filesystem::path(dir_.path().toStdString()) / "prefix";
         dependencies.clock = [this] { return clock_->now(); };
-        dependencies.listenForShowWindow = false;
+        dependencies.listenForShowWindow = showWindowBus.has_value();
+        dependencies.showWindowBus = std::move(showWindowBus);
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -132,6 +140,7 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_FALSE(env->lockGuard().locked());
     EXPECT_FALSE(env->isAnyBlockLocked());
     EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "units"));
 }
 
@@ -188,16 +197,20 @@ TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     auto env = make();
     const Date started = env->offeredUpTo();
     DaemonState state;
-    state.recentBlocked = {BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
+    state.recentBlocked = {
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started);
 
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started);
 
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
-    state.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
+    state.recentBlocked.push_back(
+        BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
     env->offerOpen(state);
     EXPECT_EQ(env->offeredUpTo(), started + 7);
 }
@@ -242,6 +255,28 @@ TEST_F(AppEnvironmentTest, ShowingTheMainWindow) {
     env->showMainWindow();
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(hidden.isVisible());
+}
+
+TEST_F(AppEnvironmentTest, ASecondStartShowsTheClosedWindowWhereThereIsNoTray) {
+    test::PrivateSessionBus bus;
+    auto env = make(bus.connect(QStringLiteral("app")));
+    // The offscreen platform has no tray, like a desktop without one: the
+    // tray's panel can't be reached, so the second start is the way back.
+    MenuBarExtra extra;
+    ASSERT_EQ(extra.trayIcon(), nullptr);
+    MainWindow window;
+    window.show();
+    window.close();
+    ActivationPolicy::shared().set(ActivationPolicy::Value::accessory);
+
+    const QDBusConnection second = bus.connect(QStringLiteral("second"));
+    HandOver::run([](double) { return true; },
+                  [&second] {
+                      ShowWindowSignal::post(second);
+                      ShowWindowSignal::flush(second);
+                  });
+    EXPECT_TRUE(waitUntil([&window] { return window.isVisible(); }));
+    EXPECT_EQ(ActivationPolicy::shared().value(), ActivationPolicy::Value::regular);
 }
 
 TEST_F(AppEnvironmentTest, TheRootGateShowsOnboardingUntilItIsComplete) {

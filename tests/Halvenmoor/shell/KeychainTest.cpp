@@ -1,47 +1,88 @@
 #include "platform/desktop/Keychain.h"
-#include "platform/desktop/QtKeychainStore.h"
 
-#include <gtest/gtest.h>
+#include "platform/desktop/QtKeychainStore.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <QTimer>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <utility>
-
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
 namespace halvenmoor {
 namespace {
 
-// An in-memory secret service that can be told to fail.
+using namespace std::chrono_literals;
+
+// An in-memory secret service that can be told to fail. Like the real one
+// it answers from the event loop, never from inside the call.
 class MemorySecrets final : public SecretStore {
-public:
-    std::optional<Bytes> read(const std::string& service, const std::string& account) override {
-        if (failReads) {
-            return std::nullopt;
+  public:
+    void read(const std::string& service, const std::string& account, QObject* context,
+              ReadDone done) override {
+        std::optional<Bytes> value;
+        if (const auto found = items.find({service, account}); !failReads && found != items.end()) {
+            value = found->second;
         }
-        const auto found = items.find({service, account});
-        return found == items.end() ? std::nullopt : std::optional<Bytes>(found->second);
+        later(context, [value, done] { done(value); });
     }
-    bool write(const std::string& service, const std::string& account, const Bytes& value) override {
-        if (failWrites) {
-            return false;
+    void write(const std::string& service, const std::string& account, const Bytes& value, QObject* context,
+               WriteDone done) override {
+        if (!failWrites) {
+            items[{service, account}] = garbleWrites ? Bytes{0} : value;
         }
-        items[{service, account}] = garbleWrites ? Bytes{0} : value;
-        return true;
+        later(context, [stored = !failWrites, done] { done(stored); });
     }
-    void remove(const std::string& service, const std::string& account) override { items.erase({service, account}); }
+    void remove(const std::string& service, const std::string& account, QObject* context,
+                RemoveDone done) override {
+        items.erase({service, account});
+        later(context, done);
+    }
 
     std::map<std::pair<std::string, std::string>, Bytes> items;
     bool failReads = false;
     bool failWrites = false;
     bool garbleWrites = false;
+
+  private:
+    static void later(QObject* context, std::function<void()> call) {
+        QMetaObject::invokeMethod(context != nullptr ? context : QCoreApplication::instance(),
+                                  std::move(call), Qt::QueuedConnection);
+    }
 };
+
+// The keychain's calls, each waited for in the event loop. Each checks
+// first that the call itself returned without reporting.
+std::optional<Bytes> readItem(Keychain& keychain, const std::string& account,
+                              const std::string& service = Keychain::serviceName) {
+    std::optional<std::optional<Bytes>> read;
+    keychain.read(
+        account, nullptr, [&read](std::optional<Bytes> value) { read = std::move(value); }, service);
+    EXPECT_FALSE(read.has_value()) << "reported from inside the call";
+    EXPECT_TRUE(test::waitUntil([&read] { return read.has_value(); }));
+    return read.value_or(std::nullopt);
+}
+
+bool saveItem(Keychain& keychain, const Bytes& value, const std::string& account) {
+    std::optional<bool> saved;
+    keychain.save(value, account, nullptr, [&saved](bool stored) { saved = stored; });
+    EXPECT_FALSE(saved.has_value()) << "reported from inside the call";
+    EXPECT_TRUE(test::waitUntil([&saved] { return saved.has_value(); }));
+    return saved.value_or(false);
+}
+
+void deleteItem(Keychain& keychain, const std::string& account) {
+    bool deleted = false;
+    keychain.deleteItem(account, nullptr, [&deleted] { deleted = true; });
+    EXPECT_FALSE(deleted) << "reported from inside the call";
+    EXPECT_TRUE(test::waitUntil([&deleted] { return deleted; }));
+}
 
 const Bytes firstKey{1, 2, 3};
 const Bytes secondKey{9, 8, 7, 6};
@@ -49,61 +90,96 @@ const Bytes secondKey{9, 8, 7, 6};
 TEST(KeychainTest, SavingTwiceLeavesOneItemWithTheSecondValue) {
     MemorySecrets secrets;
     Keychain keychain(secrets);
-    EXPECT_TRUE(keychain.save(firstKey, "places-key"));
-    EXPECT_TRUE(keychain.save(secondKey, "places-key"));
+    EXPECT_TRUE(saveItem(keychain, firstKey, "places-key"));
+    EXPECT_TRUE(saveItem(keychain, secondKey, "places-key"));
     EXPECT_EQ(secrets.items.size(), 1u);
-    EXPECT_EQ(keychain.read("places-key"), secondKey);
+    EXPECT_EQ(readItem(keychain, "places-key"), secondKey);
 }
 
 TEST(KeychainTest, MissingItemsReadAsNothingAndDeleteQuietly) {
     MemorySecrets secrets;
     Keychain keychain(secrets);
-    EXPECT_EQ(keychain.read("places-key"), std::nullopt);
-    keychain.deleteItem("places-key");
-    ASSERT_TRUE(keychain.save(firstKey, "places-key"));
-    keychain.deleteItem("places-key");
-    EXPECT_EQ(keychain.read("places-key"), std::nullopt);
+    EXPECT_EQ(readItem(keychain, "places-key"), std::nullopt);
+    deleteItem(keychain, "places-key");
+    ASSERT_TRUE(saveItem(keychain, firstKey, "places-key"));
+    deleteItem(keychain, "places-key");
+    EXPECT_EQ(readItem(keychain, "places-key"), std::nullopt);
 }
 
 TEST(KeychainTest, AnotherServiceNameFindsOnlyItsOwnItems) {
     MemorySecrets secrets;
     Keychain keychain(secrets);
     secrets.items[{"com.example.earlier", "places-key"}] = firstKey;
-    ASSERT_TRUE(keychain.save(secondKey, "places-key"));
-    EXPECT_EQ(keychain.read("places-key", "com.example.earlier"), firstKey);
-    EXPECT_EQ(keychain.read("places-key"), secondKey);
-    EXPECT_EQ(keychain.read("places-key", "com.example.other"), std::nullopt);
+    ASSERT_TRUE(saveItem(keychain, secondKey, "places-key"));
+    EXPECT_EQ(readItem(keychain, "places-key", "com.example.earlier"), firstKey);
+    EXPECT_EQ(readItem(keychain, "places-key"), secondKey);
+    EXPECT_EQ(readItem(keychain, "places-key", "com.example.other"), std::nullopt);
 }
 
 TEST(KeychainTest, AFailedSaveKeepsTheOldKeyAndSaysSo) {
     MemorySecrets secrets;
     Keychain keychain(secrets);
-    ASSERT_TRUE(keychain.save(firstKey, "places-key"));
+    ASSERT_TRUE(saveItem(keychain, firstKey, "places-key"));
 
     secrets.failWrites = true;
-    EXPECT_FALSE(keychain.save(secondKey, "places-key"));
+    EXPECT_FALSE(saveItem(keychain, secondKey, "places-key"));
     secrets.failWrites = false;
-    EXPECT_EQ(keychain.read("places-key"), firstKey);
+    EXPECT_EQ(readItem(keychain, "places-key"), firstKey);
 
     // Stored, but it doesn't read back as written.
     secrets.garbleWrites = true;
-    EXPECT_FALSE(keychain.save(secondKey, "places-key"));
+    EXPECT_FALSE(saveItem(keychain, secondKey, "places-key"));
     secrets.garbleWrites = false;
 
     // Written, but it can't be read back.
     secrets.failReads = true;
-    EXPECT_FALSE(keychain.save(secondKey, "places-key"));
+    EXPECT_FALSE(saveItem(keychain, secondKey, "places-key"));
+}
+
+TEST(KeychainTest, ACallerThatIsGoneHearsNothing) {
+    MemorySecrets secrets;
+    Keychain keychain(secrets);
+    bool heard = false;
+    {
+        QObject caller;
+        keychain.save(firstKey, "places-key", &caller, [&heard](bool) { heard = true; });
+    }
+    QObject witness;
+    bool done = false;
+    keychain.read("places-key", &witness, [&done](std::optional<Bytes>) { done = true; });
+    ASSERT_TRUE(test::waitUntil([&done] { return done; }));
+    EXPECT_FALSE(heard);
 }
 
 // The desktop's keychain where no secret service runs: saving fails and
-// reading finds nothing, and nothing is written to a file instead.
+// reading finds nothing, and nothing is written to a file instead. The calls
+// return at once: a timer that is due runs only after each call has
+// returned, in the event loop, as do the answers.
 const bool keychainProbe = test::registerChildMode("--keychain-probe", [](int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QtKeychainStore store;
     Keychain keychain(store);
-    const bool saved = keychain.save(firstKey, "places-key");
-    const bool found = keychain.read("places-key").has_value();
-    std::printf("saved=%d found=%d\n", saved ? 1 : 0, found ? 1 : 0);
+    int nested = 0;
+    bool timerRan = false;
+    const auto dueTimer = [&timerRan] {
+        timerRan = false;
+        QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    };
+
+    std::optional<bool> saved;
+    dueTimer();
+    keychain.save(firstKey, "places-key", nullptr, [&saved](bool stored) { saved = stored; });
+    nested += timerRan || saved.has_value() ? 1 : 0;
+    const bool savedInTime = test::waitUntil([&saved] { return saved.has_value(); }, 30s);
+
+    std::optional<std::optional<Bytes>> found;
+    dueTimer();
+    keychain.read("places-key", nullptr, [&found](std::optional<Bytes> value) { found = std::move(value); });
+    nested += timerRan || found.has_value() ? 1 : 0;
+    const bool foundInTime = test::waitUntil([&found] { return found.has_value(); }, 30s);
+
+    std::printf("saved=%d found=%d nested=%d answered=%d\n", saved.value_or(true) ? 1 : 0,
+                found && *found ? 1 : 0, nested, savedInTime && foundInTime ? 1 : 0);
     return 0;
 });
 
@@ -125,7 +201,8 @@ TEST(QtKeychainStoreTest, WithoutASecretServiceNothingIsStoredAnywhere) {
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("saved=0 found=0"));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toStdString(),
+              "saved=0 found=0 nested=0 answered=1");
 
     QStringList written;
     QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
