@@ -2,31 +2,17 @@
 
 #include <algorithm>
 
-#include "HalvenmoorCore/support/Resources.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "platform/CommandLine.h"
 
 namespace halvenmoor {
 
 namespace {
 
-// /proc/self/cmdline holds the arguments separated by NUL bytes.
-std::vector<std::string> processArguments() {
-    const std::string text = readFile("/proc/self/cmdline").value_or(std::string());
-    std::vector<std::string> arguments;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\0', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        arguments.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return arguments;
-}
-
 // Read once, on first use: the command line never changes.
 const std::vector<std::string>& launchArguments() {
-    static const std::vector<std::string> arguments = processArguments();
+    static const std::vector<std::string> arguments =
+        splitCommandLine(readFile("/proc/self/cmdline").value_or(std::string()));
     return arguments;
 }
 

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/CommandLine.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -43,38 +46,23 @@ std::optional<SettingsPane> SettingsPaneScanner::paneOf(const std::vector<std::s
     return std::nullopt;
 }
 
-std::vector<std::string> SettingsPaneScanner::splitCommandLine(std::string_view text) {
-    std::vector<std::string> arguments;
-    while (!text.empty()) {
-        const auto end = text.find('\0');
-        arguments.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(end + 1);
-    }
-    return arguments;
-}
-
 std::optional<std::vector<std::string>> SettingsPaneScanner::commandLine(std::int32_t pid) const {
     const auto path = procRoot_ / std::to_string(pid) / "cmdline";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return std::nullopt;
     }
+    // Only the start matters (the program and its panel), so a longer
+    // command line is cut rather than refused.
     std::string text(commandLineLimit, '\0');
     std::size_t used = 0;
     while (used < text.size()) {
-        const ssize_t count = ::read(fd, text.data() + used, text.size() - used);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t count = retryOnInterrupt([&] { return ::read(fd.get(), text.data() + used, text.size() - used); });
         if (count <= 0) {
             break;
         }
         used += static_cast<std::size_t>(count);
     }
-    ::close(fd);
     text.resize(used);
     return splitCommandLine(text);
 }

@@ -60,10 +60,6 @@ public:
     // if it is a guarded one.
     static std::optional<SettingsPane> paneOf(const std::vector<std::string>& arguments);
 
-    // The arguments of a /proc/<pid>/cmdline: NUL-separated, the last one
-    // NUL-terminated.
-    static std::vector<std::string> splitCommandLine(std::string_view text);
-
 private:
     std::optional<std::vector<std::string>> commandLine(std::int32_t pid) const;
 

@@ -8,6 +8,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "platform/BundleIDCache.h"
 #include "platform/LibprocScanner.h"
+#include "platform/CommandLine.h"
 #include "platform/SettingsPaneScanner.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
@@ -139,7 +140,7 @@ TEST(SettingsPaneScannerTest, ReadsThePanelFromTheCommandLine) {
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsPaneScanner::paneOf(c.arguments), c.pane) << c.arguments.back();
     }
-    EXPECT_EQ(SettingsPaneScanner::splitCommandLine(std::string_view("a\0b c\0\0d\0", 9)),
+    EXPECT_EQ(splitCommandLine(std::string_view("a\0b c\0\0d\0", 9)),
               (std::vector<std::string>{"a", "b c", "", "d"}));
 }
 
