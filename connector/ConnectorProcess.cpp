@@ -1,5 +1,7 @@
 #include "connector/ConnectorProcess.h"
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 #include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/Text.h"
@@ -15,22 +17,6 @@ namespace halvenmoor {
 
 namespace {
 
-// False once the reader is gone (EPIPE, with SIGPIPE ignored) or the
-// output fails otherwise.
-bool writeFully(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // False when the reply couldn't be written.
 bool serveLine(std::string_view line, int out, const MCPServer& server) {
     if (!line.empty() && line.back() == '\r') {
@@ -42,7 +28,8 @@ bool serveLine(std::string_view line, int out, const MCPServer& server) {
     }
     if (auto reply = server.handle(text)) {
         reply->push_back('\n');
-        return writeFully(out, *reply);
+        // Fails once the reader is gone (EPIPE, with SIGPIPE ignored).
+        return !writeFully(out, *reply);
     }
     return true;
 }
@@ -82,7 +69,7 @@ void serveLines(int in, int out, const MCPServer& server) {
             if (!skipping && pending.size() + part.size() > maxLine) {
                 skipping = true;
                 pending.clear();
-                if (!writeFully(out, overlongReply())) {
+                if (writeFully(out, overlongReply())) {
                     return;
                 }
             }

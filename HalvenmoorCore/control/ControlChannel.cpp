@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/control/ControlChannel.h"
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 #include "HalvenmoorCore/support/DataDirectory.h"
 
 #include <algorithm>
@@ -110,7 +112,7 @@ SocketTimeout splitTimeout(double seconds) {
 }
 
 void configureSocket(int fd, double timeout) {
-    // There is no per-socket SIGPIPE switch on this system; writeAll sends
+    // There is no per-socket SIGPIPE switch on this system; sendFully sends
     // with MSG_NOSIGNAL instead.
     const SocketTimeout split = splitTimeout(timeout);
     timeval value{};
@@ -134,23 +136,6 @@ sockaddr_un socketAddress(std::string_view path) {
     std::memcpy(address.sun_path, path.data(), path.size());
     address.sun_path[path.size()] = '\0';
     return address;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 namespace {
@@ -253,7 +238,7 @@ ControlChannel::Reply ControlChannel::send(const Request& request, std::string_v
     if (!peer || *peer != ::getuid()) {
         throw ControlChannelError(Failure::wrongOwner);
     }
-    if (!writeAll(fd, data)) {
+    if (sendFully(fd, data)) {
         throw ControlChannelError(Failure::broken);
     }
     const auto line = readSocketLine(fd);

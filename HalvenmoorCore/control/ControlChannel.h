@@ -96,9 +96,6 @@ void configureSocket(int fd, double timeout);
 // holding a zero byte.
 sockaddr_un socketAddress(std::string_view path);
 
-// Writes every byte, retrying interrupted writes, never raising SIGPIPE.
-bool writeAll(int fd, std::string_view data);
-
 // The bytes before the first line feed; nothing on a read error, a timeout,
 // end of stream before a line feed, or more than maxMessage bytes without one.
 std::optional<std::string> readSocketLine(int fd);

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/control/ControlListener.h"
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -76,7 +78,7 @@ class Connection {
         if (answered_.exchange(true)) {
             return;
         }
-        writeAll(fd_, reply.line() + "\n");
+        (void)sendFully(fd_, reply.line() + "\n");
         ::close(fd_);
         fd_ = -1;
     }
