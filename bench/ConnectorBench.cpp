@@ -5,10 +5,7 @@
 //
 // halvenmoor-mcp is taken from this program's folder, or from $HALVENMOOR_MCP.
 
-#include "HalvenmoorCore/control/ControlListener.h"
-
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "HalvenmoorCore/control/ControlListener.h"
 
 extern char** environ;
 

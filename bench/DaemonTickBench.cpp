@@ -17,26 +17,26 @@ namespace halvenmoor {
 namespace {
 
 class FixedClock final : public Clock {
-public:
+  public:
     Date now() const override { return moment; }
     Date moment = Date::fromUnix(1772442000);
 };
 
 class CountingStore final : public StateStore {
-public:
+  public:
     std::optional<DaemonState> load() override { return std::nullopt; }
     void save(const DaemonState&) override { ++saves; }
     std::int64_t saves = 0;
 };
 
 class NoRandom final : public RandomSource {
-public:
+  public:
     std::string make(ChallengeStyle, std::int64_t) override { return "unused"; }
 };
 
 // Lists the same processes on every scan, as a quiet desktop would.
 class ListScanner final : public ProcessScanner {
-public:
+  public:
     explicit ListScanner(int count) {
         for (int pid = 1000; pid < 1000 + count; ++pid) {
             running.push_back(RunningApp{pid, "org.example.app" + std::to_string(pid), 1000});

@@ -11,15 +11,17 @@
 // 1, a process starts and ends ten times a second all along, so that no
 // listing can rely on the table being as it was.
 
-#include <benchmark/benchmark.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include <QCoreApplication>
@@ -28,18 +30,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <spawn.h>
-#include <time.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
-#include "bench/Sleepers.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "HalvenmoorCore/support/Uuid.h"
+#include "bench/Sleepers.h"
 #include "platform/ProcProcessTable.h"
 
 extern char** environ;
@@ -102,7 +101,8 @@ void IdleEnforcement(benchmark::State& state) {
         for (const std::string name : {"gnome-system-monitor", "gnome-control-center"}) {
             std::filesystem::copy_file("/bin/sleep", data + "/bin/" + name);
             std::ofstream(data + "/applications/" + name + ".desktop")
-                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << data << "/bin/" << name << "\n";
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << data << "/bin/" << name
+                << "\n";
         }
     }
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -117,7 +117,8 @@ void IdleEnforcement(benchmark::State& state) {
     block.name = "Focus";
     block.apps.push_back(AppRule{"org.example.Blocked", "Blocked", std::nullopt});
     client.post([block](Daemon& daemon) {
-        daemon.startSession(StartSessionRequest{block, Tier::gentle, 3600}, static_cast<std::uint32_t>(::getuid()));
+        daemon.startSession(StartSessionRequest{block, Tier::gentle, 3600},
+                            static_cast<std::uint32_t>(::getuid()));
     });
     SessionMonitor monitor(client);
     monitor.start();

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bench/Sleepers.h"
 #include "platform/ProcProcessTable.h"

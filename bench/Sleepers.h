@@ -14,7 +14,7 @@ namespace halvenmoor::bench {
 
 // Sleeping children that fill the process table while they live.
 class Sleepers {
-public:
+  public:
     explicit Sleepers(std::size_t count) {
         char program[] = "/bin/sleep";
         char duration[] = "600";
@@ -37,14 +37,14 @@ public:
     Sleepers(const Sleepers&) = delete;
     Sleepers& operator=(const Sleepers&) = delete;
 
-private:
+  private:
     std::vector<pid_t> pids_;
 };
 
 // A shell that starts a short-lived process ten times a second, as a desktop
 // does now and then: the process table keeps changing while it runs.
 class Churn {
-public:
+  public:
     Churn() {
         char shell[] = "/bin/sh";
         char command[] = "-c";
@@ -68,7 +68,7 @@ public:
     Churn(const Churn&) = delete;
     Churn& operator=(const Churn&) = delete;
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

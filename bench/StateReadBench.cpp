@@ -3,15 +3,16 @@
 // damaged file goes through. Both must grow in step with the list's length:
 // 100k records should take well under half a second.
 
-#include "HalvenmoorCore/model/StateCodec.h"
-#include "daemon/FileStateStore.h"
-#include "daemon/SalvagedState.h"
-
-#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "HalvenmoorCore/model/StateCodec.h"
+#include "daemon/FileStateStore.h"
+#include "daemon/SalvagedState.h"
 
 using namespace halvenmoor;
 

@@ -9,14 +9,13 @@
 //   over the addresses of urls.txt and how many of them it blocked, then runs
 //   the benchmarks as usual.
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,7 +34,7 @@ namespace {
 
 // A small deterministic generator (the same numbers on every machine).
 class Generator {
-public:
+  public:
     explicit Generator(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next() {
         state_ += 0x9e3779b97f4a7c15ULL;
@@ -47,7 +46,7 @@ public:
     std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
     template <class T> const T& pick(const std::vector<T>& items) { return items[below(items.size())]; }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -58,7 +57,8 @@ const std::vector<std::string> words{
 const std::vector<std::string> endings{"com", "org", "net", "io", "co.uk", "de", "fr", "info", "tv", "app"};
 
 std::string hostName(Generator& random) {
-    return random.pick(words) + random.pick(words) + std::to_string(random.below(1000)) + "." + random.pick(endings);
+    return random.pick(words) + random.pick(words) + std::to_string(random.below(1000)) + "." +
+           random.pick(endings);
 }
 
 std::string pathOf(Generator& random, std::size_t pieces) {
@@ -96,7 +96,8 @@ Block makeBlock(std::size_t size, std::vector<std::string>& blockedHosts, std::u
         } else if (kind < 17) {
             block.websites.push_back({"word:" + random.pick(words), false});
         } else if (kind < 18) {
-            block.websites.push_back({"url:" + random.pick(words) + "-" + std::to_string(random.below(100)), false});
+            block.websites.push_back(
+                {"url:" + random.pick(words) + "-" + std::to_string(random.below(100)), false});
         } else if (kind < 19 && !blockedHosts.empty()) {
             block.websites.push_back({"help." + random.pick(blockedHosts), true});
         } else {
@@ -110,13 +111,13 @@ Block makeBlock(std::size_t size, std::vector<std::string>& blockedHosts, std::u
 // video pages, long and international addresses.
 std::vector<std::string> makeAddresses(const std::vector<std::string>& blockedHosts, std::size_t count) {
     Generator random(42);
-    const std::vector<std::string> engines{"https://www.google.com/search?q=", "https://www.bing.com/search?q=",
-                                           "https://duckduckgo.com/?q=", "https://search.yahoo.com/search?p=",
-                                           "https://www.google.co.uk/search?hl=en&q="};
+    const std::vector<std::string> engines{
+        "https://www.google.com/search?q=", "https://www.bing.com/search?q=", "https://duckduckgo.com/?q=",
+        "https://search.yahoo.com/search?p=", "https://www.google.co.uk/search?hl=en&q="};
     const std::vector<std::string> international{
         "https://bücher.example/straße/ärger", "https://пример.испытание/путь/к/странице?q=поиск",
-        "https://例え.テスト/パス?q=検索",        "https://مثال.إختبار/مسار?q=بحث",
-        "https://münchen.de/stadtplan",          "https://zürich.ch/über-uns"};
+        "https://例え.テスト/パス?q=検索",     "https://مثال.إختبار/مسار?q=بحث",
+        "https://münchen.de/stadtplan",        "https://zürich.ch/über-uns"};
     std::vector<std::string> addresses;
     addresses.reserve(count);
     while (addresses.size() < count) {
@@ -135,10 +136,12 @@ std::vector<std::string> makeAddresses(const std::vector<std::string>& blockedHo
             }
             addresses.push_back(random.pick(engines) + query + (random.below(3) == 0 ? "&safe=active" : ""));
         } else if (kind < 82) {
-            static const std::vector<std::string> video{
-                "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "https://www.youtube.com/watch?v=aBcDeFgHiJk&t=42",
-                "https://www.youtube.com/@GoodDocs/videos",    "https://youtu.be/dQw4w9WgXcQ",
-                "https://www.youtube.com/c/SomeChannel",      "https://m.youtube.com/shorts/ZyXwVuTsRqP"};
+            static const std::vector<std::string> video{"https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+                                                        "https://www.youtube.com/watch?v=aBcDeFgHiJk&t=42",
+                                                        "https://www.youtube.com/@GoodDocs/videos",
+                                                        "https://youtu.be/dQw4w9WgXcQ",
+                                                        "https://www.youtube.com/c/SomeChannel",
+                                                        "https://m.youtube.com/shorts/ZyXwVuTsRqP"};
             addresses.push_back(random.pick(video));
         } else if (kind < 90) {
             std::string address = "https://" + hostName(random) + pathOf(random, 8) + "?";
@@ -280,9 +283,10 @@ BENCHMARK(BM_BuildPolicy1000)->Unit(benchmark::kMillisecond);
 void printDecisionFigures() {
     const Fixture& f = fixture();
     Timing timing = timeEach(f.policy, f.addresses);
-    std::printf("Decision per address (10,000 mixed addresses, 200-entry block, adult filter and SafeSearch on):\n"
-                "  median %.0f ns, p90 %.0f ns, p99 %.0f ns; %zu blocked (target: median <= 2000 ns)\n",
-                timing.median, timing.p90, timing.p99, timing.blocked);
+    std::printf(
+        "Decision per address (10,000 mixed addresses, 200-entry block, adult filter and SafeSearch on):\n"
+        "  median %.0f ns, p90 %.0f ns, p99 %.0f ns; %zu blocked (target: median <= 2000 ns)\n",
+        timing.median, timing.p90, timing.p99, timing.blocked);
 }
 
 void printAdultListMemory() {
@@ -295,9 +299,10 @@ void printAdultListMemory() {
     AdultKeys keys = AdultKeys::load(*path);
     struct mallinfo2 after = mallinfo2();
     // Large blocks are mapped on their own, outside the arena's count.
-    double bytes = static_cast<double>(after.uordblks + after.hblkhd) - static_cast<double>(before.uordblks + before.hblkhd);
-    std::printf("Adult list: %zu distinct keys, %.0f bytes on the heap, %.2f bytes per host\n", keys.count(), bytes,
-                keys.count() ? bytes / static_cast<double>(keys.count()) : 0.0);
+    double bytes = static_cast<double>(after.uordblks + after.hblkhd) -
+                   static_cast<double>(before.uordblks + before.hblkhd);
+    std::printf("Adult list: %zu distinct keys, %.0f bytes on the heap, %.2f bytes per host\n", keys.count(),
+                bytes, keys.count() ? bytes / static_cast<double>(keys.count()) : 0.0);
 }
 
 std::vector<std::string> readLines(const std::filesystem::path& path) {

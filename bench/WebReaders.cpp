@@ -2,16 +2,17 @@
 // normalising and matching its host against a 200-entry block, the adult
 // tests and strict SafeSearch.
 
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/HostMatcher.h"
 #include "HalvenmoorCore/web/HostNames.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
 #include "HalvenmoorCore/web/SitePattern.h"
 #include "HalvenmoorCore/web/WebAddress.h"
-
-#include <benchmark/benchmark.h>
-#include <string>
-#include <vector>
 
 using namespace halvenmoor;
 

@@ -1,17 +1,16 @@
 #include "connector/ConnectorProcess.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
-#include "HalvenmoorCore/control/JSONValue.h"
-#include "HalvenmoorCore/support/DataDirectory.h"
-#include "HalvenmoorCore/support/Text.h"
-#include "connector/Forwarder.h"
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
+
+#include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/Text.h"
+#include "connector/Forwarder.h"
 
 namespace halvenmoor {
 

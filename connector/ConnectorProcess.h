@@ -4,11 +4,11 @@
 // output, each tool call carried to the app, and an exit as soon as the AI
 // client that started it is gone.
 
-#include "HalvenmoorCore/control/MCPServer.h"
-
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+
+#include "HalvenmoorCore/control/MCPServer.h"
 
 namespace halvenmoor {
 

@@ -3,9 +3,6 @@
 // Carries each tool call to the running app, starting the app once when
 // nothing answers and giving it a few seconds to come up.
 
-#include "HalvenmoorCore/control/ControlChannel.h"
-#include "HalvenmoorCore/support/Clock.h"
-
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -14,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/control/ControlChannel.h"
+#include "HalvenmoorCore/support/Clock.h"
 
 namespace halvenmoor {
 

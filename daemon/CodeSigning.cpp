@@ -22,7 +22,8 @@ std::string requirementText(std::string_view text) {
 } // namespace
 
 std::string requirement(std::string_view teamID, const std::vector<std::string>& identifiers) {
-    std::string text = "anchor apple generic and certificate leaf[subject.OU] = " + requirementText(teamID) + " and (";
+    std::string text =
+        "anchor apple generic and certificate leaf[subject.OU] = " + requirementText(teamID) + " and (";
     for (std::size_t i = 0; i < identifiers.size(); ++i) {
         if (i > 0) {
             text += " or ";
@@ -41,6 +42,8 @@ std::string extensionClientRequirement(std::string_view teamID) {
     return requirement(teamID, {std::string(XPCNames::daemonBundleID)});
 }
 
-std::optional<std::string> ownTeamIdentifier() { return std::nullopt; }
+std::optional<std::string> ownTeamIdentifier() {
+    return std::nullopt;
+}
 
 } // namespace halvenmoor::CodeSigning

@@ -9,9 +9,9 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "HalvenmoorCore/model/TierPolicy.h"
 #include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "HalvenmoorCore/web/RuleCompiler.h"
-#include "HalvenmoorCore/support/Text.h"
 #include "daemon/XPCNames.h"
 
 namespace halvenmoor {
@@ -23,14 +23,12 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
     return constantTimeEquals(bytes(a), bytes(b));
 }
 
-Daemon::Daemon(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store, std::shared_ptr<RandomSource> random,
-               bool guardAvailable, std::vector<std::string> protectedPaths, std::shared_ptr<ProcessScanner> scanner,
+Daemon::Daemon(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store,
+               std::shared_ptr<RandomSource> random, bool guardAvailable,
+               std::vector<std::string> protectedPaths, std::shared_ptr<ProcessScanner> scanner,
                Calendar calendar)
-    : clock_(std::move(clock)),
-      store_(std::move(store)),
-      random_(std::move(random)),
-      protectedPaths_(std::move(protectedPaths)),
-      scanner_(std::move(scanner)),
+    : clock_(std::move(clock)), store_(std::move(store)), random_(std::move(random)),
+      protectedPaths_(std::move(protectedPaths)), scanner_(std::move(scanner)),
       calendar_(std::move(calendar)) {
     std::optional<DaemonState> loaded;
     try {
@@ -43,7 +41,9 @@ Daemon::Daemon(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store, 
     state_.filterAvailable = false;
 }
 
-DaemonState Daemon::state() const { return state_; }
+DaemonState Daemon::state() const {
+    return state_;
+}
 
 void Daemon::save() {
     try {
@@ -67,13 +67,21 @@ std::set<EnforcerKind> Daemon::registeredKinds() const {
     return kinds;
 }
 
-bool Daemon::pingEnforcer(EnforcerKind kind) const { return enforcers_.contains(kind); }
+bool Daemon::pingEnforcer(EnforcerKind kind) const {
+    return enforcers_.contains(kind);
+}
 
-void Daemon::registerAgent(std::shared_ptr<Enforcer> agent, std::uint32_t uid) { agents_[uid] = std::move(agent); }
+void Daemon::registerAgent(std::shared_ptr<Enforcer> agent, std::uint32_t uid) {
+    agents_[uid] = std::move(agent);
+}
 
-void Daemon::unregisterAgent(std::uint32_t uid) { agents_.erase(uid); }
+void Daemon::unregisterAgent(std::uint32_t uid) {
+    agents_.erase(uid);
+}
 
-bool Daemon::hasAgent(std::uint32_t uid) const { return agents_.contains(uid); }
+bool Daemon::hasAgent(std::uint32_t uid) const {
+    return agents_.contains(uid);
+}
 
 void Daemon::registerEnforcer(std::shared_ptr<Enforcer> enforcer) {
     if (!enforcer) {
@@ -119,8 +127,8 @@ void Daemon::broadcast() {
     }
     const auto agents = agents_;
     for (const auto& [uid, agent] : agents) {
-        const bool otherUser = payload.session && payload.session->ownerUID && uid != 0
-            && uid != *payload.session->ownerUID;
+        const bool otherUser =
+            payload.session && payload.session->ownerUID && uid != 0 && uid != *payload.session->ownerUID;
         try {
             agent->apply(otherUser ? EnforcementPayload{std::nullopt, protectedPaths_} : payload);
         } catch (const std::exception&) {
@@ -146,14 +154,11 @@ void Daemon::promptAgentAccessibility() {
 
 // ---- Sessions ----------------------------------------------------------------------
 
-SessionRecord Daemon::recordOf(const Session& session, Date now, bool early, std::optional<std::string> reflection) {
-    return SessionRecord{session.id,
-                         session.blockName,
-                         session.tier,
-                         session.startedAt,
-                         std::min(session.endsAt, now),
-                         early,
-                         std::move(reflection)};
+SessionRecord Daemon::recordOf(const Session& session, Date now, bool early,
+                               std::optional<std::string> reflection) {
+    return SessionRecord{
+        session.id, session.blockName,    session.tier, session.startedAt, std::min(session.endsAt, now),
+        early,      std::move(reflection)};
 }
 
 Session Daemon::startSession(const StartSessionRequest& request, std::optional<std::uint32_t> ownerUID) {
@@ -328,7 +333,9 @@ const std::set<std::string>& Daemon::neverClosed() {
     return identifiers;
 }
 
-bool Daemon::canClose(std::string_view bundleID) { return !neverClosed().contains(lowercased(bundleID)); }
+bool Daemon::canClose(std::string_view bundleID) {
+    return !neverClosed().contains(lowercased(bundleID));
+}
 
 void Daemon::setStandingApps(std::set<std::string> bundleIDs, std::uint32_t ownerUID) {
     standingApps_ = std::set<std::string, std::less<>>(bundleIDs.begin(), bundleIDs.end());
@@ -421,7 +428,8 @@ void Daemon::tick() {
     if (state_.activeSession) {
         if (clock_->now() >= state_.activeSession->endsAt) {
             endSession(false, std::nullopt);
-        } else if (state_.activeSession->pendingEnd && clock_->now() >= state_.activeSession->pendingEnd->endsAt) {
+        } else if (state_.activeSession->pendingEnd &&
+                   clock_->now() >= state_.activeSession->pendingEnd->endsAt) {
             endSession(true, std::nullopt);
         }
     }
@@ -464,8 +472,9 @@ void Daemon::fireDueSchedules() {
         if (fired != state_.firedOccurrences.end() && fired->second == occurrence->start) {
             continue;
         }
-        const auto block = std::find_if(state_.scheduledBlocks.begin(), state_.scheduledBlocks.end(),
-                                        [&](const Block& candidate) { return candidate.id == schedule.blockID; });
+        const auto block =
+            std::find_if(state_.scheduledBlocks.begin(), state_.scheduledBlocks.end(),
+                         [&](const Block& candidate) { return candidate.id == schedule.blockID; });
         if (block == state_.scheduledBlocks.end()) {
             continue;
         }

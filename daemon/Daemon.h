@@ -13,8 +13,8 @@
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Clock.h"
+#include "HalvenmoorCore/support/Date.h"
 #include "daemon/EndChallenge.h"
 #include "daemon/Enforcer.h"
 #include "daemon/EnforcerKind.h"
@@ -42,18 +42,18 @@ namespace halvenmoor {
 // logged and kept in saveFailure() until a save succeeds again, so the
 // caller of the operation can tell the user the change isn't on disk yet.
 class Daemon {
-public:
-    static constexpr double firmCooldown = 900;        // seconds from the first early-end request
-    static constexpr double appEventInterval = 10;     // at most one app event per app this often
-    static constexpr double minimumScheduleLeft = 60;  // a schedule fires only with this much left
+  public:
+    static constexpr double firmCooldown = 900;       // seconds from the first early-end request
+    static constexpr double appEventInterval = 10;    // at most one app event per app this often
+    static constexpr double minimumScheduleLeft = 60; // a schedule fires only with this much left
 
     // Loads the state (the empty state when the store has none or fails),
     // takes guardAvailable as given and sets filterAvailable false. Saves
     // and broadcasts nothing: call recover() next. A null scanner switches
     // app closing off.
-    Daemon(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store, std::shared_ptr<RandomSource> random,
-           bool guardAvailable, std::vector<std::string> protectedPaths, std::shared_ptr<ProcessScanner> scanner,
-           Calendar calendar);
+    Daemon(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store,
+           std::shared_ptr<RandomSource> random, bool guardAvailable, std::vector<std::string> protectedPaths,
+           std::shared_ptr<ProcessScanner> scanner, Calendar calendar);
 
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;
@@ -141,7 +141,7 @@ public:
     // the years 0000 to 9999.
     bool setSchedules(const ScheduleSet& set);
 
-private:
+  private:
     void endSession(bool early, std::optional<std::string> reflection);
     void sweepRunningApps();
     void noteAppClosed(const std::string& bundleID);
@@ -149,7 +149,8 @@ private:
     bool closesAsStanding(const std::string& bundleID, std::optional<std::uint32_t> uid) const;
     void fireDueSchedules();
     void save();
-    static SessionRecord recordOf(const Session& session, Date now, bool early, std::optional<std::string> reflection);
+    static SessionRecord recordOf(const Session& session, Date now, bool early,
+                                  std::optional<std::string> reflection);
 
     DaemonState state_;
     std::shared_ptr<Clock> clock_;

@@ -6,17 +6,17 @@
 // operation is one asynchronous message: a reply is called once by the
 // peer. Records travel in their XPCCoding JSON form.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "daemon/EndChallenge.h"
 #include "daemon/ScheduleSet.h"
 #include "daemon/SessionError.h"
 #include "daemon/StartSessionRequest.h"
-
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
 
 namespace halvenmoor {
 

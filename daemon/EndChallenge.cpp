@@ -12,8 +12,10 @@ constexpr std::array<std::string_view, 2> caseNames{"ended", "firm"};
 
 Json toJson(const EndChallenge& challenge, const JsonCodec& codec) {
     if (const auto* firm = std::get_if<EndChallenge::Firm>(&challenge.value)) {
-        return tagged("firm",
-                      JsonObjectWriter(codec).put("typed", firm->typed).put("cooldownEndsAt", firm->cooldownEndsAt).done());
+        return tagged("firm", JsonObjectWriter(codec)
+                                  .put("typed", firm->typed)
+                                  .put("cooldownEndsAt", firm->cooldownEndsAt)
+                                  .done());
     }
     return tagged("ended");
 }

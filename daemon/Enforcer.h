@@ -9,7 +9,7 @@ namespace halvenmoor {
 // browser blocker, for example). The daemon keeps a shared reference to each
 // registered enforcer until it is replaced or unregistered.
 class Enforcer {
-public:
+  public:
     virtual ~Enforcer() = default;
 
     // Fixed for the life of the enforcer.

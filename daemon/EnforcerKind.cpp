@@ -1,8 +1,8 @@
 #include "daemon/EnforcerKind.h"
 
-#include "HalvenmoorCore/support/EnumNames.h"
-
 #include <array>
+
+#include "HalvenmoorCore/support/EnumNames.h"
 
 namespace halvenmoor {
 

@@ -5,9 +5,9 @@
 // here: in-process enforcers are an Enforcer. Each operation is one
 // asynchronous message; a reply is called once by the peer.
 
-#include "daemon/EnforcementPayload.h"
-
 #include <functional>
+
+#include "daemon/EnforcementPayload.h"
 
 namespace halvenmoor {
 

@@ -1,11 +1,11 @@
 #include "daemon/FileStateStore.h"
 
+#include <utility>
+
 #include "HalvenmoorCore/model/StateCodec.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "daemon/SalvagedState.h"
-#include "HalvenmoorCore/support/Clock.h"
-
-#include <utility>
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/support/JsonFileStore.h"
-#include "HalvenmoorCore/support/Clock.h"
-#include "daemon/StateStore.h"
-
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Clock.h"
+#include "HalvenmoorCore/support/JsonFileStore.h"
+#include "daemon/StateStore.h"
 
 namespace halvenmoor {
 

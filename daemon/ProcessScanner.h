@@ -10,7 +10,7 @@ namespace halvenmoor {
 
 // The daemon's view of the running processes that belong to apps.
 class ProcessScanner {
-public:
+  public:
     virtual ~ProcessScanner() = default;
 
     // The app processes running now.

@@ -9,7 +9,7 @@ namespace halvenmoor {
 
 // Makes the texts a user types to end a firm session early.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
 
     // A new random text on every call. Throws (RandomSourceError) when no

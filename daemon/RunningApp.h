@@ -11,7 +11,7 @@ namespace halvenmoor {
 // belongs to several apps is listed once per app.
 struct RunningApp {
     std::int32_t pid = 0;
-    std::string bundleID; // as the scanner read it, in its own letter case
+    std::string bundleID;  // as the scanner read it, in its own letter case
     std::uint32_t uid = 0; // owner; 0 when the scanner could not read it
 
     bool operator==(const RunningApp&) const = default;

@@ -17,7 +17,8 @@ const Json* member(const Json& object, std::string_view key) {
 }
 
 // The value under key when it is present and reads as T; nothing otherwise.
-template <class T> std::optional<T> readable(const Json& object, std::string_view key, const JsonCodec& codec) {
+template <class T>
+std::optional<T> readable(const Json& object, std::string_view key, const JsonCodec& codec) {
     const Json* value = member(object, key);
     if (!value || value->is_null()) {
         return std::nullopt;
@@ -31,7 +32,8 @@ template <class T> std::optional<T> readable(const Json& object, std::string_vie
 
 // The elements that read, in file order; an empty list when the key is
 // missing or holds no array.
-template <class T> std::vector<T> lenientList(const Json& object, std::string_view key, const JsonCodec& codec) {
+template <class T>
+std::vector<T> lenientList(const Json& object, std::string_view key, const JsonCodec& codec) {
     std::vector<T> list;
     const Json* value = member(object, key);
     if (!value || !value->is_array()) {

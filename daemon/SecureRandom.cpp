@@ -10,7 +10,8 @@ namespace halvenmoor {
 SecureRandom::SecureRandom() : SecureRandom(ByteSource{}) {}
 
 SecureRandom::SecureRandom(ByteSource bytes, const std::vector<std::string>* words)
-    : bytes_(bytes ? std::move(bytes) : ByteSource([](std::span<std::uint8_t> out) { secureRandomBytes(out); })),
+    : bytes_(bytes ? std::move(bytes)
+                   : ByteSource([](std::span<std::uint8_t> out) { secureRandomBytes(out); })),
       words_(words) {}
 
 const std::string& SecureRandom::alphabet() {
@@ -18,7 +19,8 @@ const std::string& SecureRandom::alphabet() {
     return symbols;
 }
 
-std::vector<std::size_t> SecureRandom::indicesFromBytes(std::span<const std::uint8_t> bytes, std::size_t size) {
+std::vector<std::size_t> SecureRandom::indicesFromBytes(std::span<const std::uint8_t> bytes,
+                                                        std::size_t size) {
     if (size == 0) {
         throw std::invalid_argument("There is nothing to pick from.");
     }

@@ -14,7 +14,7 @@ namespace halvenmoor {
 // Challenge texts from the system's secure random bytes: characters from an
 // alphabet without look-alike symbols, or words from the word list.
 class SecureRandom final : public RandomSource {
-public:
+  public:
     // Fills the span or throws; the system's source by default.
     using ByteSource = std::function<void(std::span<std::uint8_t>)>;
 
@@ -46,7 +46,7 @@ public:
     // The positions that random bytes select in a list of `size` elements.
     static std::vector<std::size_t> indicesFromBytes(std::span<const std::uint8_t> bytes, std::size_t size);
 
-private:
+  private:
     std::vector<std::size_t> pickIndices(std::size_t count, std::size_t size) const;
     std::string characters(std::int64_t count) const;
 

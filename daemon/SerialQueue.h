@@ -17,7 +17,7 @@ namespace halvenmoor {
 // throw: nothing could hear of the failure, so an escaping exception ends the
 // program.
 class SerialQueue {
-public:
+  public:
     // The thread's name (15 characters at most) shows in the system's tools.
     explicit SerialQueue(const std::string& threadName);
     ~SerialQueue();
@@ -29,7 +29,7 @@ public:
     // Whether the caller runs on this queue's thread.
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-private:
+  private:
     void run();
 
     std::mutex mutex_;

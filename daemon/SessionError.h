@@ -12,7 +12,7 @@ namespace halvenmoor {
 // changed nothing. The sentences the user sees are chosen by the screens;
 // what() gives a plain one for logs.
 class SessionError : public std::exception {
-public:
+  public:
     enum class Kind {
         alreadyActive,       // a session is already running
         noActiveSession,     // there is no session to act on
@@ -43,7 +43,7 @@ public:
         return kind_ == other.kind_ && durationError_ == other.durationError_;
     }
 
-private:
+  private:
     explicit SessionError(Kind kind) : kind_(kind) {}
 
     Kind kind_;

@@ -10,7 +10,7 @@ namespace halvenmoor {
 // daemon drops them and goes on with the state it holds in memory, so the
 // next successful save writes everything again.
 class StateStore {
-public:
+  public:
     virtual ~StateStore() = default;
 
     // Called once, while the daemon is built. Nothing (or a failure) means

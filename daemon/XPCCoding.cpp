@@ -2,8 +2,12 @@
 
 namespace halvenmoor::XPCCoding {
 
-JsonCodec jsonCodec() { return JsonCodec::iso(); }
+JsonCodec jsonCodec() {
+    return JsonCodec::iso();
+}
 
-JsonWriteOptions writeOptions() { return JsonWriteOptions{.sortKeys = false, .escapeSlashes = true, .pretty = false}; }
+JsonWriteOptions writeOptions() {
+    return JsonWriteOptions{.sortKeys = false, .escapeSlashes = true, .pretty = false};
+}
 
 } // namespace halvenmoor::XPCCoding

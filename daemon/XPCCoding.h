@@ -20,7 +20,9 @@ template <class T> std::string encode(const T& value) {
 }
 
 // Throws JsonError for bytes that don't hold a T.
-template <class T> T decode(std::string_view bytes) { return halvenmoor::decode<T>(parseJson(bytes), jsonCodec()); }
+template <class T> T decode(std::string_view bytes) {
+    return halvenmoor::decode<T>(parseJson(bytes), jsonCodec());
+}
 
 } // namespace XPCCoding
 

@@ -8,18 +8,18 @@
 // Input: the tool name, a line feed, then the arguments as JSON (nothing
 // for none).
 
-#include "HalvenmoorCore/control/ControlLock.h"
-#include "HalvenmoorCore/control/ControlReport.h"
-#include "HalvenmoorCore/control/ControlRequest.h"
-#include "HalvenmoorCore/control/ControlRules.h"
-#include "HalvenmoorCore/support/Text.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/control/ControlLock.h"
+#include "HalvenmoorCore/control/ControlReport.h"
+#include "HalvenmoorCore/control/ControlRequest.h"
+#include "HalvenmoorCore/control/ControlRules.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace {
 

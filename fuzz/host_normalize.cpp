@@ -1,14 +1,14 @@
 // Host normalisation: never crashes, gives only hosts of the allowed
 // characters, and a normal host stays as it is.
 
-#include "HalvenmoorCore/web/AdultList.h"
-#include "HalvenmoorCore/web/HostMatcher.h"
-#include "HalvenmoorCore/web/HostNames.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/web/AdultList.h"
+#include "HalvenmoorCore/web/HostMatcher.h"
+#include "HalvenmoorCore/web/HostNames.h"
 
 using namespace halvenmoor;
 

@@ -2,12 +2,12 @@
 // control socket sends. Any bytes must give a value or nothing, never a
 // crash, and a value's one-line text must read back to an equal value.
 
-#include "HalvenmoorCore/control/JSONValue.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/control/JSONValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

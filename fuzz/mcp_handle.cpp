@@ -2,13 +2,13 @@
 // Whatever it is, the answer must be nothing or one JSON-RPC object on one
 // line, and only a call of one of the ten tools may reach the app.
 
-#include "HalvenmoorCore/control/ControlRequest.h"
-#include "HalvenmoorCore/control/MCPServer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/control/ControlRequest.h"
+#include "HalvenmoorCore/control/MCPServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace halvenmoor;

@@ -3,13 +3,13 @@
 // lose another "www", a path piece its trailing white space, and a combining
 // mark that began a search piece joins the space before it.)
 
-#include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/SitePattern.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/SitePattern.h"
 
 using namespace halvenmoor;
 

@@ -1,15 +1,15 @@
 // Browser addresses: every text ends in one of the three readings, and a web
 // reading keeps the promises the other rules rely on.
 
-#include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/AdultList.h"
-#include "HalvenmoorCore/web/SafeSearch.h"
-#include "HalvenmoorCore/web/WebAddress.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/AdultList.h"
+#include "HalvenmoorCore/web/SafeSearch.h"
+#include "HalvenmoorCore/web/WebAddress.h"
 
 using namespace halvenmoor;
 

@@ -14,7 +14,7 @@ namespace halvenmoor {
 // carry the identifiers the rest of the system knows them by. Flatpak ids such
 // as "org.mozilla.firefox.desktop" already are those identifiers.
 class AppAliases {
-public:
+  public:
     struct Alias {
         std::string_view desktopID;
         std::string_view bundleID;

@@ -1,9 +1,9 @@
 #include "platform/BootInfo.h"
 
+#include <charconv>
+
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
-
-#include <charconv>
 
 namespace halvenmoor {
 

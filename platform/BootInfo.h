@@ -11,7 +11,7 @@ namespace halvenmoor {
 
 // When the machine last booted, and the identifier the kernel gives this boot.
 class BootInfo {
-public:
+  public:
     struct Files {
         std::filesystem::path stat = "/proc/stat";
         std::filesystem::path bootID = "/proc/sys/kernel/random/boot_id";
@@ -31,7 +31,7 @@ public:
     static std::optional<Date> parseBootTime(std::string_view procStat);
     static std::optional<std::string> parseBootID(std::string_view text);
 
-private:
+  private:
     Files files_;
 };
 

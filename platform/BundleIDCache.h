@@ -20,7 +20,7 @@ namespace halvenmoor {
 // `limit` entries, and whenever the installed apps changed, since then any
 // path may belong to another app. Safe to use from several threads.
 class BundleIDCache {
-public:
+  public:
     static constexpr std::size_t limit = 2000;
 
     explicit BundleIDCache(std::shared_ptr<InstalledApps> apps);
@@ -35,7 +35,7 @@ public:
 
     std::size_t size() const;
 
-private:
+  private:
     std::shared_ptr<InstalledApps> apps_;
     mutable std::mutex lock_;
     std::shared_ptr<const DesktopAppIndex> index_; // what the entries were read from

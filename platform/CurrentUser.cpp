@@ -4,6 +4,8 @@
 
 namespace halvenmoor {
 
-std::uint32_t currentUserID() { return static_cast<std::uint32_t>(::getuid()); }
+std::uint32_t currentUserID() {
+    return static_cast<std::uint32_t>(::getuid());
+}
 
 } // namespace halvenmoor

@@ -13,7 +13,7 @@ namespace halvenmoor {
 // running program belongs to. A process belongs to an app when its executable
 // is one of the entry's executables.
 class DesktopAppIndex {
-public:
+  public:
     DesktopAppIndex() = default;
     explicit DesktopAppIndex(std::vector<DesktopEntry> entries);
 
@@ -30,7 +30,7 @@ public:
     // Their identifiers, in entry order, each once.
     std::vector<std::string> bundleIDs(std::string_view executable) const;
 
-private:
+  private:
     std::vector<DesktopEntry> entries_;
     std::unordered_map<std::string, std::vector<std::size_t>> byExecutable_;
 };

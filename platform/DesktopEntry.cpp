@@ -1,10 +1,10 @@
 #include "platform/DesktopEntry.h"
 
-#include "HalvenmoorCore/support/Text.h"
-#include "platform/AppAliases.h"
-
 #include <algorithm>
 #include <array>
+
+#include "HalvenmoorCore/support/Text.h"
+#include "platform/AppAliases.h"
 
 namespace halvenmoor {
 

@@ -8,7 +8,7 @@ namespace halvenmoor {
 
 // The applications installed for the user.
 class InstalledApps {
-public:
+  public:
     virtual ~InstalledApps() = default;
 
     // The entries in force now. The index is immutable and can be kept and

@@ -1,18 +1,18 @@
 #include "platform/InstanceLock.h"
 
 #include <cerrno>
-
-#include "HalvenmoorCore/support/AppInstance.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/AppInstance.h"
 
 namespace halvenmoor {
 
 InstanceLock::Result InstanceLock::take(const std::filesystem::path& folder, bool background,
                                         const std::function<bool()>& stopWaiting, const Flock& flock) {
-    const Flock lockCall = flock ? flock : [](int descriptor, int operation) { return ::flock(descriptor, operation); };
+    const Flock lockCall =
+        flock ? flock : [](int descriptor, int operation) { return ::flock(descriptor, operation); };
     Result result;
     const auto path = folder / instanceLockName;
     result.descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

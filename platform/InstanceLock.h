@@ -9,7 +9,7 @@ namespace halvenmoor {
 // data folder. The file stays empty; the descriptor stays open for the life
 // of the process (close-on-exec, so child processes don't hold it).
 class InstanceLock {
-public:
+  public:
     enum class Outcome {
         held,          // this process holds the lock
         withoutLock,   // the lock can't be had for another reason: run anyway
@@ -24,7 +24,6 @@ public:
     };
 
     using Flock = std::function<int(int descriptor, int operation)>;
-
 
     // Opens (creating it 0600) `folder`/instance.lock. In background mode
     // waits for an exclusive lock, repeating a call interrupted by a signal

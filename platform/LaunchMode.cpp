@@ -22,10 +22,16 @@ bool hasSwitch(const std::vector<std::string>& arguments, std::string_view name)
 
 } // namespace
 
-bool hasBackgroundSwitch(const std::vector<std::string>& arguments) { return hasSwitch(arguments, backgroundSwitch); }
+bool hasBackgroundSwitch(const std::vector<std::string>& arguments) {
+    return hasSwitch(arguments, backgroundSwitch);
+}
 
-bool launchedInBackground() { return hasBackgroundSwitch(launchArguments()); }
+bool launchedInBackground() {
+    return hasBackgroundSwitch(launchArguments());
+}
 
-bool launchedByConnector() { return hasSwitch(launchArguments(), connectorSwitch); }
+bool launchedByConnector() {
+    return hasSwitch(launchArguments(), connectorSwitch);
+}
 
 } // namespace halvenmoor

@@ -10,15 +10,16 @@ LibprocScanner::LibprocScanner()
     : LibprocScanner(ProcProcessTable::shared(), std::make_shared<LinuxProcessSignaller>(),
                      std::make_shared<BundleIDCache>(std::make_shared<XdgInstalledApps>())) {}
 
-LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table, std::shared_ptr<ProcessSignaller> signaller,
+LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table,
+                               std::shared_ptr<ProcessSignaller> signaller,
                                std::shared_ptr<BundleIDCache> cache)
     : table_(std::move(table)), signaller_(std::move(signaller)), cache_(std::move(cache)) {}
 
 std::vector<RunningApp> LibprocScanner::scan() {
     cache_->refresh();
     // Only the processes of apps are read past their executable's path.
-    const auto processes =
-        table_->listWhere([this](std::string_view executable) { return !cache_->bundleIDs(executable).empty(); });
+    const auto processes = table_->listWhere(
+        [this](std::string_view executable) { return !cache_->bundleIDs(executable).empty(); });
     std::vector<RunningApp> running;
     for (const auto& process : processes) {
         for (auto& bundleID : cache_->bundleIDs(process.executable)) {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/BundleIDCache.h"
 #include "daemon/ProcessScanner.h"
+#include "platform/BundleIDCache.h"
 #include "platform/ProcessSignaller.h"
 #include "platform/ProcessTable.h"
 
@@ -17,7 +17,7 @@ namespace halvenmoor {
 // executables; closing goes through the signaller, politely first and by
 // force two seconds later, and only ever to the process that was meant.
 class LibprocScanner final : public ProcessScanner {
-public:
+  public:
     // The system's process table, the apps installed for the user and the
     // system's signals.
     LibprocScanner();
@@ -35,7 +35,7 @@ public:
     // later signal can't reach a new process that was given the same pid.
     std::optional<ProcessIdentity> startTime(std::int32_t pid) const;
 
-private:
+  private:
     std::shared_ptr<const ProcessTable> table_;
     std::shared_ptr<ProcessSignaller> signaller_;
     std::shared_ptr<BundleIDCache> cache_;

@@ -1,13 +1,12 @@
 #include "platform/LinuxProcessSignaller.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
 

@@ -19,7 +19,7 @@ namespace halvenmoor {
 // object starts on first use and joins when it is destroyed; follow-ups still
 // waiting then are dropped, as they would be if the process ended.
 class LinuxProcessSignaller final : public ProcessSignaller {
-public:
+  public:
     static constexpr std::chrono::milliseconds killDelay{2000};
 
     LinuxProcessSignaller();
@@ -30,7 +30,7 @@ public:
     bool terminate(const ProcessIdentity& process) override;
     bool signal(const ProcessIdentity& process, int signalNumber) override;
 
-private:
+  private:
     struct FollowUp {
         std::chrono::steady_clock::time_point due;
         ProcessIdentity process;

@@ -11,7 +11,7 @@ namespace halvenmoor {
 // The processes of one user (the current one unless told otherwise) whose
 // executable is an installed entry's program.
 class LinuxWorkspace final : public Workspace {
-public:
+  public:
     LinuxWorkspace(const ProcessTable& processes, InstalledApps& apps, ProcessSignaller& signaller);
     LinuxWorkspace(const ProcessTable& processes, InstalledApps& apps, ProcessSignaller& signaller,
                    std::uint32_t user);
@@ -20,7 +20,7 @@ public:
     bool terminate(const WorkspaceApp& app) override;
     bool forceTerminate(const WorkspaceApp& app) override;
 
-private:
+  private:
     const ProcessTable& processes_;
     InstalledApps& apps_;
     ProcessSignaller& signaller_;

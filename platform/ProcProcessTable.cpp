@@ -1,7 +1,5 @@
 #include "platform/ProcProcessTable.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
 

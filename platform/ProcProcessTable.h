@@ -35,7 +35,7 @@ struct ProcessRereading {
 // yet may still be listed until it is read again. `lookup` and `startTime`
 // always read afresh.
 class ProcProcessTable final : public ProcessTable {
-public:
+  public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Rereading = ProcessRereading;
 
@@ -69,7 +69,7 @@ public:
     // when the program file was removed or replaced after it started.
     static std::string_view trimDeleted(std::string_view linkTarget);
 
-private:
+  private:
     // What a remembering table knows of a process it listed.
     struct Known {
         std::string executable; // empty: none that can be read

@@ -7,7 +7,7 @@ namespace halvenmoor {
 // Sends signals to processes named by their identity, so a pid that has since
 // been handed to another process is never signalled.
 class ProcessSignaller {
-public:
+  public:
     virtual ~ProcessSignaller() = default;
 
     // Asks the process to quit with SIGTERM now and, when that same process

@@ -32,7 +32,7 @@ struct ProcessInfo {
 // The running processes. Processes whose executable can't be read (kernel
 // threads, other users' processes, ones that just exited) are left out.
 class ProcessTable {
-public:
+  public:
     virtual ~ProcessTable() = default;
 
     // Every readable process, in ascending pid order.

@@ -50,8 +50,8 @@ std::vector<WorkspaceApp> SelectedAppsWorkspace::runningApps() {
                 known = known || running[i].bundleID == entry->bundleID;
             }
             if (!known) {
-                running.push_back(
-                    {entry->bundleID, entry->name, entry->desktopID, entry->file, process, !entry->noDisplay});
+                running.push_back({entry->bundleID, entry->name, entry->desktopID, entry->file, process,
+                                   !entry->noDisplay});
             }
         }
     }

@@ -17,7 +17,7 @@ namespace halvenmoor {
 // and when none of the apps is installed no process is read at all. For a
 // watcher that polls for a handful of apps.
 class SelectedAppsWorkspace final : public Workspace {
-public:
+  public:
     SelectedAppsWorkspace(std::set<std::string> bundleIDs, std::shared_ptr<const ProcessTable> processes,
                           std::shared_ptr<InstalledApps> apps, std::shared_ptr<ProcessSignaller> signaller);
     SelectedAppsWorkspace(std::set<std::string> bundleIDs, std::shared_ptr<const ProcessTable> processes,
@@ -30,7 +30,7 @@ public:
     bool terminate(const WorkspaceApp& app) override;
     bool forceTerminate(const WorkspaceApp& app) override;
 
-private:
+  private:
     std::set<std::string> bundleIDs_;
     std::shared_ptr<const ProcessTable> processes_;
     std::shared_ptr<InstalledApps> apps_;

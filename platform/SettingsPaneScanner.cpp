@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <set>
-
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
@@ -29,11 +28,13 @@ constexpr std::size_t commandLineLimit = 16384;
 
 } // namespace
 
-SettingsPaneScanner::SettingsPaneScanner(std::shared_ptr<const ProcessTable> table, std::shared_ptr<InstalledApps> apps,
-                                         std::filesystem::path procRoot)
+SettingsPaneScanner::SettingsPaneScanner(std::shared_ptr<const ProcessTable> table,
+                                         std::shared_ptr<InstalledApps> apps, std::filesystem::path procRoot)
     : table_(std::move(table)), apps_(std::move(apps)), procRoot_(std::move(procRoot)) {}
 
-std::span<const SettingsPaneScanner::Panel> SettingsPaneScanner::panels() { return panelTable; }
+std::span<const SettingsPaneScanner::Panel> SettingsPaneScanner::panels() {
+    return panelTable;
+}
 
 std::optional<SettingsPane> SettingsPaneScanner::paneOf(const std::vector<std::string>& arguments) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -57,7 +58,8 @@ std::optional<std::vector<std::string>> SettingsPaneScanner::commandLine(std::in
     std::string text(commandLineLimit, '\0');
     std::size_t used = 0;
     while (used < text.size()) {
-        const ssize_t count = retryOnInterrupt([&] { return ::read(fd.get(), text.data() + used, text.size() - used); });
+        const ssize_t count =
+            retryOnInterrupt([&] { return ::read(fd.get(), text.data() + used, text.size() - used); });
         if (count <= 0) {
             break;
         }
@@ -81,8 +83,9 @@ std::vector<PaneProcess> SettingsPaneScanner::paneProcesses() {
     if (settingsPrograms.empty()) {
         return found;
     }
-    const auto processes = table_->listWhere(
-        [&](std::string_view executable) { return settingsPrograms.find(executable) != settingsPrograms.end(); });
+    const auto processes = table_->listWhere([&](std::string_view executable) {
+        return settingsPrograms.find(executable) != settingsPrograms.end();
+    });
     for (const auto& process : processes) {
         const auto arguments = commandLine(process.pid);
         // Read after the listing: the pid must still name the process listed.

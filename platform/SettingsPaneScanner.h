@@ -26,7 +26,7 @@ struct PaneProcess {
 
 // Finds the processes that show a guarded settings panel.
 class PaneScanner {
-public:
+  public:
     virtual ~PaneScanner() = default;
     virtual std::vector<PaneProcess> paneProcesses() = 0;
 };
@@ -40,7 +40,7 @@ public:
 // names a guarded panel. A panel reached by clicking inside an already open
 // settings window can't be seen.
 class SettingsPaneScanner final : public PaneScanner {
-public:
+  public:
     static constexpr std::string_view settingsBundleID = "com.apple.systempreferences";
 
     struct Panel {
@@ -60,7 +60,7 @@ public:
     // if it is a guarded one.
     static std::optional<SettingsPane> paneOf(const std::vector<std::string>& arguments);
 
-private:
+  private:
     std::optional<std::vector<std::string>> commandLine(std::int32_t pid) const;
 
     std::shared_ptr<const ProcessTable> table_;

@@ -7,7 +7,7 @@ namespace halvenmoor {
 namespace {
 
 class OwningWorkspace final : public Workspace {
-public:
+  public:
     OwningWorkspace(std::shared_ptr<const ProcessTable> processes, std::shared_ptr<InstalledApps> apps,
                     std::shared_ptr<ProcessSignaller> signaller)
         : processes_(std::move(processes)), apps_(std::move(apps)), signaller_(std::move(signaller)),
@@ -17,7 +17,7 @@ public:
     bool terminate(const WorkspaceApp& app) override { return workspace_.terminate(app); }
     bool forceTerminate(const WorkspaceApp& app) override { return workspace_.forceTerminate(app); }
 
-private:
+  private:
     std::shared_ptr<const ProcessTable> processes_;
     std::shared_ptr<InstalledApps> apps_;
     std::shared_ptr<ProcessSignaller> signaller_;

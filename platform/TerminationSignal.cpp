@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,8 +41,12 @@ void TerminationSignal::catchSignal() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool TerminationSignal::requested() { return arrived != 0; }
+bool TerminationSignal::requested() {
+    return arrived != 0;
+}
 
-int TerminationSignal::readDescriptor() { return pipeEnds[0]; }
+int TerminationSignal::readDescriptor() {
+    return pipeEnds[0];
+}
 
 } // namespace halvenmoor

@@ -22,7 +22,7 @@ struct WorkspaceApp {
 
 // The user's running apps, and quitting them.
 class Workspace {
-public:
+  public:
     virtual ~Workspace() = default;
 
     // One record for each app that each of the user's processes belongs to,

@@ -1,15 +1,15 @@
 #include "platform/XdgInstalledApps.h"
 
-#include "HalvenmoorCore/support/DataDirectory.h"
-#include "HalvenmoorCore/support/FileRead.h"
-#include "platform/AppAliases.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
 #include <unordered_set>
+
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "platform/AppAliases.h"
 
 namespace halvenmoor {
 

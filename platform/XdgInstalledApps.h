@@ -18,7 +18,7 @@ namespace halvenmoor {
 // The folders are read again only when one of them changed (its modification
 // time), which is what installing or removing an app does.
 class XdgInstalledApps final : public InstalledApps {
-public:
+  public:
     // Folders and PATH from the environment.
     XdgInstalledApps();
     // The application folders in search order, and the search path (PATH's
@@ -39,7 +39,7 @@ public:
     static std::optional<std::filesystem::path> resolveProgram(const std::string& program,
                                                                const std::string& searchPath);
 
-private:
+  private:
     struct Stamp {
         std::filesystem::path directory;
         std::optional<std::filesystem::file_time_type> modified;

@@ -12,13 +12,13 @@
 // request written back. It prints one line "listening PATH" once it listens,
 // and stops, removing the socket, on SIGTERM or SIGINT.
 
-#include "HalvenmoorCore/control/ControlListener.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <string>
+
+#include "HalvenmoorCore/control/ControlListener.h"
 
 using namespace halvenmoor;
 

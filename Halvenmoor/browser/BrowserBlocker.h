@@ -13,7 +13,7 @@ namespace halvenmoor {
 // The browser enforcement service. Lives on the main thread.
 class BrowserBlocker : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BrowserBlocker(QObject* parent = nullptr) : QObject(parent) {}
 
     // Told of each blocked page the blocker reports, on the main thread;
@@ -27,11 +27,11 @@ public:
     // absent sessions are equal), the blocker works out its web policy anew.
     void setSession(std::optional<Session> session);
 
-signals:
+  signals:
     // The stored session changed, so the web policy must be worked out anew.
     void sessionChanged();
 
-private:
+  private:
     std::optional<Session> session_;
 };
 

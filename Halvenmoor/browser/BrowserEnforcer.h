@@ -11,7 +11,7 @@ class BrowserBlocker;
 // The daemon's way to the browser blocker: each payload's session goes to the
 // blocker on the main thread.
 class BrowserEnforcer final : public Enforcer {
-public:
+  public:
     // Holds the blocker: it lives at least as long as the daemon keeps this
     // enforcer.
     BrowserEnforcer(EnforcerKind kind, std::shared_ptr<BrowserBlocker> blocker);
@@ -25,7 +25,7 @@ public:
     // blocker always ends with the latest session.
     void apply(const EnforcementPayload& payload) override;
 
-private:
+  private:
     EnforcerKind kind_;
     std::shared_ptr<BrowserBlocker> blocker_;
 };

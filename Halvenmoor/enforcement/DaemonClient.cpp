@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QtGlobal>
 
-
 namespace halvenmoor {
 
 DaemonClient::DaemonClient(Collaborators collaborators, QObject* parent, std::chrono::milliseconds interval)
@@ -15,8 +14,8 @@ DaemonClient::DaemonClient(Collaborators collaborators, QObject* parent, std::ch
     // Built by the first job, so reading the saved state happens off the main thread.
     queue_->post([this] {
         daemon_ = std::make_unique<Daemon>(collaborators_.clock, collaborators_.store, collaborators_.random,
-                                           /*guardAvailable=*/false, std::vector<std::string>{}, collaborators_.scanner,
-                                           collaborators_.calendar);
+                                           /*guardAvailable=*/false, std::vector<std::string>{},
+                                           collaborators_.scanner, collaborators_.calendar);
     });
 }
 
@@ -50,13 +49,14 @@ void DaemonClient::start(std::vector<std::shared_ptr<Enforcer>> enforcers) {
 }
 
 void DaemonClient::tick() {
-    call([](Daemon& daemon) { daemon.tick(); }, this, [this](const DaemonReply<std::monostate>& reply) {
-        if (!reply.ok()) {
-            logFailure(reply.error());
-        }
-        emit ticked();
-        ticker_->start(); // the pause runs from the end of this tick
-    });
+    call([](Daemon& daemon) { daemon.tick(); }, this,
+         [this](const DaemonReply<std::monostate>& reply) {
+             if (!reply.ok()) {
+                 logFailure(reply.error());
+             }
+             emit ticked();
+             ticker_->start(); // the pause runs from the end of this tick
+         });
 }
 
 void DaemonClient::enqueue(std::function<void(Daemon&)> job) {

@@ -12,10 +12,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include "daemon/SerialQueue.h"
 #include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Clock.h"
+#include "HalvenmoorCore/support/Date.h"
 #include "daemon/Daemon.h"
 #include "daemon/Enforcer.h"
 #include "daemon/ProcessScanner.h"
@@ -29,9 +28,11 @@ namespace halvenmoor {
 
 // What a daemon operation gave back: its value, or the exception it threw.
 template <class T> class DaemonReply {
-public:
+  public:
     static DaemonReply success(T value) { return DaemonReply(std::move(value), nullptr); }
-    static DaemonReply failure(std::exception_ptr error) { return DaemonReply(std::nullopt, std::move(error)); }
+    static DaemonReply failure(std::exception_ptr error) {
+        return DaemonReply(std::nullopt, std::move(error));
+    }
 
     bool ok() const { return error_ == nullptr; }
     // The value; rethrows the operation's exception when it failed.
@@ -43,8 +44,9 @@ public:
     }
     std::exception_ptr error() const { return error_; }
 
-private:
-    DaemonReply(std::optional<T> value, std::exception_ptr error) : value_(std::move(value)), error_(std::move(error)) {}
+  private:
+    DaemonReply(std::optional<T> value, std::exception_ptr error)
+        : value_(std::move(value)), error_(std::move(error)) {}
 
     std::optional<T> value_;
     std::exception_ptr error_;
@@ -65,7 +67,7 @@ private:
 // a slow tick is never made up.
 class DaemonClient : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds tickInterval{500};
 
     struct Collaborators {
@@ -78,7 +80,6 @@ public:
         // daemon's thread.
         std::function<std::optional<Date>()> bootTime;
     };
-
 
     // Builds the daemon on its own thread: the saved state is read there,
     // never on the caller's thread.
@@ -103,11 +104,11 @@ public:
     // throws is logged.
     template <class Operation> void post(Operation operation);
 
-signals:
+  signals:
     // A tick has run to its end.
     void ticked();
 
-private:
+  private:
     template <class Operation> static auto run(Operation& operation, Daemon& daemon);
 
     void enqueue(std::function<void(Daemon&)> job);
@@ -138,7 +139,8 @@ template <class Operation> auto DaemonClient::run(Operation& operation, Daemon& 
     }
 }
 
-template <class Operation, class Done> void DaemonClient::call(Operation operation, QObject* context, Done done) {
+template <class Operation, class Done>
+void DaemonClient::call(Operation operation, QObject* context, Done done) {
     // The pointer is made here on the main thread and only moved elsewhere;
     // it is read again on the main thread, where the context lives.
     enqueue([this, operation = std::move(operation), target = QPointer<QObject>(context),

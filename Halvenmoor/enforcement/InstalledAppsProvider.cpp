@@ -6,10 +6,10 @@
 #include <QCollator>
 #include <QString>
 
-#include "platform/SystemWorkspace.h"
 #include "daemon/Daemon.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/SystemWorkspace.h"
 #include "platform/XdgInstalledApps.h"
 
 namespace halvenmoor {
@@ -18,8 +18,8 @@ InstalledAppsProvider::InstalledAppsProvider(QObject* parent)
     : InstalledAppsProvider(nullptr, nullptr, parent) {
     auto installed = std::make_shared<XdgInstalledApps>();
     installed_ = installed;
-    workspace_ = makeSystemWorkspace(ProcProcessTable::shared(), installed,
-                                     std::make_shared<LinuxProcessSignaller>());
+    workspace_ =
+        makeSystemWorkspace(ProcProcessTable::shared(), installed, std::make_shared<LinuxProcessSignaller>());
 }
 
 InstalledAppsProvider::InstalledAppsProvider(std::shared_ptr<InstalledApps> installed,
@@ -42,8 +42,8 @@ void InstalledAppsProvider::refresh() {
             found.count(app.bundleID) != 0 || app.desktopFile.empty()) {
             continue;
         }
-        found.emplace(app.bundleID,
-                      InstalledApp{app.bundleID, app.name.empty() ? app.bundleID : app.name, app.desktopFile.string()});
+        found.emplace(app.bundleID, InstalledApp{app.bundleID, app.name.empty() ? app.bundleID : app.name,
+                                                 app.desktopFile.string()});
     }
 
     std::vector<InstalledApp> apps;

@@ -27,7 +27,7 @@ struct InstalledApp {
 // the daemon never closes, sorted by name. Lives on the main thread.
 class InstalledAppsProvider : public QObject {
     Q_OBJECT
-public:
+  public:
     // The user's installed apps and running apps.
     explicit InstalledAppsProvider(QObject* parent = nullptr);
     InstalledAppsProvider(std::shared_ptr<InstalledApps> installed, std::shared_ptr<Workspace> workspace,
@@ -39,10 +39,10 @@ public:
     // Builds the list anew; appsChanged follows only when it differs.
     void refresh();
 
-signals:
+  signals:
     void appsChanged();
 
-private:
+  private:
     std::shared_ptr<InstalledApps> installed_;
     std::shared_ptr<Workspace> workspace_;
     std::vector<InstalledApp> apps_;

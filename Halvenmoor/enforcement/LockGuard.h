@@ -14,9 +14,9 @@
 #include <QObject>
 
 #include "daemon/SerialQueue.h"
-#include "platform/SettingsPaneScanner.h"
 #include "platform/ProcessSignaller.h"
 #include "platform/ProcessTable.h"
+#include "platform/SettingsPaneScanner.h"
 #include "platform/Workspace.h"
 
 class QSettings;
@@ -35,7 +35,7 @@ namespace halvenmoor {
 // next pass follows 0.7 s after the previous one ended.
 class LockGuard : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Closed { settingsPage, activityMonitor };
 
     static constexpr std::chrono::milliseconds interval{700};
@@ -62,7 +62,8 @@ public:
     static Platform systemPlatform();
 
     explicit LockGuard(QObject* parent = nullptr);
-    explicit LockGuard(Platform platform, QObject* parent = nullptr, std::chrono::milliseconds pause = interval);
+    explicit LockGuard(Platform platform, QObject* parent = nullptr,
+                       std::chrono::milliseconds pause = interval);
     // Waits for a listing under way; its pass is dropped.
     ~LockGuard() override;
 
@@ -87,15 +88,16 @@ public:
     // The identities of the panel processes that are ended without a report.
     const std::set<std::pair<std::int32_t, std::uint64_t>>& quiet() const { return quiet_; }
 
-signals:
+  signals:
     void passFinished();
 
-private:
+  private:
     using ProcessKey = std::pair<std::int32_t, std::uint64_t>;
 
     struct Snapshot {
         std::vector<WorkspaceApp> apps;
-        std::optional<std::vector<PaneProcess>> panes; // listed only when the settings app runs and is guarded
+        std::optional<std::vector<PaneProcess>>
+            panes; // listed only when the settings app runs and is guarded
     };
 
     struct Asked {

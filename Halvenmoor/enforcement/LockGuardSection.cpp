@@ -18,7 +18,9 @@ namespace {
 
 // The English text. The app's text tables, which also give the Arabic, take
 // over where these are shown once the settings screen is put together.
-QString text(const char* english) { return QString::fromUtf8(english); }
+QString text(const char* english) {
+    return QString::fromUtf8(english);
+}
 
 const char* const lockedDetail = "Can't be turned off while something is locked.";
 const char* const panesDetail = "Login Items, Date & Time, and Users & Groups.";
@@ -59,7 +61,8 @@ void LockGuardSection::Row::setDetail(const std::optional<QString>& detail) {
     detail_->setVisible(detail.has_value());
 }
 
-LockGuardSection::LockGuardSection(std::function<bool()> somethingLocked, QSettings& defaults, QWidget* parent)
+LockGuardSection::LockGuardSection(std::function<bool()> somethingLocked, QSettings& defaults,
+                                   QWidget* parent)
     : QWidget(parent), somethingLocked_(std::move(somethingLocked)), defaults_(defaults) {
     confirm = [this](const Warning& warning) { return confirmWith(warning); };
 
@@ -70,20 +73,22 @@ LockGuardSection::LockGuardSection(std::function<bool()> somethingLocked, QSetti
     heading->setFont(bold);
     layout->addWidget(heading);
 
-    settings_ = new Row(text("Close settings that could undo it"), LockGuard::systemSettingsKey,
-                        Warning{text("Close settings that could undo it?"),
-                                text("Login Items, Date & Time, and Users & Groups will close as soon as you open "
-                                     "them. Something is locked right now, so you won't be able to turn this off "
-                                     "until every lock has ended."),
-                                text("Turn on")},
-                        /*divider=*/false, this);
-    activity_ = new Row(text("Close Activity Monitor"), LockGuard::activityMonitorKey,
-                        Warning{text("Close Activity Monitor?"),
-                                text("Activity Monitor will close as soon as you open it, so you can't use it to quit "
-                                     "Halven Moor or check what's running. Something is locked right now, so you "
-                                     "won't be able to turn this off until every lock has ended."),
-                                text("Turn on")},
-                        /*divider=*/true, this);
+    settings_ =
+        new Row(text("Close settings that could undo it"), LockGuard::systemSettingsKey,
+                Warning{text("Close settings that could undo it?"),
+                        text("Login Items, Date & Time, and Users & Groups will close as soon as you open "
+                             "them. Something is locked right now, so you won't be able to turn this off "
+                             "until every lock has ended."),
+                        text("Turn on")},
+                /*divider=*/false, this);
+    activity_ = new Row(
+        text("Close Activity Monitor"), LockGuard::activityMonitorKey,
+        Warning{text("Close Activity Monitor?"),
+                text("Activity Monitor will close as soon as you open it, so you can't use it to quit "
+                     "Halven Moor or check what's running. Something is locked right now, so you "
+                     "won't be able to turn this off until every lock has ended."),
+                text("Turn on")},
+        /*divider=*/true, this);
     layout->addWidget(settings_);
     layout->addWidget(activity_);
     layout->addStretch();
@@ -133,7 +138,9 @@ void LockGuardSection::toggled(Row* row, bool wantsOn) {
     refresh();
 }
 
-bool LockGuardSection::stored(const Row* row) const { return defaults_.value(row->key(), false).toBool(); }
+bool LockGuardSection::stored(const Row* row) const {
+    return defaults_.value(row->key(), false).toBool();
+}
 
 bool LockGuardSection::confirmWith(const Warning& warning) {
     QMessageBox box(QMessageBox::Warning, warning.title, warning.message, QMessageBox::NoButton, this);

@@ -17,7 +17,7 @@ namespace halvenmoor {
 // after its warning is confirmed, and a switch that is on can't be turned off.
 class LockGuardSection : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The question asked before a switch turns on while something is locked.
     struct Warning {
         QString title;
@@ -27,8 +27,9 @@ public:
 
     // One row: a title, an optional detail, and a switch bound to a stored flag.
     class Row : public QWidget {
-    public:
-        Row(const QString& title, const char* key, std::optional<Warning> warnOn, bool divider, QWidget* parent);
+      public:
+        Row(const QString& title, const char* key, std::optional<Warning> warnOn, bool divider,
+            QWidget* parent);
 
         const char* key() const { return key_; }
         const std::optional<Warning>& warning() const { return warnOn_; }
@@ -38,7 +39,7 @@ public:
         // The detail shown under the title; none hides it.
         void setDetail(const std::optional<QString>& detail);
 
-    private:
+      private:
         const char* key_;
         std::optional<Warning> warnOn_;
         QLabel* title_;
@@ -61,10 +62,10 @@ public:
     // Shows the stored switches and what they allow now.
     void refresh();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void toggled(Row* row, bool wantsOn);
     bool confirmWith(const Warning& warning);
 

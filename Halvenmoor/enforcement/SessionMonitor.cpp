@@ -42,7 +42,9 @@ void SessionMonitor::start() {
     refresh(/*rearm=*/true);
 }
 
-void SessionMonitor::refreshState() { refresh(/*rearm=*/false); }
+void SessionMonitor::refreshState() {
+    refresh(/*rearm=*/false);
+}
 
 void SessionMonitor::refresh(bool rearm) {
     setNow(wallClock_());

@@ -24,7 +24,7 @@ class DaemonClient;
 // one shown before it.
 class SessionMonitor : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds interval{1000};
 
     using WallClock = std::function<Date()>;
@@ -57,14 +57,14 @@ public:
     // Reads the state now, without waiting; `refreshed` follows.
     void refreshState();
 
-signals:
+  signals:
     void stateChanged();
     void reachableChanged();
     void nowChanged();
     // A refresh has ended and told onStateUpdated.
     void refreshed();
 
-private:
+  private:
     void refresh(bool rearm);
     void setState(DaemonState state);
     void setNow(Date now);

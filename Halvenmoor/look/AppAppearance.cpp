@@ -29,7 +29,8 @@ AppAppearance& AppAppearance::shared() {
 
 AppAppearance::AppAppearance(QSettings& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults),
-      current_(defaults.value(appearanceKey).toString() == QLatin1String("light") ? Choice::light : Choice::dark) {}
+      current_(defaults.value(appearanceKey).toString() == QLatin1String("light") ? Choice::light
+                                                                                  : Choice::dark) {}
 
 void AppAppearance::setCurrent(Choice choice) {
     const bool changed = choice != current_;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
-
-#include <array>
-#include <optional>
 
 namespace halvenmoor {
 
@@ -14,7 +14,7 @@ namespace halvenmoor {
 class AppAppearance : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class Choice { dark, light };
     static constexpr std::array<Choice, 2> allChoices{Choice::dark, Choice::light};
 
@@ -32,10 +32,10 @@ public:
     // Signals only a change, but writes the defaults key every time.
     void setCurrent(Choice choice);
 
-signals:
+  signals:
     void currentChanged(halvenmoor::AppAppearance::Choice choice);
 
-private:
+  private:
     QSettings& defaults_;
     Choice current_;
 };

@@ -1,13 +1,13 @@
 #include "Halvenmoor/look/AppLook.h"
 
-#include "Halvenmoor/look/AppAppearance.h"
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/look/Palette.h"
-#include "Halvenmoor/look/Typography.h"
-
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
+
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor {
 
@@ -57,7 +57,8 @@ void installAppLook() {
     static bool following = false;
     if (!following) {
         following = true;
-        QObject::connect(&AppAppearance::shared(), &AppAppearance::currentChanged, qApp, [] { applyPalette(); });
+        QObject::connect(&AppAppearance::shared(), &AppAppearance::currentChanged, qApp,
+                         [] { applyPalette(); });
         QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, qApp,
                          [](AppLanguage::Choice choice) { applyLayoutDirection(choice); });
     }

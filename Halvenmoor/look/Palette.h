@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Halvenmoor/look/AppAppearance.h"
+#include <array>
+#include <optional>
 
 #include <QColor>
 #include <QStringView>
 
-#include <array>
-#include <optional>
+#include "Halvenmoor/look/AppAppearance.h"
 
 namespace halvenmoor {
 
@@ -20,7 +20,7 @@ QColor hexColor(QStringView text);
 // A colour with a value for each appearance, read once from two hexadecimal
 // texts when made.
 class DynamicColor {
-public:
+  public:
     DynamicColor(QStringView dark, QStringView light) : dark_(hexColor(dark)), light_(hexColor(light)) {}
 
     // The light value for the light look; the dark value for the dark look
@@ -31,7 +31,7 @@ public:
     QColor dark() const { return dark_; }
     QColor light() const { return light_; }
 
-private:
+  private:
     QColor dark_;
     QColor light_;
 };

@@ -1,9 +1,9 @@
 #include "Halvenmoor/look/Typography.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QStringList>
-
-#include <atomic>
 
 namespace halvenmoor {
 

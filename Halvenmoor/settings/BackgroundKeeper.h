@@ -1,13 +1,14 @@
 #pragma once
 
-#include "platform/desktop/LoginAgent.h"
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QSettings>
 #include <QString>
-#include <filesystem>
-#include <memory>
-#include <optional>
+
+#include "platform/desktop/LoginAgent.h"
 
 namespace halvenmoor {
 

@@ -1,19 +1,21 @@
 #include "Halvenmoor/settings/BackgroundSection.h"
 
-#include "Halvenmoor/text/Localized.h"
+#include <QVBoxLayout>
+
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 
-#include <QVBoxLayout>
-
 namespace halvenmoor {
 
 namespace {
 
-QString title() { return localized(QStringLiteral("Keep blocking when Halven Moor is closed")); }
+QString title() {
+    return localized(QStringLiteral("Keep blocking when Halven Moor is closed"));
+}
 
 ToggleWarning lockedWarning() {
     return ToggleWarning{
@@ -27,8 +29,10 @@ ToggleWarning lockedWarning() {
 
 } // namespace
 
-BackgroundSection::Content BackgroundSection::content(bool keepAgentInstalled, BackgroundKeeper::Status status,
-                                                      const std::optional<QString>& error, bool somethingLocked) {
+BackgroundSection::Content BackgroundSection::content(bool keepAgentInstalled,
+                                                      BackgroundKeeper::Status status,
+                                                      const std::optional<QString>& error,
+                                                      bool somethingLocked) {
     Content content;
     content.alwaysOn = keepAgentInstalled;
     content.isOn = keepAgentInstalled || status == BackgroundKeeper::Status::enabled;
@@ -39,23 +43,25 @@ BackgroundSection::Content BackgroundSection::content(bool keepAgentInstalled, B
     } else if (error) {
         content.detail = *error;
     } else if (status == BackgroundKeeper::Status::requiresApproval) {
-        content.detail =
-            localized(QStringLiteral("Allow Halven Moor in System Settings › General › Login Items & Extensions."));
+        content.detail = localized(
+            QStringLiteral("Allow Halven Moor in System Settings › General › Login Items & Extensions."));
     } else {
         content.detail = localized(QStringLiteral("Also starts at login."));
     }
     return content;
 }
 
-BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked, QWidget* parent)
+BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked,
+                                     QWidget* parent)
     : QWidget(parent), keeper_(keeper), somethingLocked_(std::move(somethingLocked)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(localized(QStringLiteral("Background")), this);
     layout->addWidget(group);
 
-    alwaysOn_ = new FormRow(title(), false,
-                            new TextLabel(localized(QStringLiteral("Always on")), systemFont(13), PaletteColor::inkMuted));
+    alwaysOn_ = new FormRow(
+        title(), false,
+        new TextLabel(localized(QStringLiteral("Always on")), systemFont(13), PaletteColor::inkMuted));
     toggle_ = new ToggleRow(title(), std::nullopt, false, false, std::nullopt);
     group->addRow(alwaysOn_);
     group->addRow(toggle_);
@@ -70,7 +76,8 @@ BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, std::function<boo
 
 void BackgroundSection::refresh() {
     const bool locked = somethingLocked_ && somethingLocked_();
-    const Content shown = content(keeper_.agent().keepAgentInstalled(), keeper_.status(), keeper_.error(), locked);
+    const Content shown =
+        content(keeper_.agent().keepAgentInstalled(), keeper_.status(), keeper_.error(), locked);
     alwaysOn_->setVisible(shown.alwaysOn);
     toggle_->setVisible(!shown.alwaysOn);
     toggle_->setOn(shown.isOn);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Halvenmoor/settings/BackgroundKeeper.h"
+#include <functional>
+#include <optional>
 
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
+#include "Halvenmoor/settings/BackgroundKeeper.h"
 
 namespace halvenmoor {
 
@@ -19,7 +19,7 @@ class ToggleRow;
 class BackgroundSection : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // What the section shows for one state of the keeper and the locks.
     struct Content {
         bool alwaysOn = false; // the keep agent is installed: no switch
@@ -35,7 +35,8 @@ public:
 
     // `somethingLocked` answers whether a running session or a block is
     // locked, which keeps the switch on.
-    BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked, QWidget* parent = nullptr);
+    BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked,
+                      QWidget* parent = nullptr);
 
     // Shows the keeper's state as it is now.
     void refresh();
@@ -43,10 +44,10 @@ public:
     ToggleRow* toggleRow() const { return toggle_; }
     FormRow* alwaysOnRow() const { return alwaysOn_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     BackgroundKeeper& keeper_;
     std::function<bool()> somethingLocked_;
     FormRow* alwaysOn_;

@@ -11,7 +11,7 @@ namespace halvenmoor {
 class ActivationPolicy : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class Value { regular, accessory };
 
     static ActivationPolicy& shared();
@@ -20,10 +20,10 @@ public:
     // Signals only a change.
     void set(Value value);
 
-signals:
+  signals:
     void changed(halvenmoor::ActivationPolicy::Value value);
 
-private:
+  private:
     Value value_ = Value::regular;
 };
 

@@ -1,11 +1,11 @@
 #include "Halvenmoor/shell/AppDelegate.h"
 
+#include <QTimer>
+#include <QWidget>
+
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/TerminationHandler.h"
-
-#include <QTimer>
-#include <QWidget>
 
 namespace halvenmoor {
 
@@ -26,6 +26,8 @@ bool AppDelegate::applicationShouldHandleReopen(bool) {
     return true;
 }
 
-void AppDelegate::applicationWillTerminate() { ActivationPolicy::shared().set(ActivationPolicy::Value::accessory); }
+void AppDelegate::applicationWillTerminate() {
+    ActivationPolicy::shared().set(ActivationPolicy::Value::accessory);
+}
 
 } // namespace halvenmoor

@@ -10,8 +10,9 @@ namespace halvenmoor {
 class AppDelegate : public QObject {
     Q_OBJECT
 
-public:
-    explicit AppDelegate(bool background, QObject* parent = nullptr) : QObject(parent), background_(background) {}
+  public:
+    explicit AppDelegate(bool background, QObject* parent = nullptr)
+        : QObject(parent), background_(background) {}
 
     // The event loop has started.
     void applicationDidFinishLaunching();
@@ -21,7 +22,7 @@ public:
     // The app is about to quit.
     void applicationWillTerminate();
 
-private:
+  private:
     bool background_;
 };
 

@@ -1,5 +1,11 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
@@ -12,11 +18,6 @@
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
-
-#include <QApplication>
-#include <QPointer>
-#include <QWidget>
-#include <algorithm>
 
 namespace halvenmoor {
 

@@ -1,5 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSettings>
+
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -17,17 +29,6 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
-
-#include <QDBusConnection>
-#include <QObject>
-#include <QSettings>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace halvenmoor {
 

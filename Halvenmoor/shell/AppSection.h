@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
-
 #include <array>
 #include <optional>
+
+#include <QString>
 
 namespace halvenmoor {
 
@@ -11,9 +11,9 @@ namespace halvenmoor {
 // shortcuts Ctrl-1 … Ctrl-6.
 enum class AppSection { home, now, blocks, schedules, history, settings };
 
-inline constexpr std::array<AppSection, 6> allAppSections{AppSection::home,      AppSection::now,
-                                                          AppSection::blocks,    AppSection::schedules,
-                                                          AppSection::history,   AppSection::settings};
+inline constexpr std::array<AppSection, 6> allAppSections{AppSection::home,    AppSection::now,
+                                                          AppSection::blocks,  AppSection::schedules,
+                                                          AppSection::history, AppSection::settings};
 
 QString rawValue(AppSection section);
 // Only exactly one of the six raw values.

@@ -1,7 +1,6 @@
 #include "Halvenmoor/shell/DaemonFeed.h"
 
 #include "Halvenmoor/enforcement/DaemonClient.h"
-
 #include "platform/CurrentUser.h"
 
 namespace halvenmoor {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "daemon/ScheduleSet.h"
-
 #include <set>
 #include <string>
+
+#include "daemon/ScheduleSet.h"
 
 namespace halvenmoor {
 
@@ -14,14 +14,14 @@ class DaemonClient;
 // queue at the moment it is decided, so the sets reach the daemon in the
 // order they were worked out and an older one never lands after a newer.
 class DaemonFeed {
-public:
+  public:
     explicit DaemonFeed(DaemonClient& client) : client_(client) {}
 
     // With this process's real user as the owner.
     void setStandingApps(std::set<std::string> bundleIDs);
     void setSchedules(ScheduleSet set);
 
-private:
+  private:
     DaemonClient& client_;
 };
 

@@ -1,18 +1,18 @@
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
-#include "platform/LaunchMode.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
-#include "Halvenmoor/look/AppLook.h"
-
-#include <QApplication>
-#include <QTimer>
 
 namespace halvenmoor {
 
@@ -50,7 +50,9 @@ AppEnvironment& HalvenmoorApp::env() {
     return *env_;
 }
 
-MainWindow* HalvenmoorApp::mainWindow() const { return window_; }
+MainWindow* HalvenmoorApp::mainWindow() const {
+    return window_;
+}
 
 void HalvenmoorApp::makeScenes() {
     makeMainWindow();
@@ -59,9 +61,8 @@ void HalvenmoorApp::makeScenes() {
 
 void HalvenmoorApp::makeMainWindow() {
     window_ = new MainWindow;
-    auto* gate = new RootGate(env(), userDefaults(), [](QWidget* parent) {
-        return new RootView(userDefaults(), parent);
-    });
+    auto* gate = new RootGate(env(), userDefaults(),
+                              [](QWidget* parent) { return new RootView(userDefaults(), parent); });
     window_->setContent(gate);
     window_->resize(window_->minimumSize().expandedTo(QSize(1000, 680)));
     if (!background_) {

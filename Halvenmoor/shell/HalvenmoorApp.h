@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Halvenmoor/shell/AppDelegate.h"
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
+#include "Halvenmoor/shell/AppDelegate.h"
 
 namespace halvenmoor {
 
@@ -21,7 +21,7 @@ class MenuBarExtra;
 class HalvenmoorApp : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Runs the application until it ends; the process's exit status.
     // Called by the program entry once the instance lock is settled.
     static int main(int& argc, char** argv);
@@ -36,7 +36,7 @@ public:
     void makeScenes();
     MainWindow* mainWindow() const;
 
-private:
+  private:
     void makeMainWindow();
     void makeMenuBarExtra();
 

@@ -1,11 +1,11 @@
 #include "Halvenmoor/shell/MenuBarExtra.h"
 
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/shell/MenuBarPanel.h"
-
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor {
 

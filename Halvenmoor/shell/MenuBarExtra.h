@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Halvenmoor/shell/MenuBarLabel.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+
+#include "Halvenmoor/shell/MenuBarLabel.h"
 
 namespace halvenmoor {
 
@@ -17,7 +17,7 @@ class MenuBarPanel;
 class MenuBarExtra : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit MenuBarExtra(QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
@@ -36,11 +36,11 @@ public:
     void togglePanel();
     void showPanel(const QPoint& anchor);
 
-signals:
+  signals:
     // "Open Halven Moor" in the panel.
     void openMainWindowRequested();
 
-private:
+  private:
     void showLabel();
 
     MenuBarLabelContent label_;

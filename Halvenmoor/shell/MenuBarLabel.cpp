@@ -1,17 +1,17 @@
 #include "Halvenmoor/shell/MenuBarLabel.h"
 
-#include "Halvenmoor/text/FormatClock.h"
-#include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/look/Palette.h"
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/Logo.h"
+#include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
-#include <cmath>
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/FormatClock.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Logo.h"
 
 namespace halvenmoor {
 
@@ -32,13 +32,13 @@ QString leadingCharacters(const QString& text, int count) {
 
 MenuBarLabelContent menuBarLabel(const MenuBarLabelInput& input) {
     if (!input.closing.empty()) {
-        const auto soonest = std::min_element(input.closing.begin(), input.closing.end(),
-                                              [](const ClosingCountdown& a, const ClosingCountdown& b) {
-                                                  return a.seconds < b.seconds;
-                                              });
+        const auto soonest = std::min_element(
+            input.closing.begin(), input.closing.end(),
+            [](const ClosingCountdown& a, const ClosingCountdown& b) { return a.seconds < b.seconds; });
         const auto seconds = static_cast<double>(soonest->seconds);
         return MenuBarLabelContent{
-            MenuBarLabelContent::Kind::closing, soonest->browserName + QLatin1Char(' ') + formatClock(seconds),
+            MenuBarLabelContent::Kind::closing,
+            soonest->browserName + QLatin1Char(' ') + formatClock(seconds),
             localized(QStringLiteral("%@ closes in %lld seconds"), {soonest->browserName, soonest->seconds}),
             seconds};
     }
@@ -46,7 +46,8 @@ MenuBarLabelContent menuBarLabel(const MenuBarLabelInput& input) {
         const Date now = std::max(input.monitorNow, input.clockNow);
         const double left = std::max(0.0, input.pass->until - now);
         return MenuBarLabelContent{MenuBarLabelContent::Kind::timedOpen,
-                                   leadingCharacters(input.pass->name, 14) + QLatin1Char(' ') + formatClock(left),
+                                   leadingCharacters(input.pass->name, 14) + QLatin1Char(' ') +
+                                       formatClock(left),
                                    localized(QStringLiteral("%@ is open"), {input.pass->name}), left};
     }
     if (input.session) {

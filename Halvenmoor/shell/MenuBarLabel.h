@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Session.h"
-#include "HalvenmoorCore/support/Date.h"
+#include <optional>
+#include <vector>
 
 #include <QIcon>
 #include <QString>
 
-#include <optional>
-#include <vector>
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,13 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 
+#include <array>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/TerminationHandler.h"
@@ -13,13 +21,6 @@
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
-
-#include <QAction>
-#include <QHBoxLayout>
-#include <QMenu>
-#include <QPainter>
-#include <QVBoxLayout>
-#include <array>
 
 namespace halvenmoor {
 

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/model/Session.h"
-#include "HalvenmoorCore/model/Tier.h"
-#include "HalvenmoorCore/support/Uuid.h"
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/model/Tier.h"
+#include "HalvenmoorCore/support/Uuid.h"
 
 class QAction;
 class QBoxLayout;

@@ -44,8 +44,9 @@ void Notifier::guardClosed(const QString& name) {
 
 void Notifier::closingWarning(const std::string& browserID, const std::string& browserName, long long seconds,
                               bool canConnect) {
-    const QString body = canConnect ? localized(QStringLiteral("Connect it to keep using it."))
-                                    : localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    const QString body =
+        canConnect ? localized(QStringLiteral("Connect it to keep using it."))
+                   : localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
     post(localized(QStringLiteral("%@ closes in %lld seconds"), {browserName, seconds}), body,
          QStringLiteral("closing-") + QString::fromStdString(browserID));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/support/Uuid.h"
-
-#include <QString>
-
 #include <optional>
 #include <set>
 #include <string>
+
+#include <QString>
+
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 
@@ -19,7 +19,7 @@ class NotificationCenter;
 // browser is closed. Remembers only enough to not repeat itself within one
 // session. Main thread only.
 class Notifier {
-public:
+  public:
     explicit Notifier(NotificationCenter& center) : center_(center) {}
 
     // Every published daemon state. `exposed`: websites go unblocked right
@@ -40,7 +40,7 @@ public:
     const std::optional<Uuid>& sessionID() const { return sessionID_; }
     const std::optional<Uuid>& warnedID() const { return warnedID_; }
 
-private:
+  private:
     NotificationCenter& center_;
     std::set<std::string> notified_;
     std::optional<Uuid> sessionID_;

@@ -1,20 +1,18 @@
 #include "Halvenmoor/shell/ProcessEntry.h"
 
-#include "platform/desktop/HandOver.h"
-#include "platform/InstanceLock.h"
-#include "platform/LaunchMode.h"
-#include "platform/TerminationSignal.h"
-
-#include "HalvenmoorCore/support/DataDirectory.h"
-
-#include <QCoreApplication>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
-
 #include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "platform/InstanceLock.h"
+#include "platform/LaunchMode.h"
+#include "platform/TerminationSignal.h"
+#include "platform/desktop/HandOver.h"
 
 namespace halvenmoor {
 
@@ -42,7 +40,8 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
     case InstanceLock::Outcome::held:
         return LaunchDecision::run;
     case InstanceLock::Outcome::withoutLock:
-        std::fprintf(stderr, "Halven Moor runs without its single-instance lock: %s\n", std::strerror(result.error));
+        std::fprintf(stderr, "Halven Moor runs without its single-instance lock: %s\n",
+                     std::strerror(result.error));
         return LaunchDecision::run;
     case InstanceLock::Outcome::interrupted:
         return LaunchDecision::exit;

@@ -1,12 +1,13 @@
 #include "Halvenmoor/shell/RootGate.h"
 
-#include "Halvenmoor/text/AppLanguage.h"
-
 #include <QStackedLayout>
+
+#include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor {
 
-RootGate::RootGate(AppEnvironment& env, QSettings& defaults, Factory root, Factory onboarding, QWidget* parent)
+RootGate::RootGate(AppEnvironment& env, QSettings& defaults, Factory root, Factory onboarding,
+                   QWidget* parent)
     : QWidget(parent), env_(env), defaults_(defaults), makeRoot_(std::move(root)),
       makeOnboarding_(std::move(onboarding)), stack_(new QStackedLayout(this)) {
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -15,7 +16,9 @@ RootGate::RootGate(AppEnvironment& env, QSettings& defaults, Factory root, Facto
     refresh();
 }
 
-QWidget* RootGate::current() const { return stack_->currentWidget(); }
+QWidget* RootGate::current() const {
+    return stack_->currentWidget();
+}
 
 void RootGate::refresh() {
     complete_ = defaults_.value(QLatin1String(completeKey), false).toBool();

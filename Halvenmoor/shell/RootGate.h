@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QSettings>
 #include <QWidget>
-
-#include <functional>
 
 class QStackedLayout;
 
@@ -16,7 +16,7 @@ class AppEnvironment;
 class RootGate : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* completeKey = "onboardingComplete";
 
     using Factory = std::function<QWidget*(QWidget* parent)>;
@@ -29,11 +29,11 @@ public:
     bool complete() const { return complete_; }
     QWidget* current() const;
 
-public slots:
+  public slots:
     // Reads "onboardingComplete" again and shows what it calls for.
     void refresh();
 
-private:
+  private:
     void languageChanged();
 
     AppEnvironment& env_;

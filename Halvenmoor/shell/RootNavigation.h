@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Halvenmoor/shell/AppSection.h"
-#include "Halvenmoor/shell/TourStep.h"
+#include <optional>
 
 #include <QObject>
 #include <QSettings>
 
-#include <optional>
+#include "Halvenmoor/shell/AppSection.h"
+#include "Halvenmoor/shell/TourStep.h"
 
 namespace halvenmoor {
 
@@ -21,7 +21,7 @@ AppSection sectionForTourStep(TourStep step);
 class RootNavigation : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit RootNavigation(AppSection initial, QObject* parent = nullptr);
 
     // The raw value stored under "initialSection", or Home for none or any
@@ -42,11 +42,11 @@ public:
     // The root view appeared: a showing step moves the selection to its section.
     void appeared();
 
-signals:
+  signals:
     void selectionChanged(halvenmoor::AppSection section);
     void tourStepChanged();
 
-private:
+  private:
     AppSection selection_;
     std::optional<TourStep> step_;
     std::optional<AppSection> beforeTour_;

@@ -1,14 +1,5 @@
 #include "Halvenmoor/shell/RootView.h"
 
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/look/Palette.h"
-#include "Halvenmoor/shell/SectionPage.h"
-#include "Halvenmoor/shell/SettingsOpenFoot.h"
-#include "Halvenmoor/shell/SidebarRow.h"
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/Logo.h"
-
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,31 +8,40 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/shell/SectionPage.h"
+#include "Halvenmoor/shell/SettingsOpenFoot.h"
+#include "Halvenmoor/shell/SidebarRow.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Logo.h"
+
 namespace halvenmoor {
 
 namespace {
 
 // A widget filled with one palette colour.
 class Fill : public QWidget {
-public:
+  public:
     Fill(PaletteColor fill, QWidget* parent) : QWidget(parent), fill_(fill) {
         followLookAndLanguage(this, [this] { update(); });
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), color(fill_));
     }
 
-private:
+  private:
     PaletteColor fill_;
 };
 
 // The product's name in capitals on two lines, never looked up: 22 points,
 // heavy, lines 2 points tighter than the font's.
 class Wordmark : public QWidget {
-public:
+  public:
     explicit Wordmark(QWidget* parent) : QWidget(parent), font_(systemFont(22, QFont::ExtraBold)) {
         setAccessibleName(QStringLiteral("HALVEN MOOR"));
         followLookAndLanguage(this, [this] { update(); });
@@ -53,7 +53,7 @@ public:
         return QSize(width + 1, 2 * metrics.height() - 2);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
@@ -62,10 +62,11 @@ protected:
         const QFontMetrics metrics(font_);
         const Qt::Alignment side = Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
         painter.drawText(QRect(0, 0, width(), metrics.height()), side | Qt::AlignVCenter, lines[0]);
-        painter.drawText(QRect(0, metrics.height() - 2, width(), metrics.height()), side | Qt::AlignVCenter, lines[1]);
+        painter.drawText(QRect(0, metrics.height() - 2, width(), metrics.height()), side | Qt::AlignVCenter,
+                         lines[1]);
     }
 
-private:
+  private:
     const QStringList lines{QStringLiteral("HALVEN"), QStringLiteral("MOOR")};
     QFont font_;
 };
@@ -169,7 +170,8 @@ void RootView::buildSidebar(QVBoxLayout* column) {
         column->addWidget(rowButton);
         connect(rowButton, &QAbstractButton::clicked, this, [this, section] { navigation_.select(section); });
         // Ctrl is Command on macOS.
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + int(index))), this);
+        auto* shortcut =
+            new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + int(index))), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, section] { navigation_.select(section); });
         shortcuts_[index] = shortcut;

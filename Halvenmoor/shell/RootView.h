@@ -1,19 +1,18 @@
 #pragma once
 
-#include "Halvenmoor/shell/AppSection.h"
-#include "Halvenmoor/shell/RootNavigation.h"
-#include "Halvenmoor/shell/TourStartTask.h"
-#include "Halvenmoor/shell/TourStep.h"
-
-#include "HalvenmoorCore/support/Date.h"
+#include <array>
+#include <functional>
+#include <optional>
 
 #include <QPointer>
 #include <QSettings>
 #include <QWidget>
 
-#include <array>
-#include <functional>
-#include <optional>
+#include "Halvenmoor/shell/AppSection.h"
+#include "Halvenmoor/shell/RootNavigation.h"
+#include "Halvenmoor/shell/TourStartTask.h"
+#include "Halvenmoor/shell/TourStep.h"
+#include "HalvenmoorCore/support/Date.h"
 
 class QShortcut;
 class QStackedWidget;
@@ -34,7 +33,7 @@ class SidebarRow;
 class RootView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The sidebar's width with its hairline, as the tour overlay needs it.
     static constexpr int sidebarWidth = 220;
     static constexpr int sidebarWidthWithDivider = 221;
@@ -79,16 +78,16 @@ public:
     QWidget* content() const { return content_; }
     bool shortcutsEnabled() const;
 
-signals:
+  signals:
     // "Lock now" in the sidebar's footer.
     void lockNowRequested();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void buildSidebar(QVBoxLayout* column);
     void showSelection(AppSection section);
     void followTour();

@@ -1,9 +1,9 @@
 #include "Halvenmoor/shell/SectionPage.h"
 
+#include <QVBoxLayout>
+
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/DisplayText.h"
-
-#include <QVBoxLayout>
 
 namespace halvenmoor {
 

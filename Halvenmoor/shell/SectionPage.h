@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Halvenmoor/shell/AppSection.h"
-
 #include <QWidget>
+
+#include "Halvenmoor/shell/AppSection.h"
 
 namespace halvenmoor {
 
@@ -12,13 +12,13 @@ class DisplayText;
 class SectionPage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit SectionPage(AppSection section, QWidget* parent = nullptr);
 
     AppSection section() const { return section_; }
     DisplayText* title() const { return title_; }
 
-private:
+  private:
     AppSection section_;
     DisplayText* title_;
 };

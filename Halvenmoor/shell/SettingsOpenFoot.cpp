@@ -1,16 +1,16 @@
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
-
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace halvenmoor {
 
@@ -18,13 +18,13 @@ namespace {
 
 // The label's symbol, drawn in the label's colour.
 class FootSymbol : public QWidget {
-public:
+  public:
     explicit FootSymbol(QWidget* parent) : QWidget(parent) {
         setFixedSize(14, 14);
         followLookAndLanguage(this, [this] { update(); });
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawPixmap(QPointF(0, 0), symbolPixmap(QStringLiteral("lock.open"), QSizeF(13, 13),

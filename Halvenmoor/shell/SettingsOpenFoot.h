@@ -2,11 +2,11 @@
 
 // Qt's headers first: moc can't read the standard library's <compare>
 // before them.
+#include <optional>
+
 #include <QWidget>
 
 #include "HalvenmoorCore/support/Date.h"
-
-#include <optional>
 
 class QAbstractButton;
 
@@ -21,7 +21,7 @@ class TextLabel;
 class SettingsOpenFoot : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit SettingsOpenFoot(QWidget* parent = nullptr);
 
     // `lockIsSet`: the settings lock's lock is not `none`; `openUntil`: the
@@ -32,11 +32,11 @@ public:
     QString text() const;
     QAbstractButton* lockNowButton() const { return lockNow_; }
 
-signals:
+  signals:
     // "Lock now": the settings lock's open window ends now (nothing is saved).
     void lockNowRequested();
 
-private:
+  private:
     void refresh();
 
     bool lockIsSet_ = false;

@@ -1,11 +1,11 @@
 #include "Halvenmoor/shell/SidebarRow.h"
 
+#include <QPainter>
+
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
-
-#include <QPainter>
 
 namespace halvenmoor {
 
@@ -43,7 +43,8 @@ void SidebarRow::setSelected(bool selected) {
 QSize SidebarRow::sizeHint() const {
     const QFontMetrics metrics(font());
     const int content = std::max(symbolSize, metrics.height());
-    return QSize(padding + symbolFrame + spacing + metrics.horizontalAdvance(text()) + padding, content + 2 * padding);
+    return QSize(padding + symbolFrame + spacing + metrics.horizontalAdvance(text()) + padding,
+                 content + 2 * padding);
 }
 
 QSize SidebarRow::minimumSizeHint() const {
@@ -64,11 +65,13 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const qreal symbolLeft = rtl ? width() - padding - symbolFrame : padding;
     const QPixmap symbol =
         symbolPixmap(systemImage_, QSizeF(symbolSize, symbolSize), ink, devicePixelRatioF());
-    painter.drawPixmap(QPointF(symbolLeft + (symbolFrame - symbolSize) / 2.0, (height() - symbolSize) / 2.0), symbol);
+    painter.drawPixmap(QPointF(symbolLeft + (symbolFrame - symbolSize) / 2.0, (height() - symbolSize) / 2.0),
+                       symbol);
 
     const int textStart = padding + symbolFrame + spacing;
     const int textWidth = std::max(0, width() - textStart - padding);
-    const QRect textRect = rtl ? QRect(padding, 0, textWidth, height()) : QRect(textStart, 0, textWidth, height());
+    const QRect textRect =
+        rtl ? QRect(padding, 0, textWidth, height()) : QRect(textStart, 0, textWidth, height());
     painter.setPen(ink);
     painter.setFont(font());
     const QFontMetrics metrics(font());

@@ -11,7 +11,7 @@ namespace halvenmoor {
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     SidebarRow(const QString& title, const QString& systemImage, bool isSelected, QWidget* parent = nullptr);
 
     QString title() const { return text(); }
@@ -23,12 +23,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     // The selection decides the state, never the click itself.
     void nextCheckState() override {}
 
-private:
+  private:
     QString systemImage_;
 };
 

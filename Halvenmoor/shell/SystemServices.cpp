@@ -7,10 +7,10 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/browser/BrowserEnforcer.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "daemon/FileStateStore.h"
 #include "daemon/SecureRandom.h"
-#include "HalvenmoorCore/support/Clock.h"
 #include "platform/BootInfo.h"
 #include "platform/LibprocScanner.h"
 
@@ -21,9 +21,11 @@ namespace {
 // Where the state goes when the user has no data folder: nowhere. Every save
 // fails, which the daemon ignores, so sessions still run until the app quits.
 class UnsavedStateStore final : public StateStore {
-public:
+  public:
     std::optional<DaemonState> load() override { return std::nullopt; }
-    void save(const DaemonState&) override { throw std::runtime_error("There's no folder to keep the state in."); }
+    void save(const DaemonState&) override {
+        throw std::runtime_error("There's no folder to keep the state in.");
+    }
 };
 
 std::shared_ptr<StateStore> systemStateStore() {

@@ -1,10 +1,6 @@
 #include "Halvenmoor/shell/TerminationHandler.h"
 
-#include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/MainWindows.h"
-#include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/ui/Drawing.h"
-#include "platform/TerminationSignal.h"
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,7 +8,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-#include <unistd.h>
+
+#include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/MainWindows.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "platform/TerminationSignal.h"
 
 namespace halvenmoor {
 

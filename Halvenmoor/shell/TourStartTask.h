@@ -1,19 +1,19 @@
 #pragma once
 
-#include "Halvenmoor/shell/TourStep.h"
+#include <functional>
 
 #include <QObject>
 #include <QSettings>
 
-#include <functional>
+#include "Halvenmoor/shell/TourStep.h"
 
 namespace halvenmoor {
 
 // What the first-run tour start needs of the guided tour.
 struct TourHooks {
-    std::function<bool()> shouldStart;      // the tour model's "should start"
-    std::function<void()> markForcedShown;  // forcedShown = true
-    std::function<void(TourStep)> setStep;  // the tour's current step
+    std::function<bool()> shouldStart;     // the tour model's "should start"
+    std::function<void()> markForcedShown; // forcedShown = true
+    std::function<void(TourStep)> setStep; // the tour's current step
 };
 
 // True when a window has a sheet (a visible window-modal dialog) or the
@@ -28,7 +28,7 @@ bool applicationShowsSheetOrModal();
 class TourStartTask : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Runs `then` after some milliseconds (a single-shot timer by default).
     using Wait = std::function<void(int milliseconds, std::function<void()> then)>;
 
@@ -43,7 +43,7 @@ public:
     void cancel();
     bool isRunning() const { return running_; }
 
-private:
+  private:
     void check(unsigned run);
     void finish() { running_ = false; }
 

@@ -1,10 +1,10 @@
 #include "Halvenmoor/text/AppLanguage.h"
 
-#include "platform/desktop/UserDefaults.h"
+#include <mutex>
 
 #include <QGuiApplication>
 
-#include <mutex>
+#include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
 
@@ -69,7 +69,8 @@ std::optional<AppLanguage::Choice> AppLanguage::choiceFromRaw(const QString& raw
     return std::nullopt;
 }
 
-AppLanguage::Choice AppLanguage::initialChoice(const std::optional<QString>& stored, const QStringList& preferred) {
+AppLanguage::Choice AppLanguage::initialChoice(const std::optional<QString>& stored,
+                                               const QStringList& preferred) {
     if (stored) {
         if (const auto choice = choiceFromRaw(*stored)) {
             return *choice;
@@ -93,7 +94,8 @@ AppLanguage& AppLanguage::shared() {
 }
 
 AppLanguage::AppLanguage(QSettings& defaults, Choice initial, QObject* parent)
-    : QObject(parent), defaults_(defaults), current_(initial), isChosen_(storedLanguage(defaults).has_value()) {}
+    : QObject(parent), defaults_(defaults), current_(initial),
+      isChosen_(storedLanguage(defaults).has_value()) {}
 
 void AppLanguage::setCurrent(Choice choice) {
     writeSnapshot(choice);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
+
 #include <QLocale>
 #include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-
-#include <array>
-#include <optional>
-#include <string>
 
 namespace halvenmoor {
 
@@ -19,7 +19,7 @@ namespace halvenmoor {
 class AppLanguage : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class Choice { english, arabic };
     static constexpr std::array<Choice, 2> allChoices{Choice::english, Choice::arabic};
 
@@ -49,11 +49,11 @@ public:
     // defaults keys (always, also for the same value) and `isChosen`.
     void setCurrent(Choice choice);
 
-signals:
+  signals:
     void currentChanged(halvenmoor::AppLanguage::Choice choice);
     void isChosenChanged(bool chosen);
 
-private:
+  private:
     QSettings& defaults_;
     Choice current_;
     bool isChosen_;

@@ -1,7 +1,6 @@
 #include "Halvenmoor/text/DisplayTexts.h"
 
 #include "Halvenmoor/text/Localized.h"
-
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
 
@@ -32,8 +31,9 @@ QString displayText(const SiteMessage& message) {
         return localized(QStringLiteral("Added all of %@. For one part of it, type %@."),
                          {text(message.host()), text(message.part())});
     case SiteMessage::Kind::oneLink:
-        return localized(QStringLiteral("One link can't stay open on its own. Type %@ to keep all of that open."),
-                         {text(message.part())});
+        return localized(
+            QStringLiteral("One link can't stay open on its own. Type %@ to keep all of that open."),
+            {text(message.part())});
     case SiteMessage::Kind::incomplete:
         return localized(QStringLiteral("“%@” isn't a full address. Try %@."),
                          {text(message.text()), text(message.suggestion())});
@@ -44,7 +44,8 @@ QString displayText(const SiteMessage& message) {
     case SiteMessage::Kind::refused: {
         const SiteMessage* first = message.first();
         const QString reason = first != nullptr ? displayText(*first) : QString();
-        const QString more = localized(QStringLiteral("%lld more couldn't be added."), {count(message.more())});
+        const QString more =
+            localized(QStringLiteral("%lld more couldn't be added."), {count(message.more())});
         return reason.isEmpty() ? more : reason + QLatin1Char(' ') + more;
     }
     case SiteMessage::Kind::imported:

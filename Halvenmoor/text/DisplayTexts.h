@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/PresetID.h"
 #include "HalvenmoorCore/web/SiteMessage.h"
 #include "HalvenmoorCore/web/SitePattern.h"
-
-#include <QString>
 
 namespace halvenmoor {
 

@@ -18,7 +18,9 @@ QString formatClock(double seconds) {
     const std::int64_t minutes = (total % 3600) / 60;
     const std::int64_t secs = total % 60;
     if (total < 3600) {
-        return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2")
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(secs, 2, 10, QLatin1Char('0'));
     }
     return QStringLiteral("%1:%2:%3")
         .arg(hours)

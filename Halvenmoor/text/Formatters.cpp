@@ -1,13 +1,12 @@
 #include "Halvenmoor/text/Formatters.h"
 
+#include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
-
-#include <memory>
 #include <vector>
 
 namespace halvenmoor {
@@ -15,7 +14,8 @@ namespace halvenmoor {
 namespace {
 
 icu::UnicodeString toUnicode(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
 }
 
 QString fromUnicode(const icu::UnicodeString& text) {
@@ -73,8 +73,8 @@ namespace formatters {
 
 QString list(AppLanguage::Choice language, const QStringList& items) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::ListFormatter> formatter(
-        icu::ListFormatter::createInstance(localeOf(language), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
+        localeOf(language), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
     if (U_FAILURE(status)) {
         return items.join(QStringLiteral(", "));
     }

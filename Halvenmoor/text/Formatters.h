@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Halvenmoor/text/AppLanguage.h"
-
-#include "HalvenmoorCore/support/Date.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "Halvenmoor/text/AppLanguage.h"
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

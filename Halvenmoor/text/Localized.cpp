@@ -1,13 +1,13 @@
 #include "Halvenmoor/text/Localized.h"
 
-#include "HalvenmoorCore/support/Resources.h"
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include <QFile>
 #include <QtDebug>
 
-#include <map>
-#include <mutex>
-#include <utility>
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 
@@ -15,7 +15,8 @@ namespace {
 
 QString tableFileName(AppLanguage::Choice language, const QString& table) {
     const QString code = AppLanguage::rawValue(language);
-    return table.isEmpty() ? code + QStringLiteral(".json") : code + QLatin1Char('.') + table + QStringLiteral(".json");
+    return table.isEmpty() ? code + QStringLiteral(".json")
+                           : code + QLatin1Char('.') + table + QStringLiteral(".json");
 }
 
 std::optional<TextTable> readTableFile(const std::filesystem::path& path) {

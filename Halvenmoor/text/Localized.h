@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/text/TextTable.h"
-
-#include <QString>
-
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+
+#include <QString>
+
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/TextTable.h"
 
 namespace halvenmoor {
 

@@ -1,22 +1,22 @@
 #include "Halvenmoor/text/TextTable.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-
+#include <memory>
+#include <mutex>
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 
-#include <memory>
-#include <mutex>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 namespace halvenmoor {
 
 namespace {
 
 const QStringList& pluralCategories() {
-    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
-                                        QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
+    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"),
+                                        QStringLiteral("two"),  QStringLiteral("few"),
+                                        QStringLiteral("many"), QStringLiteral("other")};
     return categories;
 }
 
@@ -39,7 +39,8 @@ std::optional<TextEntry> readEntry(const QString& key, const QJsonValue& value, 
     for (auto it = forms.begin(); it != forms.end(); ++it) {
         if (it.key() == QLatin1String("argument")) {
             const double position = it.value().toDouble(-1);
-            if (!it.value().isDouble() || position < 1 || position > 9 || position != static_cast<int>(position)) {
+            if (!it.value().isDouble() || position < 1 || position > 9 ||
+                position != static_cast<int>(position)) {
                 return problem(QStringLiteral("\"argument\" must be a whole number from 1 to 9"));
             }
             entry.argument = static_cast<int>(position);
@@ -87,9 +88,10 @@ std::optional<TextTable> TextTable::parse(const QByteArray& json, QStringList* p
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         if (problems != nullptr) {
-            problems->append(error.error != QJsonParseError::NoError
-                                 ? QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset)
-                                 : QStringLiteral("the table must be a JSON object"));
+            problems->append(
+                error.error != QJsonParseError::NoError
+                    ? QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset)
+                    : QStringLiteral("the table must be a JSON object"));
         }
         return std::nullopt;
     }

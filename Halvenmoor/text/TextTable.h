@@ -1,11 +1,5 @@
 #pragma once
 
-#include "Halvenmoor/text/AppLanguage.h"
-
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
 #include <concepts>
 #include <initializer_list>
 #include <map>
@@ -15,26 +9,34 @@
 #include <string_view>
 #include <variant>
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "Halvenmoor/text/AppLanguage.h"
+
 namespace halvenmoor {
 
 // A value put into a looked-up text: a text for "%@", a whole number for "%lld".
 class TextArgument {
-public:
+  public:
     TextArgument(const QString& text) : value_(text) {}
     TextArgument(const char* text) : value_(QString::fromUtf8(text)) {}
     TextArgument(const std::string& text) : value_(QString::fromStdString(text)) {}
     TextArgument(std::string_view text)
         : value_(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    TextArgument(T number) : value_(static_cast<qint64>(number)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) TextArgument(T number)
+        : value_(static_cast<qint64>(number)) {}
 
     bool isNumber() const { return std::holds_alternative<qint64>(value_); }
     qint64 number() const { return isNumber() ? std::get<qint64>(value_) : 0; }
     // Numbers always in Latin digits.
-    QString text() const { return isNumber() ? QString::number(std::get<qint64>(value_)) : std::get<QString>(value_); }
+    QString text() const {
+        return isNumber() ? QString::number(std::get<qint64>(value_)) : std::get<QString>(value_);
+    }
 
-private:
+  private:
     std::variant<QString, qint64> value_;
 };
 
@@ -54,7 +56,7 @@ struct TextEntry {
 // The file is one JSON object:
 //   { "Home": "…", "%lld random words": { "one": "…", "other": "…", "argument": 1 } }
 class TextTable {
-public:
+  public:
     // Reads a table. A document that isn't a JSON object gives none; entries
     // that can't be read are left out and described in `problems`.
     static std::optional<TextTable> parse(const QByteArray& json, QStringList* problems = nullptr);
@@ -66,7 +68,7 @@ public:
     static QString select(const TextEntry& entry, AppLanguage::Choice language,
                           std::span<const TextArgument> arguments);
 
-private:
+  private:
     std::map<QString, TextEntry> entries_;
 };
 

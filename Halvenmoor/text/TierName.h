@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Tier.h"
-
 #include <QString>
+
+#include "HalvenmoorCore/model/Tier.h"
 
 namespace halvenmoor {
 

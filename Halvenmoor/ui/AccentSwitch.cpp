@@ -1,10 +1,10 @@
 #include "Halvenmoor/ui/AccentSwitch.h"
 
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 

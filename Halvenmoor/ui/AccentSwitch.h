@@ -14,7 +14,7 @@ namespace halvenmoor {
 class AccentSwitch : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     explicit AccentSwitch(bool small, QWidget* parent = nullptr);
 
     bool isSmall() const { return small_; }
@@ -24,15 +24,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-signals:
+  signals:
     void toggleRequested(bool on);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
     bool hitButton(const QPoint& position) const override;
 
-private:
+  private:
     void moveKnob(bool on);
 
     bool small_;

@@ -9,17 +9,17 @@ namespace halvenmoor {
 class Card : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     Card(qreal padding, QWidget* content, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
     void setIncreasedContrast(bool increased);
     bool increasedContrast() const { return increasedContrast_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QWidget* content_;
     bool increasedContrast_ = false;
 };

@@ -1,9 +1,9 @@
 #include "Halvenmoor/ui/Chip.h"
 
+#include <QPainter>
+
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
-
-#include <QPainter>
 
 namespace halvenmoor {
 

@@ -8,7 +8,7 @@ namespace halvenmoor {
 class Chip : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     enum class Tone { neutral, accent, warn, strike };
 
     Chip(const QString& text, Tone tone, QWidget* parent = nullptr);
@@ -20,10 +20,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString text_;
     Tone tone_;
 };

@@ -1,9 +1,9 @@
 #include "Halvenmoor/ui/DisplayText.h"
 
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {

@@ -10,13 +10,13 @@ namespace halvenmoor {
 class DisplayText : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     explicit DisplayText(const QString& text, QWidget* parent = nullptr);
 
     void setTitle(const QString& text);
     QString title() const { return text_; }
 
-private:
+  private:
     void refresh();
 
     QString text_;

@@ -1,12 +1,12 @@
 #include "Halvenmoor/ui/Drawing.h"
 
-#include "Halvenmoor/look/AppAppearance.h"
-#include "Halvenmoor/text/AppLanguage.h"
+#include <algorithm>
 
 #include <QPainter>
 #include <QWidget>
 
-#include <algorithm>
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor {
 
@@ -43,8 +43,8 @@ QPainterPath capsule(const QRectF& rect) {
     return path;
 }
 
-void fillWithBorder(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,
-                    qreal borderWidth) {
+void fillWithBorder(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                    const QColor& border, qreal borderWidth) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -54,7 +54,8 @@ void fillWithBorder(QPainter& painter, const QRectF& rect, qreal radius, const Q
         const qreal half = borderWidth / 2;
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(border, borderWidth));
-        painter.drawPath(continuousRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+        painter.drawPath(
+            continuousRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
     }
     painter.restore();
 }
@@ -67,7 +68,8 @@ void drawRowDivider(QPainter& painter, const QWidget& row) {
 
 void followLookAndLanguage(QWidget* widget, const std::function<void()>& refresh) {
     refresh();
-    QObject::connect(&AppAppearance::shared(), &AppAppearance::currentChanged, widget, [refresh] { refresh(); });
+    QObject::connect(&AppAppearance::shared(), &AppAppearance::currentChanged, widget,
+                     [refresh] { refresh(); });
     QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, widget, [refresh] { refresh(); });
 }
 

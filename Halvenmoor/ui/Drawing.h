@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Halvenmoor/look/Palette.h"
+#include <functional>
 
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 
-#include <functional>
+#include "Halvenmoor/look/Palette.h"
 
 class QPainter;
 class QWidget;

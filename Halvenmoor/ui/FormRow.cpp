@@ -1,17 +1,17 @@
 #include "Halvenmoor/ui/FormRow.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
+
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-
 namespace halvenmoor {
 
 FormRow::FormRow(const QString& label, bool divider, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), label_(new TextLabel(label, systemFont(13), PaletteColor::ink, this)), trailing_(trailing),
-      divider_(divider) {
+    : QWidget(parent), label_(new TextLabel(label, systemFont(13), PaletteColor::ink, this)),
+      trailing_(trailing), divider_(divider) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(0);

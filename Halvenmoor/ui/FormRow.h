@@ -11,17 +11,17 @@ class TextLabel;
 class FormRow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     FormRow(const QString& label, bool divider, QWidget* trailing, QWidget* parent = nullptr);
 
     TextLabel* label() const { return label_; }
     QWidget* trailing() const { return trailing_; }
     bool hasDivider() const { return divider_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     TextLabel* label_;
     QWidget* trailing_;
     bool divider_;

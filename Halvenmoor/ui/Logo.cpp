@@ -1,10 +1,10 @@
 #include "Halvenmoor/ui/Logo.h"
 
-#include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/Symbols.h"
-
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
 

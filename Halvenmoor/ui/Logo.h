@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Halvenmoor/look/Palette.h"
-
 #include <QWidget>
+
+#include "Halvenmoor/look/Palette.h"
 
 namespace halvenmoor {
 
@@ -12,7 +12,7 @@ namespace halvenmoor {
 class Logo : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     Logo(qreal size, bool glow, PaletteColor color, QWidget* parent = nullptr);
 
     qreal logoSize() const { return size_; }
@@ -21,10 +21,10 @@ public:
     // The artwork alone, for other drawings (the menu-bar item).
     static QPixmap pixmap(qreal size, const QColor& color, qreal devicePixelRatio);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void refresh();
 
     qreal size_;

@@ -1,11 +1,11 @@
 #include "Halvenmoor/ui/MenuField.h"
 
+#include <QMenu>
+#include <QPainter>
+
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
-
-#include <QMenu>
-#include <QPainter>
 
 namespace halvenmoor {
 
@@ -62,7 +62,8 @@ void MenuField::paintEvent(QPaintEvent*) {
     const bool rtl = isRightToLeft();
     // Lays out the row from the leading edge: x is measured from it.
     auto place = [&](qreal leading, qreal width) {
-        return rtl ? QRectF(this->width() - leading - width, 0, width, height()) : QRectF(leading, 0, width, height());
+        return rtl ? QRectF(this->width() - leading - width, 0, width, height())
+                   : QRectF(leading, 0, width, height());
     };
     qreal x = 12;
     if (icon_) {
@@ -78,11 +79,12 @@ void MenuField::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     painter.setPen(color(PaletteColor::ink));
     painter.setFont(font());
-    painter.drawText(place(x, titleWidth), Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    painter.drawText(place(x, titleWidth),
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                      metrics.elidedText(text(), Qt::ElideRight, qFloor(titleWidth)));
     const QRectF chevronFrame = place(width() - 12 - chevronWidth, chevronWidth);
     const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.up.chevron.down"), QSizeF(chevronWidth, 12),
-                                        color(PaletteColor::inkMuted), devicePixelRatioF());
+                                         color(PaletteColor::inkMuted), devicePixelRatioF());
     painter.drawPixmap(QPointF(chevronFrame.left(), (height() - 12) / 2.0), chevron);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QIcon>
-
-#include <optional>
 
 class QMenu;
 
@@ -16,7 +16,7 @@ namespace halvenmoor {
 class MenuField : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     MenuField(const QString& title, std::optional<QIcon> icon, QMenu* items, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
@@ -28,10 +28,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void openMenu();
 
     std::optional<QIcon> icon_;

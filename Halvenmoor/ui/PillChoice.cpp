@@ -1,10 +1,10 @@
 #include "Halvenmoor/ui/PillChoice.h"
 
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QHBoxLayout>
 #include <QPainter>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 

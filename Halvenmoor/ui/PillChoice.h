@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QVariant>
-#include <QWidget>
-
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <QAbstractButton>
+#include <QVariant>
+#include <QWidget>
 
 namespace halvenmoor {
 
@@ -15,12 +15,12 @@ namespace halvenmoor {
 class Pill : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     Pill(const QString& title, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -30,7 +30,7 @@ protected:
 class PillChoice : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using Option = std::pair<QString, QVariant>;
 
     PillChoice(std::vector<Option> options, std::optional<QVariant> selection, QWidget* parent = nullptr);
@@ -44,11 +44,11 @@ public:
     const std::vector<Option>& options() const { return options_; }
     Pill* pill(std::size_t index) const { return pills_.at(index); }
 
-signals:
+  signals:
     // A tap selected another value.
     void selectionChanged(const QVariant& value);
 
-private:
+  private:
     void showSelection();
 
     std::vector<Option> options_;

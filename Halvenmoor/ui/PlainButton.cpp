@@ -1,8 +1,8 @@
 #include "Halvenmoor/ui/PlainButton.h"
 
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QPainter>
+
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
@@ -39,7 +39,9 @@ void PlainButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft), text());
+    painter.drawText(
+        rect(), Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft),
+        text());
 }
 
 } // namespace halvenmoor

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Halvenmoor/look/Palette.h"
-
 #include <QAbstractButton>
+
+#include "Halvenmoor/look/Palette.h"
 
 namespace halvenmoor {
 
@@ -11,17 +11,17 @@ namespace halvenmoor {
 class PlainButton : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     PlainButton(const QString& title, const QFont& font, PaletteColor color, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     PaletteColor color_;
 };
 

@@ -1,15 +1,15 @@
 #include "Halvenmoor/ui/PlainDateField.h"
 
-#include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/look/Palette.h"
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
+#include <cmath>
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 
-#include <cmath>
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
@@ -25,8 +25,8 @@ Date fromDateTime(const QDateTime& dateTime) {
 
 } // namespace
 
-PlainDateField::PlainDateField(Date date, bool timeOnly, bool dateOnly, std::optional<ClosedRange<Date>> range,
-                               QWidget* parent)
+PlainDateField::PlainDateField(Date date, bool timeOnly, bool dateOnly,
+                               std::optional<ClosedRange<Date>> range, QWidget* parent)
     : QDateTimeEdit(parent), date_(date), timeOnly_(timeOnly), dateOnly_(dateOnly), range_(range) {
     setFrame(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HalvenmoorCore/model/ClosedRange.h"
-#include "HalvenmoorCore/support/Date.h"
+#include <optional>
 
 #include <QDateTimeEdit>
 
-#include <optional>
+#include "HalvenmoorCore/model/ClosedRange.h"
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 
@@ -18,7 +18,7 @@ namespace halvenmoor {
 class PlainDateField : public QDateTimeEdit {
     Q_OBJECT
 
-public:
+  public:
     PlainDateField(Date date, bool timeOnly, bool dateOnly, std::optional<ClosedRange<Date>> range,
                    QWidget* parent = nullptr);
 
@@ -35,14 +35,14 @@ public:
     // Applies the current look, locale, direction and range again.
     void refresh();
 
-signals:
+  signals:
     // The user edited the date.
     void dateEdited(halvenmoor::Date date);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void showDate();
 
     Date date_;

@@ -1,11 +1,11 @@
 #include "Halvenmoor/ui/PlainField.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
+
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
-
-#include <QGuiApplication>
-#include <QLineEdit>
 
 namespace halvenmoor {
 
@@ -30,13 +30,14 @@ void applyPlainFieldLook(QLineEdit* field) {
         const QColor fill = color(PaletteColor::contrast, 0.06);
         const QColor ink = color(PaletteColor::ink);
         const QColor faint = color(PaletteColor::inkFaint);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); color: %5; border: none;"
-                                            " border-radius: 8px; padding: 0 10px; }")
-                                 .arg(fill.red())
-                                 .arg(fill.green())
-                                 .arg(fill.blue())
-                                 .arg(fill.alphaF())
-                                 .arg(ink.name()));
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); color: %5; border: none;"
+                           " border-radius: 8px; padding: 0 10px; }")
+                .arg(fill.red())
+                .arg(fill.green())
+                .arg(fill.blue())
+                .arg(fill.alphaF())
+                .arg(ink.name()));
         QPalette palette = field->palette();
         palette.setColor(QPalette::PlaceholderText, faint);
         field->setPalette(palette);

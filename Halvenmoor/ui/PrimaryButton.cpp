@@ -1,11 +1,11 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
@@ -18,7 +18,8 @@ QColor blend(const QColor& from, const QColor& to, qreal amount) {
 }
 } // namespace
 
-PrimaryButton::PrimaryButton(const QString& title, bool isEnabled, std::function<void()> action, QWidget* parent)
+PrimaryButton::PrimaryButton(const QString& title, bool isEnabled, std::function<void()> action,
+                             QWidget* parent)
     : QAbstractButton(parent), amount_(isEnabled ? 1 : 0), animation_(new QVariantAnimation(this)) {
     setText(title);
     setAccessibleName(title);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include <functional>
+
+#include <QAbstractButton>
 
 class QVariantAnimation;
 
@@ -14,19 +14,20 @@ namespace halvenmoor {
 class PrimaryButton : public QAbstractButton {
     Q_OBJECT
 
-public:
-    PrimaryButton(const QString& title, bool isEnabled, std::function<void()> action, QWidget* parent = nullptr);
+  public:
+    PrimaryButton(const QString& title, bool isEnabled, std::function<void()> action,
+                  QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // 1 when drawn fully enabled, 0 fully disabled; between while it changes.
     qreal enabledAmount() const { return amount_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     qreal amount_;
     QVariantAnimation* animation_;
 };

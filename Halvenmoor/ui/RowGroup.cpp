@@ -1,9 +1,9 @@
 #include "Halvenmoor/ui/RowGroup.h"
 
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 

@@ -11,16 +11,16 @@ namespace halvenmoor {
 class RowGroup : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit RowGroup(QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
     int rowCount() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QVBoxLayout* rows_;
 };
 

@@ -1,10 +1,10 @@
 #include "Halvenmoor/ui/SettingsGroup.h"
 
+#include <QVBoxLayout>
+
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
-
-#include <QVBoxLayout>
 
 namespace halvenmoor {
 

@@ -12,14 +12,14 @@ class TextLabel;
 class SettingsGroup : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit SettingsGroup(const QString& title, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
     RowGroup* rows() const { return rows_; }
     TextLabel* title() const { return title_; }
 
-private:
+  private:
     TextLabel* title_;
     RowGroup* rows_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include <functional>
+
+#include <QAbstractButton>
 
 namespace halvenmoor {
 
@@ -10,7 +10,7 @@ namespace halvenmoor {
 class SheetButton : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     SheetButton(const QString& title, bool prominent, bool isEnabled, std::function<void()> action,
                 QWidget* parent = nullptr);
 
@@ -18,10 +18,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool prominent_;
 };
 

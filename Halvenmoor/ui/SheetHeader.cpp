@@ -1,15 +1,15 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 
-#include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/Symbols.h"
-#include "Halvenmoor/ui/TextLabel.h"
-
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Symbols.h"
+#include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QWidget>
-
-#include <functional>
 
 namespace halvenmoor {
 
@@ -13,11 +13,11 @@ class TextLabel;
 class SheetCloseButton : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     explicit SheetCloseButton(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(26, 26); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -26,17 +26,17 @@ protected:
 class SheetHeader : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     SheetHeader(const QString& eyebrow, const QString& title, std::function<void()> onClose,
                 QWidget* parent = nullptr);
 
     SheetCloseButton* closeButton() const { return close_; }
     QString title() const { return title_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void elideTitle();
 
     QString title_;

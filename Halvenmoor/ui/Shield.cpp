@@ -1,10 +1,10 @@
 #include "Halvenmoor/ui/Shield.h"
 
-#include "Halvenmoor/look/Palette.h"
-#include "Halvenmoor/ui/Drawing.h"
-
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 

@@ -11,7 +11,7 @@ namespace halvenmoor {
 class Shield : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     Shield(qreal size, bool active, QWidget* parent = nullptr);
 
     void setActive(bool active);
@@ -22,10 +22,10 @@ public:
     static QPainterPath body(qreal size);
     static QPainterPath shackle(qreal size);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void refresh();
 
     qreal size_;

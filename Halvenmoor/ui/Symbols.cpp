@@ -1,14 +1,14 @@
 #include "Halvenmoor/ui/Symbols.h"
 
-#include "HalvenmoorCore/support/Resources.h"
+#include <map>
+#include <memory>
 
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include <map>
-#include <memory>
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 
@@ -57,10 +57,12 @@ QSvgRenderer* renderer(const QString& resourceName) {
 
 QString symbolResource(const QString& symbolName) {
     const auto it = symbolTable().find(symbolName);
-    return it == symbolTable().end() ? QString() : QStringLiteral("icons/") + it->second + QStringLiteral(".svg");
+    return it == symbolTable().end() ? QString()
+                                     : QStringLiteral("icons/") + it->second + QStringLiteral(".svg");
 }
 
-QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor& color, qreal devicePixelRatio) {
+QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor& color,
+                       qreal devicePixelRatio) {
     QSvgRenderer* svg = resourceName.isEmpty() ? nullptr : renderer(resourceName);
     const QSize pixels = (points * devicePixelRatio).toSize();
     if (svg == nullptr || pixels.isEmpty()) {
@@ -78,8 +80,8 @@ QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor&
             art = QSizeF(svg->defaultSize());
         }
         const QSizeF fitted = art.scaled(QSizeF(pixels), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2),
-                            fitted);
+        const QRectF target(
+            QPointF((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2), fitted);
         svg->render(&painter, target);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);

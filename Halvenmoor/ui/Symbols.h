@@ -22,6 +22,7 @@ QPixmap symbolPixmap(const QString& symbolName, QSizeF points, const QColor& col
 
 // An SVG of the resources folder drawn as a template in a colour, scaled to
 // fit the size (the "Logo" artwork uses this).
-QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor& color, qreal devicePixelRatio);
+QPixmap templatePixmap(const QString& resourceName, QSizeF points, const QColor& color,
+                       qreal devicePixelRatio);
 
 } // namespace halvenmoor

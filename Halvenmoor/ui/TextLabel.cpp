@@ -1,8 +1,8 @@
 #include "Halvenmoor/ui/TextLabel.h"
 
-#include "Halvenmoor/look/AppAppearance.h"
-
 #include <QEvent>
+
+#include "Halvenmoor/look/AppAppearance.h"
 
 namespace halvenmoor {
 

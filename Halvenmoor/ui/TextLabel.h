@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Halvenmoor/look/Palette.h"
-
 #include <QLabel>
+
+#include "Halvenmoor/look/Palette.h"
 
 namespace halvenmoor {
 
@@ -12,16 +12,16 @@ namespace halvenmoor {
 class TextLabel : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     TextLabel(const QString& text, const QFont& font, PaletteColor color, QWidget* parent = nullptr);
 
     void setColor(PaletteColor color);
     PaletteColor paletteColorName() const { return color_; }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void applyAlignment();
     void applyColor();
 

@@ -1,16 +1,16 @@
 #include "Halvenmoor/ui/ToggleRow.h"
 
-#include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/AccentSwitch.h"
-#include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/TextLabel.h"
-
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
 
@@ -78,7 +78,8 @@ void ToggleRow::ask() {
     alert_->setText(warnOn_->title);
     alert_->setInformativeText(warnOn_->message);
     QPushButton* cancel = alert_->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    const QString confirmTitle = warnOn_->confirm.isEmpty() ? localized(QStringLiteral("Turn on")) : warnOn_->confirm;
+    const QString confirmTitle =
+        warnOn_->confirm.isEmpty() ? localized(QStringLiteral("Turn on")) : warnOn_->confirm;
     QPushButton* confirm = alert_->addButton(confirmTitle, QMessageBox::AcceptRole);
     alert_->setDefaultButton(confirm);
     alert_->setEscapeButton(cancel);

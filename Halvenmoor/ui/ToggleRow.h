@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QWidget>
-
-#include <optional>
 
 class QMessageBox;
 
@@ -27,7 +27,7 @@ struct ToggleWarning {
 class ToggleRow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     ToggleRow(const QString& title, const std::optional<QString>& detail, bool divider, bool isOn,
               const std::optional<ToggleWarning>& warnOn, QWidget* parent = nullptr);
 
@@ -44,14 +44,14 @@ public:
     QMessageBox* alert() const { return alert_; }
     AccentSwitch* toggle() const { return switch_; }
 
-signals:
+  signals:
     // The row wrote a new value into its binding.
     void isOnChanged(bool on);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void write(bool on);
     void ask();
 

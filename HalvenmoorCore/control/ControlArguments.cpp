@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/control/ControlArguments.h"
 
-#include "HalvenmoorCore/support/Text.h"
-
 #include <algorithm>
+
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 

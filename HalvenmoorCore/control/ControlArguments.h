@@ -5,14 +5,14 @@
 // names the member when its value has the wrong form. A member that isn't
 // there is absent; an explicit null is there, and is of no form.
 
-#include "HalvenmoorCore/control/ControlRefusal.h"
-#include "HalvenmoorCore/control/JSONValue.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/control/ControlRefusal.h"
+#include "HalvenmoorCore/control/JSONValue.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,5 @@
 #include "HalvenmoorCore/control/ControlChannel.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
-#include "HalvenmoorCore/support/DataDirectory.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +7,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
 

@@ -10,9 +10,6 @@
 // feed, other members are ignored, and a reader gives up after maxMessage
 // bytes without a line feed. Both ends talk only to a peer of their own user.
 
-#include "HalvenmoorCore/control/ControlRefusal.h"
-#include "HalvenmoorCore/control/JSONValue.h"
-
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -21,6 +18,9 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+
+#include "HalvenmoorCore/control/ControlRefusal.h"
+#include "HalvenmoorCore/control/JSONValue.h"
 
 namespace halvenmoor {
 

@@ -1,7 +1,5 @@
 #include "HalvenmoorCore/control/ControlListener.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
 

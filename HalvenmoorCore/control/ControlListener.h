@@ -25,8 +25,6 @@
 // returned, the handler is never called again, so it may refer to things
 // that go away with the listener.
 
-#include "HalvenmoorCore/control/ControlChannel.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -36,6 +34,8 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+
+#include "HalvenmoorCore/control/ControlChannel.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,9 @@
 #include "HalvenmoorCore/control/ControlLock.h"
 
+#include <array>
+#include <functional>
+#include <utility>
+
 #include "HalvenmoorCore/control/ControlArguments.h"
 #include "HalvenmoorCore/control/ControlRefusal.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
@@ -7,10 +11,6 @@
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
-
-#include <array>
-#include <functional>
-#include <utility>
 
 namespace halvenmoor {
 

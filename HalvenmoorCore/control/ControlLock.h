@@ -6,6 +6,14 @@
 // Password, random-text and delay locks are never made here, so a password
 // never passes through a chat.
 
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/HourMinute.h"
@@ -14,14 +22,6 @@
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <cstddef>
-#include <optional>
-#include <set>
-#include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
 
 namespace halvenmoor {
 

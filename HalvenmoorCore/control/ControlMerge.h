@@ -3,11 +3,11 @@
 // The outcome of folding a chat's additions into a block: the block, and
 // what was added, what was there already and what was refused.
 
-#include "HalvenmoorCore/model/Block.h"
-
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "HalvenmoorCore/model/Block.h"
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 
-#include "HalvenmoorCore/support/Text.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
+
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 

@@ -5,6 +5,11 @@
 // as JSON values, and the one-line text a reply carries. Pure functions;
 // moments are written in the given time zone, by default the process's.
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "HalvenmoorCore/control/ControlMerge.h"
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/control/JSONValue.h"
@@ -16,11 +21,6 @@
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SessionRecord.h"
 #include "HalvenmoorCore/support/Date.h"
-
-#include <initializer_list>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace halvenmoor {
 

@@ -1,14 +1,14 @@
 #include "HalvenmoorCore/control/ControlRequest.h"
 
-#include "HalvenmoorCore/control/ControlArguments.h"
-#include "HalvenmoorCore/control/ControlText.h"
-#include "HalvenmoorCore/control/ControlTime.h"
-#include "HalvenmoorCore/support/Text.h"
-
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <map>
+
+#include "HalvenmoorCore/control/ControlArguments.h"
+#include "HalvenmoorCore/control/ControlText.h"
+#include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 

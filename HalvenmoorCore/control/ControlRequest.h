@@ -6,14 +6,6 @@
 // exists and every argument has the right name, type and form; whether the
 // request is allowed is decided by ControlRules.
 
-#include "HalvenmoorCore/control/ControlLock.h"
-#include "HalvenmoorCore/control/ControlRefusal.h"
-#include "HalvenmoorCore/control/JSONValue.h"
-#include "HalvenmoorCore/model/Schedule.h"
-#include "HalvenmoorCore/model/Tier.h"
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Date.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +14,14 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "HalvenmoorCore/control/ControlLock.h"
+#include "HalvenmoorCore/control/ControlRefusal.h"
+#include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/model/Schedule.h"
+#include "HalvenmoorCore/model/Tier.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

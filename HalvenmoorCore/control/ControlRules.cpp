@@ -1,12 +1,12 @@
 #include "HalvenmoorCore/control/ControlRules.h"
 
+#include <algorithm>
+#include <array>
+
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SiteEntry.h"
 #include "HalvenmoorCore/web/SitePattern.h"
-
-#include <algorithm>
-#include <array>
 
 namespace halvenmoor {
 

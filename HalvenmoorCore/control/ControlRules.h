@@ -5,6 +5,15 @@
 // the app's editor saves), reads the sites and apps a chat types, folds them
 // into a block, and tests a session a chat would start.
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "HalvenmoorCore/control/ControlMerge.h"
 #include "HalvenmoorCore/control/ControlRefusal.h"
 #include "HalvenmoorCore/model/AppRule.h"
@@ -15,15 +24,6 @@
 #include "HalvenmoorCore/model/WebsiteRule.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace halvenmoor {
 

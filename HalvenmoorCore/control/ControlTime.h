@@ -4,13 +4,13 @@
 // internet date-times with a zone, wall times in the user's zone, and days
 // given as year, month and day.
 
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Date.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

@@ -3,9 +3,9 @@
 // The two fixed texts that tell an AI client what the connector offers: the
 // instructions of the handshake and the ten tool descriptions.
 
-#include "HalvenmoorCore/control/JSONValue.h"
-
 #include <string_view>
+
+#include "HalvenmoorCore/control/JSONValue.h"
 
 namespace halvenmoor {
 

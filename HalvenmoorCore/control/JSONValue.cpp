@@ -1,14 +1,14 @@
 #include "HalvenmoorCore/control/JSONValue.h"
 
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/JsonText.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonText.h"
 
 namespace halvenmoor {
 

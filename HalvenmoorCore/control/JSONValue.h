@@ -4,8 +4,6 @@
 // arguments and reply bodies are held in it, and its one-line text is the
 // form every reply is written in.
 
-#include "HalvenmoorCore/support/JsonText.h"
-
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "HalvenmoorCore/support/JsonText.h"
 
 namespace halvenmoor {
 

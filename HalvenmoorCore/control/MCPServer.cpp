@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/control/MCPServer.h"
 
+#include <algorithm>
+
 #include "HalvenmoorCore/control/ControlRequest.h"
 #include "HalvenmoorCore/control/ControlTools.h"
-
-#include <algorithm>
 
 namespace halvenmoor {
 

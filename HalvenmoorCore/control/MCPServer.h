@@ -4,13 +4,13 @@
 // the handshake, the liveness probe and the tool list by itself, and each
 // call of a known tool through the forwarding function.
 
-#include "HalvenmoorCore/control/ControlChannel.h"
-
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/control/ControlChannel.h"
 
 namespace halvenmoor {
 

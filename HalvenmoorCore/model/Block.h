@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/ChallengeSpec.h"
@@ -11,11 +16,6 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace halvenmoor {
 

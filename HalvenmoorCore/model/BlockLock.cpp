@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/model/BlockLock.h"
 
-#include "HalvenmoorCore/support/Crypto.h"
-#include "HalvenmoorCore/support/EnumNames.h"
-
 #include <algorithm>
 #include <exception>
+
+#include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/EnumNames.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,16 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/ClosedRange.h"
 #include "HalvenmoorCore/model/HourMinute.h"
@@ -11,17 +22,6 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <array>
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <set>
-#include <span>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
 
 namespace halvenmoor {
 

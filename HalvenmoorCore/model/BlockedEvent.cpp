@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/model/BlockedEvent.h"
 
-#include "HalvenmoorCore/support/EnumNames.h"
-
 #include <array>
+
+#include "HalvenmoorCore/support/EnumNames.h"
 
 namespace halvenmoor {
 

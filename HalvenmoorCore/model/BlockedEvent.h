@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "HalvenmoorCore/model/ClosedRange.h"
-#include "HalvenmoorCore/model/Words.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/model/ClosedRange.h"
+#include "HalvenmoorCore/model/Words.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

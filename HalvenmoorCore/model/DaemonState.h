@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Schedule.h"
@@ -8,12 +14,6 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <vector>
 
 namespace halvenmoor {
 

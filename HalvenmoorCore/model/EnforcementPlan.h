@@ -1,5 +1,11 @@
 #pragma once
 
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/DaemonState.h"
@@ -8,12 +14,6 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace halvenmoor {
 
@@ -30,7 +30,8 @@ struct EnforcementPlan {
     std::set<std::string> standingApps;
 
     static EnforcementPlan make(const std::vector<Block>& blocks, const SettingsLock& settingsLock,
-                                const PlacePresence& presence, const std::map<Uuid, OpenUsage>& usage, Date now);
+                                const PlacePresence& presence, const std::map<Uuid, OpenUsage>& usage,
+                                Date now);
 };
 
 // The closed-app event an open offer is made for: the last app event of the

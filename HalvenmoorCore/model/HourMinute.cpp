@@ -1,9 +1,12 @@
 #include "HalvenmoorCore/model/HourMinute.h"
+
 #include "HalvenmoorCore/support/Saturating.h"
 
 namespace halvenmoor {
 
-std::int64_t HourMinute::minutesSinceMidnight() const { return saturatingAdd(saturatingMul(hour, 60), minute); }
+std::int64_t HourMinute::minutesSinceMidnight() const {
+    return saturatingAdd(saturatingMul(hour, 60), minute);
+}
 
 Json toJson(const HourMinute& time, const JsonCodec& codec) {
     return JsonObjectWriter(codec).put("hour", time.hour).put("minute", time.minute).done();

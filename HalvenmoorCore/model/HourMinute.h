@@ -17,7 +17,9 @@ struct HourMinute {
     bool operator==(const HourMinute&) const = default;
     // Ordered by minutes since midnight only: 0:90 and 1:30 are unequal, yet
     // neither is before the other.
-    bool operator<(const HourMinute& other) const { return minutesSinceMidnight() < other.minutesSinceMidnight(); }
+    bool operator<(const HourMinute& other) const {
+        return minutesSinceMidnight() < other.minutesSinceMidnight();
+    }
     bool operator>(const HourMinute& other) const { return other < *this; }
     bool operator<=(const HourMinute& other) const { return !(other < *this); }
     bool operator>=(const HourMinute& other) const { return !(*this < other); }

@@ -72,7 +72,8 @@ bool LockRules::settingsCoverHolds() const {
 }
 
 bool LockRules::refusesSiteLock(const std::optional<Block>& from, const Block& to) const {
-    return Block::siteLockRefused(from, to, settingsCoverHolds(), in_.browserConnected, in_.lockTime, in_.bootID);
+    return Block::siteLockRefused(from, to, settingsCoverHolds(), in_.browserConnected, in_.lockTime,
+                                  in_.bootID);
 }
 
 bool LockRules::settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const {
@@ -86,7 +87,8 @@ bool LockRules::settingsLockRefusesSites(const BlockLock& lock, bool coversBlock
         return false;
     }
     return std::any_of(in_.blocks.begin(), in_.blocks.end(), [this](const Block& block) {
-        return block.isEnabled && block.blocksSites() && !block.holdsSitesLocked(false, in_.lockTime, in_.bootID);
+        return block.isEnabled && block.blocksSites() &&
+               !block.holdsSitesLocked(false, in_.lockTime, in_.bootID);
     });
 }
 
@@ -109,7 +111,8 @@ LockRules::ForgetPlace LockRules::forgetPlace(const Uuid& place, Date clock) con
         return plan;
     }
     for (const Block& block : in_.blocks) {
-        if (const auto* location = block.lock.get<BlockLock::Location>(); location && location->places.contains(place)) {
+        if (const auto* location = block.lock.get<BlockLock::Location>();
+            location && location->places.contains(place)) {
             Block changed = block;
             changed.lock = withoutPlace(*location, place);
             if (changed.lock == BlockLock::none()) {

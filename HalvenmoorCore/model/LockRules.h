@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
@@ -7,10 +11,6 @@
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace halvenmoor {
 
@@ -20,7 +20,7 @@ namespace halvenmoor {
 // poll and the clock), the boot identifier and whether a browser is
 // connected. Every part of the app asks here instead of judging locks itself.
 class LockRules {
-public:
+  public:
     struct Inputs {
         const std::vector<Block>& blocks;
         const SettingsLock& settingsLock;
@@ -56,9 +56,9 @@ public:
     // the settings lock's new lock.
     struct ForgetPlace {
         bool refused = false;
-        std::vector<Block> changedBlocks;       // in store order
-        std::optional<BlockLock> settingsLock;  // the settings lock's new lock, when it used the place
-        bool keepSettingsOpen = false;          // the settings were open: open them 600 s from now again
+        std::vector<Block> changedBlocks;      // in store order
+        std::optional<BlockLock> settingsLock; // the settings lock's new lock, when it used the place
+        bool keepSettingsOpen = false;         // the settings were open: open them 600 s from now again
     };
     // `clock` is the plain current time (not the lock time): whether the
     // settings are open is judged by it.
@@ -66,7 +66,7 @@ public:
 
     static bool usesPlace(const BlockLock& lock, const Uuid& place);
 
-private:
+  private:
     bool ownLockEngaged(const Block& block) const;
 
     Inputs in_;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "HalvenmoorCore/model/OnboardingGoal.h"
-#include "HalvenmoorCore/model/OnboardingPull.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/model/OnboardingGoal.h"
+#include "HalvenmoorCore/model/OnboardingPull.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Json.h"
-
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

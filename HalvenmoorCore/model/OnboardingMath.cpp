@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/model/OnboardingMath.h"
 
-#include "HalvenmoorCore/support/Saturating.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "HalvenmoorCore/support/Saturating.h"
 
 namespace halvenmoor {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/model/OnboardingPull.h"
-
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/OnboardingPull.h"
 
 namespace halvenmoor {
 

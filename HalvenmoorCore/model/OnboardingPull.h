@@ -1,15 +1,15 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/model/PresetID.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/PresetID.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

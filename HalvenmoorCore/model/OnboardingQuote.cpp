@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/model/OnboardingQuote.h"
 
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/Resources.h"
-
 #include <array>
 #include <utility>
+
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 

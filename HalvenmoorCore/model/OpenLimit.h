@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "HalvenmoorCore/model/ClosedRange.h"
 #include "HalvenmoorCore/support/Json.h"
-
-#include <cstdint>
 
 namespace halvenmoor {
 

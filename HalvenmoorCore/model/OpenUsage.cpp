@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/model/OpenUsage.h"
 
-#include "HalvenmoorCore/support/Saturating.h"
-
 #include <algorithm>
+
+#include "HalvenmoorCore/support/Saturating.h"
 
 namespace halvenmoor {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "HalvenmoorCore/model/OpenLimit.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace halvenmoor {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Json.h"
-
 #include <string>
+
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HalvenmoorCore/model/ClosedRange.h"
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/Uuid.h"
-
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/model/ClosedRange.h"
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Place.h"
-#include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Uuid.h"
-
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+#include "HalvenmoorCore/model/Place.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 

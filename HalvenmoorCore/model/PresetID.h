@@ -9,12 +9,25 @@
 namespace halvenmoor {
 
 // A built-in category of websites; the raw text equals the case name.
-enum class PresetID { social, video, news, adult, gambling, games, dating, distractions, email, proxies, search, shopping };
+enum class PresetID {
+    social,
+    video,
+    news,
+    adult,
+    gambling,
+    games,
+    dating,
+    distractions,
+    email,
+    proxies,
+    search,
+    shopping
+};
 
 inline constexpr std::array<PresetID, 12> allPresetIDs{
-    PresetID::social,       PresetID::video, PresetID::news,    PresetID::adult,
-    PresetID::gambling,     PresetID::games, PresetID::dating,  PresetID::distractions,
-    PresetID::email,        PresetID::proxies, PresetID::search, PresetID::shopping};
+    PresetID::social,   PresetID::video,   PresetID::news,   PresetID::adult,
+    PresetID::gambling, PresetID::games,   PresetID::dating, PresetID::distractions,
+    PresetID::email,    PresetID::proxies, PresetID::search, PresetID::shopping};
 
 std::string_view rawValue(PresetID preset);
 std::optional<PresetID> presetFromRaw(std::string_view raw);

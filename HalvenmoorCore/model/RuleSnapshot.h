@@ -1,12 +1,12 @@
 #pragma once
 
-#include "HalvenmoorCore/model/HostRule.h"
-#include "HalvenmoorCore/model/PatternRule.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <set>
 #include <string>
 #include <vector>
+
+#include "HalvenmoorCore/model/HostRule.h"
+#include "HalvenmoorCore/model/PatternRule.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <set>
+
 #include "HalvenmoorCore/model/HourMinute.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/model/Weekday.h"
@@ -7,9 +10,6 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <optional>
-#include <set>
 
 namespace halvenmoor {
 

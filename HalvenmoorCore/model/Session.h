@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/RuleSnapshot.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <cstdint>
-#include <optional>
-#include <string>
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
-
-#include <optional>
-#include <string>
 
 namespace halvenmoor {
 

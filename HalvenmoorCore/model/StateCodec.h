@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

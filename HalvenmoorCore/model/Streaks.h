@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "HalvenmoorCore/model/SessionRecord.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace halvenmoor {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "HalvenmoorCore/model/Tier.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "HalvenmoorCore/model/Tier.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

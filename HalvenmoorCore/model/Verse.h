@@ -1,12 +1,12 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Json.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -9,7 +9,9 @@ std::optional<Weekday> weekdayFromRaw(long long raw) {
     return static_cast<Weekday>(raw);
 }
 
-Json toJson(Weekday day, const JsonCodec&) { return Json(rawValue(day)); }
+Json toJson(Weekday day, const JsonCodec&) {
+    return Json(rawValue(day));
+}
 
 void fromJson(const Json& json, Weekday& day, const JsonCodec&) {
     const auto raw = decodeInteger(json, std::numeric_limits<std::int64_t>::min(),

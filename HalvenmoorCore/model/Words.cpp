@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/model/Words.h"
 
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/Resources.h"
-
 #include <exception>
 #include <optional>
+
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 

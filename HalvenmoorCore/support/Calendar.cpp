@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <mutex>
-
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -29,7 +28,9 @@ std::string zoneId(const icu::TimeZone& zone) {
     return utf8(id);
 }
 
-bool isUnknownZone(const icu::TimeZone& zone) { return zoneId(zone) == UCAL_UNKNOWN_ZONE_ID; }
+bool isUnknownZone(const icu::TimeZone& zone) {
+    return zoneId(zone) == UCAL_UNKNOWN_ZONE_ID;
+}
 
 std::optional<UDate> toMillis(Date date) {
     const double millis = date.unix() * 1000.0;
@@ -39,7 +40,9 @@ std::optional<UDate> toMillis(Date date) {
     return millis;
 }
 
-Date fromMillis(UDate millis) { return Date::fromUnix(millis / 1000.0); }
+Date fromMillis(UDate millis) {
+    return Date::fromUnix(millis / 1000.0);
+}
 
 } // namespace
 
@@ -145,7 +148,8 @@ Calendar Calendar::current() {
 
     int firstWeekday = 1;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> localeCalendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Calendar> localeCalendar(
+        icu::Calendar::createInstance(icu::Locale::getDefault(), status));
     if (U_SUCCESS(status) && localeCalendar) {
         const UCalendarDaysOfWeek first = localeCalendar->getFirstDayOfWeek(status);
         if (U_SUCCESS(status)) {
@@ -157,22 +161,21 @@ Calendar Calendar::current() {
     calendar.timeZoneId_ = id;
     // When the host's zone can't be recognised ICU uses an unknown zone that
     // behaves as UTC; that is still the best answer the process has.
-    icu::TimeZone* usable = zone && !isUnknownZone(*zone) ? zone.release() : icu::TimeZone::createTimeZone("UTC");
+    icu::TimeZone* usable =
+        zone && !isUnknownZone(*zone) ? zone.release() : icu::TimeZone::createTimeZone("UTC");
     calendar.impl_ = std::make_unique<Impl>(makeCalendar(usable, firstWeekday));
     return calendar;
 }
 
 Calendar::Calendar(const std::string& timeZoneId, int firstWeekday)
-    : timeZoneId_(timeZoneId),
-      firstWeekday_(firstWeekday),
+    : timeZoneId_(timeZoneId), firstWeekday_(firstWeekday),
       impl_(std::make_unique<Impl>(makeCalendar(
           icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZoneId)), firstWeekday))) {}
 
 Calendar::~Calendar() = default;
 
 Calendar::Calendar(const Calendar& other)
-    : timeZoneId_(other.timeZoneId_),
-      firstWeekday_(other.firstWeekday_),
+    : timeZoneId_(other.timeZoneId_), firstWeekday_(other.firstWeekday_),
       impl_(std::make_unique<Impl>(other.impl_ ? other.impl_->make() : nullptr)) {}
 
 Calendar& Calendar::operator=(const Calendar& other) {
@@ -291,8 +294,8 @@ std::optional<Date> Calendar::settingTime(Date date, int hour, int minute, int s
 bool Calendar::isSameDay(Date a, Date b) const {
     const auto first = parts(a);
     const auto second = parts(b);
-    return first && second && first->year == second->year && first->month == second->month
-        && first->day == second->day;
+    return first && second && first->year == second->year && first->month == second->month &&
+           first->day == second->day;
 }
 
 } // namespace halvenmoor

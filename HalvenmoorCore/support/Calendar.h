@@ -14,7 +14,7 @@ namespace halvenmoor {
 // Saturday = 7. Every question may fail (nullopt), as a calendar lookup can.
 // Safe to use from several threads.
 class Calendar {
-public:
+  public:
     // The process's time zone (TZ or the system's) and the locale's first weekday.
     static Calendar current();
     // An explicit zone ("Europe/Berlin", "UTC") and first weekday (1...7).
@@ -57,7 +57,7 @@ public:
     int firstWeekday() const { return firstWeekday_; }
     const std::string& timeZoneId() const { return timeZoneId_; }
 
-private:
+  private:
     struct Impl;
     std::string timeZoneId_;
     int firstWeekday_ = 1;

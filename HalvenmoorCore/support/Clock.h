@@ -4,9 +4,9 @@
 // compared with schedules and shown, and a monotonic reading for waits and
 // intervals, which no change of the wall clock moves.
 
-#include "HalvenmoorCore/support/Date.h"
-
 #include <chrono>
+
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

@@ -1,10 +1,8 @@
 #include "HalvenmoorCore/support/Crypto.h"
 
-#include <memory>
-
 #include <algorithm>
 #include <climits>
-
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -41,8 +39,7 @@ Bytes pbkdf2Sha256(std::string_view password, const Bytes& salt, unsigned iterat
     }
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                          static_cast<int>(keyLength), key.data())
-        != 1) {
+                          static_cast<int>(keyLength), key.data()) != 1) {
         throw std::runtime_error("The key could not be derived.");
     }
     return key;
@@ -52,12 +49,13 @@ std::array<std::uint8_t, 32> sha256(std::string_view data) {
     // Fetching the algorithm once saves a provider lookup on every digest,
     // which the adult-list test makes several times per address.
     static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                                 &EVP_MD_CTX_free);
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
-    if (!algorithm || !context || EVP_DigestInit_ex2(context.get(), algorithm, nullptr) != 1
-        || EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1
-        || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+    if (!algorithm || !context || EVP_DigestInit_ex2(context.get(), algorithm, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
         throw std::runtime_error("The digest could not be computed.");
     }
     return digest;

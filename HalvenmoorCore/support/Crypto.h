@@ -13,7 +13,7 @@ namespace halvenmoor {
 
 // The secure random source failed; nothing that needed it was made.
 class RandomSourceError : public std::runtime_error {
-public:
+  public:
     RandomSourceError() : std::runtime_error("The secure random source failed.") {}
 };
 

@@ -1,7 +1,5 @@
 #include "HalvenmoorCore/support/DamagedFile.h"
 
-#include "HalvenmoorCore/support/Json.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
@@ -10,6 +8,8 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Date.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 

@@ -1,11 +1,11 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 
-#include "HalvenmoorCore/support/PrivateFolder.h"
-
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
+
+#include "HalvenmoorCore/support/PrivateFolder.h"
 
 namespace halvenmoor {
 

@@ -7,7 +7,7 @@ namespace halvenmoor {
 
 // The user's data folder could not be found or made.
 class DataDirectoryError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

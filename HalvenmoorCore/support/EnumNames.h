@@ -3,13 +3,13 @@
 // The raw texts of an enum's cases: the one table every enum that is written
 // as text keeps, giving its text, its reading back and its bare JSON string.
 
-#include "HalvenmoorCore/support/Json.h"
-
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

@@ -1,13 +1,13 @@
 #include "HalvenmoorCore/support/FileRead.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
 

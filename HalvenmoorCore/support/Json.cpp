@@ -47,7 +47,8 @@ void write(JsonTextWriter& out, const Json& value) {
             members.emplace_back(&it.key(), &it.value());
         }
         if (out.options().sortKeys) {
-            std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+            std::sort(members.begin(), members.end(),
+                      [](const auto& a, const auto& b) { return *a.first < *b.first; });
         }
         out.beginObject();
         for (const auto& [key, member] : members) {
@@ -58,7 +59,8 @@ void write(JsonTextWriter& out, const Json& value) {
         break;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded: throw JsonError("The data couldn't be written because it holds a value JSON can't hold.");
+    case Json::value_t::discarded:
+        throw JsonError("The data couldn't be written because it holds a value JSON can't hold.");
     }
 }
 
@@ -195,17 +197,18 @@ std::string formatIsoDate(Date date) {
     unsigned month, day;
     civilFromDays(days, year, month, day);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
-                  day, static_cast<long long>(secondsOfDay / 3600), static_cast<long long>(secondsOfDay / 60 % 60),
-                  static_cast<long long>(secondsOfDay % 60));
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                  static_cast<long long>(year), month, day, static_cast<long long>(secondsOfDay / 3600),
+                  static_cast<long long>(secondsOfDay / 60 % 60), static_cast<long long>(secondsOfDay % 60));
     return buffer;
 }
 
 std::optional<Date> parseIsoDate(std::string_view text) {
     int year, month, day, hour, minute, second;
-    if (text.size() < 20 || !parseDigits(text, 0, 4, year) || text[4] != '-' || !parseDigits(text, 5, 2, month) ||
-        text[7] != '-' || !parseDigits(text, 8, 2, day) || text[10] != 'T' || !parseDigits(text, 11, 2, hour) ||
-        text[13] != ':' || !parseDigits(text, 14, 2, minute) || text[16] != ':' || !parseDigits(text, 17, 2, second)) {
+    if (text.size() < 20 || !parseDigits(text, 0, 4, year) || text[4] != '-' ||
+        !parseDigits(text, 5, 2, month) || text[7] != '-' || !parseDigits(text, 8, 2, day) ||
+        text[10] != 'T' || !parseDigits(text, 11, 2, hour) || text[13] != ':' ||
+        !parseDigits(text, 14, 2, minute) || text[16] != ':' || !parseDigits(text, 17, 2, second)) {
         return std::nullopt;
     }
     int offsetSeconds = 0;
@@ -214,8 +217,8 @@ std::optional<Date> parseIsoDate(std::string_view text) {
         offsetSeconds = 0;
     } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
         int offsetHours, offsetMinutes;
-        if (!parseDigits(zone, 1, 2, offsetHours) || !parseDigits(zone, 4, 2, offsetMinutes) || offsetHours > 23 ||
-            offsetMinutes > 59) {
+        if (!parseDigits(zone, 1, 2, offsetHours) || !parseDigits(zone, 4, 2, offsetMinutes) ||
+            offsetHours > 23 || offsetMinutes > 59) {
             return std::nullopt;
         }
         offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (zone[0] == '-' ? -1 : 1);
@@ -223,7 +226,8 @@ std::optional<Date> parseIsoDate(std::string_view text) {
         return std::nullopt; // fractions and other forms are refused
     }
     static constexpr int daysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth[month - 1] || hour > 23 || minute > 59 || second > 59) {
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth[month - 1] || hour > 23 || minute > 59 ||
+        second > 59) {
         return std::nullopt;
     }
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -237,20 +241,28 @@ std::optional<Date> parseIsoDate(std::string_view text) {
 
 std::string jsonTypeName(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a true or false value";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a true or false value";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unknown value";
+    case Json::value_t::number_float:
+        return "a number";
+    case Json::value_t::string:
+        return "text";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "an unknown value";
     }
 }
 
 void throwTypeMismatch(std::string_view expected, const Json& found) {
-    throw JsonError("Expected " + std::string(expected) + " but found " + describeForError(found) + " instead.");
+    throw JsonError("Expected " + std::string(expected) + " but found " + describeForError(found) +
+                    " instead.");
 }
 
 Json encodeDate(Date date, const JsonCodec& codec) {
@@ -343,7 +355,8 @@ Bytes decodeBytes(const Json& json) {
 JsonObjectReader::JsonObjectReader(const Json& json, const JsonCodec& codec, std::string_view typeName)
     : json_(json), codec_(codec), typeName_(typeName) {
     if (!json.is_object()) {
-        throw JsonError("Expected " + typeName_ + " to be an object but found " + describeForError(json) + " instead.");
+        throw JsonError("Expected " + typeName_ + " to be an object but found " + describeForError(json) +
+                        " instead.");
     }
 }
 
@@ -369,10 +382,11 @@ Json tagged(std::string_view caseName, Json payload) {
     return object;
 }
 
-TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNames, std::string_view typeName) {
+TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNames,
+                      std::string_view typeName) {
     if (!json.is_object()) {
-        throw JsonError("Expected " + std::string(typeName) + " to be an object but found " + describeForError(json) +
-                        " instead.");
+        throw JsonError("Expected " + std::string(typeName) + " to be an object but found " +
+                        describeForError(json) + " instead.");
     }
     const Json* payload = nullptr;
     std::string_view name;
@@ -395,7 +409,8 @@ TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNa
     return TaggedCase{name, *payload};
 }
 
-std::size_t decodeRawText(const Json& json, std::span<const std::string_view> names, std::string_view typeName) {
+std::size_t decodeRawText(const Json& json, std::span<const std::string_view> names,
+                          std::string_view typeName) {
     if (!json.is_string()) {
         throwTypeMismatch("text", json);
     }

@@ -4,11 +4,6 @@
 // object readers, tagged values, the two date forms, identifiers and bytes,
 // and one writer for every byte form the files fix.
 
-#include "HalvenmoorCore/support/Base64.h"
-#include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/JsonText.h"
-#include "HalvenmoorCore/support/Uuid.h"
-
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -24,6 +19,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "HalvenmoorCore/support/Base64.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/JsonText.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
 namespace halvenmoor {
 
 // Keeps insertion order, so records write their keys in declaration order
@@ -32,7 +32,7 @@ using Json = nlohmann::ordered_json;
 
 // Any failure to read or write JSON; the message is one plain sentence.
 class JsonError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -133,7 +133,8 @@ template <class T> T decode(const Json& json, const JsonCodec& codec) {
         }
         return json.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-        return static_cast<T>(decodeInteger(json, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        return static_cast<T>(
+            decodeInteger(json, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     } else if constexpr (std::is_floating_point_v<T>) {
         return static_cast<T>(decodeDouble(json));
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -178,7 +179,7 @@ template <class T> T decode(const Json& json, const JsonCodec& codec) {
 // value() then gives the fallback, required() fails. A present value of the
 // wrong type always fails. Keys the record doesn't know are ignored.
 class JsonObjectReader {
-public:
+  public:
     // Fails unless json is an object; typeName names the record in errors.
     JsonObjectReader(const Json& json, const JsonCodec& codec, std::string_view typeName);
 
@@ -210,7 +211,7 @@ public:
     const JsonCodec& codec() const { return codec_; }
     const Json& json() const { return json_; }
 
-private:
+  private:
     template <class T> T decodeKey(std::string_view key, const Json& value) const {
         try {
             return decode<T>(value, codec_);
@@ -228,7 +229,7 @@ private:
 
 // Builds one object, keeping the order of put() calls.
 class JsonObjectWriter {
-public:
+  public:
     explicit JsonObjectWriter(const JsonCodec& codec) : codec_(codec) {}
 
     template <class T> JsonObjectWriter& put(std::string_view key, const T& value) {
@@ -248,7 +249,7 @@ public:
     }
     Json done() { return std::move(object_); }
 
-private:
+  private:
     const JsonCodec& codec_;
     Json object_ = Json::object();
 };
@@ -266,11 +267,13 @@ struct TaggedCase {
 // Finds the one known case key of a tagged value. Unknown keys are ignored;
 // none or several known keys fail with invalidKeyCountMessage. The payload
 // must be an object.
-TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNames, std::string_view typeName);
+TaggedCase readTagged(const Json& json, std::span<const std::string_view> caseNames,
+                      std::string_view typeName);
 
 // ---- Raw enums --------------------------------------------------------------
 
 // Reads a text that must be one of names; fails naming the type otherwise.
-std::size_t decodeRawText(const Json& json, std::span<const std::string_view> names, std::string_view typeName);
+std::size_t decodeRawText(const Json& json, std::span<const std::string_view> names,
+                          std::string_view typeName);
 
 } // namespace halvenmoor

@@ -1,13 +1,13 @@
 #include "HalvenmoorCore/support/JsonFileStore.h"
 
-#include "HalvenmoorCore/support/PrivateFolder.h"
-#include "HalvenmoorCore/support/SecureWrite.h"
-
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/PrivateFolder.h"
+#include "HalvenmoorCore/support/SecureWrite.h"
 
 namespace halvenmoor {
 

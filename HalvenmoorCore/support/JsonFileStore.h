@@ -1,10 +1,5 @@
 #pragma once
 
-#include "HalvenmoorCore/support/DamagedFile.h"
-#include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/FileRead.h"
-#include "HalvenmoorCore/support/Json.h"
-
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -15,6 +10,11 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "HalvenmoorCore/support/DamagedFile.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

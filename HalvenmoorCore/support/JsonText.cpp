@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/support/JsonText.h"
 
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/Text.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 

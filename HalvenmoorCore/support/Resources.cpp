@@ -24,7 +24,8 @@ bool isContainedName(const std::filesystem::path& name) {
 } // namespace
 
 std::filesystem::path resourceDirectory() {
-    if (const char* configured = std::getenv("HALVENMOOR_RESOURCES"); configured != nullptr && *configured != '\0') {
+    if (const char* configured = std::getenv("HALVENMOOR_RESOURCES");
+        configured != nullptr && *configured != '\0') {
         return std::filesystem::path(configured);
     }
     std::error_code error;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HalvenmoorCore/support/FileRead.h"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/support/FileRead.h"
 
 namespace halvenmoor {
 

@@ -1,8 +1,5 @@
 #include "HalvenmoorCore/support/SecureWrite.h"
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
-#include "HalvenmoorCore/support/Uuid.h"
-
 #include <cerrno>
 #include <dirent.h>
 #include <exception>
@@ -10,6 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/support/Uuid.h"
 
+#include <span>
+
 #include "HalvenmoorCore/support/Crypto.h"
 #include "HalvenmoorCore/support/Text.h"
-
-#include <span>
 
 namespace halvenmoor {
 

@@ -1,11 +1,5 @@
 #include "HalvenmoorCore/web/AdultList.h"
 
-#include "HalvenmoorCore/support/Crypto.h"
-#include "HalvenmoorCore/support/Resources.h"
-#include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/HostNames.h"
-#include "HalvenmoorCore/web/SafeSearch.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,6 +7,12 @@
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/Resources.h"
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/HostNames.h"
+#include "HalvenmoorCore/web/SafeSearch.h"
 
 namespace halvenmoor {
 

@@ -5,14 +5,14 @@
 // resource file, and adult searches on search engines and a few video and
 // social sites. Nothing of it is shown to the user.
 
-#include "HalvenmoorCore/web/WebAddress.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/web/WebAddress.h"
 
 namespace halvenmoor {
 

@@ -5,8 +5,8 @@
 
 namespace halvenmoor {
 
-std::set<std::string> BrowserGrace::update(const std::set<std::string>& open, const std::set<std::string>& readable,
-                                           bool active, double now) {
+std::set<std::string> BrowserGrace::update(const std::set<std::string>& open,
+                                           const std::set<std::string>& readable, bool active, double now) {
     if (!active) {
         deadlines.clear();
         wasOpen.clear();

@@ -27,8 +27,8 @@ struct BrowserGrace {
     // One enforcement pass: the browsers open now, those whose tabs can be
     // read, and whether the rule is in force. Gives the browsers to close now.
     // Switching the rule off forgets everything.
-    std::set<std::string> update(const std::set<std::string>& open, const std::set<std::string>& readable, bool active,
-                                 double now);
+    std::set<std::string> update(const std::set<std::string>& open, const std::set<std::string>& readable,
+                                 bool active, double now);
 
     // Whole seconds left (rounded up, never below 0) for a browser that was
     // open at the last update and has a deadline; none otherwise.

@@ -53,12 +53,14 @@ bool hasTagWith(std::string_view text, std::string_view element, std::string_vie
 } // namespace
 
 bool BrowserProbe::scriptsTabs(const std::string& definition) {
-    return hasTagWith(definition, "<class", "name=\"tab\"") && hasTagWith(definition, "<property", "name=\"URL\"");
+    return hasTagWith(definition, "<class", "name=\"tab\"") &&
+           hasTagWith(definition, "<property", "name=\"URL\"");
 }
 
 std::optional<BrowserProbe::Kind> BrowserProbe::kind() const {
     bool opensWeb = schemes.contains("http") && schemes.contains("https");
-    bool opensPages = documents.contains("public.html") || documents.contains("html") || documents.contains("htm");
+    bool opensPages =
+        documents.contains("public.html") || documents.contains("html") || documents.contains("htm");
     bool browses = activities.contains("NSUserActivityTypeBrowsingWeb");
     if (!opensWeb || !opensPages || !browses) {
         return std::nullopt;

@@ -15,9 +15,9 @@ struct BrowserProbe {
         unreadable,  // a browser that can't be read; closed while websites are locked
     };
 
-    std::set<std::string> schemes;    // URL schemes it opens
-    std::set<std::string> documents;  // document types it opens
-    std::set<std::string> activities; // user-activity types it declares
+    std::set<std::string> schemes;        // URL schemes it opens
+    std::set<std::string> documents;      // document types it opens
+    std::set<std::string> activities;     // user-activity types it declares
     std::optional<std::string> scripting; // its scripting definition, when it has one
     bool isGecko = false;
 

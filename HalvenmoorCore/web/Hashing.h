@@ -2,12 +2,12 @@
 
 // Hashing for the web rules' values, so they can live in hash sets.
 
-#include "HalvenmoorCore/model/HostRule.h"
-#include "HalvenmoorCore/model/PatternRule.h"
-
 #include <cstddef>
 #include <functional>
 #include <string_view>
+
+#include "HalvenmoorCore/model/HostRule.h"
+#include "HalvenmoorCore/model/PatternRule.h"
 
 namespace halvenmoor {
 

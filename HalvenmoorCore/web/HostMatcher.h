@@ -3,12 +3,12 @@
 // The host rules of one block or session, split into blocked hosts and
 // exceptions, with the switch for the built-in adult list.
 
-#include "HalvenmoorCore/web/HostNames.h"
-
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/web/HostNames.h"
 
 namespace halvenmoor {
 

@@ -1,11 +1,10 @@
 #include "HalvenmoorCore/web/HostNames.h"
 
-#include "HalvenmoorCore/support/Text.h"
-
+#include <algorithm>
 #include <unicode/bytestream.h>
 #include <unicode/idna.h>
 
-#include <algorithm>
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 

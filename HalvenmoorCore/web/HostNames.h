@@ -4,11 +4,11 @@
 // made from typed text, and the test by which a rule covers the hosts below
 // its host. The HostRule record itself belongs to the model.
 
-#include "HalvenmoorCore/model/HostRule.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "HalvenmoorCore/model/HostRule.h"
 
 namespace halvenmoor {
 

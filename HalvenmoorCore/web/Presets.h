@@ -21,9 +21,9 @@ struct Presets {
     // The categories offered for import into a site list, in alphabetical
     // order of their raw values; adult is never offered.
     static constexpr std::array<PresetID, 11> importable{
-        PresetID::dating,  PresetID::distractions, PresetID::email,    PresetID::gambling,
-        PresetID::games,   PresetID::news,         PresetID::proxies,  PresetID::search,
-        PresetID::shopping, PresetID::social,      PresetID::video};
+        PresetID::dating,   PresetID::distractions, PresetID::email,   PresetID::gambling,
+        PresetID::games,    PresetID::news,         PresetID::proxies, PresetID::search,
+        PresetID::shopping, PresetID::social,       PresetID::video};
 
     // The hosts of a category, in file order and exactly as the file gives
     // them (repeats included); empty for adult and for a category whose file

@@ -14,19 +14,21 @@ namespace {
 
 // The (host, isException) pairs already in the snapshot.
 class TakenHosts {
-public:
+  public:
     bool take(const std::string& host, bool isException) {
         return (isException ? exceptions_ : blocks_).insert(host).second;
     }
 
-private:
+  private:
     std::unordered_set<std::string> blocks_;
     std::unordered_set<std::string> exceptions_;
 };
 
 } // namespace
 
-RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier) { return compile(block, tier, Presets::builtIn()); }
+RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier) {
+    return compile(block, tier, Presets::builtIn());
+}
 
 RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier, const Presets::Lists& presetLists) {
     RuleSnapshot snapshot;

@@ -1,12 +1,12 @@
 #include "HalvenmoorCore/web/SafeSearch.h"
 
-#include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/Hashing.h"
-#include "HalvenmoorCore/web/HostNames.h"
-
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/Hashing.h"
+#include "HalvenmoorCore/web/HostNames.h"
 
 namespace halvenmoor {
 

@@ -3,14 +3,14 @@
 // Strict SafeSearch: which addresses must be rewritten to a search engine's
 // strict form, and which engines can't be made strict and are shut instead.
 
-#include "HalvenmoorCore/web/WebAddress.h"
-
 #include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "HalvenmoorCore/web/WebAddress.h"
 
 namespace halvenmoor {
 

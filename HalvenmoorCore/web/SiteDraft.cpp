@@ -1,14 +1,14 @@
 #include "HalvenmoorCore/web/SiteDraft.h"
 
-#include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/Hashing.h"
-#include "HalvenmoorCore/web/SiteEntry.h"
-
 #include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/Hashing.h"
+#include "HalvenmoorCore/web/SiteEntry.h"
 
 namespace halvenmoor {
 
@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 4> searchPrefixes{"search:", "word:", "se
 
 bool isLineBreak(std::string_view character) {
     return character.starts_with("\n") || character.starts_with("\r") || character.starts_with("\v") ||
-           character.starts_with("\f") || character.starts_with("\xC2\x85") ||    // U+0085
+           character.starts_with("\f") || character.starts_with("\xC2\x85") ||             // U+0085
            character.starts_with("\xE2\x80\xA8") || character.starts_with("\xE2\x80\xA9"); // U+2028, U+2029
 }
 

@@ -31,8 +31,8 @@ struct SiteDraft {
             bool operator==(const Refusal&) const = default;
         };
 
-        std::size_t added = 0;   // entries that became new rules
-        std::size_t already = 0; // accepted entries whose rule was there already
+        std::size_t added = 0;          // entries that became new rules
+        std::size_t already = 0;        // accepted entries whose rule was there already
         std::vector<SiteMessage> notes; // of the added entries, in order
         std::vector<Refusal> bad;       // in order
 
@@ -60,7 +60,8 @@ struct SiteDraft {
     bool commit(std::vector<WebsiteRule>& rules, bool exception);
 
     // Appends each accepted entry's rule unless the list holds it already.
-    static Added add(const std::vector<std::string>& entries, std::vector<WebsiteRule>& rules, bool exception);
+    static Added add(const std::vector<std::string>& entries, std::vector<WebsiteRule>& rules,
+                     bool exception);
 
     // The entries of a box's text: the whole text when it starts with a
     // search prefix, else its pieces between whitespace, "," and ";".

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/web/SiteEntry.h"
 
+#include <array>
+
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
-
-#include <array>
 
 namespace halvenmoor {
 
@@ -37,7 +37,8 @@ bool storesFaithfully(const SitePattern& pattern) {
     return again && *again == pattern;
 }
 
-SiteEntry accepted(std::string_view text, SitePattern pattern, std::optional<SiteMessage> note = std::nullopt) {
+SiteEntry accepted(std::string_view text, SitePattern pattern,
+                   std::optional<SiteMessage> note = std::nullopt) {
     if (!storesFaithfully(pattern)) {
         return SiteEntry::bad(SiteMessage::notAddress(std::string(text)));
     }
@@ -59,7 +60,8 @@ SiteEntry SiteEntry::read(std::string_view text, bool exception) {
         }
         return ok(std::move(*pattern));
     }
-    bool pastedLink = trimmed.find("://") != std::string_view::npos || trimmed.find('?') != std::string_view::npos;
+    bool pastedLink =
+        trimmed.find("://") != std::string_view::npos || trimmed.find('?') != std::string_view::npos;
     if (pattern->kind() == SitePattern::Kind::path && pastedLink) {
         std::string part = firstPart(*pattern);
         if (!exception) {

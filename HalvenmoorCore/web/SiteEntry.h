@@ -16,7 +16,7 @@
 namespace halvenmoor {
 
 class SiteEntry {
-public:
+  public:
     enum class Kind { ok, bad };
 
     static SiteEntry ok(SitePattern pattern, std::optional<SiteMessage> note = std::nullopt) {
@@ -44,7 +44,7 @@ public:
     bool operator==(const SiteEntry&) const = default;
     std::size_t hashValue() const;
 
-private:
+  private:
     struct Ok {
         SitePattern pattern;
         std::optional<SiteMessage> note;

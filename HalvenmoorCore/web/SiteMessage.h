@@ -11,7 +11,7 @@
 namespace halvenmoor {
 
 class SiteMessage {
-public:
+  public:
     enum class Kind {
         addedAll,              // a link typed as a blocked entry became its whole site
         oneLink,               // an exception typed as a link with a query
@@ -51,17 +51,17 @@ public:
     const std::string& part() const { return part_; }             // addedAll, oneLink
     const std::string& text() const { return text_; }             // incomplete, notAddress
     const std::string& suggestion() const { return suggestion_; } // incomplete
-    std::size_t count() const { return count_; }                 // added; imported: added
-    std::size_t already() const { return already_; }             // added, imported
-    std::size_t skipped() const { return skipped_; }             // imported
-    std::size_t more() const { return more_; }                   // refused
+    std::size_t count() const { return count_; }                  // added; imported: added
+    std::size_t already() const { return already_; }              // added, imported
+    std::size_t skipped() const { return skipped_; }              // imported
+    std::size_t more() const { return more_; }                    // refused
     // The first refusal of `refused`; null for every other case.
     const SiteMessage* first() const { return first_.empty() ? nullptr : &first_.front(); }
 
     bool operator==(const SiteMessage&) const = default;
     std::size_t hashValue() const;
 
-private:
+  private:
     explicit SiteMessage(Kind kind) : kind_(kind) {}
 
     Kind kind_;

@@ -1,11 +1,11 @@
 #include "HalvenmoorCore/web/SitePattern.h"
 
+#include <algorithm>
+#include <array>
+
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/HostNames.h"
-
-#include <algorithm>
-#include <array>
 
 namespace halvenmoor {
 

@@ -4,14 +4,14 @@
 // an ending such as "*.xxx", a search text, whole search words, a piece of a
 // web address, or everything. The only reader of typed site text.
 
-#include "HalvenmoorCore/web/WebAddress.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/web/WebAddress.h"
 
 namespace halvenmoor {
 

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/web/WebAddress.h"
 
+#include <algorithm>
+
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/HostNames.h"
-
-#include <algorithm>
 
 namespace halvenmoor {
 

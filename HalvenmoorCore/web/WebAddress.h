@@ -3,14 +3,14 @@
 // The read form of one browser address, against which every web rule tests
 // with plain string comparisons. Nothing else parses a tab's address.
 
-#include "HalvenmoorCore/web/URLComponents.h"
-
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "HalvenmoorCore/web/URLComponents.h"
 
 namespace halvenmoor {
 

@@ -8,7 +8,9 @@
 
 namespace halvenmoor {
 
-std::size_t WebBlockPolicy::Match::hashValue() const { return hashCombine(hashText(blockName), hashText(host)); }
+std::size_t WebBlockPolicy::Match::hashValue() const {
+    return hashCombine(hashText(blockName), hashText(host));
+}
 
 WebBlockPolicy::Decision::Kind WebBlockPolicy::Decision::kind() const {
     if (const Text* text = std::get_if<Text>(&value_)) {
@@ -113,7 +115,8 @@ WebBlockPolicy::Entry::Verdict WebBlockPolicy::Entry::verdict(const WebAddress& 
     return verdict(facts, channel);
 }
 
-WebBlockPolicy::Entry::Verdict WebBlockPolicy::Entry::verdict(Facts& facts, const ChannelFunction* channel) const {
+WebBlockPolicy::Entry::Verdict WebBlockPolicy::Entry::verdict(Facts& facts,
+                                                              const ChannelFunction* channel) const {
     using Kind = Verdict::Kind;
     const WebAddress& address = facts.address();
     if (hosts.isException(address.host)) {

@@ -42,7 +42,7 @@ struct WebBlockPolicy {
     };
 
     class Decision {
-    public:
+      public:
         enum class Kind { block, rewrite, checkChannel };
 
         // Show the block page.
@@ -62,7 +62,7 @@ struct WebBlockPolicy {
         bool operator==(const Decision&) const = default;
         std::size_t hashValue() const;
 
-    private:
+      private:
         struct Text {
             Kind kind;
             std::string text;
@@ -112,7 +112,7 @@ struct WebBlockPolicy {
 
         bool operator==(const Entry&) const = default;
 
-    private:
+      private:
         bool blocksHost(Facts& facts) const;
     };
 
@@ -149,12 +149,12 @@ struct WebBlockPolicy {
     // product's own site.
     static bool isNeverBlocked(const WebAddress& address);
 
-private:
+  private:
     Match matchFor(const Entry& entry, Entry::Facts& facts) const;
 };
 
 class WebBlockPolicy::Entry::Facts {
-public:
+  public:
     explicit Facts(const WebAddress& address);
 
     const WebAddress& address() const { return address_; }
@@ -166,7 +166,7 @@ public:
     // A search for adult content on a search engine.
     bool isAdultSearch();
 
-private:
+  private:
     const WebAddress& address_;
     bool hostIsNormal_ = false;
     std::optional<bool> adultHost_;
@@ -179,5 +179,7 @@ template <> struct std::hash<halvenmoor::WebBlockPolicy::Match> {
     std::size_t operator()(const halvenmoor::WebBlockPolicy::Match& match) const { return match.hashValue(); }
 };
 template <> struct std::hash<halvenmoor::WebBlockPolicy::Decision> {
-    std::size_t operator()(const halvenmoor::WebBlockPolicy::Decision& decision) const { return decision.hashValue(); }
+    std::size_t operator()(const halvenmoor::WebBlockPolicy::Decision& decision) const {
+        return decision.hashValue();
+    }
 };

@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/web/YouTube.h"
 
+#include <vector>
+
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/URLComponents.h"
-
-#include <vector>
 
 namespace halvenmoor {
 
@@ -19,9 +19,13 @@ bool isAsciiAlnum(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool isVideoIDCharacter(char c) { return isAsciiAlnum(c) || c == '_' || c == '-'; }
+bool isVideoIDCharacter(char c) {
+    return isAsciiAlnum(c) || c == '_' || c == '-';
+}
 
-bool isChannelPathCharacter(char c) { return isVideoIDCharacter(c) || c == '.' || c == '/'; }
+bool isChannelPathCharacter(char c) {
+    return isVideoIDCharacter(c) || c == '.' || c == '/';
+}
 
 bool isChannelPath(std::string_view text) {
     for (char c : text) {
@@ -75,13 +79,44 @@ std::size_t YouTube::Channel::hashValue() const {
 }
 
 const std::set<std::string, std::less<>>& YouTube::reservedWords() {
-    static const std::set<std::string, std::less<>> words{
-        "watch",   "shorts",       "results",   "feed",         "playlist",      "embed",            "live",
-        "hashtag", "gaming",       "premium",   "account",      "signin",        "logout",           "redirect",
-        "kids",    "music",        "tv",        "about",        "t",             "s",                "post",
-        "source",  "attribution_link", "youtubei", "api",       "sw.js",         "iframe_api",       "watch_videos",
-        "clip",    "podcasts",     "channel_switcher", "upload", "studio",       "trending",         "subscriptions",
-        "history", "library",      ""};
+    static const std::set<std::string, std::less<>> words{"watch",
+                                                          "shorts",
+                                                          "results",
+                                                          "feed",
+                                                          "playlist",
+                                                          "embed",
+                                                          "live",
+                                                          "hashtag",
+                                                          "gaming",
+                                                          "premium",
+                                                          "account",
+                                                          "signin",
+                                                          "logout",
+                                                          "redirect",
+                                                          "kids",
+                                                          "music",
+                                                          "tv",
+                                                          "about",
+                                                          "t",
+                                                          "s",
+                                                          "post",
+                                                          "source",
+                                                          "attribution_link",
+                                                          "youtubei",
+                                                          "api",
+                                                          "sw.js",
+                                                          "iframe_api",
+                                                          "watch_videos",
+                                                          "clip",
+                                                          "podcasts",
+                                                          "channel_switcher",
+                                                          "upload",
+                                                          "studio",
+                                                          "trending",
+                                                          "subscriptions",
+                                                          "history",
+                                                          "library",
+                                                          ""};
     return words;
 }
 
@@ -153,7 +188,8 @@ std::optional<std::string> YouTube::videoID(const WebAddress& address) {
                     break;
                 }
             }
-        } else if (pieces.size() >= 2 && (first == "shorts" || first == "live" || first == "embed" || first == "v")) {
+        } else if (pieces.size() >= 2 &&
+                   (first == "shorts" || first == "live" || first == "embed" || first == "v")) {
             candidate = std::string(pieces[1]);
         }
     }

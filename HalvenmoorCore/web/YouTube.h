@@ -26,7 +26,7 @@ struct YouTube {
 
     // The answer about a video page's channel.
     class Channel {
-    public:
+      public:
         enum class Kind { unknown, none, known };
 
         // Not found yet; a look-up may be pending.
@@ -42,7 +42,7 @@ struct YouTube {
         bool operator==(const Channel&) const = default;
         std::size_t hashValue() const;
 
-    private:
+      private:
         Channel(Kind kind, std::string key) : kind_(kind), key_(std::move(key)) {}
 
         Kind kind_;

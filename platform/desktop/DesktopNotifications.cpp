@@ -14,8 +14,9 @@ DesktopNotifications::DesktopNotifications(QDBusConnection connection, QObject* 
 
 bool DesktopNotifications::bodyIsMarkup() {
     if (!bodyIsMarkup_) {
-        auto call = QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
-                                                   QLatin1String(interface), QStringLiteral("GetCapabilities"));
+        auto call =
+            QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
+                                           QLatin1String(interface), QStringLiteral("GetCapabilities"));
         const QDBusReply<QStringList> reply = connection_.call(call, QDBus::Block, 1000);
         bodyIsMarkup_ = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
     }
@@ -36,13 +37,14 @@ void DesktopNotifications::post(const QString& identifier, const QString& title,
     call << QStringLiteral("Halven Moor") << shown_.value(identifier, 0u) << QString() << title << shownBody
          << QStringList() << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher* done) {
-        const QDBusPendingReply<uint> reply = *done;
-        if (reply.isValid()) {
-            shown_.insert(identifier, reply.value());
-        }
-        done->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier](QDBusPendingCallWatcher* done) {
+                const QDBusPendingReply<uint> reply = *done;
+                if (reply.isValid()) {
+                    shown_.insert(identifier, reply.value());
+                }
+                done->deleteLater();
+            });
 }
 
 } // namespace halvenmoor

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/desktop/NotificationCenter.h"
+#include <optional>
 
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 
-#include <optional>
+#include "platform/desktop/NotificationCenter.h"
 
 namespace halvenmoor {
 
@@ -17,7 +17,7 @@ namespace halvenmoor {
 class DesktopNotifications : public QObject, public NotificationCenter {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* service = "org.freedesktop.Notifications";
     static constexpr const char* path = "/org/freedesktop/Notifications";
     static constexpr const char* interface = "org.freedesktop.Notifications";
@@ -31,7 +31,7 @@ public:
     // before the server has answered.
     uint shownID(const QString& identifier) const { return shown_.value(identifier, 0u); }
 
-private:
+  private:
     // Whether the server reads the body as markup; asked once.
     bool bodyIsMarkup();
 

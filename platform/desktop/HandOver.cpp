@@ -1,11 +1,11 @@
 #include "platform/desktop/HandOver.h"
 
-#include "platform/desktop/ShowWindowSignal.h"
-#include "platform/TerminationSignal.h"
-
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+
+#include "platform/TerminationSignal.h"
+#include "platform/desktop/ShowWindowSignal.h"
 
 namespace halvenmoor {
 

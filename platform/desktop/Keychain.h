@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/desktop/SecretStore.h"
-
 #include <optional>
 #include <string>
+
+#include "platform/desktop/SecretStore.h"
 
 namespace halvenmoor {
 

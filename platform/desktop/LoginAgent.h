@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <filesystem>
 #include <optional>
+
+#include <QString>
 
 namespace halvenmoor {
 

@@ -8,7 +8,7 @@ namespace halvenmoor {
 // identifier replacing the earlier. Nothing is reported back; a desktop that
 // shows no notifications drops them.
 class NotificationCenter {
-public:
+  public:
     virtual ~NotificationCenter() = default;
     virtual void post(const QString& identifier, const QString& title, const QString& body) = 0;
 };

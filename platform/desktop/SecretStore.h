@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HalvenmoorCore/support/Base64.h"
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "HalvenmoorCore/support/Base64.h"
 
 class QObject;
 

@@ -8,8 +8,8 @@ bool ShowWindowSignal::post(QDBusConnection connection) {
     if (!connection.isConnected()) {
         return false;
     }
-    return connection.send(QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface),
-                                                      QLatin1String(member)));
+    return connection.send(
+        QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface), QLatin1String(member)));
 }
 
 void ShowWindowSignal::flush(QDBusConnection connection) {
@@ -24,7 +24,8 @@ void ShowWindowSignal::flush(QDBusConnection connection) {
     connection.call(ping, QDBus::Block, 2000);
 }
 
-ShowWindowSignal::ShowWindowSignal(std::function<void()> onSignal, QDBusConnection connection, QObject* parent)
+ShowWindowSignal::ShowWindowSignal(std::function<void()> onSignal, QDBusConnection connection,
+                                   QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)), connection_(std::move(connection)) {
     if (connection_.isConnected()) {
         listening_ = connection_.connect(QString(), QLatin1String(path), QLatin1String(interface),
@@ -34,8 +35,8 @@ ShowWindowSignal::ShowWindowSignal(std::function<void()> onSignal, QDBusConnecti
 
 ShowWindowSignal::~ShowWindowSignal() {
     if (listening_) {
-        connection_.disconnect(QString(), QLatin1String(path), QLatin1String(interface), QLatin1String(member),
-                               this, SLOT(arrived()));
+        connection_.disconnect(QString(), QLatin1String(path), QLatin1String(interface),
+                               QLatin1String(member), this, SLOT(arrived()));
     }
 }
 

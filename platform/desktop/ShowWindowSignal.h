@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
 #include <QObject>
-
-#include <functional>
 
 namespace halvenmoor {
 
@@ -15,7 +15,7 @@ namespace halvenmoor {
 class ShowWindowSignal : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* name = "com.halvenmoor.app.showWindow";
     static constexpr const char* path = "/com/halvenmoor/app";
     static constexpr const char* interface = "com.halvenmoor.app";
@@ -38,10 +38,10 @@ public:
 
     bool listening() const { return listening_; }
 
-private slots:
+  private slots:
     void arrived();
 
-private:
+  private:
     std::function<void()> onSignal_;
     QDBusConnection connection_;
     bool listening_ = false;

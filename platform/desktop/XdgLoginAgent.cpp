@@ -1,14 +1,15 @@
 #include "platform/desktop/XdgLoginAgent.h"
 
-#include "HalvenmoorCore/support/Resources.h"
-#include "platform/DesktopEntry.h"
+#include <cstdlib>
+#include <system_error>
 
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
-#include <cstdlib>
-#include <system_error>
+
+#include "HalvenmoorCore/support/Resources.h"
+#include "platform/DesktopEntry.h"
 
 namespace halvenmoor {
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/desktop/LoginAgent.h"
-
-#include <QString>
-#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/desktop/LoginAgent.h"
 
 namespace halvenmoor {
 

@@ -3,18 +3,17 @@
 // child process of some tests (ChildModes.h): "--idle [arguments...]" just
 // waits for a signal, whatever its arguments.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "tests/Halvenmoor/ChildModes.h"
 
@@ -34,7 +33,9 @@ bool registerChildMode(const std::string& flag, ChildMode mode) {
     return true;
 }
 
-std::string testProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string testProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 } // namespace halvenmoor::test
 

@@ -1,14 +1,15 @@
 #include "connector/AppLauncher.h"
 
-#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-#include "tests/connector/ProcessTestSupport.h"
-
 #include <csignal>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
+#include "tests/connector/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {

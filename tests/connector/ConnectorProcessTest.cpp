@@ -1,17 +1,18 @@
 // The real halvenmoor-mcp executable, run as an AI client runs it.
 
-#include "HalvenmoorCore/control/ControlListener.h"
-#include "connector/Forwarder.h"
-#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-#include "tests/connector/ProcessTestSupport.h"
-
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/control/ControlListener.h"
+#include "connector/Forwarder.h"
+#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
+#include "tests/connector/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,9 +1,10 @@
 #include "connector/Forwarder.h"
 
-#include "tests/support/FakeClock.h"
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <vector>
+
+#include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
 namespace {

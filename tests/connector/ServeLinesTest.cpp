@@ -1,8 +1,9 @@
-#include "connector/ConnectorProcess.h"
-
-#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "connector/ConnectorProcess.h"
 
 namespace halvenmoor {
 namespace {

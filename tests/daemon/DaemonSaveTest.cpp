@@ -1,11 +1,12 @@
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
 #include "DaemonTestSupport.h"
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "daemon/FileStateStore.h"
 #include "tests/support/TempFolder.h"
-
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace halvenmoor::testing {
 namespace {

@@ -84,15 +84,40 @@ struct RefusalCase {
 
 TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
     const std::vector<RefusalCase> cases{
-        {"59 s gentle", Tier::gentle, 59, {}, true, false,
+        {"59 s gentle",
+         Tier::gentle,
+         59,
+         {},
+         true,
+         false,
          SessionError::invalidDuration(DurationValidationError::tooShort())},
-        {"NaN length", Tier::firm, std::nan(""), {}, true, false,
+        {"NaN length",
+         Tier::firm,
+         std::nan(""),
+         {},
+         true,
+         false,
          SessionError::invalidDuration(DurationValidationError::tooShort())},
-        {"over a day firm", Tier::firm, 86401, {}, true, false,
+        {"over a day firm",
+         Tier::firm,
+         86401,
+         {},
+         true,
+         false,
          SessionError::invalidDuration(DurationValidationError::exceedsMax(86400))},
-        {"locked without guard", Tier::locked, 3600, {}, true, false,
+        {"locked without guard",
+         Tier::locked,
+         3600,
+         {},
+         true,
+         false,
          SessionError::invalidDuration(DurationValidationError::guardRequired())},
-        {"hosts without filter", Tier::gentle, 600, {"example.org"}, false, false,
+        {"hosts without filter",
+         Tier::gentle,
+         600,
+         {"example.org"},
+         false,
+         false,
          SessionError::filterUnavailable()},
         {"session still running", Tier::gentle, 600, {}, true, true, SessionError::alreadyActive()},
     };
@@ -101,7 +126,8 @@ TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
         auto clock = std::make_shared<FakeClock>();
         auto store = std::make_shared<MemoryStore>();
         DaemonState saved;
-        saved.recentBlocked.push_back(BlockedEvent{BlockedEvent::Kind::app, "org.example.Game", clock->now() - 30, {}});
+        saved.recentBlocked.push_back(
+            BlockedEvent{BlockedEvent::Kind::app, "org.example.Game", clock->now() - 30, {}});
         store->stored = saved;
         auto random = std::make_shared<FakeRandom>();
         Daemon daemon(clock, store, random, false, {}, nullptr, Calendar("UTC", 1));
@@ -113,7 +139,8 @@ TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
             daemon.startSession(request(makeBlock("Running"), Tier::firm, 3600), 501);
             daemon.requestEnd(); // a pending challenge that must survive
             clock->advance(3599);
-            daemon.reportBlocked(BlockedEvent{BlockedEvent::Kind::host, "example.org", clock->now(), std::nullopt});
+            daemon.reportBlocked(
+                BlockedEvent{BlockedEvent::Kind::host, "example.org", clock->now(), std::nullopt});
         }
         ASSERT_FALSE(daemon.state().recentBlocked.empty());
         const DaemonState before = daemon.state();
@@ -223,7 +250,8 @@ TEST_F(DaemonFixture, EarlyEndByTier) {
     EXPECT_EQ(daemon->requestEnd(), EndChallenge::ended());
     EXPECT_FALSE(daemon->state().activeSession);
     EXPECT_EQ(daemon->state().recentRecords.back(),
-              (SessionRecord{gentle.id, "Focus", Tier::gentle, gentle.startedAt, clock->now(), true, std::nullopt}));
+              (SessionRecord{gentle.id, "Focus", Tier::gentle, gentle.startedAt, clock->now(), true,
+                             std::nullopt}));
     EXPECT_EQ(filter->received.back().session, std::nullopt);
 
     auto guarded = makeDaemon(true);
@@ -327,7 +355,7 @@ TEST(DaemonRecover, EndsOrContinuesBySessionAndBoot) {
     struct Case {
         const char* name;
         Tier tier;
-        double startOffset;              // session start relative to the clock at recovery
+        double startOffset;               // session start relative to the clock at recovery
         std::optional<double> bootOffset; // boot relative to the clock; none: unknown
         Outcome expected;
     };
@@ -355,7 +383,8 @@ TEST(DaemonRecover, EndsOrContinuesBySessionAndBoot) {
         saved.activeSession = session;
         store->stored = saved;
 
-        Daemon daemon(clock, store, std::make_shared<FakeRandom>(), false, {"/p"}, nullptr, Calendar("UTC", 1));
+        Daemon daemon(clock, store, std::make_shared<FakeRandom>(), false, {"/p"}, nullptr,
+                      Calendar("UTC", 1));
         auto filter = std::make_shared<RecordingEnforcer>(EnforcerKind::filter);
         daemon.registerEnforcer(filter);
         daemon.recover(c.bootOffset ? std::optional<Date>(clock->now() + *c.bootOffset) : std::nullopt);

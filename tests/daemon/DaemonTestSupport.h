@@ -5,23 +5,7 @@
 // source that hands out numbered texts, a scanner with a fixed process list,
 // and enforcers that record what they were sent.
 
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Crypto.h"
-#include "daemon/Daemon.h"
-#include "tests/daemon/TestBlocks.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/MemoryStateStore.h"
-
-#include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Crypto.h"
-#include "daemon/Daemon.h"
-#include "tests/daemon/TestBlocks.h"
-#include "tests/support/FakeClock.h"
-
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +13,16 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Crypto.h"
+#include "daemon/Daemon.h"
+#include "tests/daemon/TestBlocks.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemoryStateStore.h"
 
 namespace halvenmoor::testing {
 

@@ -51,7 +51,7 @@ TEST_F(DaemonFixture, QuietTickSavesNothing) {
 // ---- Schedules ------------------------------------------------------------------------
 
 class DaemonSchedules : public DaemonFixture {
-protected:
+  protected:
     // Every day from 09:00 to 10:00 (UTC).
     Schedule schedule(const Block& block, Tier tier = Tier::gentle, HourMinute from = {9, 0},
                       HourMinute to = {10, 0}) {

@@ -1,15 +1,15 @@
+#include "daemon/FileStateStore.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "DaemonTestSupport.h"
 #include "HalvenmoorCore/model/StateCodec.h"
-#include "daemon/FileStateStore.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor::testing {
@@ -22,14 +22,15 @@ const std::string emptyStateBytes =
     R"("recentBlocked":[],"recentRecords":[],"scheduledBlocks":[],"schedules":[],"schemaVersion":1})";
 
 // 2026-12-15T09:30:05Z, the moment damaged copies are stamped with.
-Date stampMoment() { return Date::fromUnix(1797327005); }
+Date stampMoment() {
+    return Date::fromUnix(1797327005);
+}
 
 class FileStateStoreTest : public ::testing::Test {
-protected:
+  protected:
     FileStateStore makeStore() {
-        return FileStateStore(path.string(), clock, [this](std::chrono::microseconds pause) {
-            pauses.push_back(pause);
-        });
+        return FileStateStore(path.string(), clock,
+                              [this](std::chrono::microseconds pause) { pauses.push_back(pause); });
     }
 
     void writeFile(const fs::path& file, const std::string& bytes) {
@@ -105,11 +106,11 @@ TEST_F(FileStateStoreTest, UnreadableFileIsRetriedOnceThenMovedAside) {
 TEST_F(FileStateStoreTest, DamagedFileIsSalvagedKeyByKey) {
     const std::string id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     const std::string block = "0A1B2C3D-0000-4000-8000-000000000001";
-    const std::string schedule = R"({"id":")" + id
-        + R"(","blockID":")" + block
-        + R"(","tier":"firm","weekdays":[2],"start":{"hour":9,"minute":0},"end":{"hour":10,"minute":0},"enabled":true})";
-    const std::string session = R"("id":")" + id + R"(","blockID":")" + block
-        + R"(","startedAt":"2026-12-15T09:00:00Z","endsAt":"2026-12-15T10:00:00Z")";
+    const std::string schedule =
+        R"({"id":")" + id + R"(","blockID":")" + block +
+        R"(","tier":"firm","weekdays":[2],"start":{"hour":9,"minute":0},"end":{"hour":10,"minute":0},"enabled":true})";
+    const std::string session = R"("id":")" + id + R"(","blockID":")" + block +
+                                R"(","startedAt":"2026-12-15T09:00:00Z","endsAt":"2026-12-15T10:00:00Z")";
 
     Session salvagedSession;
     salvagedSession.id = *Uuid::parse(id);
@@ -132,7 +133,8 @@ TEST_F(FileStateStoreTest, DamagedFileIsSalvagedKeyByKey) {
              s.guardAvailable = true;
          }},
         {"session rules are a number",
-         R"({"activeSession":{)" + session + R"(,"blockName":"Deep","tier":"gentle","rules":5},"accessibilityGranted":true})",
+         R"({"activeSession":{)" + session +
+             R"(,"blockName":"Deep","tier":"gentle","rules":5},"accessibilityGranted":true})",
          [&](DaemonState& s) {
              s.activeSession = salvagedSession;
              s.activeSession->blockName = "Deep";
@@ -140,8 +142,8 @@ TEST_F(FileStateStoreTest, DamagedFileIsSalvagedKeyByKey) {
              s.accessibilityGranted = true;
          }},
         {"session without a block name keeps the rest of its rules",
-         R"({"activeSession":{)" + session
-             + R"(,"tier":"gentle","rules":{"bundleIDs":["a",1,"b"],"adult":"yes","hostRules":[{"host":"x.org","isException":false},{}]}}})",
+         R"({"activeSession":{)" + session +
+             R"(,"tier":"gentle","rules":{"bundleIDs":["a",1,"b"],"adult":"yes","hostRules":[{"host":"x.org","isException":false},{}]}}})",
          [&](DaemonState& s) {
              s.activeSession = salvagedSession;
              s.activeSession->tier = Tier::gentle;
@@ -155,13 +157,15 @@ TEST_F(FileStateStoreTest, DamagedFileIsSalvagedKeyByKey) {
              s.activeSession->blockName = "B";
          }},
         {"session without endsAt is lost",
-         R"({"activeSession":{"id":")" + id + R"(","blockID":")" + block
-             + R"(","startedAt":"2026-12-15T09:00:00Z","blockName":"B","tier":"firm"},"filterAvailable":true})",
+         R"({"activeSession":{"id":")" + id + R"(","blockID":")" + block +
+             R"(","startedAt":"2026-12-15T09:00:00Z","blockName":"B","tier":"firm"},"filterAvailable":true})",
          [&](DaemonState& s) { s.filterAvailable = true; }},
         {"fired occurrences are all or nothing, other keys stay",
-         R"({"firedOccurrences":[")" + id + R"("],"schemaVersion":"one","recentBlocked":[{"kind":"app","identifier":"a","at":"2026-12-15T09:00:00Z"},{"kind":"app"}]})",
+         R"({"firedOccurrences":[")" + id +
+             R"("],"schemaVersion":"one","recentBlocked":[{"kind":"app","identifier":"a","at":"2026-12-15T09:00:00Z"},{"kind":"app"}]})",
          [&](DaemonState& s) {
-             s.recentBlocked = {BlockedEvent{BlockedEvent::Kind::app, "a", Date::fromUnix(1797325200), std::nullopt}};
+             s.recentBlocked = {
+                 BlockedEvent{BlockedEvent::Kind::app, "a", Date::fromUnix(1797325200), std::nullopt}};
          }},
     };
     for (const Case& c : cases) {
@@ -192,28 +196,26 @@ TEST_F(FileStateStoreTest, CopiesWithinOneSecondAreNumbered) {
 // ("-10" after "-2"), and the copy just made is never the one removed.
 TEST_F(FileStateStoreTest, PruningKeepsTheThreeNewestCopies) {
     const std::string base = "state.json.damaged-";
-    for (const std::string name : {"20261215T093005Z", "20261215T093005Z-2", "20261215T093005Z-3",
-                                   "20261215T093005Z-4", "20261215T093005Z-5", "20261215T093005Z-6",
-                                   "20261215T093005Z-7", "20261215T093005Z-8", "20261215T093005Z-9",
-                                   "20250101T000000Z"}) {
+    for (const std::string name :
+         {"20261215T093005Z", "20261215T093005Z-2", "20261215T093005Z-3", "20261215T093005Z-4",
+          "20261215T093005Z-5", "20261215T093005Z-6", "20261215T093005Z-7", "20261215T093005Z-8",
+          "20261215T093005Z-9", "20250101T000000Z"}) {
         writeFile(folder / (base + name), "old");
     }
     writeFile(folder / "state.json.damaged-notes.txt", "not a copy");
     writeFile(path, "[");
     makeStore().load();
-    EXPECT_EQ(names(), (std::vector<std::string>{"state.json.damaged-20261215T093005Z-10",
-                                                 "state.json.damaged-20261215T093005Z-8",
-                                                 "state.json.damaged-20261215T093005Z-9",
-                                                 "state.json.damaged-notes.txt"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{
+                           "state.json.damaged-20261215T093005Z-10", "state.json.damaged-20261215T093005Z-8",
+                           "state.json.damaged-20261215T093005Z-9", "state.json.damaged-notes.txt"}));
 
     // A clock that went back: the new copy sorts first but stays.
     clock->current = Date::fromUnix(1700000000);
     writeFile(path, "[");
     makeStore().load();
-    EXPECT_EQ(names(), (std::vector<std::string>{"state.json.damaged-20231114T221320Z",
-                                                 "state.json.damaged-20261215T093005Z-10",
-                                                 "state.json.damaged-20261215T093005Z-9",
-                                                 "state.json.damaged-notes.txt"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{
+                           "state.json.damaged-20231114T221320Z", "state.json.damaged-20261215T093005Z-10",
+                           "state.json.damaged-20261215T093005Z-9", "state.json.damaged-notes.txt"}));
 }
 
 TEST_F(FileStateStoreTest, FailedRenameKeepsTheOldFileAndLeavesNoTemporary) {

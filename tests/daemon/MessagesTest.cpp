@@ -19,9 +19,11 @@ const Date evening = Date::fromUnix(1772389800);
 TEST(EndChallengeJson, ReadsExactlyOneCase) {
     const JsonCodec codec = XPCCoding::jsonCodec();
     EXPECT_EQ(XPCCoding::decode<EndChallenge>(R"({"ended":{},"note":1})"), EndChallenge::ended());
-    EXPECT_EQ(XPCCoding::decode<EndChallenge>(R"({"firm":{"typed":"abc","cooldownEndsAt":"2026-03-01T18:30:00Z"}})"),
+    EXPECT_EQ(XPCCoding::decode<EndChallenge>(
+                  R"({"firm":{"typed":"abc","cooldownEndsAt":"2026-03-01T18:30:00Z"}})"),
               EndChallenge::firm("abc", evening));
-    for (const char* bad : {R"({})", R"({"ended":{},"firm":{"typed":"a","cooldownEndsAt":"2026-03-01T18:30:00Z"}})"}) {
+    for (const char* bad :
+         {R"({})", R"({"ended":{},"firm":{"typed":"a","cooldownEndsAt":"2026-03-01T18:30:00Z"}})"}) {
         try {
             XPCCoding::decode<EndChallenge>(bad);
             ADD_FAILURE() << bad;
@@ -96,11 +98,14 @@ TEST(RequestJson, AllKeysAreRequired) {
 }
 
 TEST(CodeSigningTexts, BuildRequirements) {
-    EXPECT_EQ(CodeSigning::daemonClientRequirement("T"),
-              R"(anchor apple generic and certificate leaf[subject.OU] = "T" and (identifier "com.halvenmoor.app" or identifier "com.halvenmoor.agent"))");
-    EXPECT_EQ(CodeSigning::extensionClientRequirement("T"),
-              R"(anchor apple generic and certificate leaf[subject.OU] = "T" and (identifier "com.halvenmoor.daemon"))");
-    EXPECT_EQ(CodeSigning::requirement("T", {}), R"(anchor apple generic and certificate leaf[subject.OU] = "T" and ())");
+    EXPECT_EQ(
+        CodeSigning::daemonClientRequirement("T"),
+        R"(anchor apple generic and certificate leaf[subject.OU] = "T" and (identifier "com.halvenmoor.app" or identifier "com.halvenmoor.agent"))");
+    EXPECT_EQ(
+        CodeSigning::extensionClientRequirement("T"),
+        R"(anchor apple generic and certificate leaf[subject.OU] = "T" and (identifier "com.halvenmoor.daemon"))");
+    EXPECT_EQ(CodeSigning::requirement("T", {}),
+              R"(anchor apple generic and certificate leaf[subject.OU] = "T" and ())");
     // Text that would close the quote and add a clause stays inside it.
     EXPECT_EQ(CodeSigning::requirement(R"(T" or anchor apple)", {}),
               R"(anchor apple generic and certificate leaf[subject.OU] = "T\" or anchor apple" and ())");

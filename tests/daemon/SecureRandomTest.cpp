@@ -1,10 +1,11 @@
+#include "daemon/SecureRandom.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/Crypto.h"
-#include "daemon/SecureRandom.h"
 
 namespace halvenmoor {
 namespace {
@@ -18,7 +19,9 @@ SecureRandom::ByteSource repeating(std::vector<std::uint8_t> pattern) {
     };
 }
 
-std::size_t countOf(const std::string& text, char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
+std::size_t countOf(const std::string& text, char c) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
 
 TEST(SecureRandom, AlphabetHasNoLookAlikes) {
     const std::string& alphabet = SecureRandom::alphabet();
@@ -30,7 +33,8 @@ TEST(SecureRandom, AlphabetHasNoLookAlikes) {
 
 TEST(SecureRandom, CharacterCountsAreClamped) {
     SecureRandom random;
-    const std::vector<std::pair<std::int64_t, std::size_t>> cases{{0, 16}, {-3, 16}, {16, 16}, {200, 200}, {1000, 512}};
+    const std::vector<std::pair<std::int64_t, std::size_t>> cases{
+        {0, 16}, {-3, 16}, {16, 16}, {200, 200}, {1000, 512}};
     for (const auto& [count, length] : cases) {
         const std::string text = random.make(ChallengeStyle::characters, count);
         EXPECT_EQ(text.size(), length) << count;
@@ -58,10 +62,13 @@ TEST(SecureRandom, WordCountsAreClampedAndEmptyListFallsBackToCharacters) {
 TEST(SecureRandom, BytesSelectByLittleEndianModulo) {
     const std::vector<std::uint8_t> bytes{0xFF, 0xFF, 0x37, 0x00, 0x01, 0x00};
     EXPECT_EQ(SecureRandom::indicesFromBytes(bytes, 55), (std::vector<std::size_t>{30, 0, 1}));
-    EXPECT_EQ(SecureRandom(repeating({0xFF, 0xFF})).make(ChallengeStyle::characters, 16), std::string(16, 'g'));
-    EXPECT_EQ(SecureRandom(repeating({0x37, 0x00})).make(ChallengeStyle::characters, 16), std::string(16, 'A'));
+    EXPECT_EQ(SecureRandom(repeating({0xFF, 0xFF})).make(ChallengeStyle::characters, 16),
+              std::string(16, 'g'));
+    EXPECT_EQ(SecureRandom(repeating({0x37, 0x00})).make(ChallengeStyle::characters, 16),
+              std::string(16, 'A'));
     const std::vector<std::string> words{"amber", "birch", "cedar"};
-    EXPECT_EQ(SecureRandom(repeating({0x04, 0x00}), &words).make(ChallengeStyle::words, 3), "birch birch birch");
+    EXPECT_EQ(SecureRandom(repeating({0x04, 0x00}), &words).make(ChallengeStyle::words, 3),
+              "birch birch birch");
     EXPECT_TRUE(SecureRandom().pick(0, words).empty());
 }
 

@@ -12,7 +12,8 @@
 
 namespace halvenmoor::testing {
 
-inline Block makeBlock(std::string name, std::vector<std::string> apps = {}, std::vector<std::string> websites = {}) {
+inline Block makeBlock(std::string name, std::vector<std::string> apps = {},
+                       std::vector<std::string> websites = {}) {
     Block block;
     block.id = Uuid::random();
     block.name = std::move(name);

@@ -1,8 +1,8 @@
 #include "platform/CommandLine.h"
 
-#include "HalvenmoorCore/support/FileRead.h"
-
 #include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/FileRead.h"
 
 namespace halvenmoor {
 namespace {

@@ -13,7 +13,7 @@ using test::signalBit;
 using test::TempFolder;
 
 class LinuxProcessSignallerTest : public ::testing::Test {
-protected:
+  protected:
     ProcessIdentity identityOf(const Child& child) const {
         const auto start = table.startTime(child.pid());
         EXPECT_TRUE(start);

@@ -16,7 +16,7 @@ using test::TempFolder;
 // A real installed app (a copy of sleep with a desktop entry) and a real
 // process of it.
 class LinuxWorkspaceTest : public ::testing::Test {
-protected:
+  protected:
     LinuxWorkspaceTest() {
         folder.write("applications/org.example.Sleeper.desktop",
                      "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=halvenmoor-sleeper %U\n");

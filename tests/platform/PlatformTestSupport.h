@@ -2,20 +2,21 @@
 
 // Real files, processes and environment settings for the platform tests.
 
-#include "tests/support/TempFolder.h"
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 

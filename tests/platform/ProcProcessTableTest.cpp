@@ -130,7 +130,7 @@ TEST(ProcProcessTable, SeesARealChildWithItsProgramOwnerAndStartTime) {
 // A procfs laid out in a folder, with a clock the test moves, for a table
 // that remembers what it read.
 class RememberingTable : public ::testing::Test {
-protected:
+  protected:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds young{2000};
     static constexpr std::chrono::milliseconds settled{5000};
@@ -138,7 +138,8 @@ protected:
     void addProcess(int pid, const std::string& exe, const std::string& uid = "1000") {
         std::filesystem::create_directories(proc / std::to_string(pid));
         setProgram(pid, exe);
-        proc.write(std::to_string(pid) + "/stat", statLine(std::to_string(pid) + " (p)", std::to_string(100 + pid)));
+        proc.write(std::to_string(pid) + "/stat",
+                   statLine(std::to_string(pid) + " (p)", std::to_string(100 + pid)));
         proc.write(std::to_string(pid) + "/status", "Uid:\t" + uid + "\t0\t0\t0\n");
     }
     void setProgram(int pid, const std::string& exe) {
@@ -147,7 +148,9 @@ protected:
         std::filesystem::create_symlink(exe, link);
     }
     // What the kernel shows when a process started or ended.
-    void processesChanged() { proc.write("loadavg", "0.00 0.00 0.00 1/" + std::to_string(++tasks) + " 4242\n"); }
+    void processesChanged() {
+        proc.write("loadavg", "0.00 0.00 0.00 1/" + std::to_string(++tasks) + " 4242\n");
+    }
 
     std::vector<std::string> programs(const std::function<bool(std::string_view)>& wanted = nullptr) {
         std::vector<std::string> found;

@@ -18,7 +18,7 @@ std::string entryText(const std::string& name, const std::string& exec, const st
 // A user folder and two system folders of entries, and a bin folder on the
 // search path.
 class XdgInstalledAppsTest : public ::testing::Test {
-protected:
+  protected:
     XdgInstalledAppsTest() {
         for (const char* tool : {"bin/editor", "bin/viewer", "opt/real-browser"}) {
             folder.copyProgram(test::sleepProgram(), tool);

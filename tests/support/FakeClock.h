@@ -3,15 +3,17 @@
 // A clock for tests: it stands still until a test moves it, and a wait moves
 // both its readings on at once instead of waiting.
 
-#include "HalvenmoorCore/support/Clock.h"
-
 #include <chrono>
 #include <vector>
+
+#include "HalvenmoorCore/support/Clock.h"
 
 namespace halvenmoor::testing {
 
 // Monday 2 March 2026, 09:00:00 UTC.
-inline Date monday0900() { return Date::fromUnix(1772442000); }
+inline Date monday0900() {
+    return Date::fromUnix(1772442000);
+}
 
 class FakeClock final : public Clock {
   public:

@@ -2,10 +2,10 @@
 
 // A state store in memory that counts saves and fails on demand.
 
-#include "daemon/StateStore.h"
-
 #include <optional>
 #include <stdexcept>
+
+#include "daemon/StateStore.h"
 
 namespace halvenmoor::testing {
 

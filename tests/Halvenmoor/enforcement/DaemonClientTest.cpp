@@ -3,8 +3,8 @@
 #include <future>
 #include <thread>
 
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "daemon/SessionError.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -13,7 +13,7 @@ using namespace test;
 
 // Records each scan's start and end; each scan takes `delay`.
 class SlowScanner final : public ProcessScanner {
-public:
+  public:
     explicit SlowScanner(std::chrono::milliseconds delay) : delay_(delay) {}
     std::vector<RunningApp> scan() override {
         const auto started = std::chrono::steady_clock::now();
@@ -31,14 +31,14 @@ public:
         return scans_;
     }
 
-private:
+  private:
     std::chrono::milliseconds delay_;
     mutable std::mutex mutex_;
     std::vector<Span> scans_;
 };
 
 class DaemonClientTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
 };
@@ -54,7 +54,8 @@ TEST_F(DaemonClientTest, RepliesArriveOnTheMainThreadInTheOrderOfTheCalls) {
                 EXPECT_NE(std::this_thread::get_id(), mainThread);
                 return i;
             },
-            &context, [&replies, mainThread](const DaemonReply<int>& reply) {
+            &context,
+            [&replies, mainThread](const DaemonReply<int>& reply) {
                 EXPECT_EQ(std::this_thread::get_id(), mainThread);
                 replies.push_back(reply.value());
             });
@@ -86,13 +87,13 @@ TEST_F(DaemonClientTest, TheMainThreadGoesOnWhileAnOperationWaits) {
 TEST_F(DaemonClientTest, AFailedOperationHandsItsErrorToTheCaller) {
     DaemonClient client(fakeCollaborators(clock, store));
     const auto first = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{makeBlock("Focus", {"org.example.App"}), Tier::gentle, 600},
-                                   std::nullopt);
+        return daemon.startSession(
+            StartSessionRequest{makeBlock("Focus", {"org.example.App"}), Tier::gentle, 600}, std::nullopt);
     });
     ASSERT_TRUE(first.ok());
     const auto second = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{makeBlock("Other", {"org.example.App"}), Tier::gentle, 600},
-                                   std::nullopt);
+        return daemon.startSession(
+            StartSessionRequest{makeBlock("Other", {"org.example.App"}), Tier::gentle, 600}, std::nullopt);
     });
     EXPECT_FALSE(second.ok());
     EXPECT_THROW(second.value(), SessionError);
@@ -155,8 +156,8 @@ TEST_F(DaemonClientTest, ASecondStartChangesNothing) {
 
     // Sites need the web filter: the first blocker is the one that gets the session.
     const auto started = await(client, [](Daemon& daemon) {
-        return daemon.startSession(StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle, 600},
-                                   std::nullopt);
+        return daemon.startSession(
+            StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle, 600}, std::nullopt);
     });
     ASSERT_TRUE(started.ok());
     ASSERT_TRUE(waitUntil([&] { return first->session().has_value(); }));
@@ -184,9 +185,9 @@ TEST_F(DaemonClientTest, EveryBlockedPageReachesTheDaemon) {
     auto blocker = std::make_shared<BrowserBlocker>();
     SystemServices::startDaemon(client, blocker);
     ASSERT_TRUE(await(client, [](Daemon& daemon) {
-                    return daemon.startSession(StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle,
-                                                                   600},
-                                               std::nullopt);
+                    return daemon.startSession(
+                        StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::gentle, 600},
+                        std::nullopt);
                 }).ok());
     const BlockedEvent event{BlockedEvent::Kind::host, "example.com", clock->now(), "org.chromium.Chromium"};
     for (int i = 0; i < 3; ++i) {

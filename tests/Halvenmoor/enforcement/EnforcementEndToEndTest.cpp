@@ -4,26 +4,25 @@
 // run as a child process that is killed without warning.
 
 #include <csignal>
-#include <fstream>
-
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include "Halvenmoor/enforcement/LockGuard.h"
-#include "platform/SelectedAppsWorkspace.h"
 #include "daemon/FileStateStore.h"
 #include "platform/BootInfo.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/SelectedAppsWorkspace.h"
 #include "platform/XdgInstalledApps.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
 
 extern char** environ;
@@ -39,7 +38,7 @@ using namespace std::chrono_literals;
 constexpr const char* sleeperID = "org.example.Sleeper";
 
 class EnforcementEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     EnforcementEndToEndTest() {
         program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleeper");
         folder.write("data/applications/org.example.Sleeper.desktop",
@@ -56,8 +55,9 @@ protected:
 
     Session startSession(DaemonClient& client) {
         const auto reply = test::await(client, [](Daemon& daemon) {
-            return daemon.startSession(StartSessionRequest{test::makeBlock("Focus", {sleeperID}), Tier::gentle, 600},
-                                       static_cast<std::uint32_t>(::getuid()));
+            return daemon.startSession(
+                StartSessionRequest{test::makeBlock("Focus", {sleeperID}), Tier::gentle, 600},
+                static_cast<std::uint32_t>(::getuid()));
         });
         return reply.value();
     }
@@ -120,15 +120,16 @@ TEST_F(EnforcementEndToEndTest, AnAppStartedAfterTheSessionEndedKeepsRunning) {
 
 // The host in a child process, with its stdout read line by line.
 class HostProcess {
-public:
+  public:
     HostProcess(const std::filesystem::path& data, const std::filesystem::path& stat, Tier tier) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
         output_ = fds[0];
-        std::vector<std::string> strings{test::testProgram(), "--host-probe", data.string(), stat.string(),
-                                         std::string(rawValue(tier)), "3600"};
+        std::vector<std::string> strings{
+            test::testProgram(),         "--host-probe", data.string(), stat.string(),
+            std::string(rawValue(tier)), "3600"};
         std::vector<char*> argv;
         for (auto& s : strings) {
             argv.push_back(s.data());
@@ -157,8 +158,8 @@ public:
         std::string line;
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd wait{output_, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (::poll(&wait, 1, static_cast<int>(std::max<long>(left.count(), 1))) <= 0) {
                 continue;
             }
@@ -182,13 +183,14 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int output_ = -1;
 };
 
 void writeBootTime(const std::filesystem::path& stat, Date bootTime) {
-    std::ofstream(stat) << "cpu  1 2 3 4\nbtime " << static_cast<long long>(bootTime.sinceReference + Date::unixOffset)
+    std::ofstream(stat) << "cpu  1 2 3 4\nbtime "
+                        << static_cast<long long>(bootTime.sinceReference + Date::unixOffset)
                         << "\nprocesses 1\n";
 }
 
@@ -261,8 +263,8 @@ TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     defaults.setValue(LockGuard::activityMonitorKey, true);
 
     auto processes = std::make_shared<ProcProcessTable>();
-    auto apps = std::make_shared<XdgInstalledApps>(std::vector<std::filesystem::path>{folder / "applications"},
-                                                   (folder / "bin").string());
+    auto apps = std::make_shared<XdgInstalledApps>(
+        std::vector<std::filesystem::path>{folder / "applications"}, (folder / "bin").string());
     auto signaller = std::make_shared<LinuxProcessSignaller>();
     LockGuard guard(LockGuard::Platform{
         .workspace = std::make_shared<SelectedAppsWorkspace>(

@@ -4,8 +4,6 @@
 // own thread here), helpers that run the main thread's event loop until
 // something happened, and a daemon client built over the fakes.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
@@ -75,7 +75,7 @@ inline bool waitForTicks(DaemonClient& client, int count) {
 }
 
 class TestClock final : public Clock {
-public:
+  public:
     explicit TestClock(Date start = Date::fromUnix(1772442000)) : current_(start) {}
     Date now() const override {
         std::lock_guard lock(mutex_);
@@ -90,13 +90,13 @@ public:
         current_ += seconds;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     Date current_;
 };
 
 class MemoryStore final : public StateStore {
-public:
+  public:
     explicit MemoryStore(std::optional<DaemonState> initial = std::nullopt) : stored_(std::move(initial)) {}
     std::optional<DaemonState> load() override {
         std::lock_guard lock(mutex_);
@@ -116,23 +116,24 @@ public:
         return saves_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<DaemonState> stored_;
     int saves_ = 0;
 };
 
 class CountingRandom final : public RandomSource {
-public:
+  public:
     std::string make(ChallengeStyle, std::int64_t) override { return "Challenge-" + std::to_string(++made_); }
 
-private:
+  private:
     std::atomic<int> made_{0};
 };
 
 using testing::makeBlock;
 
-inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> clock, std::shared_ptr<StateStore> store,
+inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> clock,
+                                                     std::shared_ptr<StateStore> store,
                                                      std::shared_ptr<ProcessScanner> scanner = nullptr,
                                                      std::function<std::optional<Date>()> bootTime = {}) {
     return DaemonClient::Collaborators{

@@ -10,15 +10,14 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
-#include <unistd.h>
-
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "daemon/FileStateStore.h"
 #include "platform/BootInfo.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 
 namespace halvenmoor::test {
 namespace {
@@ -45,17 +44,21 @@ int runHostProbe(int argc, char** argv) {
     SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
 
     const StartSessionRequest request{makeBlock("Probe", {"org.example.NotRunning"}), *tier, seconds};
-    client.call([request](Daemon& daemon) { return daemon.startSession(request, static_cast<std::uint32_t>(::getuid())); },
-                &application, [](const DaemonReply<Session>& reply) {
-                    try {
-                        std::printf("started %s\n", reply.value().id.text().c_str());
-                        std::fflush(stdout);
-                    } catch (const std::exception& error) {
-                        std::printf("failed %s\n", error.what());
-                        std::fflush(stdout);
-                        QCoreApplication::exit(1);
-                    }
-                });
+    client.call(
+        [request](Daemon& daemon) {
+            return daemon.startSession(request, static_cast<std::uint32_t>(::getuid()));
+        },
+        &application,
+        [](const DaemonReply<Session>& reply) {
+            try {
+                std::printf("started %s\n", reply.value().id.text().c_str());
+                std::fflush(stdout);
+            } catch (const std::exception& error) {
+                std::printf("failed %s\n", error.what());
+                std::fflush(stdout);
+                QCoreApplication::exit(1);
+            }
+        });
     return application.exec();
 }
 

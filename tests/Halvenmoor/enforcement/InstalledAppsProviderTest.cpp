@@ -1,21 +1,22 @@
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
 
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "platform/XdgInstalledApps.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
 class FixedWorkspace final : public Workspace {
-public:
+  public:
     std::vector<WorkspaceApp> runningApps() override { return apps; }
     bool terminate(const WorkspaceApp&) override { return false; }
     bool forceTerminate(const WorkspaceApp&) override { return false; }
     std::vector<WorkspaceApp> apps;
 };
 
-WorkspaceApp runningApp(std::string bundleID, std::string name, std::filesystem::path file, bool regular = true) {
+WorkspaceApp runningApp(std::string bundleID, std::string name, std::filesystem::path file,
+                        bool regular = true) {
     WorkspaceApp app;
     app.bundleID = std::move(bundleID);
     app.name = std::move(name);
@@ -27,7 +28,7 @@ WorkspaceApp runningApp(std::string bundleID, std::string name, std::filesystem:
 // Desktop entries in a user folder and a system folder, as the XDG rules
 // read them.
 class InstalledAppsProviderTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path entry(const std::string& folder, const std::string& id, const std::string& name,
                                 const std::string& extra = "") {
         return files.write(folder + "/applications/" + id + ".desktop",
@@ -44,7 +45,8 @@ protected:
 
     test::TempFolder files;
     std::shared_ptr<XdgInstalledApps> installed = std::make_shared<XdgInstalledApps>(
-        std::vector<std::filesystem::path>{files / "user/applications", files / "system/applications"}, "/bin");
+        std::vector<std::filesystem::path>{files / "user/applications", files / "system/applications"},
+        "/bin");
     std::shared_ptr<FixedWorkspace> workspace = std::make_shared<FixedWorkspace>();
     InstalledAppsProvider provider{installed, workspace};
 };

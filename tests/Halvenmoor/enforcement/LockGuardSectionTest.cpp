@@ -6,14 +6,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
 class LockGuardSectionTest : public ::testing::Test {
-protected:
+  protected:
     LockGuardSectionTest() {
         section.confirm = [this](const LockGuardSection::Warning& warning) {
             asked.push_back(warning.title);
@@ -81,9 +81,10 @@ TEST_F(LockGuardSectionTest, ShowsTheSpecTextsAndSavesAPicture) {
     QCoreApplication::processEvents();
     EXPECT_EQ(section.settingsRow()->titleLabel()->text(), "Close settings that could undo it");
     EXPECT_EQ(section.activityRow()->titleLabel()->text(), "Close Activity Monitor");
-    EXPECT_EQ(section.settingsRow()->warning()->message,
-              "Login Items, Date & Time, and Users & Groups will close as soon as you open them. Something is "
-              "locked right now, so you won't be able to turn this off until every lock has ended.");
+    EXPECT_EQ(
+        section.settingsRow()->warning()->message,
+        "Login Items, Date & Time, and Users & Groups will close as soon as you open them. Something is "
+        "locked right now, so you won't be able to turn this off until every lock has ended.");
     EXPECT_EQ(section.activityRow()->warning()->confirm, "Turn on");
     QDir().mkpath("screens");
     EXPECT_TRUE(section.grab().save("screens/LockGuardSection-en.png"));

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // The guard lists on its own thread; these fakes are set up and read on the
 // main thread between passes, when no listing runs.
 class FakeWorkspace final : public Workspace {
-public:
+  public:
     std::vector<WorkspaceApp> runningApps() override {
         std::lock_guard lock(mutex);
         return apps;
@@ -40,7 +40,7 @@ public:
 };
 
 class FakePanes final : public PaneScanner {
-public:
+  public:
     std::vector<PaneProcess> paneProcesses() override {
         std::lock_guard lock(mutex);
         ++scans;
@@ -52,7 +52,7 @@ public:
 };
 
 class FakeSignaller final : public ProcessSignaller {
-public:
+  public:
     bool terminate(const ProcessIdentity& process) override { return signal(process, SIGTERM); }
     bool signal(const ProcessIdentity& process, int signalNumber) override {
         sent.emplace_back(process.pid, signalNumber);
@@ -63,8 +63,10 @@ public:
 
 // Every process it is asked about runs, unless listed as gone.
 class FakeTable final : public ProcessTable {
-public:
-    std::vector<ProcessInfo> listWhere(const std::function<bool(std::string_view)>&) const override { return {}; }
+  public:
+    std::vector<ProcessInfo> listWhere(const std::function<bool(std::string_view)>&) const override {
+        return {};
+    }
     std::optional<ProcessInfo> lookup(std::int32_t) const override { return std::nullopt; }
     std::optional<std::uint64_t> startTime(std::int32_t pid) const override {
         std::lock_guard lock(mutex);
@@ -94,10 +96,11 @@ const std::string monitorID(LockGuard::activityMonitorBundleID);
 const std::string settingsID(LockGuard::systemSettingsBundleID);
 
 class LockGuardTest : public ::testing::Test {
-protected:
+  protected:
     LockGuardTest() {
         guard = std::make_unique<LockGuard>(
-            LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr,
+            LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }},
+            nullptr,
             1h); // passes run only when a test asks, after the first
         guard->onClosed = [this](LockGuard::Closed reason) { reports.push_back(reason); };
         QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
@@ -260,7 +263,8 @@ TEST_F(LockGuardTest, LockingAgainWhilePollingChangesNothing) {
 
 TEST_F(LockGuardTest, PollsWhileLocked) {
     guard = std::make_unique<LockGuard>(
-        LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr, 5ms);
+        LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr,
+        5ms);
     QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
     guard->setLocked(true);
     EXPECT_TRUE(waitUntil([&] { return passes >= 3; }));

@@ -4,15 +4,15 @@
 
 #include <csignal>
 
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "platform/BundleIDCache.h"
-#include "platform/LibprocScanner.h"
 #include "platform/CommandLine.h"
-#include "platform/SettingsPaneScanner.h"
+#include "platform/LibprocScanner.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/SettingsPaneScanner.h"
 #include "platform/XdgInstalledApps.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
 
 namespace halvenmoor {
@@ -32,14 +32,15 @@ DesktopEntry entryFor(std::string bundleID, std::vector<std::filesystem::path> e
 
 // Installed apps that change only when a test says so.
 class SwitchableApps final : public InstalledApps {
-public:
+  public:
     std::shared_ptr<const DesktopAppIndex> index() override { return current; }
     std::shared_ptr<const DesktopAppIndex> current = std::make_shared<DesktopAppIndex>();
 };
 
 TEST(BundleIDCacheTest, RemembersEveryPathAndEmptiesItselfPastTheLimit) {
     auto apps = std::make_shared<SwitchableApps>();
-    apps->current = std::make_shared<DesktopAppIndex>(std::vector{entryFor("org.example.App", {"/opt/app/app"})});
+    apps->current =
+        std::make_shared<DesktopAppIndex>(std::vector{entryFor("org.example.App", {"/opt/app/app"})});
     BundleIDCache cache(apps);
     cache.refresh();
     EXPECT_EQ(cache.bundleIDs("/opt/app/app"), std::vector<std::string>{"org.example.App"});
@@ -64,13 +65,14 @@ TEST(BundleIDCacheTest, ForgetsEverythingWhenTheInstalledAppsChange) {
     cache.refresh(); // nothing changed: still remembered
     EXPECT_EQ(cache.size(), 1u);
 
-    apps->current = std::make_shared<DesktopAppIndex>(std::vector{entryFor("org.example.New", {"/opt/new/new"})});
+    apps->current =
+        std::make_shared<DesktopAppIndex>(std::vector{entryFor("org.example.New", {"/opt/new/new"})});
     cache.refresh();
     EXPECT_EQ(cache.bundleIDs("/opt/new/new"), std::vector<std::string>{"org.example.New"});
 }
 
 class LibprocScannerTest : public ::testing::Test {
-protected:
+  protected:
     LibprocScannerTest() {
         program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-scanned");
         folder.write("applications/org.example.Scanned.desktop",
@@ -87,9 +89,10 @@ protected:
 
     TempFolder folder;
     std::filesystem::path program;
-    LibprocScanner scanner{std::make_shared<ProcProcessTable>(), std::make_shared<LinuxProcessSignaller>(),
-                           std::make_shared<BundleIDCache>(std::make_shared<XdgInstalledApps>(
-                               std::vector<std::filesystem::path>{folder / "applications"}, (folder / "bin").string()))};
+    LibprocScanner scanner{
+        std::make_shared<ProcProcessTable>(), std::make_shared<LinuxProcessSignaller>(),
+        std::make_shared<BundleIDCache>(std::make_shared<XdgInstalledApps>(
+            std::vector<std::filesystem::path>{folder / "applications"}, (folder / "bin").string()))};
 };
 
 TEST_F(LibprocScannerTest, ListsOneRecordForEachAppAProcessBelongsTo) {

@@ -20,7 +20,7 @@ Session sessionBetween(Date startedAt, Date endsAt) {
 }
 
 class SessionMonitorTest : public ::testing::Test {
-protected:
+  protected:
     // A daemon whose saved state holds `session`; the monitor's wall clock
     // reads `wallNow`.
     void build(std::optional<Session> session = std::nullopt) {
@@ -28,8 +28,10 @@ protected:
         saved.activeSession = std::move(session);
         store = std::make_shared<MemoryStore>(saved);
         client = std::make_unique<DaemonClient>(fakeCollaborators(clock, store));
-        monitor = std::make_unique<SessionMonitor>(*client, nullptr, [this] { return wallNow; }, 1h);
-        QObject::connect(monitor.get(), &SessionMonitor::stateChanged, [this] { published.push_back(monitor->state()); });
+        monitor = std::make_unique<SessionMonitor>(
+            *client, nullptr, [this] { return wallNow; }, 1h);
+        QObject::connect(monitor.get(), &SessionMonitor::stateChanged,
+                         [this] { published.push_back(monitor->state()); });
         QObject::connect(monitor.get(), &SessionMonitor::refreshed, [this] { ++refreshes; });
         monitor->onStateUpdated = [this](const DaemonState& state) { handled.push_back(state); };
     }
@@ -111,7 +113,8 @@ TEST_F(SessionMonitorTest, ASecondStartStartsNoSecondJob) {
 
 TEST_F(SessionMonitorTest, PollsAgainAfterEachPause) {
     build();
-    monitor = std::make_unique<SessionMonitor>(*client, nullptr, [this] { return wallNow; }, 10ms);
+    monitor = std::make_unique<SessionMonitor>(
+        *client, nullptr, [this] { return wallNow; }, 10ms);
     QObject::connect(monitor.get(), &SessionMonitor::refreshed, [this] { ++refreshes; });
     monitor->start();
     EXPECT_TRUE(waitUntil([&] { return refreshes >= 3; }));
@@ -124,7 +127,8 @@ TEST_F(SessionMonitorTest, ARefreshNeverPublishesAnOlderStateAfterANewerOne) {
     build();
     std::promise<void> release;
     auto released = release.get_future().share();
-    client->post([released](Daemon&) { released.wait(); }); // holds the daemon until everything below is queued
+    client->post(
+        [released](Daemon&) { released.wait(); }); // holds the daemon until everything below is queued
 
     monitor->refreshState(); // reads before the session starts
     client->post([](Daemon& daemon) {

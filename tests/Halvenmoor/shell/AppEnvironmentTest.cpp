@@ -1,5 +1,12 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
+#include <mutex>
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -12,11 +19,6 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
-
-#include <QTemporaryDir>
-#include <QWidget>
-#include <gtest/gtest.h>
-#include <mutex>
 
 namespace halvenmoor {
 namespace {

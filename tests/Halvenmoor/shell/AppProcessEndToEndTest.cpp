@@ -3,7 +3,12 @@
 // agent that waits for the windowed app, and a clean end on SIGTERM. Each
 // test has its own home folder and its own session bus.
 
-#include <gtest/gtest.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,13 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
@@ -37,7 +36,7 @@ using test::waitUntil;
 enum class LockState { none, waiting, holding };
 
 class AppProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(bus_.address().isEmpty());
         const QDir root(home_.path());
@@ -232,7 +231,8 @@ TEST_F(AppProcessTest, RunsAloneInTheBackgroundUntilTerminated) {
     QProcess& agent = launch({QStringLiteral("--background")});
     ASSERT_TRUE(reaches(agent, LockState::holding));
     // The daemon inside it keeps its state in the data folder.
-    const auto state = std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "state.json";
+    const auto state =
+        std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "state.json";
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(state); }, 15s));
     EXPECT_EQ(terminate(agent), 0);
 }

@@ -1,9 +1,7 @@
-#include "Halvenmoor/look/AppAppearance.h"
-#include "Halvenmoor/look/Palette.h"
-
 #include <gtest/gtest.h>
 
-
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/look/Palette.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -57,15 +55,18 @@ TEST(PaletteTest, ColoursResolveByAppearance) {
 
 TEST(AppAppearanceTest, OnlyExactlyLightStartsLight) {
     const std::vector<std::pair<std::optional<QString>, AppAppearance::Choice>> cases{
-        {QStringLiteral("light"), AppAppearance::Choice::light}, {QStringLiteral("Light"), AppAppearance::Choice::dark},
-        {QStringLiteral("dark"), AppAppearance::Choice::dark},   {QString(), AppAppearance::Choice::dark},
+        {QStringLiteral("light"), AppAppearance::Choice::light},
+        {QStringLiteral("Light"), AppAppearance::Choice::dark},
+        {QStringLiteral("dark"), AppAppearance::Choice::dark},
+        {QString(), AppAppearance::Choice::dark},
         {std::nullopt, AppAppearance::Choice::dark}};
     for (const auto& [stored, expected] : cases) {
         test::ScratchDefaults defaults;
         if (stored) {
             defaults->setValue(QStringLiteral("appAppearance"), *stored);
         }
-        EXPECT_EQ(AppAppearance(*defaults).current(), expected) << stored.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(AppAppearance(*defaults).current(), expected)
+            << stored.value_or(QStringLiteral("(none)")).toStdString();
     }
 }
 

@@ -1,16 +1,18 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 
-#include "Halvenmoor/settings/BackgroundSection.h"
-#include "platform/desktop/LoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
-
-#include <QSettings>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "platform/desktop/LoginAgent.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -12,7 +12,8 @@ TEST(DisplayTextsTest, SiteMessagesReadAsOneSentenceEach) {
         {SiteMessage::addedAll("example.com", "example.com/news"),
          QStringLiteral("Added all of example.com. For one part of it, type example.com/news.")},
         {SiteMessage::oneLink("example.com/page"),
-         QStringLiteral("One link can't stay open on its own. Type example.com/page to keep all of that open.")},
+         QStringLiteral(
+             "One link can't stay open on its own. Type example.com/page to keep all of that open.")},
         {SiteMessage::incomplete("youtube", "youtube.com"),
          QStringLiteral("“youtube” isn't a full address. Try youtube.com.")},
         {SiteMessage::notAddress("abc"), QStringLiteral("Not a website address: abc")},
@@ -70,8 +71,10 @@ TEST(DisplayTextsTest, ChallengesShowTheirCountWithinTheirRange) {
     }
     test::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::words, 5}), QStringLiteral("5 كلمات عشوائية"));
-    EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::characters, 128}), QStringLiteral("128 حرفًا عشوائيًا"));
-    EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::characters, 512}), QStringLiteral("512 حرفًا عشوائيًا"));
+    EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::characters, 128}),
+              QStringLiteral("128 حرفًا عشوائيًا"));
+    EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::characters, 512}),
+              QStringLiteral("512 حرفًا عشوائيًا"));
 }
 
 TEST(DisplayTextsTest, OnlyTheCoreLabelsOfBlockedItemsAreTranslated) {
@@ -91,12 +94,11 @@ TEST(DisplayTextsTest, OnlyTheCoreLabelsOfBlockedItemsAreTranslated) {
 }
 
 TEST(DisplayTextsTest, EveryCategoryHasAName) {
-    const QStringList english{QStringLiteral("Social media"), QStringLiteral("Video & streaming"),
-                              QStringLiteral("News"),         QStringLiteral("Adult content"),
-                              QStringLiteral("Gambling"),     QStringLiteral("Games"),
-                              QStringLiteral("Dating"),       QStringLiteral("Distractions"),
-                              QStringLiteral("Email"),        QStringLiteral("Proxies"),
-                              QStringLiteral("Search engines"), QStringLiteral("Shopping")};
+    const QStringList english{
+        QStringLiteral("Social media"),  QStringLiteral("Video & streaming"), QStringLiteral("News"),
+        QStringLiteral("Adult content"), QStringLiteral("Gambling"),          QStringLiteral("Games"),
+        QStringLiteral("Dating"),        QStringLiteral("Distractions"),      QStringLiteral("Email"),
+        QStringLiteral("Proxies"),       QStringLiteral("Search engines"),    QStringLiteral("Shopping")};
     for (std::size_t i = 0; i < allPresetIDs.size(); ++i) {
         EXPECT_EQ(displayName(allPresetIDs[i]), english[static_cast<qsizetype>(i)]);
     }

@@ -1,19 +1,21 @@
 #include "platform/desktop/Keychain.h"
 
-#include "platform/desktop/QtKeychainStore.h"
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+#include <cstdio>
+#include <map>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdio>
+
 #include <gtest/gtest.h>
-#include <map>
-#include <utility>
+
+#include "platform/desktop/QtKeychainStore.h"
+#include "tests/Halvenmoor/ChildModes.h"
+#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
 namespace halvenmoor {
 namespace {

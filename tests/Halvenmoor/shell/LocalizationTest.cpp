@@ -1,14 +1,12 @@
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TextTable.h"
-
 #include "HalvenmoorCore/support/Resources.h"
-
-#include <gtest/gtest.h>
-
-#include <QRegularExpression>
-
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -63,7 +61,8 @@ TEST(AppLanguageTest, ChoosingWritesBothKeysEveryTimeButSignalsOnlyAChange) {
     EXPECT_EQ(chosen, 1);
     EXPECT_TRUE(language.isChosen());
     EXPECT_EQ(defaults->value(QStringLiteral("appLanguage")).toString(), QStringLiteral("ar"));
-    EXPECT_EQ(defaults->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("ar")});
+    EXPECT_EQ(defaults->value(QStringLiteral("AppleLanguages")).toStringList(),
+              QStringList{QStringLiteral("ar")});
     EXPECT_EQ(AppLanguage::snapshot(), Choice::arabic);
 
     defaults->remove(QStringLiteral("appLanguage"));
@@ -72,7 +71,8 @@ TEST(AppLanguageTest, ChoosingWritesBothKeysEveryTimeButSignalsOnlyAChange) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(defaults->value(QStringLiteral("appLanguage")).toString(), QStringLiteral("ar"));
-    EXPECT_EQ(defaults->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("ar")});
+    EXPECT_EQ(defaults->value(QStringLiteral("AppleLanguages")).toStringList(),
+              QStringList{QStringLiteral("ar")});
 
     language.setCurrent(Choice::english); // the snapshot is process-wide: put it back
     EXPECT_EQ(AppLanguage::snapshot(), Choice::english);
@@ -80,8 +80,8 @@ TEST(AppLanguageTest, ChoosingWritesBothKeysEveryTimeButSignalsOnlyAChange) {
 
 TEST(PluralCategoryTest, ArabicHasSixFormsAndEnglishTwo) {
     const std::vector<std::pair<qint64, QString>> arabic{
-        {0, QStringLiteral("zero")}, {1, QStringLiteral("one")},   {2, QStringLiteral("two")},
-        {3, QStringLiteral("few")},  {10, QStringLiteral("few")},  {11, QStringLiteral("many")},
+        {0, QStringLiteral("zero")},  {1, QStringLiteral("one")},     {2, QStringLiteral("two")},
+        {3, QStringLiteral("few")},   {10, QStringLiteral("few")},    {11, QStringLiteral("many")},
         {99, QStringLiteral("many")}, {100, QStringLiteral("other")}, {102, QStringLiteral("other")},
         {103, QStringLiteral("few")}};
     for (const auto& [number, category] : arabic) {
@@ -102,10 +102,15 @@ TEST(FormatTextTest, FillsPlaceholdersInTurnOrByPosition) {
         QString expected;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("Added %lld, %lld already there."), {5, 2}, false, QStringLiteral("Added 5, 2 already there.")},
+        {QStringLiteral("Added %lld, %lld already there."),
+         {5, 2},
+         false,
+         QStringLiteral("Added 5, 2 already there.")},
         {QStringLiteral("%2$@ then %1$@"), {"a", "b"}, false, QStringLiteral("b then a")},
         {QStringLiteral("%2$lld of %1$@"), {"x", 7}, false, QStringLiteral("7 of x")},
-        {QStringLiteral("%@ closes in %lld seconds"), {"Zen", 12}, true,
+        {QStringLiteral("%@ closes in %lld seconds"),
+         {"Zen", 12},
+         true,
          fsi + QStringLiteral("Zen") + pdi + QStringLiteral(" closes in 12 seconds")},
         {QStringLiteral("%d%% done"), {40}, false, QStringLiteral("40% done")},
         {QStringLiteral("%ld and %i"), {-3, 1234567890123}, false, QStringLiteral("-3 and 1234567890123")},
@@ -139,15 +144,19 @@ TEST(TextTableTest, ReadsTextsAndPluralFormsAndSkipsBadEntries) {
     EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("Plain"), {}), QStringLiteral("Einfach"));
     const std::vector<TextArgument> one{1};
     const std::vector<TextArgument> many{4};
-    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("%lld files"), one), QStringLiteral("one file"));
-    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("%lld files"), many), QStringLiteral("4 files"));
+    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("%lld files"), one),
+              QStringLiteral("one file"));
+    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("%lld files"), many),
+              QStringLiteral("4 files"));
     const std::vector<TextArgument> named{"Zed", 1};
     EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("%@ has %lld"), named),
               QStringLiteral("Zed has one"));
     // A missing key is its own English text, filled in.
     const std::vector<TextArgument> three{3};
-    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("Added %lld."), three), QStringLiteral("Added 3."));
-    EXPECT_EQ(localizedIn(nullptr, Choice::english, QStringLiteral("Added %lld."), three), QStringLiteral("Added 3."));
+    EXPECT_EQ(localizedIn(&*table, Choice::english, QStringLiteral("Added %lld."), three),
+              QStringLiteral("Added 3."));
+    EXPECT_EQ(localizedIn(nullptr, Choice::english, QStringLiteral("Added %lld."), three),
+              QStringLiteral("Added 3."));
 
     for (const char* bad : {"", "[1, 2]", "{\"a\": ", "\"text\""}) {
         EXPECT_FALSE(TextTable::parse(QByteArray(bad))) << bad;
@@ -163,8 +172,8 @@ QStringList placeholders(const QString& text) {
     while (it.hasNext()) {
         const auto match = it.next();
         const int position = match.captured(1).isEmpty() ? next++ : match.captured(1).toInt();
-        found << QString::number(position) + (match.captured(2) == QLatin1String("@") ? QLatin1String("@")
-                                                                                       : QLatin1String("d"));
+        found << QString::number(position) +
+                     (match.captured(2) == QLatin1String("@") ? QLatin1String("@") : QLatin1String("d"));
     }
     found.sort();
     return found;
@@ -176,7 +185,7 @@ TEST(TextTablesTest, TheArabicTableTranslatesEveryKeyWithTheSameArguments) {
     ASSERT_TRUE(english);
     ASSERT_TRUE(arabic);
     EXPECT_EQ(english->entries().size(), arabic->entries().size());
-    const QStringList sixForms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+    const QStringList sixForms{QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("two"),
                                QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
     for (const auto& pair : english->entries()) {
         // A named copy: clang 14 can't capture a structured binding in a lambda.
@@ -190,17 +199,20 @@ TEST(TextTablesTest, TheArabicTableTranslatesEveryKeyWithTheSameArguments) {
         auto check = [&](const QString& wording, const char* language) {
             const QStringList got = placeholders(wording);
             for (const QString& each : got) {
-                EXPECT_TRUE(wanted.contains(each)) << language << " " << key.toStdString() << ": " << each.toStdString();
+                EXPECT_TRUE(wanted.contains(each))
+                    << language << " " << key.toStdString() << ": " << each.toStdString();
             }
             for (const QString& each : wanted) {
                 if (each.endsWith(QLatin1Char('@'))) {
-                    EXPECT_TRUE(got.contains(each)) << language << " " << key.toStdString() << " lacks " << each.toStdString();
+                    EXPECT_TRUE(got.contains(each))
+                        << language << " " << key.toStdString() << " lacks " << each.toStdString();
                 }
             }
         };
         if (translated->isPlural()) {
             for (const QString& form : sixForms) {
-                ASSERT_TRUE(translated->plural.contains(form)) << key.toStdString() << " lacks " << form.toStdString();
+                ASSERT_TRUE(translated->plural.contains(form))
+                    << key.toStdString() << " lacks " << form.toStdString();
                 check(translated->plural.at(form), "ar");
             }
         } else {
@@ -237,8 +249,10 @@ TEST(LocalizedTest, CountedTextsTakeTheArabicFormOfTheirNumber) {
     ASSERT_TRUE(english);
     const std::vector<TextArgument> one{"Firefox", 1};
     const std::vector<TextArgument> many{"Firefox", 12};
-    EXPECT_EQ(localizedIn(&*english, Choice::english, key, one), QStringLiteral("Firefox closes in 1 second"));
-    EXPECT_EQ(localizedIn(&*english, Choice::english, key, many), QStringLiteral("Firefox closes in 12 seconds"));
+    EXPECT_EQ(localizedIn(&*english, Choice::english, key, one),
+              QStringLiteral("Firefox closes in 1 second"));
+    EXPECT_EQ(localizedIn(&*english, Choice::english, key, many),
+              QStringLiteral("Firefox closes in 12 seconds"));
 }
 
 TEST(LocalizedTest, FollowsTheChosenLanguage) {
@@ -267,7 +281,8 @@ TEST(LocalizedTest, ALanguageWithoutItsOwnTableReadsTheEnglishOne) {
     english.close();
     const auto table = loadTextTable(folder.path().toStdString(), Choice::arabic);
     ASSERT_TRUE(table);
-    EXPECT_EQ(localizedIn(&*table, Choice::arabic, QStringLiteral("Hello"), {}), QStringLiteral("Hello there"));
+    EXPECT_EQ(localizedIn(&*table, Choice::arabic, QStringLiteral("Hello"), {}),
+              QStringLiteral("Hello there"));
     EXPECT_FALSE(loadTextTable(folder.path().toStdString(), Choice::english, QStringLiteral("Onboarding")));
 }
 
@@ -283,8 +298,9 @@ bool hasOnlyLatinDigits(const QString& text) {
 TEST(FormattersTest, ArabicDatesAndListsUseLatinDigits) {
     const Date date = Date::fromUnix(1709649000); // 2024-03-05 14:30 UTC
     for (const Choice language : AppLanguage::allChoices) {
-        const QStringList formatted{formatters::time(language, date),     formatters::date(language, date),
-                                    formatters::dateTime(language, date), formatters::weekdayDateTime(language, date),
+        const QStringList formatted{formatters::time(language, date), formatters::date(language, date),
+                                    formatters::dateTime(language, date),
+                                    formatters::weekdayDateTime(language, date),
                                     formatters::hour(language, date)};
         for (const QString& text : formatted) {
             EXPECT_FALSE(text.isEmpty());
@@ -294,8 +310,9 @@ TEST(FormattersTest, ArabicDatesAndListsUseLatinDigits) {
     }
     EXPECT_TRUE(formatters::date(Choice::english, date).contains(QStringLiteral("2024")));
     EXPECT_TRUE(formatters::date(Choice::arabic, date).contains(QStringLiteral("2024")));
-    EXPECT_EQ(formatters::list(Choice::english, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
-              QStringLiteral("a, b, and c"));
+    EXPECT_EQ(
+        formatters::list(Choice::english, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+        QStringLiteral("a, b, and c"));
     EXPECT_EQ(formatters::list(Choice::arabic, {QStringLiteral("أ"), QStringLiteral("ب")}),
               QStringLiteral("أ و") + QStringLiteral("ب"));
 }

@@ -1,12 +1,11 @@
-#include "Halvenmoor/text/FormatClock.h"
+#include <gtest/gtest.h>
+
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
-
-#include <gtest/gtest.h>
-
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -25,9 +24,11 @@ Session sessionEndingIn(double seconds, double length = 5400) {
 
 TEST(FormatClockTest, MinutesAndSecondsThenHours) {
     const std::vector<std::pair<double, QString>> cases{
-        {0, QStringLiteral("00:00")},       {-5, QStringLiteral("00:00")},     {0.2, QStringLiteral("00:01")},
-        {59.01, QStringLiteral("01:00")},   {299, QStringLiteral("04:59")},    {3599.5, QStringLiteral("1:00:00")},
-        {3723, QStringLiteral("1:02:03")},  {5400, QStringLiteral("1:30:00")}, {36000, QStringLiteral("10:00:00")},
+        {0, QStringLiteral("00:00")},        {-5, QStringLiteral("00:00")},
+        {0.2, QStringLiteral("00:01")},      {59.01, QStringLiteral("01:00")},
+        {299, QStringLiteral("04:59")},      {3599.5, QStringLiteral("1:00:00")},
+        {3723, QStringLiteral("1:02:03")},   {5400, QStringLiteral("1:30:00")},
+        {36000, QStringLiteral("10:00:00")},
     };
     for (const auto& [seconds, expected] : cases) {
         EXPECT_EQ(formatClock(seconds), expected) << seconds;
@@ -45,24 +46,54 @@ TEST(MenuBarLabelTest, ShowsTheMostUrgentCountdown) {
     const TimedOpenPass pass{QStringLiteral("Social"), start + 125};
     const TimedOpenPass longName{QStringLiteral("Twenty characters!!!"), start + 60};
     const std::vector<Case> cases{
-        {"nothing", {{}, std::nullopt, std::nullopt, start, start}, MenuBarLabelContent::Kind::logo, QString(),
+        {"nothing",
+         {{}, std::nullopt, std::nullopt, start, start},
+         MenuBarLabelContent::Kind::logo,
+         QString(),
          QStringLiteral("Halven Moor")},
         {"the fewest seconds",
-         {{{QStringLiteral("Zen"), 12}, {QStringLiteral("Orion"), 5}}, sessionEndingIn(600), pass, start, start},
-         MenuBarLabelContent::Kind::closing, QStringLiteral("Orion 00:05"), QStringLiteral("Orion closes in 5 seconds")},
+         {{{QStringLiteral("Zen"), 12}, {QStringLiteral("Orion"), 5}},
+          sessionEndingIn(600),
+          pass,
+          start,
+          start},
+         MenuBarLabelContent::Kind::closing,
+         QStringLiteral("Orion 00:05"),
+         QStringLiteral("Orion closes in 5 seconds")},
         {"the first on a tie",
-         {{{QStringLiteral("Zen"), 5}, {QStringLiteral("Orion"), 5}}, std::nullopt, std::nullopt, start, start},
-         MenuBarLabelContent::Kind::closing, QStringLiteral("Zen 00:05"), QStringLiteral("Zen closes in 5 seconds")},
-        {"the session over a pass", {{}, sessionEndingIn(5400), pass, start, start},
-         MenuBarLabelContent::Kind::session, QStringLiteral("1:30:00"), QStringLiteral("1:30:00")},
-        {"a pass, timed from the later clock", {{}, std::nullopt, pass, start, start + 5},
-         MenuBarLabelContent::Kind::timedOpen, QStringLiteral("Social 02:00"), QStringLiteral("Social is open")},
-        {"a pass past its end", {{}, std::nullopt, pass, start + 200, start}, MenuBarLabelContent::Kind::timedOpen,
-         QStringLiteral("Social 00:00"), QStringLiteral("Social is open")},
-        {"a long name cut to 14", {{}, std::nullopt, longName, start, start}, MenuBarLabelContent::Kind::timedOpen,
-         QStringLiteral("Twenty charact 01:00"), QStringLiteral("Twenty characters!!! is open")},
-        {"the session from the monitor's poll", {{}, sessionEndingIn(90), std::nullopt, start + 30, start + 45},
-         MenuBarLabelContent::Kind::session, QStringLiteral("01:00"), QStringLiteral("01:00")},
+         {{{QStringLiteral("Zen"), 5}, {QStringLiteral("Orion"), 5}},
+          std::nullopt,
+          std::nullopt,
+          start,
+          start},
+         MenuBarLabelContent::Kind::closing,
+         QStringLiteral("Zen 00:05"),
+         QStringLiteral("Zen closes in 5 seconds")},
+        {"the session over a pass",
+         {{}, sessionEndingIn(5400), pass, start, start},
+         MenuBarLabelContent::Kind::session,
+         QStringLiteral("1:30:00"),
+         QStringLiteral("1:30:00")},
+        {"a pass, timed from the later clock",
+         {{}, std::nullopt, pass, start, start + 5},
+         MenuBarLabelContent::Kind::timedOpen,
+         QStringLiteral("Social 02:00"),
+         QStringLiteral("Social is open")},
+        {"a pass past its end",
+         {{}, std::nullopt, pass, start + 200, start},
+         MenuBarLabelContent::Kind::timedOpen,
+         QStringLiteral("Social 00:00"),
+         QStringLiteral("Social is open")},
+        {"a long name cut to 14",
+         {{}, std::nullopt, longName, start, start},
+         MenuBarLabelContent::Kind::timedOpen,
+         QStringLiteral("Twenty charact 01:00"),
+         QStringLiteral("Twenty characters!!! is open")},
+        {"the session from the monitor's poll",
+         {{}, sessionEndingIn(90), std::nullopt, start + 30, start + 45},
+         MenuBarLabelContent::Kind::session,
+         QStringLiteral("01:00"),
+         QStringLiteral("01:00")},
     };
     for (const Case& c : cases) {
         const MenuBarLabelContent label = menuBarLabel(c.input);
@@ -78,19 +109,21 @@ TEST(MenuBarLabelTest, CutsNamesByCharactersAsReadersSeeThem) {
     EXPECT_EQ(leadingCharacters(composed, 4), QStringLiteral("Cafe\u0301"));
     EXPECT_EQ(leadingCharacters(QStringLiteral("ab"), 14), QStringLiteral("ab"));
     EXPECT_EQ(leadingCharacters(QString(), 14), QString());
-    EXPECT_EQ(leadingCharacters(QStringLiteral("👍🏽👍🏽👍🏽"), 2), QStringLiteral("👍🏽👍🏽"));
+    EXPECT_EQ(leadingCharacters(QStringLiteral("👍🏽👍🏽👍🏽"), 2),
+              QStringLiteral("👍🏽👍🏽"));
 }
 
 TEST(MenuBarLabelTest, TheTrayPictureShowsACompactCountdown) {
     const std::vector<std::pair<double, QString>> cases{
-        {0, QStringLiteral("0")},     {45, QStringLiteral("45")},   {59.5, QStringLiteral("1m")},
-        {60, QStringLiteral("1m")},   {61, QStringLiteral("2m")},   {1500, QStringLiteral("25m")},
+        {0, QStringLiteral("0")},      {45, QStringLiteral("45")},   {59.5, QStringLiteral("1m")},
+        {60, QStringLiteral("1m")},    {61, QStringLiteral("2m")},   {1500, QStringLiteral("25m")},
         {3599, QStringLiteral("60m")}, {3600, QStringLiteral("1h")}, {7300, QStringLiteral("2h")},
     };
     for (const auto& [seconds, expected] : cases) {
         EXPECT_EQ(compactCountdown(seconds), expected) << seconds;
     }
-    const MenuBarLabelContent label = menuBarLabel({{{QStringLiteral("Zen"), 9}}, std::nullopt, std::nullopt, start, start});
+    const MenuBarLabelContent label =
+        menuBarLabel({{{QStringLiteral("Zen"), 9}}, std::nullopt, std::nullopt, start, start});
     EXPECT_EQ(menuBarToolTip(label), QStringLiteral("Zen 00:09\nZen closes in 9 seconds"));
     EXPECT_FALSE(menuBarIcon(label).isNull());
 }
@@ -117,7 +150,7 @@ TEST(MenuBarPanelTest, StartNeedsAConnectedBrowserAndABlockThatBlocksSomething) 
         bool expected;
     };
     const std::vector<Case> cases{
-        {false, true, &full, true},   {true, true, &full, false},   {false, false, &full, false},
+        {false, true, &full, true},    {true, true, &full, false},   {false, false, &full, false},
         {false, true, nullptr, false}, {false, true, &empty, false},
     };
     for (const Case& c : cases) {

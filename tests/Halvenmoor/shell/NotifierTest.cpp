@@ -1,17 +1,18 @@
 #include "Halvenmoor/shell/Notifier.h"
-#include "platform/desktop/NotificationCenter.h"
-
-#include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop/NotificationCenter.h"
 
 namespace halvenmoor {
 namespace {
 
 // Every post as (identifier, title, body).
 class RecordingCenter final : public NotificationCenter {
-public:
+  public:
     void post(const QString& identifier, const QString& title, const QString& body) override {
         posts.emplace_back(identifier, title, body);
     }
@@ -47,11 +48,12 @@ TEST(NotifierTest, EachBlockedItemIsAnnouncedOncePerSession) {
     RecordingCenter center;
     Notifier notifier(center);
     const Session first = sessionNamed("Deep work");
-    const auto state = running(first, {blocked("example.com"), blocked("org.example.Game"), blocked("example.com")});
+    const auto state =
+        running(first, {blocked("example.com"), blocked("org.example.Game"), blocked("example.com")});
     notifier.update(state, false);
     notifier.update(state, false);
-    EXPECT_EQ(center.identifiers(),
-              (std::vector<QString>{QStringLiteral("blocked-example.com"), QStringLiteral("blocked-org.example.Game")}));
+    EXPECT_EQ(center.identifiers(), (std::vector<QString>{QStringLiteral("blocked-example.com"),
+                                                          QStringLiteral("blocked-org.example.Game")}));
     EXPECT_EQ(std::get<1>(center.posts[0]), QStringLiteral("Blocked by Halven Moor"));
     EXPECT_EQ(std::get<2>(center.posts[0]), QStringLiteral("example.com"));
 
@@ -88,9 +90,9 @@ TEST(NotifierTest, TheExposedWarningComesOncePerSession) {
         notifier.update(running(session), exposed);
     }
     ASSERT_EQ(center.posts.size(), 1u);
-    EXPECT_EQ(center.posts[0], std::make_tuple(QStringLiteral("exposed"),
-                                               QStringLiteral("Deep work isn't blocking websites"),
-                                               QStringLiteral("Open Halven Moor and connect a browser.")));
+    EXPECT_EQ(center.posts[0],
+              std::make_tuple(QStringLiteral("exposed"), QStringLiteral("Deep work isn't blocking websites"),
+                              QStringLiteral("Open Halven Moor and connect a browser.")));
 
     notifier.update(running(sessionNamed("Next")), true);
     EXPECT_EQ(center.posts.size(), 2u);
@@ -102,15 +104,17 @@ TEST(NotifierTest, GuardAndClosingNotices) {
     notifier.guardClosed(QStringLiteral("Activity Monitor"));
     notifier.closingWarning("org.mozilla.firefox", "Firefox", 30, true);
     notifier.closingWarning("com.example.Odd", "Odd Browser", 5, false);
-    notifier.post(QStringLiteral("Reading closes in 1 minute"), QStringLiteral("Save."), QStringLiteral("open-ending"));
+    notifier.post(QStringLiteral("Reading closes in 1 minute"), QStringLiteral("Save."),
+                  QStringLiteral("open-ending"));
     ASSERT_EQ(center.posts.size(), 4u);
-    EXPECT_EQ(center.posts[0], std::make_tuple(QStringLiteral("guard-Activity Monitor"),
-                                               QStringLiteral("Closed while locked."),
-                                               QStringLiteral("Activity Monitor")));
+    EXPECT_EQ(center.posts[0],
+              std::make_tuple(QStringLiteral("guard-Activity Monitor"),
+                              QStringLiteral("Closed while locked."), QStringLiteral("Activity Monitor")));
     EXPECT_EQ(center.posts[1], std::make_tuple(QStringLiteral("closing-org.mozilla.firefox"),
                                                QStringLiteral("Firefox closes in 30 seconds"),
                                                QStringLiteral("Connect it to keep using it.")));
-    EXPECT_EQ(std::get<2>(center.posts[2]), QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    EXPECT_EQ(std::get<2>(center.posts[2]),
+              QStringLiteral("Halven Moor can't read it. Use a connected browser."));
     EXPECT_EQ(std::get<0>(center.posts[3]), QStringLiteral("open-ending"));
 }
 

@@ -3,20 +3,20 @@
 // A session bus of the test's own: a dbus-daemon started for the test and
 // stopped with it, so that nothing reaches the desktop's bus.
 
-#include <gtest/gtest.h>
-
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 namespace halvenmoor::test {
 
 class PrivateSessionBus {
-public:
+  public:
     PrivateSessionBus() {
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                              QStringLiteral("--print-address=1")});
+        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         daemon_.setProcessChannelMode(QProcess::SeparateChannels);
         daemon_.start();
         if (!daemon_.waitForStarted(5000)) {
@@ -55,7 +55,7 @@ public:
         return QDBusConnection::connectToBus(address_, unique);
     }
 
-private:
+  private:
     QProcess daemon_;
     QString address_;
     QStringList names_;

@@ -1,23 +1,22 @@
-#include "Halvenmoor/shell/ActivationPolicy.h"
-#include "platform/desktop/HandOver.h"
-#include "platform/InstanceLock.h"
-#include "platform/LaunchMode.h"
-#include "Halvenmoor/shell/TerminationHandler.h"
-
-#include <gtest/gtest.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <cerrno>
-#include <filesystem>
-#include <vector>
+#include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/TerminationHandler.h"
+#include "platform/InstanceLock.h"
+#include "platform/LaunchMode.h"
+#include "platform/desktop/HandOver.h"
 
 namespace halvenmoor {
 namespace {
@@ -40,7 +39,7 @@ TEST(LaunchModeTest, OnlyTheExactSwitchCounts) {
 }
 
 class InstanceLockTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (const int descriptor : opened_) {
             ::close(descriptor);

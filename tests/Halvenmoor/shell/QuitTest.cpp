@@ -1,15 +1,17 @@
-#include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/MainWindow.h"
-#include "Halvenmoor/shell/MenuBarPanel.h"
-#include "Halvenmoor/ui/PlainButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/ui/PlainButton.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,16 +1,16 @@
 #include "Halvenmoor/shell/RootNavigation.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QShortcut>
+
+#include <gtest/gtest.h>
+
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 #include "Halvenmoor/shell/SidebarRow.h"
 #include "Halvenmoor/shell/TourStartTask.h"
-
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QDialog>
-#include <QCoreApplication>
-#include <QShortcut>
-
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -27,8 +27,10 @@ void press(QWidget& root, const QKeySequence& key) {
 
 TEST(RootNavigationTest, TheFirstSectionComesFromInitialSection) {
     const std::vector<std::pair<std::optional<QString>, AppSection>> cases{
-        {QStringLiteral("schedules"), AppSection::schedules}, {QStringLiteral("history"), AppSection::history},
-        {QStringLiteral("Schedules"), AppSection::home},      {QString(), AppSection::home},
+        {QStringLiteral("schedules"), AppSection::schedules},
+        {QStringLiteral("history"), AppSection::history},
+        {QStringLiteral("Schedules"), AppSection::home},
+        {QString(), AppSection::home},
         {std::nullopt, AppSection::home}};
     for (const auto& [stored, expected] : cases) {
         test::ScratchDefaults defaults;
@@ -45,9 +47,9 @@ TEST(RootNavigationTest, TheSelectionFollowsTheTourAndReturnsAfterIt) {
     EXPECT_EQ(navigation.selection(), AppSection::home);
     EXPECT_EQ(navigation.beforeTour(), AppSection::settings);
     const std::vector<std::pair<TourStep, AppSection>> steps{
-        {TourStep::blocks, AppSection::blocks},       {TourStep::locks, AppSection::blocks},
-        {TourStep::sessions, AppSection::now},        {TourStep::schedules, AppSection::schedules},
-        {TourStep::browsers, AppSection::home},       {TourStep::statistics, AppSection::history}};
+        {TourStep::blocks, AppSection::blocks}, {TourStep::locks, AppSection::blocks},
+        {TourStep::sessions, AppSection::now},  {TourStep::schedules, AppSection::schedules},
+        {TourStep::browsers, AppSection::home}, {TourStep::statistics, AppSection::history}};
     for (const auto& [step, section] : steps) {
         navigation.setTourStep(step);
         EXPECT_EQ(navigation.selection(), section);
@@ -99,8 +101,11 @@ TEST(SettingsOpenFootTest, ShowsOnlyWhileASetLockIsOpenUntilLater) {
         std::optional<Date> openUntil;
         bool expected;
     };
-    const std::vector<Case> cases{{true, now + 60, true},   {false, now + 60, false}, {true, std::nullopt, false},
-                                  {true, now, false},       {true, now - 1, false}};
+    const std::vector<Case> cases{{true, now + 60, true},
+                                  {false, now + 60, false},
+                                  {true, std::nullopt, false},
+                                  {true, now, false},
+                                  {true, now - 1, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsOpenFoot::shows(c.lockIsSet, c.openUntil, now), c.expected);
     }
@@ -120,7 +125,7 @@ TEST(SettingsOpenFootTest, ShowsOnlyWhileASetLockIsOpenUntilLater) {
 
 // The first-run start, with its waits run by hand.
 class TourStartTaskTest : public ::testing::Test {
-protected:
+  protected:
     TourStartTaskTest()
         : task_(TourHooks{[this] { return shouldStart_; }, [this] { calls_.push_back("forced"); },
                           [this](TourStep step) {

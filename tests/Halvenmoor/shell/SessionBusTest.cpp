@@ -1,7 +1,5 @@
-#include "platform/desktop/DesktopNotifications.h"
-#include "platform/desktop/ShowWindowSignal.h"
-
-#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -10,9 +8,10 @@
 #include <QThread>
 #include <QVariantMap>
 
-#include <mutex>
-#include <vector>
+#include <gtest/gtest.h>
 
+#include "platform/desktop/DesktopNotifications.h"
+#include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 
@@ -35,8 +34,8 @@ TEST(ShowWindowSignalTest, APostReachesEveryListenerOfTheBus) {
 }
 
 TEST(ShowWindowSignalTest, WithoutABusNothingIsPostedOrHeard) {
-    const auto none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                    QStringLiteral("no-bus"));
+    const auto none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     EXPECT_FALSE(ShowWindowSignal::post(none));
     ShowWindowSignal::flush(none);
     ShowWindowSignal listener([] {}, none);
@@ -46,7 +45,7 @@ TEST(ShowWindowSignalTest, WithoutABusNothingIsPostedOrHeard) {
 
 // A notification server on the test's bus that keeps what it was sent.
 class FakeNotificationServer final : public QDBusVirtualObject {
-public:
+  public:
     struct Notice {
         uint replaces;
         QString summary;
@@ -85,7 +84,7 @@ public:
         return notices_;
     }
 
-private:
+  private:
     bool markup_;
     mutable std::mutex mutex_;
     std::vector<Notice> notices_;
@@ -93,7 +92,7 @@ private:
 };
 
 class DesktopNotificationsTest : public ::testing::Test {
-protected:
+  protected:
     ~DesktopNotificationsTest() override {
         serverThread_.quit();
         serverThread_.wait();
@@ -105,7 +104,8 @@ protected:
         server_->moveToThread(&serverThread_);
         serverThread_.start();
         auto connection = bus_.connect(QStringLiteral("server"));
-        ASSERT_TRUE(connection.registerVirtualObject(QLatin1String(DesktopNotifications::path), server_.get()));
+        ASSERT_TRUE(
+            connection.registerVirtualObject(QLatin1String(DesktopNotifications::path), server_.get()));
         ASSERT_TRUE(connection.registerService(QLatin1String(DesktopNotifications::service)));
     }
     void waitForNotices(std::size_t count) {
@@ -136,7 +136,8 @@ TEST_F(DesktopNotificationsTest, ALaterPostWithTheSameIdentifierReplacesTheEarli
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0].replaces, 0u);
     EXPECT_EQ(notices[0].summary, QStringLiteral("Focus isn't blocking websites"));
-    EXPECT_EQ(notices[0].hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.halvenmoor.app"));
+    EXPECT_EQ(notices[0].hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("com.halvenmoor.app"));
     EXPECT_EQ(notices[1].replaces, 0u);
     EXPECT_EQ(notices[2].replaces, 41u);
 }

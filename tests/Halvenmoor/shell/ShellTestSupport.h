@@ -3,18 +3,18 @@
 // Shared pieces of the shell's tests: the app's language and appearance set
 // for one test and put back afterwards, and a settings store of its own.
 
-#include "Halvenmoor/look/AppAppearance.h"
-#include "Halvenmoor/text/AppLanguage.h"
+#include <memory>
 
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <memory>
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor::test {
 
 class LanguageScope {
-public:
+  public:
     explicit LanguageScope(AppLanguage::Choice choice) {
         AppLanguage::shared().setCurrent(choice);
         applyLayoutDirection(choice);
@@ -28,7 +28,7 @@ public:
 };
 
 class AppearanceScope {
-public:
+  public:
     explicit AppearanceScope(AppAppearance::Choice choice) { AppAppearance::shared().setCurrent(choice); }
     ~AppearanceScope() { AppAppearance::shared().setCurrent(AppAppearance::Choice::dark); }
     AppearanceScope(const AppearanceScope&) = delete;
@@ -37,14 +37,14 @@ public:
 
 // A settings file of its own in a temporary folder.
 class ScratchDefaults {
-public:
+  public:
     ScratchDefaults()
         : settings_(std::make_unique<QSettings>(folder_.filePath(QStringLiteral("defaults.ini")),
                                                 QSettings::IniFormat)) {}
     QSettings& operator*() { return *settings_; }
     QSettings* operator->() { return settings_.get(); }
 
-private:
+  private:
     QTemporaryDir folder_;
     std::unique_ptr<QSettings> settings_;
 };

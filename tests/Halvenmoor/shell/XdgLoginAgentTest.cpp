@@ -1,11 +1,13 @@
 #include "platform/desktop/XdgLoginAgent.h"
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,3 +1,10 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/MenuField.h"
@@ -8,21 +15,13 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/ToggleRow.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setAnimationsEnabled(false); }
     void TearDown() override { setAnimationsEnabled(true); }
 };
@@ -38,7 +37,8 @@ QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
 
 TEST_F(ControlsTest, ASwitchWithAWarningTurnsOnOnlyWhenConfirmed) {
     QWidget window;
-    const ToggleWarning warning{QStringLiteral("Sure?"), QStringLiteral("It stays on."), QStringLiteral("Go")};
+    const ToggleWarning warning{QStringLiteral("Sure?"), QStringLiteral("It stays on."),
+                                QStringLiteral("Go")};
     auto* row = new ToggleRow(QStringLiteral("Keep"), std::nullopt, false, false, warning, &window);
     window.show();
     std::vector<bool> written;
@@ -69,8 +69,9 @@ TEST_F(ControlsTest, ASwitchWithAWarningTurnsOnOnlyWhenConfirmed) {
 
 TEST_F(ControlsTest, AWarningWithoutItsOwnConfirmAsksWithTurnOn) {
     QWidget window;
-    auto* row = new ToggleRow(QStringLiteral("Keep"), QStringLiteral("Detail"), true, false,
-                              ToggleWarning{QStringLiteral("Sure?"), QStringLiteral("Really."), QString()}, &window);
+    auto* row =
+        new ToggleRow(QStringLiteral("Keep"), QStringLiteral("Detail"), true, false,
+                      ToggleWarning{QStringLiteral("Sure?"), QStringLiteral("Really."), QString()}, &window);
     window.show();
     row->request(true);
     ASSERT_NE(row->alert(), nullptr);
@@ -89,9 +90,8 @@ TEST_F(ControlsTest, PillsSelectButNeverClear) {
     EXPECT_FALSE(choice.pill(0)->isChecked());
     EXPECT_FALSE(choice.pill(1)->isChecked());
     std::vector<double> chosen;
-    QObject::connect(&choice, &PillChoice::selectionChanged, [&](const QVariant& value) {
-        chosen.push_back(value.toDouble());
-    });
+    QObject::connect(&choice, &PillChoice::selectionChanged,
+                     [&](const QVariant& value) { chosen.push_back(value.toDouble()); });
     choice.pill(1)->click();
     choice.pill(1)->click(); // the selected pill: unchanged
     EXPECT_EQ(chosen, (std::vector<double>{3000.0}));
@@ -183,7 +183,8 @@ TEST_F(ControlsTest, TheShieldIsDrawnOnASixtyFourUnitGrid) {
 TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {
     QWidget sheet;
     int closed = 0;
-    auto* header = new SheetHeader(QStringLiteral("Block"), QStringLiteral("Work"), [&] { ++closed; }, &sheet);
+    auto* header = new SheetHeader(
+        QStringLiteral("Block"), QStringLiteral("Work"), [&] { ++closed; }, &sheet);
     EXPECT_EQ(header->closeButton()->accessibleName(), QStringLiteral("Close"));
     header->closeButton()->click();
     EXPECT_EQ(closed, 1);

@@ -3,14 +3,24 @@
 // and Arabic, dark and light. They land in <build>/screens, or in
 // $HALVENMOOR_SCREENS when set.
 
-#include "Halvenmoor/text/Localized.h"
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootView.h"
-#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"
@@ -27,19 +37,7 @@
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
-
 #include "HalvenmoorCore/model/DaemonState.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPainter>
-#include <QVBoxLayout>
-
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -72,7 +70,7 @@ std::vector<Look> allLooks() {
 }
 
 class ScreensTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setAnimationsEnabled(false);
         installAppLook();
@@ -84,7 +82,8 @@ protected:
         QCoreApplication::processEvents();
         const QPixmap picture = widget.grab();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
-        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png"))))
+            << name.toStdString();
     }
 };
 
@@ -154,7 +153,8 @@ TEST_F(ScreensTest, TrayPanelAndPicture) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setSession(session);
-            panel.setBrowsers({true, true, QStringLiteral("Websites aren't blocked: no browser is connected.")});
+            panel.setBrowsers(
+                {true, true, QStringLiteral("Websites aren't blocked: no browser is connected.")});
             panel.show();
             panel.adjustSize();
             save(panel, QStringLiteral("tray-panel-session-%1").arg(look.name()));
@@ -220,14 +220,15 @@ QWidget* controlsGallery() {
     auto* group = new SettingsGroup(localized(QStringLiteral("Background")));
     auto* switchOn = new AccentSwitch(false);
     switchOn->setChecked(true);
-    group->addRow(new FormRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")), false,
-                              new TextLabel(localized(QStringLiteral("Always on")), systemFont(13),
-                                            PaletteColor::inkMuted)));
+    group->addRow(new FormRow(
+        localized(QStringLiteral("Keep blocking when Halven Moor is closed")), false,
+        new TextLabel(localized(QStringLiteral("Always on")), systemFont(13), PaletteColor::inkMuted)));
     group->addRow(new ToggleRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")),
-                                localized(QStringLiteral("Also starts at login.")), true, true, std::nullopt));
+                                localized(QStringLiteral("Also starts at login.")), true, true,
+                                std::nullopt));
     group->addRow(new ToggleRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")),
-                                localized(QStringLiteral("Can't be turned off while something is locked.")), true,
-                                false, std::nullopt));
+                                localized(QStringLiteral("Can't be turned off while something is locked.")),
+                                true, false, std::nullopt));
     group->addRow(new FormRow(localized(QStringLiteral("Ends %@"), {QStringLiteral("…")}), true, switchOn));
     const Date date = Date::fromUnix(1709649000);
     group->addRow(new FormRow(localized(QStringLiteral("Schedules")), true,

@@ -1,15 +1,16 @@
 #include "HalvenmoorCore/control/ControlChannel.h"
 
-#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-
 #include <cmath>
 #include <fstream>
 #include <future>
-#include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,14 +1,11 @@
 #include "HalvenmoorCore/control/ControlListener.h"
 
-#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
-#include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <mutex>
@@ -22,6 +19,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/HalvenmoorCore/control/SocketTestSupport.h"
 
 namespace halvenmoor {
 namespace {

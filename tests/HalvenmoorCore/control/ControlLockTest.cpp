@@ -1,10 +1,10 @@
 #include "HalvenmoorCore/control/ControlLock.h"
 
-#include "ControlTestSupport.h"
-#include "HalvenmoorCore/control/ControlRefusal.h"
-
 #include <cstdint>
 #include <limits>
+
+#include "ControlTestSupport.h"
+#include "HalvenmoorCore/control/ControlRefusal.h"
 
 namespace halvenmoor {
 namespace {

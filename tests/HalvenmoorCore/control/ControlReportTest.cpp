@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 
-#include "ControlTestSupport.h"
-
 #include <cmath>
 #include <limits>
+
+#include "ControlTestSupport.h"
 
 namespace halvenmoor {
 namespace {

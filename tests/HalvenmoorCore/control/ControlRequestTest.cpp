@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/control/ControlRequest.h"
 
-#include "ControlTestSupport.h"
-
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <limits>
+
+#include <gtest/gtest.h>
+
+#include "ControlTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,8 +1,8 @@
 #include "HalvenmoorCore/control/ControlRules.h"
 
-#include "ControlTestSupport.h"
-
 #include <functional>
+
+#include "ControlTestSupport.h"
 
 namespace halvenmoor {
 namespace {

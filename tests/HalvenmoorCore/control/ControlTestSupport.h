@@ -2,15 +2,16 @@
 
 // Small helpers shared by the tests of requests, locks, rules and reports.
 
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-
-#include <gtest/gtest.h>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 namespace halvenmoor::testing {
 

@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/control/ControlTools.h"
 
-#include "HalvenmoorCore/control/ControlRequest.h"
-
-#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/control/ControlRequest.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/control/JSONValue.h"
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <unordered_set>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

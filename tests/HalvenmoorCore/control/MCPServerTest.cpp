@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/control/MCPServer.h"
 
-#include "HalvenmoorCore/control/ControlRequest.h"
-#include "HalvenmoorCore/control/ControlTools.h"
-
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/control/ControlRequest.h"
+#include "HalvenmoorCore/control/ControlTools.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,13 +1,14 @@
 #include "HalvenmoorCore/model/BlockLock.h"
 
-#include "HalvenmoorCore/support/Crypto.h"
-#include "LockTestSupport.h"
-
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/Crypto.h"
+#include "LockTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/model/Block.h"
 
-#include "LockTestSupport.h"
-
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LockTestSupport.h"
 
 namespace halvenmoor {
 namespace {

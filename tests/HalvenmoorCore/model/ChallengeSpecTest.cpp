@@ -1,15 +1,16 @@
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "HalvenmoorCore/model/Words.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "LockTestSupport.h"
 #include "tests/support/TempFolder.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <string>
 
 namespace halvenmoor {
 namespace {

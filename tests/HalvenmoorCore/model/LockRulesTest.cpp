@@ -1,7 +1,8 @@
-#include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/model/LockRules.h"
 
 #include <gtest/gtest.h>
+
+#include "HalvenmoorCore/model/EnforcementPlan.h"
 
 namespace halvenmoor {
 namespace {
@@ -43,7 +44,8 @@ struct World {
     bool browserConnected = false;
 
     LockRules rules() const {
-        return LockRules({blocks, settings, openUntil, presence, lockTime, calendar, bootID, browserConnected});
+        return LockRules(
+            {blocks, settings, openUntil, presence, lockTime, calendar, bootID, browserConnected});
     }
 };
 
@@ -108,11 +110,12 @@ TEST(LockRulesTest, SiteLocksCountOnlyForWebsiteBlocksInForceHere) {
         {"covered, no own lock", siteBlock(true), atHome(), true, true},
         {"place lock, position unknown", siteBlock(true, BlockLock::location(PlaceMode::only, {home})),
          unknownPosition, false, true},
-        {"place lock, places unreadable", siteBlock(true, BlockLock::location(PlaceMode::only, {home})), unreadable,
-         false, false},
-        {"place lock elsewhere, even when covered", siteBlock(true, BlockLock::location(PlaceMode::only, {office})),
-         atHome(), true, false},
-        {"place lock here", siteBlock(true, BlockLock::location(PlaceMode::only, {home})), atHome(), false, true},
+        {"place lock, places unreadable", siteBlock(true, BlockLock::location(PlaceMode::only, {home})),
+         unreadable, false, false},
+        {"place lock elsewhere, even when covered",
+         siteBlock(true, BlockLock::location(PlaceMode::only, {office})), atHome(), true, false},
+        {"place lock here", siteBlock(true, BlockLock::location(PlaceMode::only, {home})), atHome(), false,
+         true},
     };
     for (const auto& c : cases) {
         World world;
@@ -258,8 +261,10 @@ TEST(LockRulesTest, ForgettingTheLastPlaceOfAnOpenSettingsLock) {
 
 TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
     const Block plain = siteBlock(true, BlockLock::none(), {"org.example.Game"});
-    const Block disabled = siteBlock(false, BlockLock::location(PlaceMode::only, {home}), {"org.example.Off"});
-    const Block elsewhere = siteBlock(true, BlockLock::location(PlaceMode::only, {office}), {"org.example.Far"});
+    const Block disabled =
+        siteBlock(false, BlockLock::location(PlaceMode::only, {home}), {"org.example.Off"});
+    const Block elsewhere =
+        siteBlock(true, BlockLock::location(PlaceMode::only, {office}), {"org.example.Far"});
     const Block here = siteBlock(true, BlockLock::location(PlaceMode::only, {home}), {"org.example.Near"});
     const Block open = siteBlock(true, BlockLock::none(), {"org.example.Open"});
     const Block passEnded = siteBlock(true, BlockLock::none(), {"org.example.Ended"});
@@ -267,14 +272,15 @@ TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
     usage[open.id] = OpenUsage{now, 1, now + 120};
     usage[passEnded.id] = OpenUsage{now, 1, now};
 
-    const auto plan = EnforcementPlan::make({plain, disabled, elsewhere, here, open, passEnded}, SettingsLock{},
-                                            atHome(), usage, now);
+    const auto plan = EnforcementPlan::make({plain, disabled, elsewhere, here, open, passEnded},
+                                            SettingsLock{}, atHome(), usage, now);
     std::vector<std::string> kept;
     for (const Block& block : plan.kept) {
         kept.push_back(block.apps.front().bundleID);
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"org.example.Game", "org.example.Near", "org.example.Ended"}));
-    EXPECT_EQ(plan.standingApps, (std::set<std::string>{"org.example.Ended", "org.example.Game", "org.example.Near"}));
+    EXPECT_EQ(plan.standingApps,
+              (std::set<std::string>{"org.example.Ended", "org.example.Game", "org.example.Near"}));
     EXPECT_TRUE(plan.locationNeeded); // the block elsewhere still needs fixes
 }
 
@@ -315,7 +321,8 @@ TEST(OpenOfferTest, OnlyTheLastNewAppEventIsOffered) {
     EXPECT_FALSE(newestAppEvent(state, offered->at));
 
     DaemonState sitesOnly;
-    sitesOnly.recentBlocked = {BlockedEvent{BlockedEvent::Kind::host, "example.com", startedAt + 9, std::nullopt}};
+    sitesOnly.recentBlocked = {
+        BlockedEvent{BlockedEvent::Kind::host, "example.com", startedAt + 9, std::nullopt}};
     EXPECT_FALSE(newestAppEvent(sitesOnly, startedAt));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
-
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 namespace halvenmoor::testing {
 

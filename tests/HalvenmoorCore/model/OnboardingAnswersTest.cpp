@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/model/OnboardingAnswers.h"
 
-#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/model/OnboardingPlan.h"
 
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

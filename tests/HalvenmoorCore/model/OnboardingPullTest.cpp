@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/model/OnboardingPull.h"
 
-#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

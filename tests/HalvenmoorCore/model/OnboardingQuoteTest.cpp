@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/model/OnboardingQuote.h"
 
-#include "HalvenmoorCore/model/OnboardingFigure.h"
-#include "HalvenmoorCore/support/Resources.h"
+#include <string>
 
 #include <gtest/gtest.h>
-#include <string>
+
+#include "HalvenmoorCore/model/OnboardingFigure.h"
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/model/OpenUsage.h"
 
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "HalvenmoorCore/model/OpenLimit.h"
 #include "LockTestSupport.h"
-
-#include <cstdint>
-#include <gtest/gtest.h>
-#include <limits>
 
 namespace halvenmoor {
 namespace {

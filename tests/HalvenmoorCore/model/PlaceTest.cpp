@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/model/Place.h"
 
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "LockTestSupport.h"
-
-#include <cmath>
-#include <gtest/gtest.h>
-#include <limits>
 
 namespace halvenmoor {
 namespace {

@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/model/Schedule.h"
 
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/model/Session.h"
 
-#include "HalvenmoorCore/model/BlockedEvent.h"
-#include "HalvenmoorCore/model/SessionRecord.h"
-
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/SessionRecord.h"
 
 namespace halvenmoor {
 namespace {

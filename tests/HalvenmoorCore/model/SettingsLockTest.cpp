@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 
-#include "LockTestSupport.h"
+#include <string>
 
 #include <gtest/gtest.h>
-#include <string>
+
+#include "LockTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -12,7 +12,9 @@ using namespace halvenmoor;
 namespace {
 const JsonCodec codec = JsonCodec::reference();
 
-template <class T> T read(const char* text) { return decode<T>(parseJson(text), codec); }
+template <class T> T read(const char* text) {
+    return decode<T>(parseJson(text), codec);
+}
 } // namespace
 
 TEST(SmallTypes, RawValuesAndTheirRefusals) {

@@ -1,13 +1,14 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

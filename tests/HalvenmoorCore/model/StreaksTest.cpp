@@ -1,8 +1,9 @@
 #include "HalvenmoorCore/model/Streaks.h"
 
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

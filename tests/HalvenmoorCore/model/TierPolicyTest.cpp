@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/model/TierPolicy.h"
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,12 +1,13 @@
 #include "HalvenmoorCore/model/Verse.h"
 
-#include "HalvenmoorCore/support/Resources.h"
-
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,18 +1,25 @@
 #include "HalvenmoorCore/support/Base64.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(base64Encode(bytesOf(plain)), encoded);
@@ -34,20 +41,20 @@ TEST(Base64Test, RoundTripsEveryByteValueAndLength) {
 
 TEST(Base64Test, RefusesAnythingButCanonicalText) {
     const std::vector<std::string> refused = {
-        "Zg",        // padding missing
-        "Zg=",       // padding short
-        "Zg===",     // too much padding
-        "Z===",      // a lone digit can't make a byte
-        "====",      //
-        "Zh==",      // bits left over behind the last byte
-        "Zm9=",      //
-        "Zg==Zg==",  // padding in the middle
-        "Zg=A",      // data after padding
-        "Zm9v\n",    // whitespace anywhere
-        " Zm9v",     //
-        "Zm 9v",     //
-        "Zm-v",      // URL-safe alphabet
-        "Zm_v",      //
+        "Zg",       // padding missing
+        "Zg=",      // padding short
+        "Zg===",    // too much padding
+        "Z===",     // a lone digit can't make a byte
+        "====",     //
+        "Zh==",     // bits left over behind the last byte
+        "Zm9=",     //
+        "Zg==Zg==", // padding in the middle
+        "Zg=A",     // data after padding
+        "Zm9v\n",   // whitespace anywhere
+        " Zm9v",    //
+        "Zm 9v",    //
+        "Zm-v",     // URL-safe alphabet
+        "Zm_v",     //
         std::string("Zm\0v", 4),
         "Zm9v\xC3\xA9",
     };

@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/support/Crypto.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {
@@ -16,7 +16,9 @@ Bytes fromHex(std::string_view hex) {
     return out;
 }
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 struct Pbkdf2Case {
     std::string password;
@@ -74,10 +76,10 @@ TEST(CryptoTest, ConstantTimeEqualsTable) {
     const std::vector<Case> cases = {
         {{}, {}, true},
         {{1, 2, 3}, {1, 2, 3}, true},
-        {{0, 2, 3}, {1, 2, 3}, false},     // first byte differs
-        {{1, 2, 3}, {1, 2, 4}, false},     // only the last byte differs
-        {{1, 2, 3}, {1, 2}, false},        // a prefix is not equal
-        {{}, {0}, false},                  // nor is the empty string
+        {{0, 2, 3}, {1, 2, 3}, false},       // first byte differs
+        {{1, 2, 3}, {1, 2, 4}, false},       // only the last byte differs
+        {{1, 2, 3}, {1, 2}, false},          // a prefix is not equal
+        {{}, {0}, false},                    // nor is the empty string
         {{0xFF, 0x00}, {0x00, 0xFF}, false}, // differences that would cancel in a sum
     };
     for (const auto& c : cases) {

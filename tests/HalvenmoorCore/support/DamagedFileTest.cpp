@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/support/DamagedFile.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

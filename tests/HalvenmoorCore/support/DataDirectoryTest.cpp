@@ -1,14 +1,14 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DataDirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saveVariable("HOME");
         saveVariable("XDG_DATA_HOME");

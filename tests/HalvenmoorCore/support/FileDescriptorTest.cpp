@@ -1,12 +1,13 @@
 #include "HalvenmoorCore/support/FileDescriptor.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/support/FileRead.h"
 
-#include "tests/support/TempFolder.h"
-
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "HalvenmoorCore/support/Json.h"
+
+#include <gtest/gtest.h>
 
 using namespace halvenmoor;
 
@@ -18,7 +18,11 @@ struct Sample {
 
 namespace halvenmoor {
 Json toJson(const Sample& s, const JsonCodec& codec) {
-    return JsonObjectWriter(codec).put("name", s.name).putIfPresent("at", s.at).put("numbers", s.numbers).done();
+    return JsonObjectWriter(codec)
+        .put("name", s.name)
+        .putIfPresent("at", s.at)
+        .put("numbers", s.numbers)
+        .done();
 }
 void fromJson(const Json& json, Sample& s, const JsonCodec& codec) {
     JsonObjectReader reader(json, codec, "Sample");
@@ -40,7 +44,9 @@ TEST(JsonWriter, WritesTheFixedByteForms) {
         {R"({"a":"x/y"})", {.escapeSlashes = false}, R"({"a":"x/y"})"},
         {R"([86400.0, 1.5, -0.0, 1e300])", {}, "[86400,1.5,0,1e+300]"},
         {R"(["tab\there","nl\n","\u0001","é"])", {}, "[\"tab\\there\",\"nl\\n\",\"\\u0001\",\"é\"]"},
-        {R"({"a":[1,{"b":null}]})", {.pretty = true}, "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : null\n    }\n  ]\n}"},
+        {R"({"a":[1,{"b":null}]})",
+         {.pretty = true},
+         "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : null\n    }\n  ]\n}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(writeJson(parseJson(c.input), c.options), c.expected) << c.input;
@@ -62,7 +68,9 @@ TEST(JsonWriter, RefusesNumbersJsonCannotHold) {
 
 TEST(JsonParser, RefusesBadInputWithAnError) {
     const std::string deep(100000, '[');
-    const std::string cases[] = {"", "{", "{\"a\":}", "[1,2", "nul", "{} x", "\"\xff\"", deep, std::string(300, '[') + std::string(300, ']')};
+    const std::string cases[] = {"",         "{",   "{\"a\":}",
+                                 "[1,2",     "nul", "{} x",
+                                 "\"\xff\"", deep,  std::string(300, '[') + std::string(300, ']')};
     for (const auto& input : cases) {
         EXPECT_THROW(parseJson(input), JsonError) << input.substr(0, 20);
     }
@@ -96,8 +104,9 @@ TEST(IsoDates, WholeSecondsOnlyAndUtc) {
     EXPECT_EQ(parseIsoDate("2026-03-01T18:30:00Z"), Date::fromUnix(1772389800));
     EXPECT_EQ(parseIsoDate("2026-03-01T19:30:00+01:00"), Date::fromUnix(1772389800));
     EXPECT_EQ(parseIsoDate("2024-02-29T00:00:00Z"), Date::fromUnix(1709164800));
-    for (const char* bad : {"2026-03-01T18:30:00.5Z", "2026-03-01T18:30:00", "2026-03-01 18:30:00Z", "2026-13-01T00:00:00Z",
-                            "2025-02-29T00:00:00Z", "2026-03-01T24:00:00Z", "x", ""}) {
+    for (const char* bad :
+         {"2026-03-01T18:30:00.5Z", "2026-03-01T18:30:00", "2026-03-01 18:30:00Z", "2026-13-01T00:00:00Z",
+          "2025-02-29T00:00:00Z", "2026-03-01T24:00:00Z", "x", ""}) {
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
     }
     EXPECT_THROW(formatIsoDate(Date{1e300}), JsonError);
@@ -123,13 +132,19 @@ TEST(JsonObjects, TolerantReadingAndRoundTrips) {
         const auto bytes = writeJson(encode(sample, codec), {.sortKeys = true});
         EXPECT_EQ(decode<Sample>(parseJson(bytes), codec), sample) << bytes;
     }
-    const auto missing = decode<Sample>(parseJson(R"({"name":"x","at":null,"other":5})"), JsonCodec::reference());
+    const auto missing =
+        decode<Sample>(parseJson(R"({"name":"x","at":null,"other":5})"), JsonCodec::reference());
     EXPECT_EQ(missing, (Sample{"x", std::nullopt, {}}));
     EXPECT_EQ(decode<Sample>(parseJson(R"({"name":"x","numbers":[3.0]})"), JsonCodec::reference()).numbers,
               std::vector<std::int64_t>{3});
 
-    const char* bad[] = {R"({"at":1})", R"({"name":null})", R"({"name":1})", R"({"name":"x","numbers":"1"})",
-                         R"({"name":"x","numbers":[1.5]})", R"({"name":"x","numbers":[1e30]})", R"([])",
+    const char* bad[] = {R"({"at":1})",
+                         R"({"name":null})",
+                         R"({"name":1})",
+                         R"({"name":"x","numbers":"1"})",
+                         R"({"name":"x","numbers":[1.5]})",
+                         R"({"name":"x","numbers":[1e30]})",
+                         R"([])",
                          R"({"name":"x","at":"2026-03-01T18:30:00.1Z"})"};
     for (const char* input : bad) {
         EXPECT_THROW(decode<Sample>(parseJson(input), JsonCodec::iso()), JsonError) << input;
@@ -139,7 +154,8 @@ TEST(JsonObjects, TolerantReadingAndRoundTrips) {
 TEST(TaggedValues, ExactlyOneKnownCaseKey) {
     constexpr std::array<std::string_view, 3> cases{"none", "timer", "delay"};
     EXPECT_EQ(readTagged(parseJson(R"({"none":{}})"), cases, "BlockLock").name, "none");
-    EXPECT_EQ(readTagged(parseJson(R"({"delay":{"seconds":5},"bogus":1})"), cases, "BlockLock").name, "delay");
+    EXPECT_EQ(readTagged(parseJson(R"({"delay":{"seconds":5},"bogus":1})"), cases, "BlockLock").name,
+              "delay");
     for (const char* input : {R"({})", R"({"timer":{},"delay":{}})", R"({"bogus":{}})"}) {
         try {
             readTagged(parseJson(input), cases, "BlockLock");

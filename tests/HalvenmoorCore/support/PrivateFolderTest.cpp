@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/support/PrivateFolder.h"
 
-#include "tests/support/TempFolder.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

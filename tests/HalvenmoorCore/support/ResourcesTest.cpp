@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/support/Resources.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <cstdlib>
 #include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

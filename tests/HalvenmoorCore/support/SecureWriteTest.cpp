@@ -1,12 +1,13 @@
 #include "HalvenmoorCore/support/SecureWrite.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

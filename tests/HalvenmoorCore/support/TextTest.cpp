@@ -1,11 +1,12 @@
 #include "HalvenmoorCore/support/Text.h"
 
-#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

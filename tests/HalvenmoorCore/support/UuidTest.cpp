@@ -1,9 +1,9 @@
 #include "HalvenmoorCore/support/Uuid.h"
 
-#include <gtest/gtest.h>
-
 #include <unordered_set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {
@@ -26,16 +26,16 @@ TEST(UuidTest, ParsesEitherCaseAndWritesUpperCase) {
 TEST(UuidTest, RefusesOtherForms) {
     const std::vector<std::string> refused = {
         "",
-        "123E4567-E89B-12D3-A456-42661417400",                // 35 characters
-        "123E4567-E89B-12D3-A456-42661417400AB",              // 37 characters
-        "123E4567E89B12D3A45642661417400A",                   // no hyphens
-        "{123E4567-E89B-12D3-A456-42661417400A}",             // braces
-        "123E456-7E89B-12D3-A456-42661417400A",               // hyphen moved
-        "123E4567-E89B-12D3-A456_42661417400A",               // another separator
-        "123E4567-E89B-12D3-A456-42661417400G",               // not hex
-        "123E4567-E89B-12D3-A456-4266141740 A",               // space
-        "123E4567-E89B-12D3-A456-+2661417400A",               // sign
-        "123E4567-E89B-12D3-A456-42661417400\xC3",            // stray byte
+        "123E4567-E89B-12D3-A456-42661417400",     // 35 characters
+        "123E4567-E89B-12D3-A456-42661417400AB",   // 37 characters
+        "123E4567E89B12D3A45642661417400A",        // no hyphens
+        "{123E4567-E89B-12D3-A456-42661417400A}",  // braces
+        "123E456-7E89B-12D3-A456-42661417400A",    // hyphen moved
+        "123E4567-E89B-12D3-A456_42661417400A",    // another separator
+        "123E4567-E89B-12D3-A456-42661417400G",    // not hex
+        "123E4567-E89B-12D3-A456-4266141740 A",    // space
+        "123E4567-E89B-12D3-A456-+2661417400A",    // sign
+        "123E4567-E89B-12D3-A456-42661417400\xC3", // stray byte
     };
     for (const auto& text : refused) {
         EXPECT_EQ(Uuid::parse(text), std::nullopt) << text;

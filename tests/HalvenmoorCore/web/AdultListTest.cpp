@@ -1,14 +1,15 @@
 #include "HalvenmoorCore/web/AdultList.h"
 
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "HalvenmoorCore/support/Resources.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
 #include "tests/support/TempFolder.h"
-
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <set>
-#include <string>
 
 namespace halvenmoor {
 namespace {

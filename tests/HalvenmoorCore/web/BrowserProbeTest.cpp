@@ -17,7 +17,11 @@ const std::string fullDefinition = R"(<dictionary>
 </dictionary>)";
 
 BrowserProbe browser(std::optional<std::string> scripting, bool gecko) {
-    return BrowserProbe{{"http", "https", "file"}, {"public.html"}, {"NSUserActivityTypeBrowsingWeb"}, std::move(scripting), gecko};
+    return BrowserProbe{{"http", "https", "file"},
+                        {"public.html"},
+                        {"NSUserActivityTypeBrowsingWeb"},
+                        std::move(scripting),
+                        gecko};
 }
 
 TEST(BrowserProbe, ClassifiesFromWhatTheAppDeclares) {
@@ -44,7 +48,8 @@ TEST(BrowserProbe, ClassifiesFromWhatTheAppDeclares) {
         {"no browsing activity", noActivity, std::nullopt},
         {"no page documents", noPages, std::nullopt},
         {"htm extension", htm, Kind::connectable},
-        {"tabs without URL", browser(R"(<class name="tab"></class><property name="title"/>)", true), Kind::unreadable},
+        {"tabs without URL", browser(R"(<class name="tab"></class><property name="title"/>)", true),
+         Kind::unreadable},
         {"URL without tabs", browser(R"(<class name="window"/><property name="URL"/>)", false), std::nullopt},
         {"attribute beyond the tag", browser(R"(<class code="x"> name="tab" <property name="URL"/>)", false),
          std::nullopt},

@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/web/BundlePath.h"
 
-#include "tests/support/TempFolder.h"
-
 #include <filesystem>
 #include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/web/HostMatcher.h"
 
-#include "HalvenmoorCore/web/Hashing.h"
-#include "HalvenmoorCore/web/HostNames.h"
+#include <unordered_set>
 
 #include <gtest/gtest.h>
-#include <unordered_set>
+
+#include "HalvenmoorCore/web/Hashing.h"
+#include "HalvenmoorCore/web/HostNames.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,14 +1,15 @@
 #include "HalvenmoorCore/web/Presets.h"
 
-#include "HalvenmoorCore/web/AdultList.h"
-#include "HalvenmoorCore/web/HostNames.h"
-#include "tests/support/TempFolder.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/web/AdultList.h"
+#include "HalvenmoorCore/web/HostNames.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {

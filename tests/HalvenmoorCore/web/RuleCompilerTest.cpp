@@ -28,7 +28,10 @@ TEST(RuleCompiler, CompilesWebsitesInOrder) {
     };
     const Case cases[] = {
         {"one host under three spellings",
-         {{"Example.org", false}, {"example.org/", false}, {"ftp://example.org", false}, {"news.example.org", true}},
+         {{"Example.org", false},
+          {"example.org/", false},
+          {"ftp://example.org", false},
+          {"news.example.org", true}},
          {{"example.org", false}, {"news.example.org", true}},
          {}},
         {"same host blocked and open keeps both",
@@ -40,11 +43,18 @@ TEST(RuleCompiler, CompilesWebsitesInOrder) {
          {},
          {{"search:free games", false}, {"search:free games", false}, {"*", false}, {"*", true}}},
         {"patterns keep the website order and canonical text",
-         {{"search_word:Free  Games", true}, {"example.org/News/", false}, {"*.XXX", false}, {"url:ab", false}},
+         {{"search_word:Free  Games", true},
+          {"example.org/News/", false},
+          {"*.XXX", false},
+          {"url:ab", false}},
          {},
          {{"word:free games", true}, {"example.org/news", false}, {"*.xxx", false}, {"url:ab", false}}},
         {"unreadable entries leave no trace",
-         {{"%%%", false}, {"exa*mple.org", false}, {"search:a", false}, {"intranet", true}, {"example.org", false}},
+         {{"%%%", false},
+          {"exa*mple.org", false},
+          {"search:a", false},
+          {"intranet", true},
+          {"example.org", false}},
          {{"example.org", false}},
          {}},
     };
@@ -99,7 +109,8 @@ TEST(RuleCompiler, TheTierOnlyAddsTheSystemToolsWhenLocked) {
     EXPECT_TRUE(RuleCompiler::compile(block, Tier::gentle).bundleIDs.empty());
     EXPECT_TRUE(RuleCompiler::compile(block, Tier::firm).bundleIDs.empty());
 
-    block.apps = {{"org.example.Chat", "Chat", std::nullopt}, {"org.example.Chat", "Chat copy", std::nullopt},
+    block.apps = {{"org.example.Chat", "Chat", std::nullopt},
+                  {"org.example.Chat", "Chat copy", std::nullopt},
                   {"com.apple.Terminal", "Terminal", std::nullopt}};
     RuleSnapshot gentle = RuleCompiler::compile(block, Tier::gentle);
     EXPECT_EQ(gentle.bundleIDs, (std::set<std::string>{"org.example.Chat", "com.apple.Terminal"}));

@@ -1,8 +1,9 @@
 #include "HalvenmoorCore/web/SafeSearch.h"
 
-#include <gtest/gtest.h>
 #include <set>
 #include <unordered_set>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -14,9 +14,9 @@ namespace halvenmoor {
 // Readable failure output.
 void PrintTo(const SiteMessage& message, std::ostream* out) {
     *out << "SiteMessage(" << static_cast<int>(message.kind()) << ", host=" << message.host()
-         << ", part=" << message.part() << ", text=" << message.text() << ", suggestion=" << message.suggestion()
-         << ", counts=" << message.count() << "/" << message.already() << "/" << message.skipped() << "/"
-         << message.more() << ")";
+         << ", part=" << message.part() << ", text=" << message.text()
+         << ", suggestion=" << message.suggestion() << ", counts=" << message.count() << "/"
+         << message.already() << "/" << message.skipped() << "/" << message.more() << ")";
     if (message.first()) {
         *out << " first: ";
         PrintTo(*message.first(), out);
@@ -51,11 +51,14 @@ TEST(SiteEntry, ReadsOneEntry) {
         {"*", false, SiteEntry::ok(SitePattern::everything())},
         {"*", true, SiteEntry::bad(SiteMessage::exceptionIsEverything())},
         {"https://example.org/news/today?id=3", false,
-         SiteEntry::ok(SitePattern::host("example.org"), SiteMessage::addedAll("example.org", "example.org/news"))},
-        {"https://example.org/news/today?id=3", true, SiteEntry::bad(SiteMessage::oneLink("example.org/news"))},
+         SiteEntry::ok(SitePattern::host("example.org"),
+                       SiteMessage::addedAll("example.org", "example.org/news"))},
+        {"https://example.org/news/today?id=3", true,
+         SiteEntry::bad(SiteMessage::oneLink("example.org/news"))},
         {"https://example.org/news", true, SiteEntry::ok(SitePattern::path("example.org", "/news"))},
         {"example.org/news?x", false,
-         SiteEntry::ok(SitePattern::host("example.org"), SiteMessage::addedAll("example.org", "example.org/news"))},
+         SiteEntry::ok(SitePattern::host("example.org"),
+                       SiteMessage::addedAll("example.org", "example.org/news"))},
         {"example.org/news", false, SiteEntry::ok(SitePattern::path("example.org", "/news"))},
         // A link to the site itself is just the site.
         {"https://www.example.org/?ref=x", false, SiteEntry::ok(SitePattern::host("example.org"))},
@@ -219,15 +222,7 @@ TEST(SiteDraft, CommitSplitsAndReports) {
          "*",
          SiteMessage::exceptionIsEverything(),
          true},
-        {"everything blocked",
-         {},
-         "*",
-         false,
-         true,
-         {{"*", false}},
-         "",
-         std::nullopt,
-         false},
+        {"everything blocked", {}, "*", false, true, {{"*", false}}, "", std::nullopt, false},
     };
     for (const auto& c : cases) {
         SiteDraft draft;
@@ -244,7 +239,8 @@ TEST(SiteDraft, CommitSplitsAndReports) {
 }
 
 TEST(SiteDraft, EditingReplacesInPlaceOrRemoves) {
-    const Rules start{{"a.example", false}, {"example.org", false}, {"example.net", false}, {"example.org", true}};
+    const Rules start{
+        {"a.example", false}, {"example.org", false}, {"example.net", false}, {"example.org", true}};
     struct Case {
         std::string name;
         std::string edited;
@@ -252,10 +248,23 @@ TEST(SiteDraft, EditingReplacesInPlaceOrRemoves) {
         Rules after;
     };
     const Case cases[] = {
-        {"replaced in place", "example.org", "example.com", {{"a.example", false}, {"example.com", false}, {"example.net", false}, {"example.org", true}}},
-        {"into another rule's pattern", "example.org", "Example.NET", {{"a.example", false}, {"example.net", false}, {"example.org", true}}},
+        {"replaced in place",
+         "example.org",
+         "example.com",
+         {{"a.example", false}, {"example.com", false}, {"example.net", false}, {"example.org", true}}},
+        {"into another rule's pattern",
+         "example.org",
+         "Example.NET",
+         {{"a.example", false}, {"example.net", false}, {"example.org", true}}},
         {"into itself", "example.org", "example.org/", start},
-        {"edited rule gone: appended", "gone.example", "new.example", {{"a.example", false}, {"example.org", false}, {"example.net", false}, {"example.org", true}, {"new.example", false}}},
+        {"edited rule gone: appended",
+         "gone.example",
+         "new.example",
+         {{"a.example", false},
+          {"example.org", false},
+          {"example.net", false},
+          {"example.org", true},
+          {"new.example", false}}},
         {"edited rule gone, duplicate: nothing", "gone.example", "example.net", start},
     };
     for (const auto& c : cases) {
@@ -294,7 +303,8 @@ TEST(SiteDraft, EditingReplacesInPlaceOrRemoves) {
 
 TEST(SiteDraft, AddCountsAndSummarises) {
     Rules rules{{"example.org", true}};
-    auto added = SiteDraft::add({"https://x.example/a?b", "example.org", "bad", "x.example", "%%"}, rules, true);
+    auto added =
+        SiteDraft::add({"https://x.example/a?b", "example.org", "bad", "x.example", "%%"}, rules, true);
     EXPECT_EQ(added.added, 1u);
     EXPECT_EQ(added.already, 1u);
     EXPECT_TRUE(added.notes.empty());
@@ -312,9 +322,14 @@ TEST(SiteDraft, AddCountsAndSummarises) {
 
 TEST(SiteMessage, ComparesAndHashesByCaseAndParameters) {
     std::unordered_set<SiteMessage> messages{
-        SiteMessage::added(1, 0),      SiteMessage::added(0, 1),         SiteMessage::imported(1, 0, 0),
-        SiteMessage::added(1, 0),      SiteMessage::incomplete("a", "a.com"), SiteMessage::notAddress("a"),
-        SiteMessage::refused(SiteMessage::notAddress("a"), 1), SiteMessage::refused(SiteMessage::notAddress("b"), 1),
+        SiteMessage::added(1, 0),
+        SiteMessage::added(0, 1),
+        SiteMessage::imported(1, 0, 0),
+        SiteMessage::added(1, 0),
+        SiteMessage::incomplete("a", "a.com"),
+        SiteMessage::notAddress("a"),
+        SiteMessage::refused(SiteMessage::notAddress("a"), 1),
+        SiteMessage::refused(SiteMessage::notAddress("b"), 1),
     };
     EXPECT_EQ(messages.size(), 7u);
     SiteMessage refused = SiteMessage::refused(SiteMessage::shortWord(), 4);

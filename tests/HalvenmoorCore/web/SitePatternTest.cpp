@@ -1,7 +1,8 @@
 #include "HalvenmoorCore/web/SitePattern.h"
 
-#include <gtest/gtest.h>
 #include <unordered_set>
+
+#include <gtest/gtest.h>
 
 namespace halvenmoor {
 namespace {

@@ -1,9 +1,10 @@
 #include "HalvenmoorCore/web/WebAddress.h"
 
-#include "HalvenmoorCore/support/Text.h"
+#include <string>
 
 #include <gtest/gtest.h>
-#include <string>
+
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 namespace {

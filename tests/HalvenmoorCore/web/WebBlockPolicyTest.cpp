@@ -3,8 +3,8 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,14 +53,17 @@ std::optional<Decision> decide(const WebBlockPolicy& policy, std::string_view ad
     return policy.decide(address, [](const std::string&) { return Channel::unknown(); });
 }
 
-Decision blocked(std::string name, std::string host) { return Decision::block(Match{std::move(name), std::move(host)}); }
+Decision blocked(std::string name, std::string host) {
+    return Decision::block(Match{std::move(name), std::move(host)});
+}
 
 const std::string longAddress = "https://example.org/" + std::string(8200, 'a');
 
 TEST(WebBlockPolicy, NothingSwitchedOnIsEmpty) {
     WebBlockPolicy policy(std::nullopt, {makeBlock("Off", {{"example.org", false}}, false)});
     EXPECT_TRUE(policy.isEmpty());
-    for (std::string_view address : {"https://example.org/", "https://www.google.com/search?q=x", "about:blank"}) {
+    for (std::string_view address :
+         {"https://example.org/", "https://www.google.com/search?q=x", "about:blank"}) {
         EXPECT_EQ(decide(policy, address), std::nullopt) << address;
     }
     EXPECT_EQ(decide(policy, longAddress), std::nullopt);
@@ -119,7 +122,8 @@ TEST(WebBlockPolicy, ExceptionsActInsideTheirOwnEntryOnly) {
     EXPECT_EQ(decide(both, "https://news.example.org/weather"), std::nullopt);
 
     // A pattern exception opens what its own entry's patterns would block.
-    Block words = makeBlock("Words", {{"search:games", false}, {"example.org/help", true}, {"example.org", false}});
+    Block words =
+        makeBlock("Words", {{"search:games", false}, {"example.org/help", true}, {"example.org", false}});
     WebBlockPolicy patterns(std::nullopt, {words});
     EXPECT_EQ(decide(patterns, "https://example.org/help?q=games"), std::nullopt);
     EXPECT_EQ(decide(patterns, "https://example.com/?q=free+games"), blocked("Words", "example.com"));
@@ -137,12 +141,18 @@ TEST(WebBlockPolicy, AnEverythingExceptionIsDropped) {
 TEST(WebBlockPolicy, TheBlockPageAndTheProductSiteAreNeverBlocked) {
     WebBlockPolicy policy(std::nullopt, {makeBlock("All", {{"*", false}})});
     const std::pair<std::string_view, bool> cases[] = {
-        {"http://127.0.0.1:47821/", false},       {"http://localhost:47830/blocked?site=x", false},
-        {"http://LocalHost:47825", false},        {"http://127.0.0.1:47820/", true},
-        {"http://127.0.0.1:47831/", true},        {"http://127.0.0.1:80/", true},
-        {"http://127.0.0.1/", true},              {"http://127.0.0.2:47821/", true},
-        {"http://localhost/", true},              {"https://halvenmoor.app/", false},
-        {"https://www.halvenmoor.app/help", false}, {"https://nothalvenmoor.app/", true},
+        {"http://127.0.0.1:47821/", false},
+        {"http://localhost:47830/blocked?site=x", false},
+        {"http://LocalHost:47825", false},
+        {"http://127.0.0.1:47820/", true},
+        {"http://127.0.0.1:47831/", true},
+        {"http://127.0.0.1:80/", true},
+        {"http://127.0.0.1/", true},
+        {"http://127.0.0.2:47821/", true},
+        {"http://localhost/", true},
+        {"https://halvenmoor.app/", false},
+        {"https://www.halvenmoor.app/help", false},
+        {"https://nothalvenmoor.app/", true},
         {"https://halvenmoor.app.evil.test/", true},
     };
     for (const auto& [address, isBlocked] : cases) {
@@ -196,7 +206,8 @@ TEST(WebBlockPolicy, AdultSitesAreNamedByTheLabel) {
     Block mine = makeBlock("Mine", {{"my-porn-site.example", false}, {"example.org", false}});
     WebBlockPolicy policy(std::nullopt, {mine});
     // The user's own rule blocked it, yet the page names no adult host.
-    EXPECT_EQ(decide(policy, "https://my-porn-site.example/"), blocked("Mine", std::string(AdultList::label)));
+    EXPECT_EQ(decide(policy, "https://my-porn-site.example/"),
+              blocked("Mine", std::string(AdultList::label)));
     EXPECT_EQ(decide(policy, "https://example.org/"), blocked("Mine", "example.org"));
     EXPECT_EQ(decide(policy, "https://other.xxx/"), std::nullopt);
 
@@ -237,7 +248,7 @@ TEST(WebBlockPolicy, HostsWithCharactersRulesCantHoldAreStillMatchedByTheirLabel
 }
 
 class VideoChannels : public ::testing::Test {
-protected:
+  protected:
     // Blocks the video service and keeps one channel open by its handle path.
     Block video = makeBlock("Video", {{"youtube.com", false}, {"youtube.com/@GoodChannel", true}});
     FakeChannels channels;

@@ -19,9 +19,15 @@ WebAddress addressOf(std::string_view text) {
 
 TEST(YouTube, VideoHostsAreTheThreeDomainsByRole) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"youtube.com", true},      {"www.youtube.com", true},          {"m.youtube.com", true},
-        {"youtu.be", true},         {"www.youtu.be", false},            {"youtube-nocookie.com", true},
-        {"www.youtube-nocookie.com", true}, {"notyoutube.com", false},  {"youtube.com.evil.test", false},
+        {"youtube.com", true},
+        {"www.youtube.com", true},
+        {"m.youtube.com", true},
+        {"youtu.be", true},
+        {"www.youtu.be", false},
+        {"youtube-nocookie.com", true},
+        {"www.youtube-nocookie.com", true},
+        {"notyoutube.com", false},
+        {"youtube.com.evil.test", false},
         {"vimeo.com", false},
     };
     for (const auto& [host, video] : cases) {
@@ -31,12 +37,15 @@ TEST(YouTube, VideoHostsAreTheThreeDomainsByRole) {
 
 TEST(YouTube, ChannelKeyOfAPath) {
     const std::pair<std::string_view, Text> cases[] = {
-        {"/@Name/videos", "name"},   {"/c/Name", "name"},         {"/user/Name", "name"},
-        {"/channel/UCab", "channel/ucab"}, {"/Name/featured", "name"}, {"//@Name//", "name"},
-        {"/Some.Name", "some.name"}, {"/@", std::nullopt},        {"/c", std::nullopt},
-        {"/channel", std::nullopt},  {"/watch/x", std::nullopt},  {"/shorts", std::nullopt},
-        {"/watch", std::nullopt},    {"/results", std::nullopt},  {"/", std::nullopt},
-        {"", std::nullopt},          {"/SW.JS", std::nullopt},    {"/Ünïcode", "ünïcode"},
+        {"/@Name/videos", "name"},   {"/c/Name", "name"},
+        {"/user/Name", "name"},      {"/channel/UCab", "channel/ucab"},
+        {"/Name/featured", "name"},  {"//@Name//", "name"},
+        {"/Some.Name", "some.name"}, {"/@", std::nullopt},
+        {"/c", std::nullopt},        {"/channel", std::nullopt},
+        {"/watch/x", std::nullopt},  {"/shorts", std::nullopt},
+        {"/watch", std::nullopt},    {"/results", std::nullopt},
+        {"/", std::nullopt},         {"", std::nullopt},
+        {"/SW.JS", std::nullopt},    {"/Ünïcode", "ünïcode"},
     };
     for (const auto& [path, key] : cases) {
         EXPECT_EQ(YouTube::channelKey(path), key) << path;
@@ -47,7 +56,7 @@ TEST(YouTube, ChannelKeyOfAPath) {
 
 TEST(YouTube, VideoIDsAreElevenSafeBytes) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"dQw4w9WgXcQ", true},  {"a_b-C_d-9Z0", true},   {"dQw4w9WgXc", false}, {"dQw4w9WgXcQQ", false},
+        {"dQw4w9WgXcQ", true},  {"a_b-C_d-9Z0", true},  {"dQw4w9WgXc", false}, {"dQw4w9WgXcQQ", false},
         {"dQw4w9WgXc+", false}, {"dQw4w9WgXcé", false}, {"", false},
     };
     for (const auto& [text, valid] : cases) {
@@ -91,13 +100,14 @@ TEST(YouTube, VideoIDAndRefOfAnAddress) {
 
     std::string longName(101, 'a');
     EXPECT_EQ(YouTube::videoRef(addressOf("https://www.youtube.com/" + longName)), std::nullopt);
-    EXPECT_EQ(YouTube::videoRef(addressOf("https://www.youtube.com/" + longName.substr(1))), "p:" + longName.substr(1));
+    EXPECT_EQ(YouTube::videoRef(addressOf("https://www.youtube.com/" + longName.substr(1))),
+              "p:" + longName.substr(1));
 }
 
 TEST(YouTube, LookUpAddresses) {
     const std::pair<std::string_view, Text> cases[] = {
-        {"v:dQw4w9WgXcQ",
-         "https://www.youtube.com/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ"},
+        {"v:dQw4w9WgXcQ", "https://www.youtube.com/"
+                          "oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ"},
         {"p:c/Name", "https://www.youtube.com/c/Name"},
         {"p:channel/UCab_-.x", "https://www.youtube.com/channel/UCab_-.x"},
         {"v:dQw4w9WgXc", std::nullopt},
