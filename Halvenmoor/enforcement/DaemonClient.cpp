@@ -49,14 +49,22 @@ void DaemonClient::start(std::vector<std::shared_ptr<Enforcer>> enforcers) {
 }
 
 void DaemonClient::tick() {
-    call([](Daemon& daemon) { daemon.tick(); }, this,
-         [this](const DaemonReply<std::monostate>& reply) {
-             if (!reply.ok()) {
-                 logFailure(reply.error());
-             }
-             emit ticked();
-             ticker_->start(); // the pause runs from the end of this tick
-         });
+    call(
+        [](Daemon& daemon) {
+            daemon.tick();
+            return daemon.saveFailure();
+        },
+        this,
+        [this](const DaemonReply<std::optional<std::string>>& reply) {
+            if (!reply.ok()) {
+                logFailure(reply.error());
+            } else if (reply.value() != saveFailure_) {
+                saveFailure_ = reply.value();
+                emit saveFailureChanged();
+            }
+            emit ticked();
+            ticker_->start(); // the pause runs from the end of this tick
+        });
 }
 
 void DaemonClient::enqueue(std::function<void(Daemon&)> job) {

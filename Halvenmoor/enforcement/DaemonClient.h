@@ -104,9 +104,17 @@ class DaemonClient : public QObject {
     // throws is logged.
     template <class Operation> void post(Operation operation);
 
+    // Why the daemon's latest save failed, as of the last tick; nothing
+    // while its saves succeed. Every operation queued before a tick has run
+    // by then, so a failed save of any of them shows here.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
+
   signals:
     // A tick has run to its end.
     void ticked();
+    // The daemon's saves began to fail, failed for another reason, or
+    // succeed again (saveFailure() then holds nothing).
+    void saveFailureChanged();
 
   private:
     template <class Operation> static auto run(Operation& operation, Daemon& daemon);
@@ -122,6 +130,7 @@ class DaemonClient : public QObject {
     std::unique_ptr<Daemon> daemon_; // made, used and replaced on the daemon's thread only
     std::unique_ptr<SerialQueue> queue_;
     QTimer* ticker_ = nullptr;
+    std::optional<std::string> saveFailure_;
 };
 
 template <class Operation> auto DaemonClient::run(Operation& operation, Daemon& daemon) {

@@ -90,6 +90,13 @@ void AppEnvironment::wire() {
         self->background_->refreshStatus();
         return self->background_->status() == BackgroundKeeper::Status::requiresApproval;
     };
+    // The daemon's saves failing: the session goes on in memory, but the user
+    // must know it won't survive a restart until a save succeeds again.
+    connect(client_.get(), &DaemonClient::saveFailureChanged, this, [self] {
+        if (self) {
+            self->saveFailureNotice();
+        }
+    });
     // 15. What the guard closed.
     lockGuard_->onClosed = [self](LockGuard::Closed what) {
         if (self) {
@@ -258,6 +265,18 @@ bool AppEnvironment::isSomethingLocked() const {
         return true;
     }
     return isAnyBlockLocked();
+}
+
+void AppEnvironment::saveFailureNotice() {
+    const auto& failure = client_->saveFailure();
+    if (!failure) {
+        return;
+    }
+    notifier_->post(
+        localized(QStringLiteral("Halven Moor couldn't save your session")),
+        localized(QStringLiteral("It goes on, but won't survive a restart until saving works again: %@"),
+                  {*failure}),
+        QStringLiteral("save-failure"));
 }
 
 void AppEnvironment::guardNotice(LockGuard::Closed what) {

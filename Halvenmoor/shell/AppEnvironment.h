@@ -117,6 +117,8 @@ class AppEnvironment : public QObject {
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);
+    // The daemon's saves began to fail: a notice saying why.
+    void saveFailureNotice();
 
   private:
     void wire();

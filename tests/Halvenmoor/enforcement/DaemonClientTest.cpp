@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "daemon/ScheduleSet.h"
 #include "daemon/SessionError.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 
@@ -178,6 +179,33 @@ TEST_F(DaemonClientTest, EachTickFollowsThePreviousOneAfterThePause) {
     for (std::size_t i = 2; i < scans.size(); ++i) { // scan 0 was the standing apps' own sweep
         EXPECT_GE(scans[i].first - scans[i - 1].second, 29ms) << "tick " << i;
     }
+}
+
+TEST_F(DaemonClientTest, AFailedSaveIsReportedOnTheNextTickUntilASaveSucceeds) {
+    auto memory = std::make_shared<MemoryStore>();
+    DaemonClient client(fakeCollaborators(clock, memory), nullptr, 20ms);
+    int changes = 0;
+    QObject::connect(&client, &DaemonClient::saveFailureChanged, [&] { ++changes; });
+    SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
+    ASSERT_TRUE(waitForTicks(client, 1));
+    EXPECT_FALSE(client.saveFailure());
+
+    memory->setFailing(true);
+    ASSERT_TRUE(await(client, [](Daemon& daemon) {
+                    return daemon.startSession(
+                        StartSessionRequest{makeBlock("Sites", {}, {"example.com"}), Tier::firm, 600},
+                        std::nullopt);
+                }).ok());
+    ASSERT_TRUE(waitUntil([&] { return client.saveFailure().has_value(); }));
+    EXPECT_NE(client.saveFailure()->find("The disk is full."), std::string::npos);
+    EXPECT_EQ(changes, 1);
+
+    memory->setFailing(false);
+    client.post([](Daemon& daemon) { daemon.setSchedules(ScheduleSet{}); });
+    ASSERT_TRUE(waitUntil([&] { return !client.saveFailure().has_value(); }));
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(memory->stored());
+    EXPECT_TRUE(memory->stored()->activeSession);
 }
 
 TEST_F(DaemonClientTest, EveryBlockedPageReachesTheDaemon) {

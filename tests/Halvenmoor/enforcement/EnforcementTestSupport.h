@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,14 @@ class MemoryStore final : public StateStore {
     void save(const DaemonState& state) override {
         std::lock_guard lock(mutex_);
         ++saves_;
+        if (failing_) {
+            throw std::runtime_error("The disk is full.");
+        }
         stored_ = state;
+    }
+    void setFailing(bool failing) {
+        std::lock_guard lock(mutex_);
+        failing_ = failing;
     }
     std::optional<DaemonState> stored() const {
         std::lock_guard lock(mutex_);
@@ -120,6 +128,7 @@ class MemoryStore final : public StateStore {
     mutable std::mutex mutex_;
     std::optional<DaemonState> stored_;
     int saves_ = 0;
+    bool failing_ = false;
 };
 
 class CountingRandom final : public RandomSource {
