@@ -9,26 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/Resources.h"
+
 namespace halvenmoor {
 
 namespace {
 
-void writeLine(int fd, const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 bool couldNotStart(int errorFd, int error) {
-    writeLine(errorFd, std::string("halvenmoor-mcp: couldn't start the app: ") + std::strerror(error) + "\n");
+    static_cast<void>(writeFully(errorFd, std::string("halvenmoor-mcp: couldn't start the app: ") +
+                                              std::strerror(error) + "\n"));
     return false;
 }
 
@@ -42,9 +32,8 @@ bool couldNotStart(int errorFd, int error) {
 } // namespace
 
 std::string AppLauncher::besideThisExecutable() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const auto self = executablePath();
+    if (self.empty()) {
         return {};
     }
     return (self.parent_path() / "Halvenmoor").string();

@@ -1,12 +1,10 @@
 #include "connector/ConnectorProcess.h"
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
 
-#include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "HalvenmoorCore/support/Text.h"
@@ -33,15 +31,9 @@ bool serveLine(std::string_view line, int out, const MCPServer& server) {
     return true;
 }
 
-// What the protocol handler answers a message that isn't a request, with
-// its line feed.
+// A line over the limit is answered as a message that isn't a request.
 const std::string& overlongReply() {
-    static const std::string reply =
-        JSONValue::object({{"jsonrpc", "2.0"},
-                           {"id", nullptr},
-                           {"error", JSONValue::object({{"code", -32600}, {"message", "Invalid request"}})}})
-            .line() +
-        "\n";
+    static const std::string reply = MCPServer::invalidRequest() + "\n";
     return reply;
 }
 
@@ -54,10 +46,7 @@ void serveLines(int in, int out, const MCPServer& server) {
     bool skipping = false; // in a line already refused, until its line feed
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(in, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t count = retryOnInterrupt([&] { return ::read(in, buffer, sizeof buffer); });
         if (count <= 0) {
             break;
         }

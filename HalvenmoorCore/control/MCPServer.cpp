@@ -49,13 +49,17 @@ JSONValue toolResult(std::string text, bool failed) {
 MCPServer::MCPServer(std::string version, Forward forward)
     : forward_(std::move(forward)), version_(std::move(version)) {}
 
+std::string MCPServer::invalidRequest() {
+    return failure(nullptr, -32600, "Invalid request");
+}
+
 std::optional<std::string> MCPServer::handle(std::string_view message) const {
     const auto value = JSONValue::parse(message);
     if (!value) {
         return failure(nullptr, -32700, "Parse error");
     }
     if (!value->asObject()) {
-        return failure(nullptr, -32600, "Invalid request");
+        return invalidRequest();
     }
     const JSONValue* id = value->find("id");
     const JSONValue* methodValue = value->find("method");

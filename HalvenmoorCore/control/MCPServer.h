@@ -31,6 +31,9 @@ class MCPServer {
     // throw; it blocks while a tool call is forwarded.
     std::optional<std::string> handle(std::string_view message) const;
 
+    // The reply to a message that isn't a request, as handle() gives it.
+    static std::string invalidRequest();
+
     const std::string& version() const { return version_; }
 
   private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/PrivateFolder.h"
 
 namespace halvenmoor {
 
@@ -106,8 +107,7 @@ std::string damagedStamp(Date moment) {
 
 std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path& file, Date now,
                                                      std::size_t kept) {
-    const std::filesystem::path folder =
-        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::filesystem::path folder = containingFolder(file);
     const std::string prefix = file.filename().string() + std::string(damagedMarker);
     const std::string stamp = damagedStamp(now);
 

@@ -276,20 +276,19 @@ Json encodeDate(Date date, const JsonCodec& codec) {
 }
 
 Date decodeDate(const Json& json, const JsonCodec& codec) {
+    Date date;
     if (codec.dates == DateForm::iso8601) {
         if (!json.is_string()) {
             throwTypeMismatch("a date text", json);
         }
-        auto date = parseIsoDate(json.get_ref<const std::string&>());
-        if (!date) {
+        const auto parsed = parseIsoDate(json.get_ref<const std::string&>());
+        if (!parsed) {
             throw JsonError("Expected date string to be ISO8601-formatted.");
         }
-        if (!date->hasFourDigitYear()) {
-            throw JsonError(outOfRangeDate);
-        }
-        return *date;
+        date = *parsed;
+    } else {
+        date = Date{decodeDouble(json)};
     }
-    const Date date{decodeDouble(json)};
     // Read, it could never be written again: every later save would fail.
     if (!date.hasFourDigitYear()) {
         throw JsonError(outOfRangeDate);

@@ -19,11 +19,6 @@ constexpr const char* saveFailure = "The file could not be saved";
     throw std::system_error(code, saveFailure);
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& file) {
-    const auto folder = file.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 bool isEmptyFolder(const std::filesystem::path& folder) {
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) {
@@ -92,7 +87,7 @@ void JsonFileBase::saveBytes(std::string_view bytes) const {
     if (readOnly_) {
         throwSaveFailure(std::make_error_code(std::errc::read_only_file_system));
     }
-    if (const auto error = makePrivateFolder(folderOf(path_))) {
+    if (const auto error = makePrivateFolder(containingFolder(path_))) {
         throwSaveFailure(error);
     }
     if (const auto failure = writeSecurely(bytes, path_)) {
@@ -104,7 +99,7 @@ void JsonFileBase::saveBytes(std::string_view bytes) const {
 
 void JsonFileBase::purge() const {
     ::unlink(path_.c_str());
-    const auto folder = folderOf(path_);
+    const auto folder = containingFolder(path_);
     if (isEmptyFolder(folder)) {
         ::rmdir(folder.c_str());
     }

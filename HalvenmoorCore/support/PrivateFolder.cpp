@@ -54,4 +54,9 @@ std::error_code makePrivateFolder(const std::filesystem::path& folder) {
     return {};
 }
 
+std::filesystem::path containingFolder(const std::filesystem::path& file) {
+    const auto folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 } // namespace halvenmoor

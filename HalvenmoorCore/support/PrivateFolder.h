@@ -12,4 +12,7 @@ namespace halvenmoor {
 // other than a folder is in the way, EACCES, EROFS, ENOSPC and the like.
 [[nodiscard]] std::error_code makePrivateFolder(const std::filesystem::path& folder);
 
+// The folder `file` lies in; "." for a bare file name.
+std::filesystem::path containingFolder(const std::filesystem::path& file);
+
 } // namespace halvenmoor

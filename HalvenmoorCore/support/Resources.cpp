@@ -23,14 +23,19 @@ bool isContainedName(const std::filesystem::path& name) {
 
 } // namespace
 
+std::filesystem::path executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
 std::filesystem::path resourceDirectory() {
     if (const char* configured = std::getenv("HALVENMOOR_RESOURCES");
         configured != nullptr && *configured != '\0') {
         return std::filesystem::path(configured);
     }
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const std::filesystem::path executable = executablePath();
+    if (executable.empty()) {
         // Without the executable's place only the working folder is left to try.
         return std::filesystem::path("..") / "share" / "halvenmoor";
     }

@@ -9,6 +9,9 @@
 
 namespace halvenmoor {
 
+// This process's own executable; empty when /proc can't tell.
+std::filesystem::path executablePath();
+
 // The folder of read-only resources (word list, verses, presets, the hashed
 // adult list, text tables): $HALVENMOOR_RESOURCES when set, else
 // <executable's folder>/../share/halvenmoor.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/PrivateFolder.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
@@ -19,11 +20,6 @@ constexpr std::string_view temporaryMarker = ".tmp-";
 
 std::error_code posixError(int code) {
     return {code == 0 ? EIO : code, std::generic_category()};
-}
-
-std::filesystem::path folderOf(const std::filesystem::path& target) {
-    const auto folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 bool isUuidText(std::string_view text) {
@@ -92,12 +88,12 @@ std::optional<WriteFailure> writeSecurely(std::string_view bytes, const std::fil
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         return fail(errno, WriteFailure::Step::rename);
     }
-    syncFolder(folderOf(target));
+    syncFolder(containingFolder(target));
     return std::nullopt;
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& target) {
-    const std::filesystem::path folder = folderOf(target);
+    const std::filesystem::path folder = containingFolder(target);
     const std::string prefix = target.filename().string() + std::string(temporaryMarker);
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) {

@@ -4,11 +4,13 @@
 #include <system_error>
 
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "HalvenmoorCore/support/AppInstance.h"
+#include "HalvenmoorCore/support/PrivateFolder.h"
 #include "HalvenmoorCore/support/Resources.h"
+#include "HalvenmoorCore/support/SecureWrite.h"
 #include "platform/DesktopEntry.h"
 
 namespace halvenmoor {
@@ -23,12 +25,6 @@ std::filesystem::path configHome() {
         return std::filesystem::path(home) / ".config";
     }
     return {};
-}
-
-std::filesystem::path ownExecutable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
 }
 
 QString fromPath(const std::filesystem::path& path) {
@@ -52,11 +48,15 @@ QString desktopWord(const QString& text) {
 }
 
 std::optional<QString> writeFile(const std::filesystem::path& path, const QString& text) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    QSaveFile file(fromPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        return QStringLiteral("Could not write %1: %2").arg(fromPath(path), file.errorString());
+    const auto failed = [&path](std::error_code error) {
+        return QStringLiteral("Could not write %1: %2")
+            .arg(fromPath(path), QString::fromStdString(error.message()));
+    };
+    if (const auto error = makePrivateFolder(containingFolder(path))) {
+        return failed(error);
+    }
+    if (const auto failure = writeSecurely(text.toStdString(), path)) {
+        return failed(failure->code);
     }
     return std::nullopt;
 }
@@ -85,7 +85,7 @@ XdgLoginAgent::Paths XdgLoginAgent::Paths::forThisUser() {
         paths.userUnitFolder = config / "systemd" / "user";
     }
     paths.systemUnitFolder = "/etc/systemd/user";
-    paths.executable = ownExecutable();
+    paths.executable = executablePath();
     return paths;
 }
 
@@ -189,10 +189,11 @@ QString XdgLoginAgent::autostartText(const std::filesystem::path& executable) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Halven Moor\n"
-                          "Exec=%1 --background\n"
+                          "Exec=%1 %2\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(desktopWord(fromPath(executable)));
+        .arg(desktopWord(fromPath(executable)),
+             QString::fromLatin1(backgroundSwitch.data(), qsizetype(backgroundSwitch.size())));
 }
 
 } // namespace halvenmoor
