@@ -104,7 +104,7 @@ class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
-        dependencies.daemon = test::fakeCollaborators(clock_, std::make_shared<test::MemoryStore>());
+        dependencies.daemon = test::fakeCollaborators(clock_, store_);
         dependencies.daemonTick = 20ms;
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
@@ -124,6 +124,7 @@ class AppEnvironmentTest : public ::testing::Test {
 
     std::shared_ptr<test::TestClock> clock_ = std::make_shared<test::TestClock>();
     std::shared_ptr<RecordingCenter> center_ = std::make_shared<RecordingCenter>();
+    std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
 };
@@ -193,6 +194,24 @@ TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     EXPECT_EQ(std::count(center_->identifiers.begin(), center_->identifiers.end(),
                          QStringLiteral("blocked-example.com")),
               1);
+}
+
+TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {
+    store_->setFailing(true);
+    auto env = make();
+    std::optional<DaemonReply<Session>> reply;
+    QObject context;
+    env->startSession(StartSessionRequest{test::makeBlock("Games", {"org.example.Game"}), Tier::gentle, 1500},
+                      &context, [&reply](const DaemonReply<Session>& r) { reply = r; });
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(reply->ok()); // the session runs on in memory
+    const auto announced = [&] {
+        return std::count(center_->identifiers.begin(), center_->identifiers.end(),
+                          QStringLiteral("save-failure"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return announced() == 1; }));
+    ASSERT_TRUE(test::waitForTicks(env->client(), 3));
+    EXPECT_EQ(announced(), 1);
 }
 
 TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
