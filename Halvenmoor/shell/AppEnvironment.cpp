@@ -260,11 +260,8 @@ bool AppEnvironment::isPlaceLocked(const Uuid& place) const {
 }
 
 bool AppEnvironment::isSomethingLocked() const {
-    const auto& session = monitor_->state().activeSession;
-    if (session && (session->tier == Tier::firm || session->tier == Tier::locked)) {
-        return true;
-    }
-    return isAnyBlockLocked();
+    return withRules<bool>(
+        [&](const LockRules& rules) { return rules.isSomethingLocked(monitor_->state().activeSession); });
 }
 
 void AppEnvironment::saveFailureNotice() {

@@ -42,6 +42,13 @@ bool LockRules::isAnyBlockLocked() const {
                        [this](const Block& block) { return isBlockLocked(block); });
 }
 
+bool LockRules::isSomethingLocked(const std::optional<Session>& activeSession) const {
+    if (activeSession && (activeSession->tier == Tier::firm || activeSession->tier == Tier::locked)) {
+        return true;
+    }
+    return isAnyBlockLocked();
+}
+
 bool LockRules::isAnySiteBlockLocked() const {
     for (const Block& block : in_.blocks) {
         if (!block.blocksSites() || !block.isEnforced(in_.presence)) {

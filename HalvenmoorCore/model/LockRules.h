@@ -7,6 +7,7 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
@@ -37,6 +38,9 @@ class LockRules {
     bool isSettingsLockEngaged() const;
     bool isBlockLocked(const Block& block) const;
     bool isAnyBlockLocked() const;
+    // A running firm or locked session, or a locked block: what keeps the
+    // background switch on.
+    bool isSomethingLocked(const std::optional<Session>& activeSession) const;
     // A website block that is on and applies here is held by its own lock
     // or by the settings lock covering it.
     bool isAnySiteBlockLocked() const;

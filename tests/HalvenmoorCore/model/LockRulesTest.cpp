@@ -60,6 +60,30 @@ TEST(LockRulesTest, NothingIsLockedWithoutBlocks) {
     EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::timer(now + 60), true));
 }
 
+TEST(LockRulesTest, FirmAndLockedSessionsOrALockedBlockCountAsSomethingLocked) {
+    struct Case {
+        std::optional<Tier> session;
+        bool lockedBlock;
+        bool expected;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, false, false},
+                                           {Tier::gentle, false, false},
+                                           {Tier::firm, false, true},
+                                           {Tier::locked, false, true},
+                                           {Tier::gentle, true, true},
+                                           {std::nullopt, true, true}}) {
+        World world;
+        world.blocks = {siteBlock(true, c.lockedBlock ? BlockLock::timer(now + 60) : BlockLock::none())};
+        std::optional<Session> session;
+        if (c.session) {
+            session = Session{};
+            session->tier = *c.session;
+        }
+        EXPECT_EQ(world.rules().isSomethingLocked(session), c.expected)
+            << (c.session ? static_cast<int>(*c.session) : -1) << " " << c.lockedBlock;
+    }
+}
+
 TEST(LockRulesTest, TheSettingsCoverLocksEnabledBlocksOnly) {
     World world;
     world.settings = coveringTimer;
