@@ -1,10 +1,29 @@
 #include "platform/LinuxWorkspace.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/CurrentUser.h"
 
 namespace halvenmoor {
+
+void addAppsOf(const ProcessInfo& process, const DesktopAppIndex& index,
+               const std::function<bool(const std::string& bundleID)>& wanted,
+               std::vector<WorkspaceApp>& running) {
+    const std::size_t first = running.size();
+    for (const DesktopEntry* entry : index.entriesRunning(process.executable)) {
+        if (wanted && !wanted(entry->bundleID)) {
+            continue;
+        }
+        const bool known =
+            std::any_of(running.begin() + static_cast<std::ptrdiff_t>(first), running.end(),
+                        [&](const WorkspaceApp& app) { return app.bundleID == entry->bundleID; });
+        if (!known) {
+            running.push_back(
+                {entry->bundleID, entry->name, entry->desktopID, entry->file, process, !entry->noDisplay});
+        }
+    }
+}
 
 LinuxWorkspace::LinuxWorkspace(const ProcessTable& processes, InstalledApps& apps,
                                ProcessSignaller& signaller)
@@ -23,18 +42,7 @@ std::vector<WorkspaceApp> LinuxWorkspace::runningApps() {
         if (process.uid != user_) {
             continue;
         }
-        const std::size_t first = running.size();
-        for (const DesktopEntry* entry : index->entriesRunning(process.executable)) {
-            // Two entries can give one identifier (firefox and firefox-esr); the app runs once.
-            bool known = false;
-            for (std::size_t i = first; i < running.size(); ++i) {
-                known = known || running[i].bundleID == entry->bundleID;
-            }
-            if (!known) {
-                running.push_back({entry->bundleID, entry->name, entry->desktopID, entry->file, process,
-                                   !entry->noDisplay});
-            }
-        }
+        addAppsOf(process, *index, {}, running);
     }
     return running;
 }

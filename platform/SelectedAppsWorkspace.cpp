@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "platform/CurrentUser.h"
+#include "platform/LinuxWorkspace.h"
 
 namespace halvenmoor {
 
@@ -40,20 +41,9 @@ std::vector<WorkspaceApp> SelectedAppsWorkspace::runningApps() {
         if (process.uid != user_) {
             continue;
         }
-        const std::size_t first = running.size();
-        for (const DesktopEntry* entry : index->entriesRunning(process.executable)) {
-            if (bundleIDs_.count(entry->bundleID) == 0) {
-                continue;
-            }
-            bool known = false; // two entries of one app: the app runs once
-            for (std::size_t i = first; i < running.size(); ++i) {
-                known = known || running[i].bundleID == entry->bundleID;
-            }
-            if (!known) {
-                running.push_back({entry->bundleID, entry->name, entry->desktopID, entry->file, process,
-                                   !entry->noDisplay});
-            }
-        }
+        addAppsOf(
+            process, *index, [this](const std::string& bundleID) { return bundleIDs_.count(bundleID) != 0; },
+            running);
     }
     return running;
 }
