@@ -116,7 +116,7 @@ echo "$*" >> "$(dirname "$0")/launches"
     ASSERT_GE(::inotify_add_watch(watch, (data / "instance.lock").c_str(), IN_CLOSE_NOWRITE), 0);
 
     testing::Started started = testing::startProcess({connector}, environment);
-    testing::writeAll(started.in, callTool(2, "get_status") + "\n");
+    writeFully(started.in, callTool(2, "get_status") + "\n");
     pollfd looked{watch, POLLIN, 0};
     EXPECT_EQ(::poll(&looked, 1, 5000), 1) << "the connector never looked at the lock";
     // Then the instance comes up, and the connector's next try reaches it.
@@ -175,9 +175,9 @@ TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
     std::thread writer([&] {
         const std::string chunk(1 << 20, 'x');
         for (int i = 0; i < 128; ++i) {
-            testing::writeAll(started.in, chunk);
+            writeFully(started.in, chunk);
         }
-        testing::writeAll(started.in, "\n" + ping + "\n");
+        writeFully(started.in, "\n" + ping + "\n");
     });
     std::string out;
     char buffer[4096];

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 extern char** environ;
 
 namespace halvenmoor::testing {
@@ -103,23 +105,12 @@ inline Started startProcess(std::vector<std::string> argv,
     return started;
 }
 
-inline bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 inline ProcessResult runProcess(std::vector<std::string> argv, const std::string& input,
                                 const std::vector<std::string>& environmentChanges = {}) {
     Started started = startProcess(std::move(argv), environmentChanges);
     ProcessResult result;
     std::thread writer([&] {
-        writeAll(started.in, input);
+        writeFully(started.in, input);
         ::close(started.in);
     });
     std::thread errors([&] { result.err = readAllFrom(started.err); });

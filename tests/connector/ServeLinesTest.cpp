@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "connector/ConnectorProcess.h"
 
 namespace halvenmoor {
@@ -21,14 +22,7 @@ std::string serve(const std::string& input) {
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
     std::thread writer([&] {
-        std::string_view rest = input;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(in[1], rest.data(), rest.size());
-            if (written <= 0) {
-                break;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
+        writeFully(in[1], input);
         ::close(in[1]);
     });
     std::string output;
