@@ -1,25 +1,24 @@
 #include "Halvenmoor/look/AppAppearance.h"
 
+#include "HalvenmoorCore/support/EnumNames.h"
 #include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
 
 namespace {
+
 const QString appearanceKey = QStringLiteral("appAppearance");
-}
+
+constexpr EnumNames<AppAppearance::Choice, 2> choiceNames{"AppAppearance", {"dark", "light"}};
+
+} // namespace
 
 QString AppAppearance::rawValue(Choice choice) {
-    return choice == Choice::light ? QStringLiteral("light") : QStringLiteral("dark");
+    return QString::fromUtf8(choiceNames.rawText(choice));
 }
 
 std::optional<AppAppearance::Choice> AppAppearance::choiceFromRaw(const QString& raw) {
-    if (raw == QLatin1String("dark")) {
-        return Choice::dark;
-    }
-    if (raw == QLatin1String("light")) {
-        return Choice::light;
-    }
-    return std::nullopt;
+    return choiceNames.parseRaw(raw.toStdString());
 }
 
 AppAppearance& AppAppearance::shared() {
@@ -29,8 +28,7 @@ AppAppearance& AppAppearance::shared() {
 
 AppAppearance::AppAppearance(QSettings& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults),
-      current_(defaults.value(appearanceKey).toString() == QLatin1String("light") ? Choice::light
-                                                                                  : Choice::dark) {}
+      current_(choiceFromRaw(defaults.value(appearanceKey).toString()).value_or(Choice::dark)) {}
 
 void AppAppearance::setCurrent(Choice choice) {
     const bool changed = choice != current_;

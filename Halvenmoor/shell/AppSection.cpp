@@ -1,34 +1,23 @@
 #include "Halvenmoor/shell/AppSection.h"
 
 #include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/support/EnumNames.h"
 
 namespace halvenmoor {
 
+namespace {
+
+constexpr EnumNames<AppSection, 6> sectionNames{
+    "AppSection", {"home", "now", "blocks", "schedules", "history", "settings"}};
+
+} // namespace
+
 QString rawValue(AppSection section) {
-    switch (section) {
-    case AppSection::home:
-        return QStringLiteral("home");
-    case AppSection::now:
-        return QStringLiteral("now");
-    case AppSection::blocks:
-        return QStringLiteral("blocks");
-    case AppSection::schedules:
-        return QStringLiteral("schedules");
-    case AppSection::history:
-        return QStringLiteral("history");
-    case AppSection::settings:
-        return QStringLiteral("settings");
-    }
-    return {};
+    return QString::fromUtf8(sectionNames.rawText(section));
 }
 
 std::optional<AppSection> appSectionFromRaw(const QString& raw) {
-    for (const AppSection section : allAppSections) {
-        if (rawValue(section) == raw) {
-            return section;
-        }
-    }
-    return std::nullopt;
+    return sectionNames.parseRaw(raw.toStdString());
 }
 
 QString appSectionTitle(AppSection section) {

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "HalvenmoorCore/support/EnumNames.h"
 #include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
@@ -12,6 +13,8 @@ namespace {
 
 const QString languageKey = QStringLiteral("appLanguage");
 const QString preferredKey = QStringLiteral("AppleLanguages");
+
+constexpr EnumNames<AppLanguage::Choice, 2> choiceNames{"AppLanguage", {"en", "ar"}};
 
 std::optional<QString> storedLanguage(QSettings& defaults) {
     const QVariant value = defaults.value(languageKey);
@@ -56,17 +59,11 @@ void writeSnapshot(AppLanguage::Choice choice) {
 } // namespace
 
 QString AppLanguage::rawValue(Choice choice) {
-    return choice == Choice::arabic ? QStringLiteral("ar") : QStringLiteral("en");
+    return QString::fromUtf8(choiceNames.rawText(choice));
 }
 
 std::optional<AppLanguage::Choice> AppLanguage::choiceFromRaw(const QString& raw) {
-    if (raw == QLatin1String("en")) {
-        return Choice::english;
-    }
-    if (raw == QLatin1String("ar")) {
-        return Choice::arabic;
-    }
-    return std::nullopt;
+    return choiceNames.parseRaw(raw.toStdString());
 }
 
 AppLanguage::Choice AppLanguage::initialChoice(const std::optional<QString>& stored,
