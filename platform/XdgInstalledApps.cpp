@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <unordered_set>
 
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "platform/AppAliases.h"
 
 namespace halvenmoor {
@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t maximumEntrySize = 1 << 20;
-
-bool isValidUtf8(std::string_view text) {
-    std::int32_t at = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (at < length) {
-        UChar32 c;
-        U8_NEXT(text.data(), at, length, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -171,7 +158,7 @@ std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::scan(std::vector<Stamp>
                 continue;
             }
             std::string id = prefix + name;
-            if (!endsWith(name, ".desktop") || !isValidUtf8(id) || !seen.insert(id).second) {
+            if (!endsWith(name, ".desktop") || !isValidUTF8(id) || !seen.insert(id).second) {
                 continue;
             }
             const fs::path file = directory / name;

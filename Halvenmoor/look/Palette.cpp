@@ -3,23 +3,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "HalvenmoorCore/support/Text.h"
+
 namespace halvenmoor {
 
 namespace {
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
 
 // A scanner's reading of a hexadecimal number: white space skipped, an
 // optional "0x", digits until the first other character; too many digits
@@ -30,13 +18,14 @@ std::uint64_t scanHex(QStringView text) {
         ++i;
     }
     if (i + 2 < text.size() && text[i] == QLatin1Char('0') &&
-        (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')) && hexDigit(text[i + 2]) >= 0) {
+        (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')) &&
+        hexDigitValue(text[i + 2].toLatin1()) >= 0) {
         i += 2;
     }
     std::uint64_t value = 0;
     bool overflow = false;
     for (; i < text.size(); ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigitValue(text[i].toLatin1());
         if (digit < 0) {
             break;
         }
