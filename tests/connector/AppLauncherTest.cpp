@@ -14,7 +14,7 @@
 namespace halvenmoor {
 namespace {
 
-using testing::TempFolder;
+using testing::SocketFolder;
 
 // What launch() wrote to its error descriptor.
 std::pair<bool, std::string> launchCapturingErrors(const std::string& executable) {
@@ -28,7 +28,7 @@ std::pair<bool, std::string> launchCapturingErrors(const std::string& executable
 }
 
 TEST(AppLauncherTest, AProgramThatCantBeRunIsReportedInOneLine) {
-    TempFolder folder;
+    SocketFolder folder;
     std::ofstream(folder / "not-executable") << "#!/bin/sh\n";
     const std::pair<std::string, std::string> cases[] = {
         {folder / "missing", "halvenmoor-mcp: couldn't start the app: No such file or directory\n"},
@@ -41,7 +41,7 @@ TEST(AppLauncherTest, AProgramThatCantBeRunIsReportedInOneLine) {
 }
 
 TEST(AppLauncherTest, StartsTheAppDetachedWithNothingOfOurs) {
-    TempFolder folder;
+    SocketFolder folder;
     // A stand-in app that writes down how it was started.
     testing::writeExecutable(folder.path() / "Halvenmoor", R"sh(#!/bin/sh
 here=$(dirname "$0")
@@ -73,7 +73,7 @@ mv "$here/report.tmp" "$here/report"
     ::close(ours);
 
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(folder / "report"); }));
-    const std::string report = testing::readFile(folder / "report");
+    const std::string report = testing::fileContents(folder / "report");
     EXPECT_NE(report.find("args --background --started-by-connector\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdin /dev/null\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdout /dev/null\n"), std::string::npos) << report;
@@ -94,7 +94,7 @@ mv "$here/report.tmp" "$here/report"
 }
 
 TEST(AppLauncherTest, StartsTheAppOnlyWhenNoInstanceHoldsItsLock) {
-    TempFolder folder;
+    SocketFolder folder;
     testing::writeExecutable(folder.path() / "Halvenmoor", R"sh(#!/bin/sh
 echo "$*" >> "$(dirname "$0")/launches"
 )sh");
@@ -129,7 +129,7 @@ echo "$*" >> "$(dirname "$0")/launches"
     // A lock file nobody holds (left by an app that has quit): started.
     EXPECT_TRUE(startWith(0));
     EXPECT_TRUE(testing::eventually([&] {
-        return testing::readFile(folder / "launches") ==
+        return testing::fileContents(folder / "launches") ==
                "--background --started-by-connector\n--background --started-by-connector\n";
     }));
 }

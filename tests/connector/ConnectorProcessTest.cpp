@@ -17,7 +17,7 @@
 namespace halvenmoor {
 namespace {
 
-using testing::TempFolder;
+using testing::SocketFolder;
 
 const std::string initialize =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"test","version":"1"}}})";
@@ -35,7 +35,7 @@ std::string toolText(int id, const std::string& text, bool isError) {
 // its own, so the app it starts is the stand-in put beside it (or nothing).
 class ConnectorProcessTest : public ::testing::Test {
   protected:
-    TempFolder folder;
+    SocketFolder folder;
     std::filesystem::path bin = folder.path() / "bin";
     std::string connector = (bin / "halvenmoor-mcp").string();
     std::string socketPath = folder / "data/Halvenmoor/control.sock";
@@ -93,10 +93,10 @@ exec "$here/fake-control" "$@"
     EXPECT_EQ(result.out, toolText(2, R"({"arguments":{},"tool":"get_status"})", false) +
                               toolText(3, R"({"arguments":{},"tool":"list_blocks"})", false));
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(testing::readFile(bin / "launches"), "--background --started-by-connector\n");
+    EXPECT_EQ(testing::fileContents(bin / "launches"), "--background --started-by-connector\n");
 
     // The stand-in outlives the connector; stop it.
-    const pid_t app = std::stoi(testing::readFile(bin / "app.pid"));
+    const pid_t app = std::stoi(testing::fileContents(bin / "app.pid"));
     ASSERT_EQ(::kill(app, SIGTERM), 0);
     EXPECT_TRUE(testing::eventually([&] { return !std::filesystem::exists(socketPath); }));
 }
@@ -132,7 +132,7 @@ echo "$*" >> "$(dirname "$0")/launches"
         ::close(fd);
     }
     EXPECT_EQ(out, toolText(2, "running: get_status", false));
-    EXPECT_FALSE(std::filesystem::exists(bin / "launches")) << testing::readFile(bin / "launches");
+    EXPECT_FALSE(std::filesystem::exists(bin / "launches")) << testing::fileContents(bin / "launches");
 }
 
 TEST_F(ConnectorProcessTest, AnAppThatCantStartIsReportedOnceAndNeverRetried) {
@@ -187,7 +187,7 @@ TEST_F(ConnectorProcessTest, AnOverlongLineIsDroppedAsItIsRead) {
     }
     writer.join();
     // Its peak memory, read while it still runs (its input is still open).
-    const std::string status = testing::readFile("/proc/" + std::to_string(started.pid) + "/status");
+    const std::string status = testing::fileContents("/proc/" + std::to_string(started.pid) + "/status");
     ::close(started.in);
     EXPECT_EQ(testing::readAllFrom(started.err), "");
     int exitStatus = 0;

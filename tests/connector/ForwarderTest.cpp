@@ -55,7 +55,7 @@ TEST_F(ForwarderTest, StartsTheAppOnceAndRetriesEveryTenthOfASecondUntilItAnswer
     EXPECT_EQ(forward(), (Reply{true, "started"}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 6);
-    EXPECT_EQ(clock->sleeps, std::vector<std::chrono::milliseconds>(5, 100ms));
+    EXPECT_EQ(clock->sleeps(), std::vector<std::chrono::milliseconds>(5, 100ms));
     // Later calls never start it again.
     EXPECT_EQ(forward(), (Reply{true, "started"}));
     EXPECT_EQ(launches, 1);
@@ -65,19 +65,19 @@ TEST_F(ForwarderTest, GivesUpEightSecondsAfterStartingAndNeverStartsTwice) {
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 1 + 80);
-    EXPECT_EQ(clock->monotonic - Clock::Monotonic{}, 8s);
+    EXPECT_EQ(clock->monotonicNow() - Clock::Monotonic{}, 8s);
 
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(sends, 1 + 80 + 1);
-    EXPECT_EQ(clock->monotonic - Clock::Monotonic{}, 8s);
+    EXPECT_EQ(clock->monotonicNow() - Clock::Monotonic{}, 8s);
 }
 
 TEST_F(ForwarderTest, AnAppThatCantBeStartedFailsAtOnce) {
     launchWorks = false;
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(sends, 1);
-    EXPECT_TRUE(clock->sleeps.empty());
+    EXPECT_TRUE(clock->sleeps().empty());
     EXPECT_EQ(forward(), (Reply{false, notRunningText}));
     EXPECT_EQ(launches, 1);
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -139,11 +140,6 @@ inline bool eventually(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 } // namespace halvenmoor::testing

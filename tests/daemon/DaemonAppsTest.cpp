@@ -122,7 +122,7 @@ TEST_F(DaemonFixture, AppEventsAreRecordedOncePerTenSeconds) {
     start(Tier::gentle, 3600, makeBlock("B", {"org.example.chat"}));
     // The start's own sweep recorded the first event, at 0 s.
     for (double at : {4.0, 9.9, 11.0, 15.0}) {
-        clock->current = monday0900() + at;
+        clock->set(monday0900() + at);
         daemon->tick();
     }
     std::vector<Date> times;
@@ -131,10 +131,10 @@ TEST_F(DaemonFixture, AppEventsAreRecordedOncePerTenSeconds) {
     }
     EXPECT_EQ(times, (std::vector<Date>{monday0900(), monday0900() + 11.0}));
     EXPECT_EQ(scanner->terminated.size(), 4u); // every sweep signals again
-    EXPECT_EQ(store->saves, 1);
+    EXPECT_EQ(store->saves(), 1);
 
     // A last event in the future (the clock went back) also holds new ones off.
-    clock->current = monday0900() + 5;
+    clock->set(monday0900() + 5);
     daemon->tick();
     EXPECT_EQ(daemon->state().recentBlocked.size(), 2u);
 }
@@ -162,7 +162,7 @@ TEST(DaemonSweep, NoScannerClosesNothing) {
     daemon.reportAppLaunch(1, "org.example.Game");
     daemon.tick();
     EXPECT_TRUE(daemon.state().recentBlocked.empty());
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
 }
 
 TEST_F(DaemonFixture, BlockedSitesAreKeptOnlyDuringASession) {
@@ -170,12 +170,12 @@ TEST_F(DaemonFixture, BlockedSitesAreKeptOnlyDuringASession) {
     resetCounts();
     daemon->reportBlocked(event);
     EXPECT_TRUE(daemon->state().recentBlocked.empty());
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
 
     start(Tier::gentle, 600);
     daemon->reportBlocked(event);
     EXPECT_EQ(daemon->state().recentBlocked, std::vector<BlockedEvent>{event});
-    EXPECT_EQ(store->saves, 1);
+    EXPECT_EQ(store->saves(), 1);
     EXPECT_TRUE(filter->received.empty());
 }
 

@@ -62,7 +62,7 @@ TEST(DaemonSave, DatesNoFileCanHoldAreRefusedWhereTheyComeIn) {
 // kept for its caller until a save works again.
 TEST_F(DaemonFixture, AFailedSaveIsReportedUntilASaveSucceeds) {
     EXPECT_EQ(daemon->saveFailure(), std::nullopt);
-    store->failSave = true;
+    store->setFailing(true);
     ::testing::internal::CaptureStderr();
     start(Tier::firm, 3600);
     const std::string logged = ::testing::internal::GetCapturedStderr();
@@ -70,11 +70,11 @@ TEST_F(DaemonFixture, AFailedSaveIsReportedUntilASaveSucceeds) {
     EXPECT_EQ(daemon->saveFailure(), "The store can't be written.");
     EXPECT_NE(logged.find("The store can't be written."), std::string::npos);
 
-    store->failSave = false;
+    store->setFailing(false);
     daemon->cancelPendingEnd();
     EXPECT_EQ(daemon->saveFailure(), std::nullopt);
-    ASSERT_TRUE(store->stored);
-    EXPECT_TRUE(store->stored->activeSession);
+    ASSERT_TRUE(store->stored());
+    EXPECT_TRUE(store->stored()->activeSession);
 }
 
 } // namespace

@@ -13,13 +13,13 @@ namespace {
 
 TEST(DaemonConstruction, LoadFailureGivesEmptyStateWithTheGuardArgument) {
     auto store = std::make_shared<MemoryStore>();
-    store->failLoad = true;
+    store->setFailingLoad(true);
     Daemon daemon(std::make_shared<FakeClock>(), store, std::make_shared<FakeRandom>(), true, {}, nullptr,
                   Calendar("UTC", 1));
     DaemonState expected = DaemonState::empty();
     expected.guardAvailable = true;
     EXPECT_EQ(daemon.state(), expected);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
 }
 
 TEST(DaemonConstruction, LoadedFlagsAreResetAndNothingIsSaved) {
@@ -28,13 +28,13 @@ TEST(DaemonConstruction, LoadedFlagsAreResetAndNothingIsSaved) {
     saved.guardAvailable = true;
     saved.filterAvailable = true;
     saved.accessibilityGranted = true;
-    store->stored = saved;
+    store->setStored(saved);
     Daemon daemon(std::make_shared<FakeClock>(), store, std::make_shared<FakeRandom>(), false, {}, nullptr,
                   Calendar("UTC", 1));
     EXPECT_FALSE(daemon.state().guardAvailable);
     EXPECT_FALSE(daemon.state().filterAvailable);
     EXPECT_TRUE(daemon.state().accessibilityGranted);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
 }
 
 TEST_F(DaemonFixture, RegistryReplacesByKindAndSavesOnlyForFlags) {
@@ -46,28 +46,28 @@ TEST_F(DaemonFixture, RegistryReplacesByKindAndSavesOnlyForFlags) {
     EXPECT_TRUE(filter->received.empty());
     EXPECT_EQ(second->received.size(), 2u);
 
-    store->saves = 0;
+    store->resetSaves();
     auto agent = std::make_shared<RecordingEnforcer>(EnforcerKind::agent);
     daemon->registerEnforcer(agent);
     daemon->registerAgent(agent, 501);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
     EXPECT_EQ(daemon->registeredKinds(), (std::set<EnforcerKind>{EnforcerKind::filter, EnforcerKind::agent}));
     EXPECT_TRUE(daemon->hasAgent(501));
     daemon->promptAgentAccessibility();
     EXPECT_EQ(agent->prompts, 1);
 
     daemon->unregisterEnforcer(EnforcerKind::guardExt);
-    EXPECT_EQ(store->saves, 1);
-    EXPECT_FALSE(store->stored->guardAvailable);
+    EXPECT_EQ(store->saves(), 1);
+    EXPECT_FALSE(store->stored()->guardAvailable);
     daemon->unregisterEnforcer(EnforcerKind::filter);
     EXPECT_FALSE(daemon->pingEnforcer(EnforcerKind::filter));
-    EXPECT_FALSE(store->stored->filterAvailable);
+    EXPECT_FALSE(store->stored()->filterAvailable);
 
-    store->saves = 0;
+    store->resetSaves();
     daemon->setAccessibility(false);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
     daemon->setAccessibility(true);
-    EXPECT_EQ(store->saves, 1);
+    EXPECT_EQ(store->saves(), 1);
 }
 
 // ---- Starting -----------------------------------------------------------------------
@@ -128,7 +128,7 @@ TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
         DaemonState saved;
         saved.recentBlocked.push_back(
             BlockedEvent{BlockedEvent::Kind::app, "org.example.Game", clock->now() - 30, {}});
-        store->stored = saved;
+        store->setStored(saved);
         auto random = std::make_shared<FakeRandom>();
         Daemon daemon(clock, store, random, false, {}, nullptr, Calendar("UTC", 1));
         auto filter = std::make_shared<RecordingEnforcer>(EnforcerKind::filter);
@@ -144,7 +144,7 @@ TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
         }
         ASSERT_FALSE(daemon.state().recentBlocked.empty());
         const DaemonState before = daemon.state();
-        const int saves = store->saves;
+        const int saves = store->saves();
         const std::size_t broadcasts = filter->received.size();
 
         try {
@@ -154,7 +154,7 @@ TEST(DaemonStart, RefusalsLeaveEverythingAsItWas) {
             EXPECT_EQ(error, c.expected);
         }
         EXPECT_EQ(daemon.state(), before);
-        EXPECT_EQ(store->saves, saves);
+        EXPECT_EQ(store->saves(), saves);
         EXPECT_EQ(filter->received.size(), broadcasts);
         if (c.sessionRunning) {
             EXPECT_TRUE(daemon.submitEndChallenge("Challenge-1"));
@@ -166,7 +166,7 @@ TEST_F(DaemonFixture, StartBuildsTheSessionSavesAndBroadcasts) {
     daemon->reportBlocked(BlockedEvent{BlockedEvent::Kind::host, "a.org", clock->now(), std::nullopt});
     Block block = makeBlock("Deep work", {"org.example.Chat"});
     block.challenge = ChallengeSpec{ChallengeStyle::words, 80};
-    const int savesBefore = store->saves;
+    const int savesBefore = store->saves();
     const Session session = daemon->startSession(request(block, Tier::firm, 60), 501);
 
     EXPECT_EQ(session.blockID, block.id);
@@ -179,8 +179,8 @@ TEST_F(DaemonFixture, StartBuildsTheSessionSavesAndBroadcasts) {
     EXPECT_FALSE(session.pendingEnd);
     EXPECT_EQ(daemon->state().activeSession, session);
     EXPECT_TRUE(daemon->state().recentBlocked.empty());
-    EXPECT_EQ(store->saves, savesBefore + 1);
-    EXPECT_EQ(store->stored->activeSession, session);
+    EXPECT_EQ(store->saves(), savesBefore + 1);
+    EXPECT_EQ(store->stored()->activeSession, session);
     ASSERT_EQ(filter->received.size(), 1u);
     EXPECT_EQ(filter->received[0], (EnforcementPayload{session, protectedPaths}));
 }
@@ -220,7 +220,7 @@ TEST_F(DaemonFixture, ExpiredSessionIsRecordedBeforeItIsReplaced) {
     ASSERT_EQ(state.recentRecords.size(), 1u);
     EXPECT_EQ(state.recentRecords[0],
               (SessionRecord{old.id, "Old", Tier::firm, old.startedAt, old.endsAt, false, std::nullopt}));
-    EXPECT_EQ(store->stored, state);
+    EXPECT_EQ(store->stored(), state);
 }
 
 TEST_F(DaemonFixture, RefusedStartKeepsTheExpiredSessionUnrecorded) {
@@ -277,13 +277,13 @@ TEST_F(DaemonFixture, FirmEndGivesAFreshTextPerRequestAndOneCooldown) {
     EXPECT_FALSE(daemon->submitEndChallenge("Challenge-1")); // nothing requested yet
     const EndChallenge a = daemon->requestEnd();
     EXPECT_EQ(a, EndChallenge::firm("Challenge-1", first + 900));
-    EXPECT_EQ(store->saves, 1);
+    EXPECT_EQ(store->saves(), 1);
     EXPECT_EQ(daemon->state().activeSession->pendingEnd, (PendingEnd{first, first + 900}));
 
     clock->advance(300);
     const EndChallenge b = daemon->requestEnd();
     EXPECT_EQ(b, EndChallenge::firm("Challenge-2", first + 900));
-    EXPECT_EQ(store->saves, 1); // the cooldown doesn't move, so nothing to save
+    EXPECT_EQ(store->saves(), 1); // the cooldown doesn't move, so nothing to save
     EXPECT_EQ(random->asked.back(), std::make_pair(ChallengeStyle::words, std::int64_t{4}));
 
     for (const char* wrong : {"Challenge-1", "challenge-2", "Challenge-2 ", "", "Challenge-2x"}) {
@@ -302,7 +302,7 @@ TEST_F(DaemonFixture, CancelForgetsTheTextAndTheWait) {
     daemon->requestEnd();
     daemon->cancelPendingEnd();
     EXPECT_FALSE(daemon->state().activeSession->pendingEnd);
-    EXPECT_EQ(store->stored, daemon->state());
+    EXPECT_EQ(store->stored(), daemon->state());
     EXPECT_FALSE(daemon->submitEndChallenge("Challenge-1"));
 
     // A new request starts a new wait from now.
@@ -331,7 +331,7 @@ TEST_F(DaemonFixture, FailingRandomSourceFailsTheRequestAndChangesNothing) {
     random->fail = true;
     EXPECT_THROW(daemon->requestEnd(), RandomSourceError);
     EXPECT_FALSE(daemon->state().activeSession->pendingEnd);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
     EXPECT_FALSE(daemon->submitEndChallenge(""));
 
     random->fail = false;
@@ -381,7 +381,7 @@ TEST(DaemonRecover, EndsOrContinuesBySessionAndBoot) {
         session.endsAt = session.startedAt + hour;
         DaemonState saved;
         saved.activeSession = session;
-        store->stored = saved;
+        store->setStored(saved);
 
         Daemon daemon(clock, store, std::make_shared<FakeRandom>(), false, {"/p"}, nullptr,
                       Calendar("UTC", 1));
@@ -409,7 +409,7 @@ TEST_F(DaemonFixture, RecoverWithoutSessionDoesNothing) {
     resetCounts();
     daemon->recover(std::nullopt);
     EXPECT_TRUE(filter->received.empty());
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
 }
 
 // ---- Uninstalling ------------------------------------------------------------------
@@ -421,7 +421,7 @@ TEST_F(DaemonFixture, PurgeRefusesFirmAndLockedAndChangesNothing) {
     EXPECT_FALSE(daemon->canUninstall());
     EXPECT_FALSE(daemon->purgeForUninstall());
     EXPECT_EQ(daemon->state(), before);
-    EXPECT_EQ(store->purges, 0);
+    EXPECT_EQ(store->purges(), 0);
     EXPECT_TRUE(daemon->submitEndChallenge("Challenge-1"));
 }
 
@@ -430,7 +430,7 @@ TEST_F(DaemonFixture, PurgeDuringGentleSessionRecordsThenEmpties) {
     EXPECT_TRUE(daemon->canUninstall());
     EXPECT_TRUE(daemon->purgeForUninstall());
     EXPECT_EQ(daemon->state(), DaemonState::empty());
-    EXPECT_EQ(store->purges, 1);
+    EXPECT_EQ(store->purges(), 1);
     // The record was saved and sent before the state was emptied.
     ASSERT_EQ(filter->received.size(), 2u);
     EXPECT_EQ(filter->received[0].session, std::nullopt);
@@ -457,7 +457,7 @@ TEST_F(DaemonFixture, PurgeCannotBeSplitByAQueuedStart) {
     EXPECT_TRUE(purged);
     ASSERT_TRUE(daemon->state().activeSession);
     EXPECT_EQ(daemon->state().activeSession->tier, Tier::firm);
-    EXPECT_EQ(store->stored->activeSession, daemon->state().activeSession);
+    EXPECT_EQ(store->stored()->activeSession, daemon->state().activeSession);
 }
 
 // Should an enforcer break the rule and start a session from inside the
@@ -468,7 +468,7 @@ TEST_F(DaemonFixture, PurgeKeepsASessionStartedDuringItsWait) {
     EXPECT_FALSE(daemon->purgeForUninstall());
     ASSERT_TRUE(daemon->state().activeSession);
     EXPECT_EQ(daemon->state().activeSession->tier, Tier::firm);
-    EXPECT_EQ(store->purges, 0);
+    EXPECT_EQ(store->purges(), 0);
     EXPECT_EQ(daemon->state().recentRecords.size(), 1u);
 }
 
@@ -481,12 +481,12 @@ TEST(DaemonConstantTimeEquals, ComparesBytes) {
 }
 
 TEST_F(DaemonFixture, SaveFailuresAreIgnored) {
-    store->failSave = true;
+    store->setFailing(true);
     const Session session = start(Tier::gentle, 600);
     EXPECT_EQ(daemon->state().activeSession, session);
-    store->failSave = false;
+    store->setFailing(false);
     daemon->requestEnd();
-    EXPECT_EQ(store->stored, daemon->state());
+    EXPECT_EQ(store->stored(), daemon->state());
 }
 
 } // namespace

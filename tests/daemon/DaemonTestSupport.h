@@ -111,7 +111,7 @@ class DaemonFixture : public ::testing::Test {
     }
 
     void resetCounts() {
-        store->saves = 0;
+        store->resetSaves();
         filter->received.clear();
         scanner->scans = 0;
         scanner->terminated.clear();

@@ -44,7 +44,7 @@ TEST_F(DaemonFixture, QuietTickSavesNothing) {
         daemon->tick();
     }
     EXPECT_EQ(scanner->scans, 5);
-    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->saves(), 0);
     EXPECT_TRUE(filter->received.empty());
 }
 
@@ -76,12 +76,12 @@ TEST_F(DaemonSchedules, FiresOnlyWithAMinuteLeft) {
     daemon->setSchedules(ScheduleSet{{s}, {block}});
     EXPECT_TRUE(filter->received.empty()); // setting schedules fires nothing by itself
 
-    clock->current = at(3600 - 59);
+    clock->set(at(3600 - 59));
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
     EXPECT_TRUE(daemon->state().firedOccurrences.empty());
 
-    clock->current = at(3600 - 60);
+    clock->set(at(3600 - 60));
     daemon->tick();
     const auto session = daemon->state().activeSession;
     ASSERT_TRUE(session);
@@ -90,7 +90,7 @@ TEST_F(DaemonSchedules, FiresOnlyWithAMinuteLeft) {
     EXPECT_EQ(session->ownerUID, std::nullopt);
     EXPECT_EQ(session->blockID, block.id);
     EXPECT_EQ(daemon->state().firedOccurrences.at(s.id), monday0900());
-    EXPECT_EQ(store->stored, daemon->state());
+    EXPECT_EQ(store->stored(), daemon->state());
 }
 
 TEST_F(DaemonSchedules, OneScheduleAtATimeInStoredOrder) {
@@ -99,13 +99,13 @@ TEST_F(DaemonSchedules, OneScheduleAtATimeInStoredOrder) {
     const Schedule second = schedule(other, Tier::gentle, {9, 0}, {11, 0});
     daemon->setSchedules(ScheduleSet{{first, second}, {block, other}});
 
-    clock->current = at(10);
+    clock->set(at(10));
     daemon->tick();
     EXPECT_EQ(daemon->state().activeSession->blockID, block.id);
     EXPECT_FALSE(daemon->state().firedOccurrences.contains(second.id));
 
     daemon->requestEnd(); // the user ends it early
-    clock->current = at(20);
+    clock->set(at(20));
     daemon->tick();
     EXPECT_EQ(daemon->state().activeSession->blockID, other.id);
     EXPECT_EQ(daemon->state().activeSession->endsAt, at(7200));
@@ -114,14 +114,14 @@ TEST_F(DaemonSchedules, OneScheduleAtATimeInStoredOrder) {
 TEST_F(DaemonSchedules, AnEndedOccurrenceStaysEndedUntilTheNextOne) {
     const Schedule s = schedule(block);
     daemon->setSchedules(ScheduleSet{{s}, {block}});
-    clock->current = at(0);
+    clock->set(at(0));
     daemon->tick();
     daemon->requestEnd();
-    clock->current = at(30);
+    clock->set(at(30));
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
 
-    clock->current = at(86400 + 5); // Tuesday 09:00:05
+    clock->set(at(86400 + 5)); // Tuesday 09:00:05
     daemon->tick();
     ASSERT_TRUE(daemon->state().activeSession);
     EXPECT_EQ(daemon->state().firedOccurrences.at(s.id), at(86400));
@@ -129,7 +129,7 @@ TEST_F(DaemonSchedules, AnEndedOccurrenceStaysEndedUntilTheNextOne) {
 
 TEST_F(DaemonSchedules, MissingBlockNeverFiresOrMarks) {
     daemon->setSchedules(ScheduleSet{{schedule(block)}, {}});
-    clock->current = at(10);
+    clock->set(at(10));
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
     EXPECT_TRUE(daemon->state().firedOccurrences.empty());
@@ -138,14 +138,14 @@ TEST_F(DaemonSchedules, MissingBlockNeverFiresOrMarks) {
 TEST_F(DaemonSchedules, DroppingAScheduleDropsItsMark) {
     const Schedule s = schedule(block);
     daemon->setSchedules(ScheduleSet{{s}, {block}});
-    clock->current = at(10);
+    clock->set(at(10));
     daemon->tick();
     daemon->requestEnd();
 
     daemon->setSchedules(ScheduleSet{{}, {block}});
     EXPECT_TRUE(daemon->state().firedOccurrences.empty());
     daemon->setSchedules(ScheduleSet{{s}, {block}});
-    clock->current = at(20);
+    clock->set(at(20));
     daemon->tick();
     EXPECT_TRUE(daemon->state().activeSession);
 }
@@ -153,26 +153,26 @@ TEST_F(DaemonSchedules, DroppingAScheduleDropsItsMark) {
 TEST_F(DaemonSchedules, AFailedStartStaysMarked) {
     const Schedule locked = schedule(block, Tier::locked);
     daemon->setSchedules(ScheduleSet{{locked}, {block}});
-    clock->current = at(10);
+    clock->set(at(10));
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
     EXPECT_EQ(daemon->state().firedOccurrences.at(locked.id), monday0900());
 
-    const int saves = store->saves;
-    clock->current = at(20);
+    const int saves = store->saves();
+    clock->set(at(20));
     daemon->tick();
-    EXPECT_EQ(store->saves, saves);
+    EXPECT_EQ(store->saves(), saves);
 }
 
 TEST_F(DaemonSchedules, MarksSurviveARestart) {
     daemon->setSchedules(ScheduleSet{{schedule(block)}, {block}});
-    clock->current = at(10);
+    clock->set(at(10));
     daemon->tick();
     daemon->requestEnd();
 
     auto restarted = makeDaemon();
     restarted->recover(std::nullopt);
-    clock->current = at(20);
+    clock->set(at(20));
     restarted->tick();
     EXPECT_FALSE(restarted->state().activeSession);
 }
@@ -193,7 +193,7 @@ TEST_F(DaemonSchedules, ADayLongWindowOnTheFallBackDayStartsCappedAtTheTiersLong
     ASSERT_EQ(s.occurrence(windowStart, Calendar("Europe/London", 2)),
               (DateInterval{windowStart, windowEnd}));
 
-    clock->current = windowStart + 10;
+    clock->set(windowStart + 10);
     daemon->tick();
     const auto session = daemon->state().activeSession;
     ASSERT_TRUE(session);
@@ -203,10 +203,10 @@ TEST_F(DaemonSchedules, ADayLongWindowOnTheFallBackDayStartsCappedAtTheTiersLong
     EXPECT_EQ(daemon->state().firedOccurrences.at(s.id), windowStart);
 
     // Ended on time, it doesn't start again for the rest of the window.
-    clock->current = session->endsAt;
+    clock->set(session->endsAt);
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
-    clock->current = windowEnd - 120;
+    clock->set(windowEnd - 120);
     daemon->tick();
     EXPECT_FALSE(daemon->state().activeSession);
 }

@@ -210,7 +210,7 @@ TEST_F(FileStateStoreTest, PruningKeepsTheThreeNewestCopies) {
                            "state.json.damaged-20261215T093005Z-9", "state.json.damaged-notes.txt"}));
 
     // A clock that went back: the new copy sorts first but stays.
-    clock->current = Date::fromUnix(1700000000);
+    clock->set(Date::fromUnix(1700000000));
     writeFile(path, "[");
     makeStore().load();
     EXPECT_EQ(names(), (std::vector<std::string>{

@@ -1,9 +1,11 @@
 #pragma once
 
 // A clock for tests: it stands still until a test moves it, and a wait moves
-// both its readings on at once instead of waiting.
+// both its readings on at once instead of waiting. Safe to read on one thread
+// while the test moves it on another.
 
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "HalvenmoorCore/support/Clock.h"
@@ -17,26 +19,47 @@ inline Date monday0900() {
 
 class FakeClock final : public Clock {
   public:
-    explicit FakeClock(Date start = monday0900()) : current(start) {}
+    explicit FakeClock(Date start = monday0900()) : current_(start) {}
 
-    Date now() const override { return current; }
-    Monotonic monotonicNow() const override { return monotonic; }
+    Date now() const override {
+        const std::lock_guard lock(mutex_);
+        return current_;
+    }
+    Monotonic monotonicNow() const override {
+        const std::lock_guard lock(mutex_);
+        return monotonic_;
+    }
     void sleep(std::chrono::milliseconds duration) override {
-        sleeps.push_back(duration);
-        monotonic += duration;
-        current += std::chrono::duration<double>(duration).count();
+        const std::lock_guard lock(mutex_);
+        sleeps_.push_back(duration);
+        monotonic_ += duration;
+        current_ += std::chrono::duration<double>(duration).count();
+    }
+
+    // Sets the wall clock alone, to stand for a change of the system's time.
+    void set(Date date) {
+        const std::lock_guard lock(mutex_);
+        current_ = date;
     }
 
     // Moves both readings on.
     void advance(double seconds) {
-        current += seconds;
-        monotonic += std::chrono::duration_cast<Monotonic::duration>(std::chrono::duration<double>(seconds));
+        const std::lock_guard lock(mutex_);
+        current_ += seconds;
+        monotonic_ += std::chrono::duration_cast<Monotonic::duration>(std::chrono::duration<double>(seconds));
     }
 
-    // Set the wall clock alone to stand for a change of the system's time.
-    Date current;
-    Monotonic monotonic{};
-    std::vector<std::chrono::milliseconds> sleeps; // every wait asked for, in order
+    // Every wait asked for, in order.
+    std::vector<std::chrono::milliseconds> sleeps() const {
+        const std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    Date current_;
+    Monotonic monotonic_{};
+    std::vector<std::chrono::milliseconds> sleeps_;
 };
 
 } // namespace halvenmoor::testing

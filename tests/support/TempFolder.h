@@ -18,8 +18,10 @@ namespace halvenmoor::testing {
 
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvenmoor-test-XXXXXX").string();
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path(), "halvenmoor-test-") {}
+    // A folder in `parent` whose name starts with `prefix`.
+    TempFolder(const std::filesystem::path& parent, const std::string& prefix) {
+        std::string pattern = (parent / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }

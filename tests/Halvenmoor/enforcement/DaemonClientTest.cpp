@@ -40,7 +40,7 @@ class SlowScanner final : public ProcessScanner {
 
 class DaemonClientTest : public ::testing::Test {
   protected:
-    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
 };
 
@@ -197,7 +197,7 @@ TEST_F(DaemonClientTest, AFailedSaveIsReportedOnTheNextTickUntilASaveSucceeds) {
                         std::nullopt);
                 }).ok());
     ASSERT_TRUE(waitUntil([&] { return client.saveFailure().has_value(); }));
-    EXPECT_NE(client.saveFailure()->find("The disk is full."), std::string::npos);
+    EXPECT_NE(client.saveFailure()->find("The store can't be written."), std::string::npos);
     EXPECT_EQ(changes, 1);
 
     memory->setFailing(false);

@@ -1,14 +1,14 @@
 #pragma once
 
-// Thread-safe fakes for the daemon's collaborators (the daemon runs on its
-// own thread here), helpers that run the main thread's event loop until
-// something happened, and a daemon client built over the fakes.
+// Fakes for the daemon's collaborators (the daemon runs on its own thread
+// here, so they are the thread-safe ones of tests/support), helpers that run the main thread's event loop
+// until something happened, and a daemon client built over the fakes.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +27,8 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "daemon/StartSessionRequest.h"
 #include "tests/daemon/TestBlocks.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemoryStateStore.h"
 
 namespace halvenmoor::test {
 
@@ -75,62 +77,6 @@ inline bool waitForTicks(DaemonClient& client, int count) {
     return done;
 }
 
-class TestClock final : public Clock {
-  public:
-    explicit TestClock(Date start = Date::fromUnix(1772442000)) : current_(start) {}
-    Date now() const override {
-        std::lock_guard lock(mutex_);
-        return current_;
-    }
-    void set(Date date) {
-        std::lock_guard lock(mutex_);
-        current_ = date;
-    }
-    void advance(double seconds) {
-        std::lock_guard lock(mutex_);
-        current_ += seconds;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    Date current_;
-};
-
-class MemoryStore final : public StateStore {
-  public:
-    explicit MemoryStore(std::optional<DaemonState> initial = std::nullopt) : stored_(std::move(initial)) {}
-    std::optional<DaemonState> load() override {
-        std::lock_guard lock(mutex_);
-        return stored_;
-    }
-    void save(const DaemonState& state) override {
-        std::lock_guard lock(mutex_);
-        ++saves_;
-        if (failing_) {
-            throw std::runtime_error("The disk is full.");
-        }
-        stored_ = state;
-    }
-    void setFailing(bool failing) {
-        std::lock_guard lock(mutex_);
-        failing_ = failing;
-    }
-    std::optional<DaemonState> stored() const {
-        std::lock_guard lock(mutex_);
-        return stored_;
-    }
-    int saves() const {
-        std::lock_guard lock(mutex_);
-        return saves_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::optional<DaemonState> stored_;
-    int saves_ = 0;
-    bool failing_ = false;
-};
-
 class CountingRandom final : public RandomSource {
   public:
     std::string make(ChallengeStyle, std::int64_t) override { return "Challenge-" + std::to_string(++made_); }
@@ -139,7 +85,9 @@ class CountingRandom final : public RandomSource {
     std::atomic<int> made_{0};
 };
 
+using testing::FakeClock;
 using testing::makeBlock;
+using testing::MemoryStore;
 
 inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> clock,
                                                      std::shared_ptr<StateStore> store,

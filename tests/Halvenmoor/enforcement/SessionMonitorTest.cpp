@@ -44,7 +44,7 @@ class SessionMonitorTest : public ::testing::Test {
 
     Date start = Date::fromUnix(1772442000);
     Date wallNow = start;
-    std::shared_ptr<TestClock> clock = std::make_shared<TestClock>(start);
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(start);
     std::shared_ptr<MemoryStore> store;
     std::unique_ptr<DaemonClient> client;
     std::unique_ptr<SessionMonitor> monitor;

@@ -68,7 +68,7 @@ Schedule scheduleFor(const Block& block) {
 }
 
 TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
-    auto clock = std::make_shared<test::TestClock>();
+    auto clock = std::make_shared<test::FakeClock>();
     auto scanner = std::make_shared<StubbornApps>(
         std::vector<std::string>{"org.example.A", "org.example.B", "org.example.C"});
     DaemonClient client(test::fakeCollaborators(clock, std::make_shared<test::MemoryStore>(), scanner));
@@ -122,7 +122,7 @@ class AppEnvironmentTest : public ::testing::Test {
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
-    std::shared_ptr<test::TestClock> clock_ = std::make_shared<test::TestClock>();
+    std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
     std::shared_ptr<RecordingCenter> center_ = std::make_shared<RecordingCenter>();
     std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
     QTemporaryDir dir_;

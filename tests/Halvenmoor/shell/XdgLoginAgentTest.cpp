@@ -9,15 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
+
 namespace halvenmoor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -72,7 +69,7 @@ TEST_F(XdgLoginAgentTest, RegistersAnAutostartEntryInPlaceOfAnEarlierUnit) {
 
     EXPECT_EQ(agent.registerAgent(), std::nullopt);
     EXPECT_EQ(agent.status(), LoginAgent::Status::enabled);
-    const std::string text = readAll(entry());
+    const std::string text = testing::fileContents(entry());
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(

@@ -15,7 +15,7 @@
 namespace halvenmoor {
 namespace {
 
-using testing::TempFolder;
+using testing::SocketFolder;
 
 const ControlChannel::Request statusRequest{"get_status", JSONValue(JSONObject{})};
 
@@ -90,7 +90,7 @@ TEST(ControlChannelTest, PathsUpTo103BytesFit) {
 }
 
 TEST(ControlChannelTest, NothingListeningIsNotRunning) {
-    TempFolder folder;
+    SocketFolder folder;
     // No file, and no folder either.
     EXPECT_EQ(failureOf([&] { ControlChannel::send(statusRequest, folder / "control.sock", 1); }),
               ControlChannel::Failure::notRunning);
@@ -109,7 +109,7 @@ TEST(ControlChannelTest, RequestThatCantBeWrittenThrowsTheWritersError) {
 }
 
 TEST(ControlChannelTest, SendsOneRequestLineAndReadsTheReply) {
-    TempFolder folder;
+    SocketFolder folder;
     const std::string path = folder / "control.sock";
     OneShotServer server(path, {"{\"ok\":false,\"te", "xt\":\"no\",\"extra\":[1]}\nignored after the line"});
     const ControlChannel::Request request{"add_to_block",
@@ -121,7 +121,7 @@ TEST(ControlChannelTest, SendsOneRequestLineAndReadsTheReply) {
 }
 
 TEST(ControlChannelTest, ReplyInManySmallPiecesIsJoined) {
-    TempFolder folder;
+    SocketFolder folder;
     const std::string path = folder / "control.sock";
     const std::string reply = R"({"ok":true,"text":"joined"})"
                               "\n";
@@ -149,7 +149,7 @@ TEST(ControlChannelTest, RepliesThatArentAReplyLineAreBroken) {
     };
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes.substr(0, 40));
-        TempFolder folder;
+        SocketFolder folder;
         const std::string path = folder / "control.sock";
         OneShotServer server(path, {bytes});
         EXPECT_EQ(failureOf([&] { ControlChannel::send(statusRequest, path, 5); }),
@@ -158,7 +158,7 @@ TEST(ControlChannelTest, RepliesThatArentAReplyLineAreBroken) {
 }
 
 TEST(ControlChannelTest, ServerThatNeverAnswersTimesOutAsBroken) {
-    TempFolder folder;
+    SocketFolder folder;
     const std::string path = folder / "control.sock";
     const int listening = testing::listenAt(path);
     // Accepted by the kernel's backlog, never read or answered.
@@ -171,7 +171,7 @@ TEST(ControlChannelTest, PeerOfAnotherUserIsRefusedBeforeAnythingIsSent) {
     if (!testing::isRoot()) {
         GTEST_SKIP() << "needs root to run a server as another user";
     }
-    TempFolder folder;
+    SocketFolder folder;
     ::chmod(folder.path().c_str(), 0777);
     const std::string path = folder / "control.sock";
     int ready[2];

@@ -27,7 +27,7 @@
 namespace halvenmoor {
 namespace {
 
-using testing::TempFolder;
+using testing::SocketFolder;
 using Request = ControlChannel::Request;
 using Reply = ControlChannel::Reply;
 
@@ -87,7 +87,7 @@ mode_t processMask() {
 // in a folder that doesn't exist yet.
 class ControlListenerTest : public ::testing::Test {
   protected:
-    TempFolder folder;
+    SocketFolder folder;
     std::string path = folder / "data/Halvenmoor/control.sock";
     std::atomic<int> handled{0};
 

@@ -13,30 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
+
 namespace halvenmoor::testing {
 
-// A fresh folder under /tmp, removed with everything in it at the end. Kept
-// short so socket paths inside stay well below the path limit.
-class TempFolder {
+// A temporary folder under /tmp with a short name, so socket paths inside
+// stay well below the path limit whatever TMPDIR says.
+class SocketFolder : public TempFolder {
   public:
-    TempFolder() {
-        char pattern[] = "/tmp/hm-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    SocketFolder() : TempFolder("/tmp", "hm-") {}
 
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+    // A path inside as text, as the socket calls take it.
+    std::string operator/(std::string_view name) const { return (path() / name).string(); }
 };
 
 inline sockaddr_un unixAddress(const std::string& path) {
