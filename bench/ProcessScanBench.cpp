@@ -16,6 +16,7 @@
 #include "bench/Sleepers.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/XdgInstalledApps.h"
+#include "tests/support/FakeClock.h"
 
 extern char** environ;
 
@@ -69,21 +70,21 @@ void BM_AppScan(benchmark::State& state) {
 // processes that came due again; the rest it remembers.
 void BM_AppScanRemembering(benchmark::State& state) {
     const auto sleepers = fillTo(static_cast<std::size_t>(state.range(0)));
-    auto now = std::chrono::steady_clock::now();
-    ProcProcessTable table("/proc", {.young = ProcProcessTable::sharedYoung,
-                                     .settled = ProcProcessTable::sharedSettled,
-                                     .now = [&] { return now; }});
+    const auto clock = std::make_shared<halvenmoor::testing::FakeClock>();
+    ProcProcessTable table(
+        "/proc",
+        {.young = ProcProcessTable::sharedYoung, .settled = ProcProcessTable::sharedSettled, .clock = clock});
     halvenmoor::XdgInstalledApps apps;
     const auto pass = [&] {
         const auto index = apps.index();
         return table.listWhere([&](std::string_view path) { return index->isAppExecutable(path); });
     };
     // Past the first reads and the young period, as a running app would be.
-    for (int warm = 0; warm < 10; ++warm, now += std::chrono::milliseconds(500)) {
+    for (int warm = 0; warm < 10; ++warm, clock->advance(std::chrono::milliseconds(500))) {
         pass();
     }
     for (auto _ : state) {
-        now += std::chrono::milliseconds(500);
+        clock->advance(std::chrono::milliseconds(500));
         auto processes = pass();
         benchmark::DoNotOptimize(processes);
     }

@@ -34,7 +34,8 @@ bool pidfdSendSignal(int pidfd, int signalNumber) {
 
 } // namespace
 
-LinuxProcessSignaller::LinuxProcessSignaller() = default;
+LinuxProcessSignaller::LinuxProcessSignaller(std::shared_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
 LinuxProcessSignaller::~LinuxProcessSignaller() {
     {
@@ -96,7 +97,7 @@ bool LinuxProcessSignaller::terminate(const ProcessIdentity& process) {
     }
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back({std::chrono::steady_clock::now() + killDelay, process, *pidfd});
+        pending_.push_back({clock_->monotonicNow() + killDelay, process, *pidfd});
         if (!worker_.joinable()) {
             worker_ = std::thread([this] { run(); });
         }
@@ -115,8 +116,8 @@ void LinuxProcessSignaller::run() {
         const auto next =
             std::min_element(pending_.begin(), pending_.end(),
                              [](const FollowUp& a, const FollowUp& b) { return a.due < b.due; });
-        if (std::chrono::steady_clock::now() < next->due) {
-            wake_.wait_until(lock, next->due);
+        if (const auto now = clock_->monotonicNow(); now < next->due) {
+            wake_.wait_for(lock, next->due - now);
             continue;
         }
         const FollowUp followUp = *next;

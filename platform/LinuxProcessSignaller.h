@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "HalvenmoorCore/support/Clock.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/ProcessSignaller.h"
 
@@ -22,7 +24,8 @@ class LinuxProcessSignaller final : public ProcessSignaller {
   public:
     static constexpr std::chrono::milliseconds killDelay{2000};
 
-    LinuxProcessSignaller();
+    // `clock` measures the wait before each SIGKILL (the system clock when null).
+    explicit LinuxProcessSignaller(std::shared_ptr<Clock> clock = nullptr);
     ~LinuxProcessSignaller() override;
     LinuxProcessSignaller(const LinuxProcessSignaller&) = delete;
     LinuxProcessSignaller& operator=(const LinuxProcessSignaller&) = delete;
@@ -32,7 +35,7 @@ class LinuxProcessSignaller final : public ProcessSignaller {
 
   private:
     struct FollowUp {
-        std::chrono::steady_clock::time_point due;
+        Clock::Monotonic due;
         ProcessIdentity process;
         int pidfd = -1; // -1 when the kernel gave none
     };
@@ -43,6 +46,7 @@ class LinuxProcessSignaller final : public ProcessSignaller {
     bool send(const ProcessIdentity& process, int pidfd, int signalNumber) const;
     void run();
 
+    std::shared_ptr<Clock> clock_;
     ProcProcessTable table_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -57,7 +57,11 @@ std::chrono::steady_clock::duration settledFor(std::int32_t pid, std::chrono::mi
 } // namespace
 
 ProcProcessTable::ProcProcessTable(std::filesystem::path procRoot, Rereading rereading)
-    : procRoot_(std::move(procRoot)), rereading_(std::move(rereading)) {}
+    : procRoot_(std::move(procRoot)), rereading_(std::move(rereading)) {
+    if (!rereading_.clock) {
+        rereading_.clock = std::make_shared<SystemClock>();
+    }
+}
 
 std::shared_ptr<const ProcessTable> ProcProcessTable::shared() {
     static const auto table = std::make_shared<const ProcProcessTable>(
@@ -222,7 +226,7 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             return {};
         }
     }
-    const TimePoint now = rereading_.now();
+    const TimePoint now = rereading_.clock->monotonicNow();
     // Read before the listing, so that a process that starts while it runs
     // makes the next listing read the folder again.
     auto signature = taskSignature(procFd_.get());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/ProcessTable.h"
 
@@ -17,7 +18,8 @@ namespace halvenmoor {
 struct ProcessRereading {
     std::chrono::milliseconds young{0};
     std::chrono::milliseconds settled{0}; // zero: every listing reads every process
-    std::function<std::chrono::steady_clock::time_point()> now = &std::chrono::steady_clock::now;
+    // Its monotonic reading measures both bounds (the system clock when null).
+    std::shared_ptr<Clock> clock = nullptr;
 };
 
 // The process table read from procfs: one readlink for each process, and two
@@ -36,7 +38,7 @@ struct ProcessRereading {
 // always read afresh.
 class ProcProcessTable final : public ProcessTable {
   public:
-    using TimePoint = std::chrono::steady_clock::time_point;
+    using TimePoint = Clock::Monotonic;
     using Rereading = ProcessRereading;
 
     // The bounds of the shared table.

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include "HalvenmoorCore/support/Clock.h"
 #include "daemon/SerialQueue.h"
 #include "platform/ProcessSignaller.h"
 #include "platform/ProcessTable.h"
@@ -53,8 +54,9 @@ class LockGuard : public QObject {
         // The user defaults that hold the two switches; none: QSettings() of
         // the application. Read on the main thread only.
         QSettings* defaults = nullptr;
-        // Measures the wait before forcing an app to quit; never the wall clock.
-        std::function<std::chrono::steady_clock::time_point()> now = &std::chrono::steady_clock::now;
+        // Its monotonic reading measures the wait before forcing an app to
+        // quit, never its wall clock (the system clock when null).
+        std::shared_ptr<Clock> clock = nullptr;
     };
 
     // The current user's apps, the installed settings app's panels, and the
@@ -101,7 +103,7 @@ class LockGuard : public QObject {
     };
 
     struct Asked {
-        std::chrono::steady_clock::time_point at;
+        Clock::Monotonic at;
         ProcessIdentity process;
     };
 

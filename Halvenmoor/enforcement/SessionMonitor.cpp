@@ -8,9 +8,10 @@
 
 namespace halvenmoor {
 
-SessionMonitor::SessionMonitor(DaemonClient& client, QObject* parent, WallClock wallClock,
+SessionMonitor::SessionMonitor(DaemonClient& client, QObject* parent, std::shared_ptr<Clock> clock,
                                std::chrono::milliseconds pause)
-    : QObject(parent), client_(client), wallClock_(std::move(wallClock)), pause_(pause), now_(wallClock_()) {}
+    : QObject(parent), client_(client), clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+      pause_(pause), now_(clock_->now()) {}
 
 double SessionMonitor::remaining() const {
     if (!state_.activeSession) {
@@ -47,7 +48,7 @@ void SessionMonitor::refreshState() {
 }
 
 void SessionMonitor::refresh(bool rearm) {
-    setNow(wallClock_());
+    setNow(clock_->now());
     client_.call([](Daemon& daemon) { return daemon.state(); }, this,
                  [this, rearm](const DaemonReply<DaemonState>& reply) {
                      setState(reply.value()); // reading a copy of the state doesn't fail

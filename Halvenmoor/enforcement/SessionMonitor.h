@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QObject>
 
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 
 class QTimer;
@@ -27,9 +29,10 @@ class SessionMonitor : public QObject {
   public:
     static constexpr std::chrono::milliseconds interval{1000};
 
-    using WallClock = std::function<Date()>;
-
-    explicit SessionMonitor(DaemonClient& client, QObject* parent = nullptr, WallClock wallClock = &Date::now,
+    // `clock` gives the wall-clock time of each refresh (the system clock
+    // when null).
+    explicit SessionMonitor(DaemonClient& client, QObject* parent = nullptr,
+                            std::shared_ptr<Clock> clock = nullptr,
                             std::chrono::milliseconds pause = interval);
 
     // The daemon's state as last read; empty before the first read.
@@ -70,7 +73,7 @@ class SessionMonitor : public QObject {
     void setNow(Date now);
 
     DaemonClient& client_;
-    WallClock wallClock_;
+    std::shared_ptr<Clock> clock_;
     std::chrono::milliseconds pause_;
     DaemonState state_ = DaemonState::empty();
     bool reachable_ = false;

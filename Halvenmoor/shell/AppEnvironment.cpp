@@ -31,6 +31,9 @@ AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
 AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     : QObject(parent), dependencies_(std::move(dependencies)),
       defaults_(dependencies_.defaults != nullptr ? *dependencies_.defaults : userDefaults()) {
+    if (!dependencies_.clock) {
+        dependencies_.clock = std::make_shared<SystemClock>();
+    }
     // 1. The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
@@ -49,7 +52,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     // store, the updater, the uninstaller, the notch model and the timed
     // opens join here.
     // 14. App events up to now are never offered an open.
-    offeredUpTo_ = dependencies_.clock();
+    offeredUpTo_ = dependencies_.clock->now();
     // 15. The lock guard, with no callbacks yet.
     lockGuard_ = dependencies_.guard ? std::make_unique<LockGuard>(*dependencies_.guard)
                                      : std::make_unique<LockGuard>();
@@ -187,7 +190,7 @@ void AppEnvironment::offerOpen(const DaemonState& state) {
 
 void AppEnvironment::applyEnforcement() {
     const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
-                                            dependencies_.clock());
+                                            dependencies_.clock->now());
     // The places store's setNeeded(plan.locationNeeded) and the blocker's
     // blocks (plan.kept, then applyPolicy()) join here with their services.
     feed_->setStandingApps(plan.standingApps);
@@ -207,7 +210,7 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
 // ---- Lock questions ---------------------------------------------------------------
 
 Date AppEnvironment::lockTime() const {
-    return std::max(monitor_->now(), dependencies_.clock());
+    return std::max(monitor_->now(), dependencies_.clock->now());
 }
 
 template <class Answer>

@@ -26,6 +26,7 @@
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
@@ -61,7 +62,7 @@ class AppEnvironment : public QObject {
         XdgLoginAgent::Paths agentPaths;
         QSettings* defaults = nullptr; // none: the app's user defaults
         std::filesystem::path installPrefix;
-        std::function<Date()> clock = &Date::now;
+        std::shared_ptr<Clock> clock; // none: the system's
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PlatformTestSupport.h"
+#include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
 namespace {
@@ -131,7 +132,6 @@ TEST(ProcProcessTable, SeesARealChildWithItsProgramOwnerAndStartTime) {
 // that remembers what it read.
 class RememberingTable : public ::testing::Test {
   protected:
-    using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds young{2000};
     static constexpr std::chrono::milliseconds settled{5000};
 
@@ -162,8 +162,8 @@ class RememberingTable : public ::testing::Test {
 
     TempFolder proc;
     int tasks = 100;
-    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
-    ProcProcessTable table{proc.path(), {.young = young, .settled = settled, .now = [this] { return now; }}};
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+    ProcProcessTable table{proc.path(), {.young = young, .settled = settled, .clock = clock}};
 };
 
 TEST_F(RememberingTable, ReadsNewProcessesAtOnceAndProgramChangesWithinItsBounds) {
@@ -173,23 +173,23 @@ TEST_F(RememberingTable, ReadsNewProcessesAtOnceAndProgramChangesWithinItsBounds
 
     // While young, a process is read on every listing: a launch script that
     // hands over to its program is seen as that program straight away.
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     setProgram(10, "/usr/lib/browser/browser");
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
 
     // Settled, it is trusted for a while, and read again within `settled`.
-    now += young;
+    clock->advance(young);
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
     setProgram(10, "/usr/bin/game");
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/lib/browser/browser"});
-    now += settled;
+    clock->advance(settled);
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/game"});
 
     // A new process is read on the first listing after it started.
     processesChanged();
     addProcess(11, "/usr/bin/editor");
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(programs(), (std::vector<std::string>{"10 /usr/bin/game", "11 /usr/bin/editor"}));
 }
 
@@ -198,28 +198,28 @@ TEST_F(RememberingTable, ListsTheFolderAgainOnlyWhenProcessesCameOrWentOrTooLong
     addProcess(10, "/usr/bin/shell");
     addProcess(11, "/usr/bin/editor");
     ASSERT_EQ(programs().size(), 2u);
-    now += young;
+    clock->advance(young);
     ASSERT_EQ(programs().size(), 2u);
 
     // Nothing in loadavg changed, so the folder isn't listed again yet, and
     // the settled process isn't read again yet either.
     std::filesystem::remove_all(proc / "11");
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(programs().size(), 2u);
     // ...but it is once `settled` passed since the last listing.
-    now += settled;
+    clock->advance(settled);
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/shell"});
 
     // A pid that comes back after it was gone is a new process, read afresh.
     addProcess(11, "/usr/bin/game");
     processesChanged();
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(programs(), (std::vector<std::string>{"10 /usr/bin/shell", "11 /usr/bin/game"}));
 
     // Without a readable loadavg every listing reads the folder.
     std::filesystem::remove(proc / "loadavg");
     std::filesystem::remove_all(proc / "11");
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(programs(), std::vector<std::string>{"10 /usr/bin/shell"});
 }
 
@@ -231,18 +231,18 @@ TEST_F(RememberingTable, ReadsOwnerAndStartTimeOnlyForWantedProcessesAndAgainAft
     ASSERT_EQ(table.listWhere(wanted), (std::vector<ProcessInfo>{{12, "/usr/bin/monitor", 1000, 112}}));
 
     // The owner is remembered with the program, and read again with it.
-    now += young;
+    clock->advance(young);
     ASSERT_EQ(table.listWhere(wanted).size(), 1u);
     proc.write("12/status", "Uid:\t0\t0\t0\t0\n");
-    now += std::chrono::milliseconds(500);
+    clock->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(table.listWhere(wanted).at(0).uid, 1000u);
-    now += settled;
+    clock->advance(settled);
     EXPECT_EQ(table.listWhere(wanted).at(0).uid, 0u);
 
     // A process that can't be read any more (ended, not yet reaped) drops out
     // once it is read again.
     std::filesystem::remove(proc / "12" / "exe");
-    now += settled;
+    clock->advance(settled);
     EXPECT_TRUE(table.listWhere(wanted).empty());
 }
 

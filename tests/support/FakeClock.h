@@ -49,6 +49,13 @@ class FakeClock final : public Clock {
         monotonic_ += std::chrono::duration_cast<Monotonic::duration>(std::chrono::duration<double>(seconds));
     }
 
+    // Moves both readings on by an exact monotonic step.
+    void advance(std::chrono::nanoseconds by) {
+        const std::lock_guard lock(mutex_);
+        current_ += std::chrono::duration<double>(by).count();
+        monotonic_ += by;
+    }
+
     // Every wait asked for, in order.
     std::vector<std::chrono::milliseconds> sleeps() const {
         const std::lock_guard lock(mutex_);

@@ -12,7 +12,6 @@ namespace halvenmoor {
 namespace {
 
 using namespace test;
-using Clock = std::chrono::steady_clock;
 
 // The guard lists on its own thread; these fakes are set up and read on the
 // main thread between passes, when no listing runs.
@@ -99,8 +98,7 @@ class LockGuardTest : public ::testing::Test {
   protected:
     LockGuardTest() {
         guard = std::make_unique<LockGuard>(
-            LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }},
-            nullptr,
+            LockGuard::Platform{workspace, panes, signaller, table, &defaults, clock}, nullptr,
             1h); // passes run only when a test asks, after the first
         guard->onClosed = [this](LockGuard::Closed reason) { reports.push_back(reason); };
         QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
@@ -131,7 +129,7 @@ class LockGuardTest : public ::testing::Test {
     std::shared_ptr<FakePanes> panes = std::make_shared<FakePanes>();
     std::shared_ptr<FakeSignaller> signaller = std::make_shared<FakeSignaller>();
     std::shared_ptr<FakeTable> table = std::make_shared<FakeTable>();
-    Clock::time_point now = Clock::time_point{} + 1000s;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<LockGuard> guard;
     std::vector<LockGuard::Closed> reports;
     int passes = 0;
@@ -155,10 +153,10 @@ TEST_F(LockGuardTest, TheSystemMonitorIsAskedOnceThenForcedAfterTwoSeconds) {
     EXPECT_EQ(workspace->terminated, std::vector<std::int32_t>{10});
     EXPECT_EQ(reports, std::vector{LockGuard::Closed::activityMonitor});
 
-    now += 2s; // not more than 2 s yet
+    clock->advance(2s); // not more than 2 s yet
     pass();
     EXPECT_TRUE(workspace->forced.empty());
-    now += 1ms;
+    clock->advance(1ms);
     pass();
     pass();
     EXPECT_EQ(workspace->forced, (std::vector<std::int32_t>{10, 10}));
@@ -263,8 +261,7 @@ TEST_F(LockGuardTest, LockingAgainWhilePollingChangesNothing) {
 
 TEST_F(LockGuardTest, PollsWhileLocked) {
     guard = std::make_unique<LockGuard>(
-        LockGuard::Platform{workspace, panes, signaller, table, &defaults, [this] { return now; }}, nullptr,
-        5ms);
+        LockGuard::Platform{workspace, panes, signaller, table, &defaults, clock}, nullptr, 5ms);
     QObject::connect(guard.get(), &LockGuard::passFinished, [this] { ++passes; });
     guard->setLocked(true);
     EXPECT_TRUE(waitUntil([&] { return passes >= 3; }));

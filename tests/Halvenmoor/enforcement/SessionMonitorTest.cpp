@@ -22,14 +22,13 @@ Session sessionBetween(Date startedAt, Date endsAt) {
 class SessionMonitorTest : public ::testing::Test {
   protected:
     // A daemon whose saved state holds `session`; the monitor's wall clock
-    // reads `wallNow`.
+    // is `wall`.
     void build(std::optional<Session> session = std::nullopt) {
         DaemonState saved = DaemonState::empty();
         saved.activeSession = std::move(session);
         store = std::make_shared<MemoryStore>(saved);
         client = std::make_unique<DaemonClient>(fakeCollaborators(clock, store));
-        monitor = std::make_unique<SessionMonitor>(
-            *client, nullptr, [this] { return wallNow; }, 1h);
+        monitor = std::make_unique<SessionMonitor>(*client, nullptr, wall, 1h);
         QObject::connect(monitor.get(), &SessionMonitor::stateChanged,
                          [this] { published.push_back(monitor->state()); });
         QObject::connect(monitor.get(), &SessionMonitor::refreshed, [this] { ++refreshes; });
@@ -43,7 +42,7 @@ class SessionMonitorTest : public ::testing::Test {
     }
 
     Date start = Date::fromUnix(1772442000);
-    Date wallNow = start;
+    std::shared_ptr<FakeClock> wall = std::make_shared<FakeClock>(start);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(start);
     std::shared_ptr<MemoryStore> store;
     std::unique_ptr<DaemonClient> client;
@@ -93,9 +92,9 @@ TEST_F(SessionMonitorTest, RemainingAndProgressMeasureFromTheLastRefresh) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         build(sessionBetween(start + c.startedAt, start + c.endsAt));
-        wallNow = start + c.now;
+        wall->set(start + c.now);
         refreshAndWait();
-        wallNow = start + 100000; // the wall clock moves on; the figures don't
+        wall->set(start + 100000); // the wall clock moves on; the figures don't
         EXPECT_DOUBLE_EQ(monitor->remaining(), c.remaining);
         EXPECT_DOUBLE_EQ(monitor->progress(), c.progress);
     }
@@ -113,8 +112,7 @@ TEST_F(SessionMonitorTest, ASecondStartStartsNoSecondJob) {
 
 TEST_F(SessionMonitorTest, PollsAgainAfterEachPause) {
     build();
-    monitor = std::make_unique<SessionMonitor>(
-        *client, nullptr, [this] { return wallNow; }, 10ms);
+    monitor = std::make_unique<SessionMonitor>(*client, nullptr, wall, 10ms);
     QObject::connect(monitor.get(), &SessionMonitor::refreshed, [this] { ++refreshes; });
     monitor->start();
     EXPECT_TRUE(waitUntil([&] { return refreshes >= 3; }));

@@ -116,7 +116,7 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.agentPaths.executable = "/opt/elsewhere/bin/Halvenmoor";
         dependencies.defaults = &*defaults_;
         dependencies.installPrefix = std::filesystem::path(dir_.path().toStdString()) / "prefix";
-        dependencies.clock = [this] { return clock_->now(); };
+        dependencies.clock = clock_;
         dependencies.listenForShowWindow = showWindowBus.has_value();
         dependencies.showWindowBus = std::move(showWindowBus);
         return std::make_unique<AppEnvironment>(std::move(dependencies));
