@@ -1,11 +1,8 @@
 // The app's tests run under a QApplication on the offscreen platform, with
 // the user defaults in a private folder. The program also serves as the
-// child process of some tests (ChildModes.h): "--idle [arguments...]" just
-// waits for a signal, whatever its arguments.
+// child process of some tests (tests/support/ChildModes.h): "--idle
+// [arguments...]" just waits for a signal, whatever its arguments.
 
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -15,42 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Halvenmoor/ChildModes.h"
-
-namespace halvenmoor::test {
-
-namespace {
-
-std::map<std::string, ChildMode>& modes() {
-    static std::map<std::string, ChildMode> registered;
-    return registered;
-}
-
-} // namespace
-
-bool registerChildMode(const std::string& flag, ChildMode mode) {
-    modes()[flag] = std::move(mode);
-    return true;
-}
-
-std::string testProgram() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
-}
-
-} // namespace halvenmoor::test
+#include "tests/support/ChildModes.h"
 
 int main(int argc, char** argv) {
-    if (argc >= 2) {
-        const std::string flag = argv[1];
-        if (flag == "--idle") {
-            while (true) {
-                ::pause();
-            }
+    if (argc >= 2 && std::string(argv[1]) == "--idle") {
+        while (true) {
+            ::pause();
         }
-        const auto& modes = halvenmoor::test::modes();
-        if (const auto mode = modes.find(flag); mode != modes.end()) {
-            return mode->second(argc, argv);
-        }
+    }
+    if (const auto exitCode = halvenmoor::test::runChildMode(argc, argv)) {
+        return *exitCode;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

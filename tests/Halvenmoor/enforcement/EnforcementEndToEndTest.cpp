@@ -21,9 +21,9 @@
 #include "platform/ProcProcessTable.h"
 #include "platform/SelectedAppsWorkspace.h"
 #include "platform/XdgInstalledApps.h"
-#include "tests/Halvenmoor/ChildModes.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/ChildModes.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Fakes for the daemon's collaborators (the daemon runs on its own thread
-// here, so they are the thread-safe ones of tests/support), helpers that run the main thread's event loop
-// until something happened, and a daemon client built over the fakes.
+// here, so they are the thread-safe ones of tests/support), helpers that
+// wait for the daemon's replies, and a daemon client built over the fakes.
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +15,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,28 +24,13 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "daemon/StartSessionRequest.h"
 #include "tests/daemon/TestBlocks.h"
+#include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MemoryStateStore.h"
 
 namespace halvenmoor::test {
 
 using namespace std::chrono_literals;
-
-// Runs the main thread's events until `done` answers true; false when the
-// time ran out first.
-template <class Predicate> bool waitUntil(Predicate done, std::chrono::milliseconds timeout = 10s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count()) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Runs one operation on the client's daemon and waits for its reply.
 template <class Operation> auto await(DaemonClient& client, Operation operation) {

@@ -16,8 +16,8 @@
 
 #include "daemon/FileStateStore.h"
 #include "platform/BootInfo.h"
-#include "tests/Halvenmoor/ChildModes.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/support/ChildModes.h"
 
 namespace halvenmoor::test {
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/desktop/NotificationCenter.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/platform/desktop/PrivateSessionBus.h"
 
 namespace halvenmoor {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+#include "tests/platform/desktop/PrivateSessionBus.h"
 
 #ifndef HALVENMOOR_APP_PATH
 #error "The end-to-end tests need the path of the Halvenmoor executable."

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/QtKeychainStore.h"
-#include "tests/Halvenmoor/ChildModes.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/ChildModes.h"
 
 namespace halvenmoor {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/ShowWindowSignal.h"
-#include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/PrivateSessionBus.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/PrivateSessionBus.h"
 
 namespace halvenmoor {
 namespace {
