@@ -102,6 +102,9 @@ class AppEnvironment : public QObject {
     void startSession(const StartSessionRequest& request, QObject* context,
                       std::function<void(const DaemonReply<Session>&)> done);
 
+    // The wall clock every part of the app reads.
+    const Clock& clock() const { return *dependencies_.clock; }
+
     // ---- Lock questions -------------------------------------------------------
     // The later of the monitor's last poll and the clock.
     Date lockTime() const;

@@ -82,7 +82,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
         MenuBarLabelInput input;
         input.session = monitor.state().activeSession;
         input.monitorNow = monitor.now();
-        input.clockNow = Date::now();
+        input.clockNow = environment.clock().now();
         extra_->setLabelInput(input);
         panel->setSession(monitor.state().activeSession);
     };
