@@ -284,7 +284,7 @@ TEST_F(DaemonFixture, FirmEndGivesAFreshTextPerRequestAndOneCooldown) {
     const EndChallenge b = daemon->requestEnd();
     EXPECT_EQ(b, EndChallenge::firm("Challenge-2", first + 900));
     EXPECT_EQ(store->saves(), 1); // the cooldown doesn't move, so nothing to save
-    EXPECT_EQ(random->asked.back(), std::make_pair(ChallengeStyle::words, std::int64_t{4}));
+    EXPECT_EQ(random->asked().back(), std::make_pair(ChallengeStyle::words, std::int64_t{4}));
 
     for (const char* wrong : {"Challenge-1", "challenge-2", "Challenge-2 ", "", "Challenge-2x"}) {
         EXPECT_FALSE(daemon->submitEndChallenge(wrong)) << wrong;
@@ -328,21 +328,21 @@ TEST_F(DaemonFixture, RestartKeepsTheWaitButNotTheText) {
 // changes and the earlier text still works.
 TEST_F(DaemonFixture, FailingRandomSourceFailsTheRequestAndChangesNothing) {
     start(Tier::firm, 7200);
-    random->fail = true;
+    random->setFailing(true);
     EXPECT_THROW(daemon->requestEnd(), RandomSourceError);
     EXPECT_FALSE(daemon->state().activeSession->pendingEnd);
     EXPECT_EQ(store->saves(), 0);
     EXPECT_FALSE(daemon->submitEndChallenge(""));
 
-    random->fail = false;
+    random->setFailing(false);
     daemon->requestEnd(); // Challenge-2 (the failed call was the first)
     const DaemonState afterRequest = daemon->state();
-    random->fail = true;
+    random->setFailing(true);
     EXPECT_THROW(daemon->requestEnd(), RandomSourceError);
     EXPECT_EQ(daemon->state(), afterRequest);
 
-    random->fail = false;
-    random->nextText = "";
+    random->setFailing(false);
+    random->setNextText("");
     EXPECT_THROW(daemon->requestEnd(), RandomSourceError);
     EXPECT_FALSE(daemon->submitEndChallenge(""));
     EXPECT_TRUE(daemon->submitEndChallenge("Challenge-2"));

@@ -1,9 +1,9 @@
 #pragma once
 
 // Fakes for the daemon's collaborators and a fixture that builds a daemon
-// over them: the shared clock and memory store (tests/support), a random
-// source that hands out numbered texts, a scanner with a fixed process list,
-// and enforcers that record what they were sent.
+// over them: the shared clock, memory store and random source
+// (tests/support), a scanner with a fixed process list, and enforcers that
+// record what they were sent.
 
 #include <functional>
 #include <map>
@@ -22,27 +22,10 @@
 #include "daemon/Daemon.h"
 #include "tests/daemon/TestBlocks.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRandom.h"
 #include "tests/support/MemoryStateStore.h"
 
 namespace halvenmoor::testing {
-
-class FakeRandom final : public RandomSource {
-  public:
-    std::string make(ChallengeStyle style, std::int64_t count) override {
-        asked.emplace_back(style, count);
-        if (fail) {
-            throw RandomSourceError();
-        }
-        if (nextText) {
-            return std::exchange(nextText, std::nullopt).value();
-        }
-        return "Challenge-" + std::to_string(asked.size());
-    }
-
-    std::vector<std::pair<ChallengeStyle, std::int64_t>> asked;
-    std::optional<std::string> nextText;
-    bool fail = false;
-};
 
 class FakeScanner final : public ProcessScanner {
   public:

@@ -4,7 +4,6 @@
 // here, so they are the thread-safe ones of tests/support), helpers that
 // wait for the daemon's replies, and a daemon client built over the fakes.
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "tests/daemon/TestBlocks.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRandom.h"
 #include "tests/support/MemoryStateStore.h"
 
 namespace halvenmoor::test {
@@ -59,15 +59,8 @@ inline bool waitForTicks(DaemonClient& client, int count) {
     return done;
 }
 
-class CountingRandom final : public RandomSource {
-  public:
-    std::string make(ChallengeStyle, std::int64_t) override { return "Challenge-" + std::to_string(++made_); }
-
-  private:
-    std::atomic<int> made_{0};
-};
-
 using testing::FakeClock;
+using testing::FakeRandom;
 using testing::makeBlock;
 using testing::MemoryStore;
 
@@ -78,7 +71,7 @@ inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> cloc
     return DaemonClient::Collaborators{
         .clock = std::move(clock),
         .store = std::move(store),
-        .random = std::make_shared<CountingRandom>(),
+        .random = std::make_shared<FakeRandom>(),
         .scanner = std::move(scanner),
         .calendar = Calendar("UTC", 1),
         .bootTime = std::move(bootTime),
