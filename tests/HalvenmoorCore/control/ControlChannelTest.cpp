@@ -39,7 +39,7 @@ class OneShotServer {
             const int connection = ::accept(fd_, nullptr, nullptr);
             const auto line = readSocketLine(connection);
             for (const auto& piece : pieces) {
-                testing::sendAll(connection, piece);
+                sendFully(connection, piece);
             }
             ::close(connection);
             return line.value_or("<nothing>");

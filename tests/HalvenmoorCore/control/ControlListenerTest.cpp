@@ -106,7 +106,7 @@ class ControlListenerTest : public ::testing::Test {
     testing::Received exchange(std::string_view bytes) {
         const int fd = testing::connectTo(path);
         EXPECT_GE(fd, 0);
-        testing::sendAll(fd, bytes);
+        sendFully(fd, bytes);
         auto received = testing::receiveAll(fd);
         ::close(fd);
         return received;
@@ -218,7 +218,7 @@ TEST_F(ControlListenerTest, StallingOversizedAndVanishingClientsDontStopIt) {
     // Half a line, then nothing: dropped unanswered once the timeout passes,
     // while others are answered meanwhile.
     const int staller = testing::connectTo(path);
-    testing::sendAll(staller, "{\"tool\":\"get_st");
+    sendFully(staller, "{\"tool\":\"get_st");
     EXPECT_EQ(call("during_stall").text, "during_stall");
     const auto stalled = testing::receiveAll(staller);
     ::close(staller);
@@ -226,7 +226,7 @@ TEST_F(ControlListenerTest, StallingOversizedAndVanishingClientsDontStopIt) {
 
     // More than 1 MiB without a line feed: dropped unanswered.
     const int flooder = testing::connectTo(path);
-    std::thread([flooder] { testing::sendAll(flooder, std::string(2 << 20, 'a')); }).join();
+    std::thread([flooder] { sendFully(flooder, std::string(2 << 20, 'a')); }).join();
     EXPECT_EQ(testing::receiveAll(flooder).bytes, "");
     ::close(flooder);
     EXPECT_EQ(call("after_flood").text, "after_flood");
@@ -234,7 +234,7 @@ TEST_F(ControlListenerTest, StallingOversizedAndVanishingClientsDontStopIt) {
     // A client that hangs up before its reply is written: the write fails
     // quietly (no SIGPIPE) and nothing else is disturbed.
     const int leaver = testing::connectTo(path);
-    testing::sendAll(leaver, "{\"tool\":\"late\",\"arguments\":{}}\n");
+    sendFully(leaver, "{\"tool\":\"late\",\"arguments\":{}}\n");
     const ControlListener::Respond respond = late.get_future().get();
     ::close(leaver);
     respond(Reply{true, std::string(1 << 20, 'x')});
@@ -288,14 +288,14 @@ TEST_F(ControlListenerTest, TricklingClientsLoseTheirThreadsAtTheDeadline) {
     for (int i = 0; i < threads; ++i) {
         tricklers.push_back(testing::connectTo(path));
         ASSERT_GE(tricklers.back(), 0);
-        testing::sendAll(tricklers.back(), "{");
+        sendFully(tricklers.back(), "{");
     }
     std::atomic<bool> done{false};
     std::thread trickle([&] {
         std::vector<bool> open(tricklers.size(), true);
         while (!done) {
             for (std::size_t i = 0; i < tricklers.size(); ++i) {
-                open[i] = open[i] && testing::sendAll(tricklers[i], " ");
+                open[i] = open[i] && !sendFully(tricklers[i], " ");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -451,7 +451,7 @@ TEST_F(ControlListenerTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
     // other accept fails while the table is full.
     for (std::size_t i = 0; i < clients.size(); ++i) {
         ASSERT_EQ(::connect(clients[i], reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        testing::sendAll(clients[i], "{\"tool\":\"client" + std::to_string(i) + "\",\"arguments\":{}}\n");
+        sendFully(clients[i], "{\"tool\":\"client" + std::to_string(i) + "\",\"arguments\":{}}\n");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (const int fd : fillers) {
@@ -509,7 +509,7 @@ TEST_F(ControlListenerTest, PeerOfAnotherUserIsClosedUnreadAndUnanswered) {
         if (fd < 0) {
             ::_exit(91);
         }
-        testing::sendAll(fd, request);
+        sendFully(fd, request);
         char buffer[256];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         ::_exit(got <= 0 ? 0 : 92);

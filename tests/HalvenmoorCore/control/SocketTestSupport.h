@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor::testing {
@@ -55,17 +56,6 @@ inline int listenAt(const std::string& path) {
         return -1;
     }
     return fd;
-}
-
-inline bool sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 // Everything until end of stream (or an error, such as a reset), and whether
