@@ -12,6 +12,7 @@
 #include "HalvenmoorCore/control/JSONValue.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
+#include "tests/support/Berlin.h"
 
 namespace halvenmoor::testing {
 
@@ -30,13 +31,6 @@ inline JSONValue json(std::string_view text) {
         throw std::invalid_argument("not JSON: " + std::string(text));
     }
     return *value;
-}
-
-// A zone with clock changes: the last Sundays of March (23 hours) and
-// October (25 hours).
-inline const Calendar& berlin() {
-    static const Calendar calendar("Europe/Berlin", 2);
-    return calendar;
 }
 
 inline const std::string& berlinZone() {

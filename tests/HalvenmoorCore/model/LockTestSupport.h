@@ -8,14 +8,9 @@
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
+#include "tests/support/Berlin.h"
 
 namespace halvenmoor::testing {
-
-// Hours and weekdays in these tests are Berlin's, whatever the machine's zone.
-inline const Calendar& berlin() {
-    static const Calendar calendar("Europe/Berlin", 2);
-    return calendar;
-}
 
 // A moment from ISO text with its offset, e.g. "2024-01-15T09:00:00+01:00"
 // (a Monday in Berlin).
