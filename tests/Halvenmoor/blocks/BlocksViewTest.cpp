@@ -72,6 +72,27 @@ TEST_F(BlocksViewTest, RowsFollowTheStoreAndDeletingAsksFirst) {
     EXPECT_EQ(view.emptyText()->text(), QStringLiteral("No blocks yet."));
 }
 
+// A save that can't be written keeps the change and says so until a later
+// save is written.
+TEST_F(BlocksViewTest, AFailedSaveShowsALineUntilASaveWorks) {
+    BlocksView view({.store = store.get()});
+    view.show();
+    const std::filesystem::path file = folder.filePath(QStringLiteral("blocks.json")).toStdString();
+    std::filesystem::rename(file, file.string() + ".aside");
+    std::filesystem::create_directories(file / "in-the-way");
+    view.rows()[0]->toggle()->click();
+    EXPECT_TRUE(store->blocks()[0].isEnabled);
+    EXPECT_TRUE(view.saveWarning()->isVisibleTo(&view));
+    EXPECT_EQ(view.saveWarning()->text(), QStringLiteral("Some changes couldn't be saved."));
+
+    std::filesystem::remove_all(file);
+    view.rows()[1]->toggle()->click();
+    EXPECT_FALSE(view.saveWarning()->isVisibleTo(&view));
+    const BlocksStore reread(folder.path().toStdString(), {});
+    EXPECT_TRUE(reread.blocks()[0].isEnabled) << "the next save wrote the earlier change too";
+    EXPECT_TRUE(reread.blocks()[1].isEnabled);
+}
+
 TEST_F(BlocksViewTest, TheSwitchSavesOrAsksForABrowser) {
     bool refuse = true;
     BlocksView view({.store = store.get(),
