@@ -13,6 +13,7 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/text/Localized.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
 
@@ -75,6 +76,34 @@ void HalvenmoorApp::makeMainWindow() {
     }
 }
 
+void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {
+    // The quick start's blocks, with their pictures.
+    panel.setBlockIcons([](const QString& iconName) {
+        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
+    });
+    auto reblock = [&environment, &panel] { panel.setBlocks(environment.blocks().blocks()); };
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, &panel, reblock);
+    reblock();
+    panel.setStartSession(
+        [&environment, &panel](const QuickStart& request, std::function<void(std::optional<QString>)> done) {
+            const auto block = environment.blocks().block(request.blockID);
+            if (!block) {
+                // Deleted since it was chosen.
+                done(localized(QStringLiteral("Choose a block")));
+                return;
+            }
+            environment.startSession(StartSessionRequest{*block, request.tier, request.duration}, &panel,
+                                     [done](const DaemonReply<Session>& reply) {
+                                         try {
+                                             reply.value();
+                                             done(std::nullopt);
+                                         } catch (const std::exception& error) {
+                                             done(QString::fromUtf8(error.what()));
+                                         }
+                                     });
+        });
+}
+
 BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
     AppEnvironment& environment = env();
     // The editor, lock and unlock sheets are connected here as they join.
@@ -102,30 +131,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
     };
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
     relabel();
-    // The quick start's blocks, with their pictures.
-    panel->setBlockIcons([](const QString& iconName) {
-        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
-    });
-    auto reblock = [&environment, panel] { panel->setBlocks(environment.blocks().blocks()); };
-    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, panel, reblock);
-    reblock();
-    panel->setStartSession(
-        [&environment, panel](const QuickStart& request, std::function<void(std::optional<QString>)> done) {
-            const auto block = environment.blocks().block(request.blockID);
-            if (!block) {
-                done(std::nullopt);
-                return;
-            }
-            environment.startSession(StartSessionRequest{*block, request.tier, request.duration}, panel,
-                                     [done](const DaemonReply<Session>& reply) {
-                                         try {
-                                             reply.value();
-                                             done(std::nullopt);
-                                         } catch (const std::exception& error) {
-                                             done(QString::fromUtf8(error.what()));
-                                         }
-                                     });
-        });
+    connectQuickStart(*panel, environment);
 }
 
 } // namespace halvenmoor

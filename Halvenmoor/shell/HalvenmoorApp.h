@@ -13,6 +13,7 @@ class AppEnvironment;
 class MainWindow;
 class BlocksView;
 class MenuBarExtra;
+class MenuBarPanel;
 
 // The application: owns the delegate and the one service container, and
 // makes the app's two scenes, the main window (the root gate) and the
@@ -36,6 +37,10 @@ class HalvenmoorApp : public QObject {
     // The main window (shown unless in background mode), then the menu-bar item.
     void makeScenes();
     MainWindow* mainWindow() const;
+
+    // The tray panel's quick start over the stored blocks: its block menu
+    // follows the store, and "Start" starts a session of the chosen block.
+    static void connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment);
 
   private:
     void makeMainWindow();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -9,9 +10,12 @@
 
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
+#include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/ui/MenuField.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -181,6 +185,33 @@ TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
     games.isEnabled = false;
     ASSERT_TRUE(env->blocks().save(games, false, false));
     EXPECT_TRUE(sweep().empty());
+}
+
+// The tray's quick start lists the stored blocks, follows the store, and
+// starts a session of the chosen stored block.
+TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
+    auto env = make();
+    MenuBarPanel panel;
+    HalvenmoorApp::connectQuickStart(panel, *env);
+    panel.setBrowsers({true, true, std::nullopt});
+    const std::size_t stored = env->blocks().blocks().size();
+    ASSERT_GT(stored, 0u);
+    EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored));
+
+    Block games = test::makeBlock("Games", {"org.example.Game"});
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored + 1));
+    EXPECT_FALSE(panel.blockField()->items()->actions().back()->icon().isNull()) << "each with its picture";
+
+    panel.selectBlock(games.id);
+    ASSERT_TRUE(panel.canStart());
+    panel.start();
+    ASSERT_TRUE(waitUntil([&] { return !panel.isBusy(); }));
+    EXPECT_FALSE(panel.error());
+    const auto session = test::stateOf(env->client()).activeSession;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->blockID, games.id);
+    EXPECT_EQ(session->blockName, "Games");
 }
 
 TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
