@@ -15,6 +15,7 @@
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
@@ -387,6 +388,31 @@ TEST_F(AppEnvironmentTest, TheRootGateShowsOnboardingUntilItIsComplete) {
     // Without an onboarding flow the root view is all there is.
     RootGate plain(*env, *defaults_, [](QWidget* parent) { return new QWidget(parent); });
     EXPECT_NE(plain.current(), nullptr);
+}
+
+// Before onboarding is complete the blocks the app made follow a change of
+// language; a block the user renamed keeps its name, and so do all once
+// onboarding is complete.
+TEST_F(AppEnvironmentTest, TheRootGateRenamesGivenBlocksDuringOnboarding) {
+    auto env = make();
+    ASSERT_GE(env->blocks().blocks().size(), 2u);
+    Block renamed = env->blocks().blocks()[1];
+    renamed.name = "Mine";
+    ASSERT_TRUE(env->blocks().save(renamed, false, false));
+    RootGate gate(*env, *defaults_, [](QWidget* parent) { return new QWidget(parent); });
+    {
+        test::LanguageScope arabic(AppLanguage::Choice::arabic);
+        EXPECT_EQ(QString::fromStdString(env->blocks().blocks()[0].name),
+                  localized(QStringLiteral("Deep Work")));
+        EXPECT_NE(env->blocks().blocks()[0].name, "Deep Work");
+        EXPECT_EQ(env->blocks().blocks()[1].name, "Mine");
+    }
+    EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
+
+    defaults_->setValue(QLatin1String(RootGate::completeKey), true);
+    gate.refresh();
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
 }
 
 } // namespace
