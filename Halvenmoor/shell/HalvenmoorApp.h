@@ -11,7 +11,9 @@ namespace halvenmoor {
 
 class AppEnvironment;
 class MainWindow;
+class BlocksView;
 class MenuBarExtra;
+class MenuBarPanel;
 
 // The application: owns the delegate and the one service container, and
 // makes the app's two scenes, the main window (the root gate) and the
@@ -36,9 +38,14 @@ class HalvenmoorApp : public QObject {
     void makeScenes();
     MainWindow* mainWindow() const;
 
+    // The tray panel's quick start over the stored blocks: its block menu
+    // follows the store, and "Start" starts a session of the chosen block.
+    static void connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment);
+
   private:
     void makeMainWindow();
     void makeMenuBarExtra();
+    BlocksView* makeBlocksView(QWidget* parent);
 
     bool background_;
     AppDelegate delegate_;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -9,9 +10,13 @@
 
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
+#include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/MenuField.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -104,7 +109,9 @@ class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
-        dependencies.daemon = test::fakeCollaborators(clock_, store_);
+        dependencies.daemon = test::fakeCollaborators(clock_, store_, scanner_);
+        dependencies.dataFolder = std::filesystem::path(dir_.path().toStdString()) / "data";
+        dependencies.blocks.domains = [](PresetID) { return std::vector<std::string>{}; };
         dependencies.daemonTick = 20ms;
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
@@ -125,6 +132,7 @@ class AppEnvironmentTest : public ::testing::Test {
     std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
     std::shared_ptr<RecordingCenter> center_ = std::make_shared<RecordingCenter>();
     std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
+    std::shared_ptr<ProcessScanner> scanner_;
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
 };
@@ -145,6 +153,66 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_FALSE(env->isSettingsLockEngaged());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "units"));
+}
+
+// A block switched on in the store reaches the daemon, which closes its
+// app at the next sweep; switched off again, the app is left alone.
+TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
+    auto apps =
+        std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.Game", "org.example.Mail"});
+    scanner_ = apps;
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    ASSERT_FALSE(env->blocks().blocks().empty()) << "a first run makes the premade blocks";
+    // The daemon ticks by itself too: what is queued before the change runs
+    // first, and an app asked twice counts once.
+    const auto sweep = [&] {
+        await(env->client(), [](Daemon&) {});
+        apps->takeAsked();
+        await(env->client(), [](Daemon& daemon) { daemon.tick(); });
+        const auto asked = apps->takeAsked();
+        return std::set<std::string>(asked.begin(), asked.end());
+    };
+    EXPECT_TRUE(sweep().empty()) << "the premade blocks are off";
+
+    Block games = env->blocks().blocks()[0];
+    games.apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
+    games.isEnabled = true;
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "data/blocks.json"));
+
+    games.isEnabled = false;
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_TRUE(sweep().empty());
+}
+
+// The tray's quick start lists the stored blocks, follows the store, and
+// starts a session of the chosen stored block.
+TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
+    auto env = make();
+    MenuBarPanel panel;
+    HalvenmoorApp::connectQuickStart(panel, *env);
+    panel.setBrowsers({true, true, std::nullopt});
+    const std::size_t stored = env->blocks().blocks().size();
+    ASSERT_GT(stored, 0u);
+    EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored));
+
+    Block games = test::makeBlock("Games", {"org.example.Game"});
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored + 1));
+    EXPECT_FALSE(panel.blockField()->items()->actions().back()->icon().isNull()) << "each with its picture";
+
+    panel.selectBlock(games.id);
+    ASSERT_TRUE(panel.canStart());
+    panel.start();
+    ASSERT_TRUE(waitUntil([&] { return !panel.isBusy(); }));
+    EXPECT_FALSE(panel.error());
+    const auto session = test::stateOf(env->client()).activeSession;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->blockID, games.id);
+    EXPECT_EQ(session->blockName, "Games");
 }
 
 TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
@@ -320,6 +388,31 @@ TEST_F(AppEnvironmentTest, TheRootGateShowsOnboardingUntilItIsComplete) {
     // Without an onboarding flow the root view is all there is.
     RootGate plain(*env, *defaults_, [](QWidget* parent) { return new QWidget(parent); });
     EXPECT_NE(plain.current(), nullptr);
+}
+
+// Before onboarding is complete the blocks the app made follow a change of
+// language; a block the user renamed keeps its name, and so do all once
+// onboarding is complete.
+TEST_F(AppEnvironmentTest, TheRootGateRenamesGivenBlocksDuringOnboarding) {
+    auto env = make();
+    ASSERT_GE(env->blocks().blocks().size(), 2u);
+    Block renamed = env->blocks().blocks()[1];
+    renamed.name = "Mine";
+    ASSERT_TRUE(env->blocks().save(renamed, false, false));
+    RootGate gate(*env, *defaults_, [](QWidget* parent) { return new QWidget(parent); });
+    {
+        test::LanguageScope arabic(AppLanguage::Choice::arabic);
+        EXPECT_EQ(QString::fromStdString(env->blocks().blocks()[0].name),
+                  localized(QStringLiteral("Deep Work")));
+        EXPECT_NE(env->blocks().blocks()[0].name, "Deep Work");
+        EXPECT_EQ(env->blocks().blocks()[1].name, "Mine");
+    }
+    EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
+
+    defaults_->setValue(QLatin1String(RootGate::completeKey), true);
+    gate.refresh();
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
 }
 
 } // namespace
