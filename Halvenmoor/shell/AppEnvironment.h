@@ -66,7 +66,7 @@ class AppEnvironment : public QObject {
         std::filesystem::path installPrefix;
         std::filesystem::path dataFolder; // empty: the user's data folder
         BlocksStore::Services blocks;     // how the blocks store names blocks and reads categories
-        std::shared_ptr<Clock> clock; // none: the system's
+        std::shared_ptr<Clock> clock;     // none: the system's
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
 
