@@ -168,7 +168,7 @@ class Relay {
 } // namespace
 
 std::string BridgeRelay::defaultSocketPath() {
-    return (dataDirectory() / "browsers.sock").string();
+    return browserSocketPath().string();
 }
 
 int BridgeRelay::run(const Options& options) {
