@@ -1,8 +1,12 @@
 #include "platform/browser/BridgeBrowserModel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
+
+#include "platform/ProcProcessTable.h"
 
 namespace halvenmoor {
 
@@ -14,20 +18,45 @@ namespace {
 
 } // namespace
 
-BridgeBrowserModel::BridgeBrowserModel(BrowserBridgeServer& server, IsRunning isRunning)
-    : server_(server), isRunning_(std::move(isRunning)) {}
+BridgeBrowserModel::BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server, IsRunning isRunning)
+    : server_(std::move(server)), isRunning_(std::move(isRunning)) {}
+
+std::shared_ptr<BridgeBrowserModel> BridgeBrowserModel::system(std::shared_ptr<Workspace> workspace,
+                                                               std::shared_ptr<InstalledApps> apps) {
+    auto processes = ProcProcessTable::shared();
+    auto server = std::make_shared<BrowserBridgeServer>(
+        BrowserBridgeServer::defaultPath(), [processes, apps](pid_t peer) -> std::optional<std::string> {
+            if (!apps) {
+                return std::nullopt;
+            }
+            return browserOfBridge(peer, *processes, *apps->index());
+        });
+    try {
+        server->start();
+    } catch (const PrivateSocketError& error) {
+        std::fprintf(stderr, "Halven Moor: browsers can't connect: %s\n", error.what());
+    }
+    return std::make_shared<BridgeBrowserModel>(server, [workspace](const std::string& appID) {
+        if (!workspace) {
+            return false;
+        }
+        const auto running = workspace->runningApps();
+        return std::any_of(running.begin(), running.end(),
+                           [&](const WorkspaceApp& app) { return app.bundleID == appID; });
+    });
+}
 
 bool BridgeBrowserModel::isRunning(const std::string& appID) {
     // A connected bridge was started by the running browser.
-    return server_.isConnected(appID) || (isRunning_ && isRunning_(appID));
+    return server_->isConnected(appID) || (isRunning_ && isRunning_(appID));
 }
 
 bool BridgeBrowserModel::isConnected(const std::string& appID) {
-    return server_.isConnected(appID);
+    return server_->isConnected(appID);
 }
 
 Json BridgeBrowserModel::call(const std::string& appID, Json request) {
-    Json reply = server_.call(appID, std::move(request));
+    Json reply = server_->call(appID, std::move(request));
     const auto error = reply.find("error");
     if (error == reply.end()) {
         return reply;

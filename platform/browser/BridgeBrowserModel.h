@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 
 #include "platform/DesktopAppIndex.h"
+#include "platform/InstalledApps.h"
 #include "platform/ProcessTable.h"
+#include "platform/Workspace.h"
 #include "platform/browser/BrowserBridgeServer.h"
 #include "platform/browser/BrowserModel.h"
 
@@ -21,7 +24,16 @@ class BridgeBrowserModel final : public BrowserModel {
     // Whether a process of that browser runs for this user.
     using IsRunning = std::function<bool(const std::string& appID)>;
 
-    BridgeBrowserModel(BrowserBridgeServer& server, IsRunning isRunning);
+    BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server, IsRunning isRunning);
+
+    // The app's model: a server on the data folder's browsers.sock, started,
+    // that knows bridges by the installed apps, and the workspace's running
+    // apps. When the socket can't be made it says so on standard error and
+    // every browser answers as not connected.
+    static std::shared_ptr<BridgeBrowserModel> system(std::shared_ptr<Workspace> workspace,
+                                                      std::shared_ptr<InstalledApps> apps);
+
+    BrowserBridgeServer& server() { return *server_; }
 
     bool isRunning(const std::string& appID) override;
     bool isConnected(const std::string& appID) override;
@@ -44,7 +56,7 @@ class BridgeBrowserModel final : public BrowserModel {
   private:
     Json call(const std::string& appID, Json request);
 
-    BrowserBridgeServer& server_;
+    std::shared_ptr<BrowserBridgeServer> server_;
     IsRunning isRunning_;
 };
 

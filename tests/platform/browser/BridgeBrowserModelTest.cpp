@@ -86,10 +86,10 @@ std::string reply(const Json& request, Json fields) {
 class BridgeBrowserModelTest : public ::testing::Test {
   protected:
     BridgeBrowserModelTest()
-        : server_(
-              path(), [this](pid_t peer) { return identify(peer); }, BrowserBridgeServer::Options{200ms}),
+        : server_(std::make_shared<BrowserBridgeServer>(
+              path(), [this](pid_t peer) { return identify(peer); }, BrowserBridgeServer::Options{200ms})),
           model_(server_, [this](const std::string& appID) { return appID == runningWithoutBridge_; }) {
-        server_.start();
+        server_->start();
     }
 
     std::string path() const { return (folder_ / "data" / "browsers.sock").string(); }
@@ -125,7 +125,7 @@ class BridgeBrowserModelTest : public ::testing::Test {
     TempFolder folder_;
     std::atomic<bool> unknownPeers_ = false;
     std::string runningWithoutBridge_;
-    BrowserBridgeServer server_;
+    std::shared_ptr<BrowserBridgeServer> server_;
     BridgeBrowserModel model_;
 };
 
@@ -145,7 +145,7 @@ TEST_F(BridgeBrowserModelTest, ReadsAndChangesABrowserThroughItsBridge) {
     ASSERT_TRUE(bridge.connected());
     ASSERT_TRUE(waitForConnected(true));
     EXPECT_TRUE(model_.isRunning(chromium));
-    EXPECT_EQ(server_.connected(), std::set<std::string>{chromium});
+    EXPECT_EQ(server_->connected(), std::set<std::string>{chromium});
 
     const auto windows = model_.windows(chromium);
     ASSERT_EQ(windows.size(), 2u);
@@ -183,7 +183,7 @@ TEST_F(BridgeBrowserModelTest, APeerThatIsNoKnownBrowserIsTurnedAway) {
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
     ASSERT_TRUE(bridge.connected());
     std::this_thread::sleep_for(100ms); // give the server time to (wrongly) take it
-    EXPECT_TRUE(server_.connected().empty());
+    EXPECT_TRUE(server_->connected().empty());
 }
 
 TEST_F(BridgeBrowserModelTest, FailuresOfTheBrowserMapToTheModelsErrors) {

@@ -34,11 +34,11 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
 
     XdgInstalledApps apps;
     ProcProcessTable processes;
-    BrowserBridgeServer server(
+    auto server = std::make_shared<BrowserBridgeServer>(
         (data / "Halvenmoor" / "browsers.sock").string(),
         [&](pid_t peer) { return BridgeBrowserModel::browserOfBridge(peer, processes, *apps.index()); },
         BrowserBridgeServer::Options{5000ms});
-    server.start();
+    server->start();
     BridgeBrowserModel model(server, nullptr);
 
     // The connect action's manifest, in the profile the browser is given.
