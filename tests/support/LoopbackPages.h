@@ -1,15 +1,19 @@
 #pragma once
 
 // Web pages served on 127.0.0.1 for the browser tests: every GET is answered
-// with a small page whose title is its path, on a port the system picks.
+// with a small page whose title is its path, on a port the system picks. A
+// page asks for <its path>/alive every 100 ms while it is shown, so a test
+// sees when a tab has left it.
 
 #include <arpa/inet.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 
@@ -36,9 +40,19 @@ class LoopbackPages {
     LoopbackPages(const LoopbackPages&) = delete;
     LoopbackPages& operator=(const LoopbackPages&) = delete;
 
-    // "http://127.0.0.1:<port><path>"
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    // "http://127.0.0.1:<port><path>", or another host name for the same server.
+    std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
+        return "http://" + host + ":" + std::to_string(port_) + path;
+    }
+
+    // How many times the path was asked for.
+    int requests(const std::string& path) const {
+        std::lock_guard guard(lock_);
+        int count = 0;
+        for (const auto& seen : requested_) {
+            count += seen == path ? 1 : 0;
+        }
+        return count;
     }
 
   private:
@@ -63,7 +77,13 @@ class LoopbackPages {
             const std::string path = start == std::string::npos || end == std::string::npos
                                          ? "/"
                                          : request.substr(start + 1, end - start - 1);
-            const std::string body = "<!doctype html><title>" + path + "</title><p>" + path + "</p>";
+            {
+                std::lock_guard guard(lock_);
+                requested_.push_back(path);
+            }
+            const std::string body = "<!doctype html><title>" + path + "</title><p>" + path +
+                                     "</p><script>setInterval(() => fetch(location.pathname + '/alive'), 100)"
+                                     "</script>";
             (void)sendFully(connection.get(),
                             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -72,6 +92,8 @@ class LoopbackPages {
 
     FileDescriptor listener_;
     int port_ = 0;
+    mutable std::mutex lock_;
+    std::vector<std::string> requested_;
     std::thread thread_;
 };
 
