@@ -4,7 +4,8 @@
 
 namespace halvenmoor {
 
-ScriptThread::ScriptThread(BrowserModel& browsers, Post post) : engine_(browsers), post_(std::move(post)) {
+ScriptThread::ScriptThread(BrowserModel& browsers, Post post)
+    : browsers_(browsers), engine_(browsers), post_(std::move(post)) {
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -169,6 +170,19 @@ ScriptThread::Tabs ScriptThread::readTabList(const ScriptValue& result) {
         tabs.push_back(std::move(urls));
     }
     return tabs;
+}
+
+void ScriptThread::permissionStatus(const std::string& browser, std::function<void(int status)> done) {
+    enqueue([this, browser, done = std::move(done)]() mutable {
+        int status = ScriptError::notRunning;
+        try {
+            if (browsers_.isRunning(browser))
+                status = browsers_.isConnected(browser) ? 0 : ScriptError::notAllowed;
+        } catch (const std::exception&) {
+            // A browser that can't say whether it runs gives no answer.
+        }
+        post_([done = std::move(done), status] { done(status); });
+    });
 }
 
 void ScriptThread::closePrivateWindows(const std::string& browser, std::function<void(int closed)> done) {

@@ -66,6 +66,10 @@ class ScriptThread {
     void redirectTab(const std::string& browser, int window, int tab, const std::string& from,
                      const std::string& to, std::function<void()> done);
 
+    // Whether the browser may be read: 0 when it is connected, -1743 when it
+    // runs unconnected, -600 when it doesn't run.
+    void permissionStatus(const std::string& browser, std::function<void(int status)> done);
+
     // The script texts, as sent.
     static std::string escaped(std::string_view text);
     static std::string closePrivateWindowsScript(std::string_view browser, std::string_view privateTest);
@@ -81,6 +85,7 @@ class ScriptThread {
     void loop();
     ScriptResult execute(const std::string& source, const std::optional<std::string>& key);
 
+    BrowserModel& browsers_;
     ScriptEngine engine_;
     Post post_;
     std::mutex lock_;
