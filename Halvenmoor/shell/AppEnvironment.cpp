@@ -25,6 +25,7 @@ AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
     dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
+    dependencies.browsers = BrowserBlocker::Services::system();
     return dependencies;
 }
 
@@ -36,7 +37,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
     // 2. The browser blocker.
-    browsers_ = std::make_shared<BrowserBlocker>();
+    BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
+    browserServices.defaults = &defaults_;
+    browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
@@ -76,11 +79,14 @@ void AppEnvironment::wire() {
             self->handleDaemonState(state);
         }
     };
-    // 2-12. The schedules, blocks, timed opens, browser blocker, settings lock
-    // and places callbacks join here with their services.
-    // 13. Panels are left alone while a browser is being connected; the
-    // blocker's connection state joins here with the browser scan.
-    lockGuard_->isConnecting = [] { return false; };
+    // 2-5. The schedules, blocks and places callbacks join here with their
+    // services.
+    // 6-7. A blocked page's open offer (onBlockedBy) and the opens left of a
+    // block (opensLeft) join here with the timed opens.
+    // 8-12. The settings lock and places callbacks join here with their
+    // services.
+    // 13. Panels are left alone while a browser is being connected.
+    lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
     // 14. The Login Items panel is left alone while the login agent waits
     // for the user's approval.
     lockGuard_->awaitsApproval = [self] {
@@ -103,12 +109,18 @@ void AppEnvironment::wire() {
             self->guardNotice(what);
         }
     };
-    // 16. The blocker's closing countdowns go to Notifier::closingWarning()
-    // once the browser scan reports them.
+    // 16. Each browser newly counted down for closing.
+    browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
+        if (self) {
+            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
+                                            closing.canConnect);
+        }
+    };
 }
 
 void AppEnvironment::start() {
-    // 1. The browser blocker's loops start here with the browser scan.
+    // 1. The browser blocker's loops.
+    browsers_->start();
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.
@@ -161,8 +173,8 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     // 1. The history store takes the finished sessions here.
     // 2. Notices of the session.
     notifier_->update(state, websitesExposed());
-    // 3. The blocker's lock flag (isAnySiteBlockLocked()) joins here with the
-    // blocker's policy.
+    // 3. The blocker's lock flag.
+    browsers_->locked = isAnySiteBlockLocked();
     // 4. The guard runs while anything is locked.
     lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
     // 5-6. The notch and the timed opens take the state here.
@@ -188,8 +200,10 @@ void AppEnvironment::offerOpen(const DaemonState& state) {
 void AppEnvironment::applyEnforcement() {
     const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
                                             dependencies_.clock());
-    // The places store's setNeeded(plan.locationNeeded) and the blocker's
-    // blocks (plan.kept, then applyPolicy()) join here with their services.
+    // The places store's setNeeded(plan.locationNeeded) joins here with the
+    // places store.
+    browsers_->setBlocks(plan.kept);
+    browsers_->applyPolicy();
     feed_->setStandingApps(plan.standingApps);
 }
 
@@ -317,13 +331,12 @@ const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
 }
 
 bool AppEnvironment::browserConnected() const {
-    return false;
+    return browsers_->anyConnected();
 }
 
 bool AppEnvironment::websitesExposed() const {
-    // The blocker has not checked any browser before its scan exists, and a
-    // finding made before the first check is never a warning.
-    return false;
+    // A finding made before the first check of the browsers is never a warning.
+    return browsers_->checked() && browsers_->hasSiteRules() && !browsers_->anyConnected();
 }
 
 } // namespace halvenmoor

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSettings>
 
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -32,7 +33,6 @@
 
 namespace halvenmoor {
 
-class BrowserBlocker;
 class NotificationCenter;
 class ShowWindowSignal;
 
@@ -54,6 +54,9 @@ class AppEnvironment : public QObject {
     // give their own.
     struct Dependencies {
         std::optional<DaemonClient::Collaborators> daemon; // none: the system's
+        // The browsers, running apps and hooks of the browser blocker; none:
+        // no browser is found. Its user defaults are always the container's.
+        std::optional<BrowserBlocker::Services> browsers;
         std::chrono::milliseconds daemonTick = DaemonClient::tickInterval;
         std::chrono::milliseconds monitorPause = SessionMonitor::interval;
         std::optional<LockGuard::Platform> guard;          // none: the system's

@@ -196,6 +196,29 @@ TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
               1);
 }
 
+TEST_F(AppEnvironmentTest, TheBrowserBlockerWarnsWhenNoBrowserBlocksTheSessionsWebsites) {
+    auto env = make();
+    Block block = test::makeBlock("Reading", {});
+    block.websites = {{"example.com", false}};
+    std::optional<DaemonReply<Session>> reply;
+    QObject context;
+    env->startSession(StartSessionRequest{block, Tier::gentle, 1500}, &context,
+                      [&reply](const DaemonReply<Session>& r) { reply = r; });
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    auto posted = [&](const QString& identifier) {
+        return std::find(center_->identifiers.begin(), center_->identifiers.end(), identifier) !=
+               center_->identifiers.end();
+    };
+    // The daemon hands the session to the blocker, whose first scan finds no
+    // connected browser.
+    EXPECT_TRUE(waitUntil([&] { return posted(QStringLiteral("exposed")); }));
+    EXPECT_TRUE(env->browsers()->hasSiteRules());
+
+    // Its closing countdowns become notices.
+    env->browsers()->onClosing({{"org.mozilla.firefox", "Firefox"}, 60, false});
+    EXPECT_TRUE(posted(QStringLiteral("closing-org.mozilla.firefox")));
+}
+
 TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {
     store_->setFailing(true);
     auto env = make();
