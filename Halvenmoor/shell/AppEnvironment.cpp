@@ -35,8 +35,9 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker.
+    // 2. The browser blocker, with its block page, not listening yet.
     browsers_ = std::make_shared<BrowserBlocker>();
+    blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
@@ -108,7 +109,9 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::start() {
-    // 1. The browser blocker's loops start here with the browser scan.
+    // 1. The block page starts listening; the browser blocker's loops start
+    // here with the browser scan.
+    blockPage_->start();
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.

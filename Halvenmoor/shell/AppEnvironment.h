@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSettings>
 
+#include "Halvenmoor/browser/BlockPageService.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -64,6 +65,7 @@ class AppEnvironment : public QObject {
         std::function<Date()> clock = &Date::now;
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
+        BlockPageServer::Options blockPage;           // the block page's ports and limits
 
         static Dependencies system();
     };
@@ -75,6 +77,7 @@ class AppEnvironment : public QObject {
     DaemonClient& client() { return *client_; }
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
+    BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
@@ -143,6 +146,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<DaemonClient> client_;
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
+    std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
