@@ -1,23 +1,23 @@
 #pragma once
 
-// The enforce pass's channel resolver: the channel behind a video page or
-// an ambiguous channel path, answered at once.
-
 #include <string>
 
 #include "HalvenmoorCore/web/YouTube.h"
 
 namespace halvenmoor {
 
+// The video channels of the pages the web policy asks about: answers at once
+// from what it knows, starting a look-up when it knows nothing yet.
 class ChannelLookup {
   public:
     virtual ~ChannelLookup() = default;
-
-    // The channel of a look-up reference ("v:<video id>" or "p:<path>"):
-    // known, none, or unknown while it is being looked up, in which case the
-    // page is decided again on a later pass. Never waits for the network;
-    // may start a look-up. Main thread.
     virtual YouTube::Channel cachedChannel(const std::string& ref) = 0;
+};
+
+// Knows no channel: every page is judged without one.
+class NoChannelLookup final : public ChannelLookup {
+  public:
+    YouTube::Channel cachedChannel(const std::string&) override { return YouTube::Channel::none(); }
 };
 
 } // namespace halvenmoor
