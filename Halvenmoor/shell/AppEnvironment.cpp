@@ -35,9 +35,15 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker, with its block page, not listening yet.
-    browsers_ = std::make_shared<BrowserBlocker>();
+    // 2. The browser blocker, with its block page (not listening yet) and
+    // its video-channel look-up.
     blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
+    BrowserBlocker::Services browserServices;
+    browserServices.channels = SystemServices::channelLookup();
+    browserServices.blockPagePort = [page = QPointer<BlockPageService>(blockPage_.get())] {
+        return page ? page->port() : std::nullopt;
+    };
+    browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
