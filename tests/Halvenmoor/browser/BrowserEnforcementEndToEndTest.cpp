@@ -119,10 +119,7 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
     pid_t app_ = -1;
 };
 
-// Off until the app's browser blocker reads tabs through the bridge model
-// (BridgeBrowserModel::system) and serves the block page; gtest lists it as
-// disabled on every run until then.
-TEST_F(BrowserEnforcementEndToEndTest, DISABLED_ABlockedTabIsSentToTheBlockPage) {
+TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
     HALVENMOOR_REQUIRE_CHROMIUM();
     const testing::LoopbackPages pages;
     Block block;
