@@ -1,13 +1,503 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include <QMetaObject>
+#include <QSettings>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include "Halvenmoor/text/DisplayTexts.h"
+#include "Halvenmoor/text/Formatters.h"
+#include "Halvenmoor/text/Localized.h"
+#include "platform/LinuxProcessSignaller.h"
+#include "platform/ProcProcessTable.h"
+#include "platform/SystemWorkspace.h"
+#include "platform/XdgInstalledApps.h"
+#include "platform/browser/BridgeBrowserModel.h"
+#include "platform/browser/NativeHostInstaller.h"
+#include "platform/desktop/UserDefaults.h"
+
 namespace halvenmoor {
 
+namespace {
+
+// How long a browser that stopped answering is left alone.
+constexpr std::chrono::seconds restAfterTimeout{2};
+// How long the permission answers of a scan are waited for: this many times
+// the probe wait.
+constexpr int probeWaits = 15;
+constexpr int connectQuestions = 20;
+constexpr auto connectedKeyPrefix = "browserConnected.";
+constexpr auto everConnectedKey = "browserEverConnected";
+constexpr auto closesPrivateWindowsKey = "closesPrivateWindows";
+constexpr auto ownID = "com.halvenmoor.app";
+
+QString connectedKey(const std::string& browser) {
+    return QLatin1String(connectedKeyPrefix) + QString::fromStdString(browser);
+}
+
+} // namespace
+
+BrowserBlocker::Services BrowserBlocker::Services::system() {
+    Services services;
+    auto installed = std::make_shared<XdgInstalledApps>();
+    services.workspace =
+        makeSystemWorkspace(ProcProcessTable::shared(), installed, std::make_shared<LinuxProcessSignaller>());
+    services.discover = [installed] {
+        return BrowserDiscovery::installedBrowsers(*installed->index(), ownID);
+    };
+    // The browsers' companion extensions, through their bridges on
+    // browsers.sock.
+    services.browsers = BridgeBrowserModel::system(services.workspace, installed);
+    // Connecting writes the bridge's host manifest for that browser; the
+    // permission question that follows finds the bridge once the extension
+    // is added.
+    services.connectAction = [](const Browser& browser, std::function<void()> done) {
+        const auto result = NativeHostInstaller(NativeHostInstaller::installed()).connect(browser.id);
+        if (result && result->error) {
+            std::fprintf(stderr, "Halven Moor: %s\n", result->error->c_str());
+        }
+        done();
+    };
+    return services;
+}
+
+BrowserBlocker::BrowserBlocker(QObject* parent) : BrowserBlocker(Services{}, parent) {}
+
+BrowserBlocker::BrowserBlocker(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    if (!services_.browsers)
+        services_.browsers = std::make_shared<InMemoryBrowserModel>();
+    if (!services_.clock)
+        services_.clock = std::make_shared<SystemClock>();
+    if (!services_.channels)
+        services_.channels = std::make_shared<NoChannelLookup>();
+    scripts_ = std::make_unique<ScriptThread>(*services_.browsers, [this](std::function<void()> answer) {
+        QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+    });
+    scripts_->handleScriptError = [this](std::optional<int> error, const std::string& browser) {
+        handleScriptError(error, browser);
+    };
+}
+
+BrowserBlocker::~BrowserBlocker() {
+    // Waits for the script that runs; answers still queued die with this object.
+    scripts_.reset();
+}
+
+template <class T> void BrowserBlocker::assign(T& field, T value) {
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit changed();
+}
+
+QSettings& BrowserBlocker::defaults() const {
+    return services_.defaults != nullptr ? *services_.defaults : userDefaults();
+}
+
+Clock::Monotonic BrowserBlocker::monotonicNow() const {
+    return services_.clock->monotonicNow();
+}
+
+double BrowserBlocker::uptime() const {
+    return std::chrono::duration<double>(monotonicNow().time_since_epoch()).count();
+}
+
+std::set<std::string> BrowserBlocker::runningIDs() const {
+    std::set<std::string> ids;
+    if (services_.workspace) {
+        for (const auto& app : services_.workspace->runningApps())
+            ids.insert(app.bundleID);
+    }
+    return ids;
+}
+
+bool BrowserBlocker::anyConnected() const {
+    return std::ranges::any_of(installed_, [&](const Browser& browser) {
+        auto found = access_.find(browser.id);
+        return found != access_.end() && found->second == Access::connected;
+    });
+}
+
+std::optional<QString> BrowserBlocker::warning() const {
+    if (!checked_ || !hasSiteRules_)
+        return std::nullopt;
+    if (!anyConnected())
+        return localized(QStringLiteral("No browser is connected, so websites aren't blocked."));
+    if (!services_.blockPagePort || !services_.blockPagePort())
+        return localized(QStringLiteral(
+            "The block page couldn't start, so blocked sites open as blank pages. Reopen Halven Moor."));
+    QStringList names;
+    for (const auto& browser : installed_) {
+        auto found = access_.find(browser.id);
+        if (running_.contains(browser.id) && (found == access_.end() || found->second != Access::connected))
+            names.append(QString::fromStdString(browser.name));
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    if (names.size() == 1)
+        return localized(QStringLiteral("%@ isn't connected, so websites aren't blocked there."),
+                         {names.first()});
+    return localized(QStringLiteral("%@ aren't connected, so websites aren't blocked there."),
+                     {formattedList(names)});
+}
+
+bool BrowserBlocker::everConnected() {
+    if (everConnected_)
+        return *everConnected_;
+    QSettings& settings = defaults();
+    bool ever = settings.value(everConnectedKey, false).toBool();
+    if (!ever) {
+        const QStringList keys = settings.allKeys();
+        ever = std::ranges::any_of(keys, [&](const QString& key) {
+            return key.startsWith(QLatin1String(connectedKeyPrefix)) && settings.value(key, false).toBool();
+        });
+        if (ever)
+            settings.setValue(everConnectedKey, true);
+    }
+    everConnected_ = ever;
+    return ever;
+}
+
 void BrowserBlocker::setSession(std::optional<Session> session) {
-    if (session == session_) {
+    if (session_ == session)
+        return;
+    session_ = std::move(session);
+    applyPolicy();
+    emit sessionChanged();
+}
+
+void BrowserBlocker::applyPolicy() {
+    policy_ = WebBlockPolicy(session_, blocks_);
+    // A desktop process is never throttled the way the system the policy's
+    // activity was made for throttles idle apps, so no activity is held.
+    assign(hasSiteRules_, !policy_.isEmpty());
+}
+
+// ---- Loops -----------------------------------------------------------------
+
+void BrowserBlocker::start() {
+    if (started_)
+        return;
+    started_ = true;
+    scheduleScan();
+    scheduleEnforce();
+}
+
+void BrowserBlocker::scheduleScan() {
+    scan([this] { QTimer::singleShot(services_.scanPause, this, [this] { scheduleScan(); }); });
+}
+
+void BrowserBlocker::scheduleEnforce() {
+    enforce([this] {
+        closeUnconnected();
+        QTimer::singleShot(services_.enforcePause, this, [this] { scheduleEnforce(); });
+    });
+}
+
+// ---- Scan and permission ----------------------------------------------------------
+
+void BrowserBlocker::scan(std::function<void()> done) {
+    const double now = uptime();
+    if (now - lastScan_ > 30) {
+        lastScan_ = now;
+        InstalledBrowsers found = services_.discover ? services_.discover() : InstalledBrowsers{};
+        assign(installed_, std::move(found.installed));
+        assign(unsupported_, std::move(found.unsupported));
+    }
+    std::set<std::string> running;
+    const std::set<std::string> ids = runningIDs();
+    for (const auto& browser : installed_)
+        if (ids.contains(browser.id))
+            running.insert(browser.id);
+    assign(running_, std::move(running));
+    bool seeded = false;
+    for (const auto& browser : installed_) {
+        if (access_.contains(browser.id))
+            continue;
+        access_[browser.id] = defaults().value(connectedKey(browser.id), false).toBool()
+                                  ? Access::connected
+                                  : Access::needsPermission;
+        seeded = true;
+    }
+    if (seeded)
+        emit changed();
+    for (const auto& id : running_) {
+        if (asking_.insert(id).second)
+            probe(id);
+    }
+    awaitProbes(probeWaits, [this, done = std::move(done)] {
+        assign(checked_, true);
+        if (done)
+            done();
+    });
+}
+
+void BrowserBlocker::probe(const std::string& browser) {
+    scripts_->permissionStatus(browser, [this, browser](int status) {
+        asking_.erase(browser);
+        if (setConnected(status, browser))
+            probed_.insert(browser);
+    });
+}
+
+void BrowserBlocker::awaitProbes(int attemptsLeft, std::function<void()> done) {
+    const bool waiting =
+        std::ranges::any_of(running_, [&](const std::string& id) { return asking_.contains(id); });
+    if (!waiting || attemptsLeft == 0) {
+        done();
         return;
     }
-    session_ = std::move(session);
-    emit sessionChanged();
+    QTimer::singleShot(services_.probeWait, this, [this, attemptsLeft, done = std::move(done)]() mutable {
+        awaitProbes(attemptsLeft - 1, std::move(done));
+    });
+}
+
+bool BrowserBlocker::setConnected(int status, const std::string& browser) {
+    Access access;
+    switch (status) {
+    case allowed:
+        access = Access::connected;
+        break;
+    case notAskedYet:
+        access = Access::needsPermission;
+        break;
+    case refused:
+        access = Access::denied;
+        break;
+    default:
+        return false;
+    }
+    access_[browser] = access;
+    if (status == allowed)
+        notes_.erase(browser);
+    emit changed();
+    defaults().setValue(connectedKey(browser), status == allowed);
+    if (status == allowed && !everConnected()) {
+        everConnected_ = true;
+        defaults().setValue(everConnectedKey, true);
+    }
+    return true;
+}
+
+void BrowserBlocker::connectBrowser(const Browser& browser) {
+    if (connecting_ || !services_.connectAction)
+        return;
+    assign(connecting_, std::optional<std::string>(browser.id));
+    if (notes_.erase(browser.id) > 0)
+        emit changed();
+    services_.connectAction(browser, [this, browser] { askToConnect(browser, 0); });
+}
+
+void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
+    scripts_->permissionStatus(browser.id, [this, browser, attempt](int status) {
+        const QString name = QString::fromStdString(browser.name);
+        if (status == notRunning) {
+            if (attempt + 1 == connectQuestions) {
+                notes_[browser.id] = localized(QStringLiteral("%@ didn't answer. Try again."), {name});
+                emit changed();
+                finishConnect(browser.id);
+                return;
+            }
+            QTimer::singleShot(services_.connectRetry, this,
+                               [this, browser, attempt] { askToConnect(browser, attempt + 1); });
+            return;
+        }
+        setConnected(status, browser.id);
+        if (status == refused) {
+            notes_[browser.id] = localized(
+                QStringLiteral("In System Settings, turn on %@ under Halven Moor, then come back."), {name});
+            emit changed();
+        } else if (status != allowed) {
+            notes_[browser.id] = localized(QStringLiteral("%@ didn't answer. Try again."), {name});
+            emit changed();
+        }
+        finishConnect(browser.id);
+    });
+}
+
+void BrowserBlocker::finishConnect(const std::string&) {
+    assign(connecting_, std::optional<std::string>());
+}
+
+void BrowserBlocker::handleScriptError(std::optional<int> error, const std::string& browser) {
+    if (error == ScriptError::timedOut)
+        restUntil_[browser] = monotonicNow() + restAfterTimeout;
+    else if (error == ScriptError::notAllowed)
+        setConnected(refused, browser);
+}
+
+bool BrowserBlocker::isResting(const std::string& browser) const {
+    auto found = restUntil_.find(browser);
+    return found != restUntil_.end() && monotonicNow() < found->second;
+}
+
+// ---- Enforce pass -------------------------------------------------------------------
+
+void BrowserBlocker::enforce(std::function<void()> done) {
+    if (!done)
+        done = [] {};
+    if (policy_.isEmpty()) {
+        done();
+        return;
+    }
+    enforceBrowser(std::make_shared<const std::vector<Browser>>(installed_),
+                   std::make_shared<const std::set<std::string>>(runningIDs()), 0, std::move(done));
+}
+
+void BrowserBlocker::enforceBrowser(std::shared_ptr<const std::vector<Browser>> browsers,
+                                    std::shared_ptr<const std::set<std::string>> running, std::size_t index,
+                                    std::function<void()> done) {
+    if (index >= browsers->size()) {
+        done();
+        return;
+    }
+    const std::string id = (*browsers)[index].id;
+    auto next = [this, browsers, running, index, done] {
+        enforceBrowser(browsers, running, index + 1, done);
+    };
+    auto access = access_.find(id);
+    if (access == access_.end() || access->second != Access::connected || isResting(id) ||
+        !running->contains(id)) {
+        next();
+        return;
+    }
+    auto read = [this, id, next] {
+        scripts_->readTabs(id, [this, id, next](std::optional<Tabs> tabs) {
+            if (!tabs) {
+                next();
+                return;
+            }
+            enforceTabs(id, std::make_shared<const Tabs>(std::move(*tabs)), 0, 0, next);
+        });
+    };
+    const auto adult = policy_.adultBlockName();
+    if (adult && defaults().value(closesPrivateWindowsKey, false).toBool()) {
+        scripts_->closePrivateWindows(id, [this, id, adult, read](int closed) {
+            if (closed > 0)
+                reportBlocked(*adult, std::string(WebBlockPolicy::privateWindowLabel), id);
+            read();
+        });
+        return;
+    }
+    read();
+}
+
+void BrowserBlocker::enforceTabs(const std::string& browser, std::shared_ptr<const Tabs> tabs,
+                                 std::size_t window, std::size_t tab, std::function<void()> next) {
+    while (window < tabs->size()) {
+        if (tab >= (*tabs)[window].size()) {
+            ++window;
+            tab = 0;
+            continue;
+        }
+        if (isResting(browser)) {
+            next();
+            return;
+        }
+        const std::string& url = (*tabs)[window][tab];
+        auto decision = policy_.decide(
+            url, [this](const std::string& ref) { return services_.channels->cachedChannel(ref); });
+        auto advance = [this, browser, tabs, window, tab, next] {
+            enforceTabs(browser, tabs, window, tab + 1, next);
+        };
+        const int w = static_cast<int>(window) + 1;
+        const int t = static_cast<int>(tab) + 1;
+        if (decision && decision->kind() == WebBlockPolicy::Decision::Kind::block) {
+            const WebBlockPolicy::Match match = *decision->match();
+            const std::string page = blockPageURL(match.blockName, match.host).toStdString();
+            scripts_->redirectTab(browser, w, t, url, page, [this, browser, match, advance] {
+                reportBlocked(match.blockName, match.host, browser);
+                advance();
+            });
+            return;
+        }
+        if (decision && decision->kind() == WebBlockPolicy::Decision::Kind::rewrite) {
+            const std::string target = decision->text();
+            const std::string key = browser + "/" + std::to_string(window) + "/" + std::to_string(tab);
+            switch (rewrites_.allow(key, target, monotonicNow())) {
+            case RewriteGuard::Answer::skip:
+                break;
+            case RewriteGuard::Answer::rewrite:
+                scripts_->redirectTab(browser, w, t, url, target, advance);
+                return;
+            case RewriteGuard::Answer::giveUp: {
+                const QString host = QUrl(QString::fromStdString(target), QUrl::StrictMode).host();
+                const std::string site = host.isEmpty() ? "search" : host.toStdString();
+                const std::string blockName = localized(QStringLiteral("SafeSearch")).toStdString();
+                scripts_->redirectTab(browser, w, t, url, blockPageURL(blockName, site).toStdString(),
+                                      advance);
+                return;
+            }
+            }
+        }
+        ++tab;
+    }
+    next();
+}
+
+QString BrowserBlocker::blockPageURL(const std::string& blockName, const std::string& site) const {
+    const auto port = services_.blockPagePort ? services_.blockPagePort() : std::nullopt;
+    if (!port || *port <= 0 || *port > 65535)
+        return QStringLiteral("about:blank");
+    auto item = [](const char* name, const QString& value) {
+        return QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    QString url = QStringLiteral("http://127.0.0.1:%1/?").arg(*port);
+    url += item("site", blockedItemDisplayName(QString::fromStdString(site)));
+    url += QLatin1Char('&') + item("block", QString::fromStdString(blockName));
+    if (opensLeft) {
+        if (auto opens = opensLeft(blockName))
+            url += QLatin1Char('&') + item("opens", QString::number(*opens));
+    }
+    return url;
+}
+
+void BrowserBlocker::reportBlocked(const std::string& blockName, const std::string& site,
+                                   const std::string& browser) {
+    if (!reports_.shouldReport(site, monotonicNow()))
+        return;
+    if (onBlocked)
+        onBlocked(BlockedEvent{BlockedEvent::Kind::host, site, services_.clock->now(), browser});
+    if (onBlockedBy)
+        onBlockedBy(blockName);
+}
+
+// ---- Closing unconnected browsers ----------------------------------------------------------
+
+void BrowserBlocker::closeUnconnected() {
+    BrowserClosing::Inputs inputs;
+    inputs.checked = checked_;
+    inputs.locked = locked;
+    inputs.everConnected = checked_ && everConnected();
+    inputs.installed = installed_;
+    inputs.unsupported = unsupported_;
+    for (const auto& [id, access] : access_)
+        if (access == Access::connected)
+            inputs.connected.insert(id);
+    inputs.probed = probed_;
+    inputs.connecting = connecting_;
+    class NoApps final : public Workspace {
+      public:
+        std::vector<WorkspaceApp> runningApps() override { return {}; }
+        bool terminate(const WorkspaceApp&) override { return false; }
+        bool forceTerminate(const WorkspaceApp&) override { return false; }
+    } none;
+    Workspace& workspace = services_.workspace ? *services_.workspace : none;
+    auto countdowns = closer_.pass(inputs, workspace, uptime());
+    if (!countdowns)
+        return;
+    for (const auto& countdown : *countdowns) {
+        const bool known = std::ranges::any_of(
+            closing_, [&](const Closing& c) { return c.browser.id == countdown.browser.id; });
+        if (!known && onClosing)
+            onClosing(countdown);
+    }
+    assign(closing_, std::move(*countdowns));
 }
 
 } // namespace halvenmoor

@@ -1,38 +1,185 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <QObject>
+#include <QString>
 
+#include "Halvenmoor/browser/BlockReports.h"
+#include "Halvenmoor/browser/BrowserClosing.h"
+#include "Halvenmoor/browser/ChannelLookup.h"
+#include "Halvenmoor/browser/RewriteGuard.h"
+#include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/support/Clock.h"
+#include "HalvenmoorCore/web/WebBlockPolicy.h"
+#include "platform/Workspace.h"
+#include "platform/browser/BrowserDiscovery.h"
+#include "platform/browser/BrowserModel.h"
+#include "platform/browser/ScriptThread.h"
+
+class QSettings;
+class QTimer;
 
 namespace halvenmoor {
 
-// The browser enforcement service. Lives on the main thread.
+// Enforces websites in the user's browsers: every 2.8 seconds it looks for
+// installed and running browsers and whether they are connected, and every
+// 0.7 seconds it reads every tab of each connected browser, sends blocked
+// tabs to the block page, rewrites searches to strict SafeSearch, closes
+// private windows when asked to, reports what it blocked, and closes the
+// browsers it can't read while websites are locked. Lives on the main thread;
+// only the browser scripts run on a thread of their own.
 class BrowserBlocker : public QObject {
     Q_OBJECT
   public:
-    explicit BrowserBlocker(QObject* parent = nullptr) : QObject(parent) {}
+    enum class Access { connected, needsPermission, denied };
+    using Closing = BrowserClosingCountdown;
 
-    // Told of each blocked page the blocker reports, on the main thread;
-    // nothing happens while it is unset.
-    std::function<void(const BlockedEvent&)> onBlocked;
+    // Permission answers, as the browser scripts report them.
+    static constexpr int allowed = 0;
+    static constexpr int notAskedYet = ScriptError::notAskedYet;
+    static constexpr int refused = ScriptError::notAllowed;
+    static constexpr int notRunning = ScriptError::notRunning;
 
-    // The session the blocker enforces, or none.
+    struct Services {
+        std::shared_ptr<BrowserModel> browsers;            // none: no browser answers
+        std::shared_ptr<const Clock> clock;                // none: the system's
+        std::shared_ptr<Workspace> workspace;              // none: no app runs
+        std::function<InstalledBrowsers()> discover;       // none: nothing is installed
+        QSettings* defaults = nullptr;                     // none: the app's user defaults
+        std::shared_ptr<ChannelLookup> channels;           // none: no channel is known
+        std::function<std::optional<int>()> blockPagePort; // none: the block page is down
+        // Connects a browser: installs what lets the browser's extension
+        // reach the app and shows the user the remaining steps; calls done
+        // when that is over. None: nothing can be connected.
+        std::function<void(const Browser&, std::function<void()> done)> connectAction;
+        std::chrono::milliseconds scanPause{2800};
+        std::chrono::milliseconds enforcePause{700};
+        std::chrono::milliseconds probeWait{100};
+        std::chrono::milliseconds connectRetry{500};
+
+        // The system's browsers, apps and clock, and the app's user defaults.
+        static Services system();
+    };
+
+    explicit BrowserBlocker(QObject* parent = nullptr);
+    explicit BrowserBlocker(Services services, QObject* parent = nullptr);
+    ~BrowserBlocker() override;
+
+    // ---- What the views and the shell read ----
+    const std::vector<Browser>& installed() const { return installed_; }
+    const std::map<std::string, Access>& access() const { return access_; }
+    const std::set<std::string>& running() const { return running_; }
+    const std::vector<Browser>& unsupported() const { return unsupported_; }
+    const std::optional<std::string>& connecting() const { return connecting_; }
+    const std::map<std::string, QString>& notes() const { return notes_; }
+    bool checked() const { return checked_; }
+    const std::vector<Closing>& closing() const { return closing_; }
+    bool hasSiteRules() const { return hasSiteRules_; }
+    // Whether some installed browser is connected.
+    bool anyConnected() const;
+    // The status line: why websites aren't blocked right now, or none.
+    std::optional<QString> warning() const;
+    // Whether any browser was ever connected (worked out on first use).
+    bool everConnected();
+
+    // ---- What the shell and the daemon write ----
     const std::optional<Session>& session() const { return session_; }
-
     // Stores the session; when it differs from the one stored before (two
-    // absent sessions are equal), the blocker works out its web policy anew.
+    // absent sessions are equal), the web policy is worked out anew.
     void setSession(std::optional<Session> session);
+    // The blocks that apply outside sessions; applyPolicy() makes them count.
+    void setBlocks(std::vector<Block> blocks) { blocks_ = std::move(blocks); }
+    void applyPolicy();
+    bool locked = false; // some website block is locked now
+
+    // Told of each blocked page it reports.
+    std::function<void(const BlockedEvent&)> onBlocked;
+    // Told the name of the block of each page it reports.
+    std::function<void(const std::string& blockName)> onBlockedBy;
+    // Asked how many timed opens a block has left today; none when it offers none.
+    std::function<std::optional<int>(const std::string& blockName)> opensLeft;
+    // Told of each browser newly counted down for closing.
+    std::function<void(const Closing&)> onClosing;
+
+    // Starts the two loops; once.
+    void start();
+    // Connects a browser (the user pressed Connect); one at a time.
+    void connectBrowser(const Browser& browser);
+
+    // ---- One pass each; the loops run them ----
+    void scan(std::function<void()> done = {});
+    void enforce(std::function<void()> done = {});
+    void closeUnconnected();
+    // Records a permission answer; false when it was none of the three answers.
+    bool setConnected(int status, const std::string& browser);
+    QString blockPageURL(const std::string& blockName, const std::string& site) const;
+    void reportBlocked(const std::string& blockName, const std::string& site, const std::string& browser);
+    // Whether the browser rests after it stopped answering.
+    bool isResting(const std::string& browser) const;
 
   signals:
-    // The stored session changed, so the web policy must be worked out anew.
+    // The stored session changed, so the web policy was worked out anew.
     void sessionChanged();
+    // One of the fields the views read changed.
+    void changed();
 
   private:
+    using Tabs = ScriptThread::Tabs;
+
+    QSettings& defaults() const;
+    Clock::Monotonic monotonicNow() const;
+    double uptime() const;
+    std::set<std::string> runningIDs() const;
+    void handleScriptError(std::optional<int> error, const std::string& browser);
+    void scheduleScan();
+    void scheduleEnforce();
+    void probe(const std::string& browser);
+    void awaitProbes(int attemptsLeft, std::function<void()> done);
+    void askToConnect(const Browser& browser, int attempt);
+    void finishConnect(const std::string& browser);
+    void enforceBrowser(std::shared_ptr<const std::vector<Browser>> browsers,
+                        std::shared_ptr<const std::set<std::string>> running, std::size_t index,
+                        std::function<void()> done);
+    void enforceTabs(const std::string& browser, std::shared_ptr<const Tabs> tabs, std::size_t window,
+                     std::size_t tab, std::function<void()> next);
+    template <class T> void assign(T& field, T value);
+
+    Services services_;
+    std::vector<Browser> installed_;
+    std::map<std::string, Access> access_;
+    std::set<std::string> running_;
+    std::vector<Browser> unsupported_;
+    std::optional<std::string> connecting_;
+    std::map<std::string, QString> notes_;
+    bool checked_ = false;
+    std::vector<Closing> closing_;
+    std::optional<bool> everConnected_;
+    BrowserClosing closer_;
+    double lastScan_ = -60;
+    bool hasSiteRules_ = false;
+    std::set<std::string> probed_;
+    std::set<std::string> asking_;
     std::optional<Session> session_;
+    std::vector<Block> blocks_;
+    WebBlockPolicy policy_;
+    std::unique_ptr<ScriptThread> scripts_;
+    // When a browser that stopped answering may be asked again.
+    std::map<std::string, Clock::Monotonic> restUntil_;
+    RewriteGuard rewrites_;
+    BlockReports reports_;
+    bool started_ = false;
+    QTimer* scanTimer_ = nullptr;
+    QTimer* enforceTimer_ = nullptr;
 };
 
 } // namespace halvenmoor

@@ -26,6 +26,7 @@ AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
     dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
+    dependencies.browsers = BrowserBlocker::Services::system();
     return dependencies;
 }
 
@@ -39,8 +40,18 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker.
-    browsers_ = std::make_shared<BrowserBlocker>();
+    // 2. The browser blocker, with its block page (not listening yet) and
+    // its video-channel look-up.
+    blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
+    BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
+    browserServices.defaults = &defaults_;
+    if (!browserServices.channels) {
+        browserServices.channels = SystemServices::channelLookup();
+    }
+    browserServices.blockPagePort = [page = QPointer<BlockPageService>(blockPage_.get())] {
+        return page ? page->port() : std::nullopt;
+    };
+    browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
     // 3. The blocks store.
     blocks_ = std::make_unique<ObservableBlocksStore>(
         dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder, defaults_,
@@ -92,8 +103,8 @@ void AppEnvironment::wire() {
             self->blocksChanged();
         }
     };
-    // 4-7. The timed opens and browser blocker callbacks join here with
-    // their services.
+    // 4-7. The timed opens callbacks (onBlockedBy, opensLeft) join here with
+    // their service.
     // 8-9. The blocks store's lock questions.
     blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
     blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
@@ -101,9 +112,8 @@ void AppEnvironment::wire() {
     };
     // 10-12. The schedules, settings lock and places callbacks join here with
     // their services.
-    // 13. Panels are left alone while a browser is being connected; the
-    // blocker's connection state joins here with the browser scan.
-    lockGuard_->isConnecting = [] { return false; };
+    // 13. Panels are left alone while a browser is being connected.
+    lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
     // 14. The Login Items panel is left alone while the login agent waits
     // for the user's approval.
     lockGuard_->awaitsApproval = [self] {
@@ -126,12 +136,19 @@ void AppEnvironment::wire() {
             self->guardNotice(what);
         }
     };
-    // 16. The blocker's closing countdowns go to Notifier::closingWarning()
-    // once the browser scan reports them.
+    // 16. Each browser newly counted down for closing.
+    browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
+        if (self) {
+            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
+                                            closing.canConnect);
+        }
+    };
 }
 
 void AppEnvironment::start() {
-    // 1. The browser blocker's loops start here with the browser scan.
+    // 1. The block page starts listening, then the browser blocker's loops.
+    blockPage_->start();
+    browsers_->start();
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.
@@ -184,8 +201,8 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     // 1. The history store takes the finished sessions here.
     // 2. Notices of the session.
     notifier_->update(state, websitesExposed());
-    // 3. The blocker's lock flag (isAnySiteBlockLocked()) joins here with the
-    // blocker's policy.
+    // 3. The blocker's lock flag.
+    browsers_->locked = isAnySiteBlockLocked();
     // 4. The guard runs while anything is locked.
     lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
     // 5-6. The notch and the timed opens take the state here.
@@ -211,8 +228,10 @@ void AppEnvironment::offerOpen(const DaemonState& state) {
 void AppEnvironment::applyEnforcement() {
     const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
                                             dependencies_.clock->now());
-    // The places store's setNeeded(plan.locationNeeded) and the blocker's
-    // blocks (plan.kept, then applyPolicy()) join here with their services.
+    // The places store's setNeeded(plan.locationNeeded) joins here with the
+    // places store.
+    browsers_->setBlocks(plan.kept);
+    browsers_->applyPolicy();
     feed_->setStandingApps(plan.standingApps);
 }
 
@@ -368,13 +387,12 @@ const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
 }
 
 bool AppEnvironment::browserConnected() const {
-    return false;
+    return browsers_->anyConnected();
 }
 
 bool AppEnvironment::websitesExposed() const {
-    // The blocker has not checked any browser before its scan exists, and a
-    // finding made before the first check is never a warning.
-    return false;
+    // A finding made before the first check of the browsers is never a warning.
+    return browsers_->checked() && browsers_->hasSiteRules() && !browsers_->anyConnected();
 }
 
 } // namespace halvenmoor

@@ -14,6 +14,8 @@
 
 #include "Halvenmoor/blocks/BlocksScreenModel.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
+#include "Halvenmoor/browser/BlockPageService.h"
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -35,7 +37,6 @@
 
 namespace halvenmoor {
 
-class BrowserBlocker;
 class NotificationCenter;
 class ShowWindowSignal;
 
@@ -57,6 +58,9 @@ class AppEnvironment : public QObject {
     // give their own.
     struct Dependencies {
         std::optional<DaemonClient::Collaborators> daemon; // none: the system's
+        // The browsers, running apps and hooks of the browser blocker; none:
+        // no browser is found. Its user defaults are always the container's.
+        std::optional<BrowserBlocker::Services> browsers;
         std::chrono::milliseconds daemonTick = DaemonClient::tickInterval;
         std::chrono::milliseconds monitorPause = SessionMonitor::interval;
         std::optional<LockGuard::Platform> guard;          // none: the system's
@@ -69,6 +73,7 @@ class AppEnvironment : public QObject {
         std::shared_ptr<Clock> clock;     // none: the system's
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
+        BlockPageServer::Options blockPage;           // the block page's ports and limits
 
         static Dependencies system();
     };
@@ -81,6 +86,7 @@ class AppEnvironment : public QObject {
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
     ObservableBlocksStore& blocks() { return *blocks_; }
+    BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
@@ -159,6 +165,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
     std::unique_ptr<ObservableBlocksStore> blocks_;
+    std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;

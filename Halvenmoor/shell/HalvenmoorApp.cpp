@@ -5,6 +5,7 @@
 
 #include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlocksView.h"
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -119,17 +120,24 @@ void HalvenmoorApp::makeMenuBarExtra() {
     auto* panel = extra_->panel();
     QObject::connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this,
                      [&environment] { environment.showMainWindow(); });
-    // The label follows the monitor: the running session and its clock.
+    // The label follows the monitor (the running session and its clock) and
+    // the browser blocker (browsers about to be closed, its status line).
     auto relabel = [this, &environment, panel] {
         const SessionMonitor& monitor = environment.monitor();
+        const BrowserBlocker& browsers = *environment.browsers();
         MenuBarLabelInput input;
+        for (const auto& closing : browsers.closing()) {
+            input.closing.push_back({QString::fromStdString(closing.browser.name), closing.seconds});
+        }
         input.session = monitor.state().activeSession;
         input.monitorNow = monitor.now();
         input.clockNow = environment.clock().now();
         extra_->setLabelInput(input);
         panel->setSession(monitor.state().activeSession);
+        panel->setBrowsers({browsers.checked(), browsers.anyConnected(), browsers.warning()});
     };
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
+    QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, this, relabel);
     relabel();
     connectQuickStart(*panel, environment);
 }

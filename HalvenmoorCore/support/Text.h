@@ -21,6 +21,10 @@ bool sameIgnoringCase(std::string_view a, std::string_view b);
 // through unchanged.
 std::string lowercased(std::string_view text);
 
+// The text in Unicode normalization form C, so a letter written composed or
+// decomposed has one form; ill-formed text is returned as it stands.
+std::string normalizedNFC(std::string_view text);
+
 // True when the text holds no byte above 0x7F.
 bool isASCII(std::string_view text);
 

@@ -1,6 +1,9 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
+#include <arpa/inet.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -17,6 +21,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -105,6 +110,18 @@ class RecordingCenter final : public NotificationCenter {
     std::vector<QString> identifiers;
 };
 
+// A loopback port that is free now, from the kernel's ephemeral range.
+int freeLoopbackPort() {
+    const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
@@ -126,6 +143,9 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.clock = clock_;
         dependencies.listenForShowWindow = showWindowBus.has_value();
         dependencies.showWindowBus = std::move(showWindowBus);
+        // A port of its own, so a running app and parallel tests never meet.
+        dependencies.blockPage.firstPort = static_cast<std::uint16_t>(blockPagePort_);
+        dependencies.blockPage.portCount = 1;
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -135,6 +155,7 @@ class AppEnvironmentTest : public ::testing::Test {
     std::shared_ptr<ProcessScanner> scanner_;
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
+    int blockPagePort_ = freeLoopbackPort();
 };
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
@@ -146,6 +167,11 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_TRUE(env->client().isStarted());
     // The browser blocker is the daemon's web enforcer.
     EXPECT_TRUE(waitUntil([&] { return test::stateOf(env->client()).filterAvailable; }));
+    // The block page listens, and blocked tabs are sent to it.
+    EXPECT_TRUE(waitUntil([&] { return env->blockPage().port() == blockPagePort_; }));
+    EXPECT_TRUE(env->browsers()
+                    ->blockPageURL("Social", "x.test")
+                    .startsWith(QStringLiteral("http://127.0.0.1:%1/?").arg(blockPagePort_)));
     // Nothing locked, nothing guarded; an app run from outside the install
     // folder registers no login agent by itself.
     EXPECT_FALSE(env->lockGuard().locked());
@@ -262,6 +288,29 @@ TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     EXPECT_EQ(std::count(center_->identifiers.begin(), center_->identifiers.end(),
                          QStringLiteral("blocked-example.com")),
               1);
+}
+
+TEST_F(AppEnvironmentTest, TheBrowserBlockerWarnsWhenNoBrowserBlocksTheSessionsWebsites) {
+    auto env = make();
+    Block block = test::makeBlock("Reading", {});
+    block.websites = {{"example.com", false}};
+    std::optional<DaemonReply<Session>> reply;
+    QObject context;
+    env->startSession(StartSessionRequest{block, Tier::gentle, 1500}, &context,
+                      [&reply](const DaemonReply<Session>& r) { reply = r; });
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    auto posted = [&](const QString& identifier) {
+        return std::find(center_->identifiers.begin(), center_->identifiers.end(), identifier) !=
+               center_->identifiers.end();
+    };
+    // The daemon hands the session to the blocker, whose first scan finds no
+    // connected browser.
+    EXPECT_TRUE(waitUntil([&] { return posted(QStringLiteral("exposed")); }));
+    EXPECT_TRUE(env->browsers()->hasSiteRules());
+
+    // Its closing countdowns become notices.
+    env->browsers()->onClosing({{"org.mozilla.firefox", "Firefox"}, 60, false});
+    EXPECT_TRUE(posted(QStringLiteral("closing-org.mozilla.firefox")));
 }
 
 TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {

@@ -87,6 +87,13 @@ TEST(Text, ComparesIgnoringCaseAndComposition) {
     EXPECT_FALSE(sameIgnoringCase("cafe", "caf\u00E9"));
 }
 
+TEST(Text, NormalizesToComposedForms) {
+    EXPECT_EQ(normalizedNFC("e\u0301te\u0301"), "\u00e9t\u00e9");
+    EXPECT_EQ(normalizedNFC("\u00e9"), "\u00e9");
+    EXPECT_EQ(normalizedNFC("plain"), "plain");
+    EXPECT_EQ(normalizedNFC("bad\xff"), "bad\xff");
+}
+
 TEST(Text, TellsLettersFromNumbersAndMarks) {
     EXPECT_TRUE(isLetter("a"));
     EXPECT_TRUE(isLetter("e\u0301"));

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvenmoor {
+
+// One browser window as the browser itself reports it.
+struct BrowserWindow {
+    std::int64_t id = 0;              // the browser's own id, stable while the window lives
+    bool incognito = false;           // a private window
+    std::string mode = "normal";      // "normal" or "incognito"
+    std::vector<std::string> tabURLs; // the address of every tab, in tab order
+
+    bool operator==(const BrowserWindow&) const = default;
+};
+
+// Why a call to a browser failed. A browser that stops answering times out;
+// one whose bridge went away mid-call is no longer connected.
+enum class BrowserFailure { timedOut, notConnected, noSuchObject, failed };
+
+class BrowserModelError : public std::runtime_error {
+  public:
+    BrowserModelError(BrowserFailure failure, const std::string& message)
+        : std::runtime_error(message), failure_(failure) {}
+    BrowserFailure failure() const { return failure_; }
+
+  private:
+    BrowserFailure failure_;
+};
+
+// The windows and tabs of the browsers on this machine, by browser
+// application id ("org.chromium.Chromium", ...). Calls may block the calling
+// thread while the browser answers (never longer than the backend's
+// deadline), so they are made from the script thread only. Every call but
+// isRunning and isConnected throws BrowserModelError when it fails.
+class BrowserModel {
+  public:
+    virtual ~BrowserModel() = default;
+
+    // Whether a process of that browser runs for this user.
+    virtual bool isRunning(const std::string& appID) = 0;
+
+    // Whether that browser can be read and changed. A running browser that is
+    // not connected is one whose automation was not allowed.
+    virtual bool isConnected(const std::string& appID) = 0;
+
+    // The browser's windows, front to back.
+    virtual std::vector<BrowserWindow> windows(const std::string& appID) = 0;
+
+    // Puts newURL into the tab at tabIndex (counted from 0) of that window,
+    // but only while the tab still shows expectedURL; says whether it did.
+    virtual bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
+                           const std::string& expectedURL, const std::string& newURL) = 0;
+
+    virtual void closeWindow(const std::string& appID, std::int64_t windowID) = 0;
+};
+
+// Browsers held in memory, for tests and for machines without a bridge. Safe
+// to change from one thread while another thread calls it.
+class InMemoryBrowserModel : public BrowserModel {
+  public:
+    struct Browser {
+        bool running = true;
+        bool connected = true;
+        std::vector<BrowserWindow> windows; // front to back
+    };
+
+    void setBrowser(const std::string& appID, Browser browser);
+    void removeBrowser(const std::string& appID);
+    std::optional<Browser> browser(const std::string& appID) const;
+
+    // The next call of any kind to that browser fails this way (once).
+    void failNextCall(const std::string& appID, BrowserFailure failure);
+
+    // Every call made, oldest first, as "windows org.chromium.Chromium",
+    // "setTabURL <app> <window> <tab> <new>", "closeWindow <app> <window>".
+    std::vector<std::string> calls() const;
+    void clearCalls();
+
+    bool isRunning(const std::string& appID) override;
+    bool isConnected(const std::string& appID) override;
+    std::vector<BrowserWindow> windows(const std::string& appID) override;
+    bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
+                   const std::string& expectedURL, const std::string& newURL) override;
+    void closeWindow(const std::string& appID, std::int64_t windowID) override;
+
+  private:
+    Browser& connectedBrowser(const std::string& appID); // with mutex_ held
+    void throwIfFailing(const std::string& appID);       // with mutex_ held
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Browser> browsers_;
+    std::map<std::string, BrowserFailure> failures_;
+    std::vector<std::string> calls_;
+};
+
+} // namespace halvenmoor

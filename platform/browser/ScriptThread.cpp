@@ -1,0 +1,228 @@
+#include "platform/browser/ScriptThread.h"
+
+#include <pthread.h>
+
+namespace halvenmoor {
+
+ScriptThread::ScriptThread(BrowserModel& browsers, Post post)
+    : browsers_(browsers), engine_(browsers), post_(std::move(post)) {
+    thread_ = std::thread([this] { loop(); });
+}
+
+ScriptThread::~ScriptThread() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ScriptThread::enqueue(std::function<void()> job) {
+    {
+        std::lock_guard guard(lock_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void ScriptThread::loop() {
+    pthread_setname_np(pthread_self(), "browser scripts");
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+ScriptResult ScriptThread::execute(const std::string& source, const std::optional<std::string>& key) {
+    std::shared_ptr<const CompiledScript> script;
+    if (key) {
+        auto found = cache_.find(*key);
+        if (found != cache_.end())
+            script = found->second;
+    }
+    if (!script) {
+        script = std::make_shared<const CompiledScript>(ScriptEngine::compile(source));
+        if (key)
+            cache_[*key] = script;
+    }
+    return engine_.run(*script);
+}
+
+const std::map<std::string, std::string, std::less<>>& ScriptThread::privateWindowTests() {
+    // Chromium is the one browser most Linux systems carry; it answers the
+    // same private-window question as the browsers built on it.
+    static const std::map<std::string, std::string, std::less<>> tests{
+        {"com.google.Chrome", R"(mode of window i is "incognito")"},
+        {"com.microsoft.edgemac", R"(mode of window i is "incognito")"},
+        {"com.brave.Browser", R"(mode of window i is "incognito")"},
+        {"com.vivaldi.Vivaldi", R"(mode of window i is "incognito")"},
+        {"com.operasoftware.Opera", R"(mode of window i is "incognito")"},
+        {"company.thebrowser.Browser", "incognito of window i"},
+        {"org.chromium.Chromium", R"(mode of window i is "incognito")"},
+    };
+    return tests;
+}
+
+std::string ScriptThread::escaped(std::string_view text) {
+    std::string doubled;
+    for (char c : text) {
+        if (c == '\\')
+            doubled += '\\';
+        doubled += c;
+    }
+    std::string out;
+    for (char c : doubled) {
+        if (c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string ScriptThread::closePrivateWindowsScript(std::string_view browser, std::string_view privateTest) {
+    const std::string id = escaped(browser);
+    return "with timeout of 1 seconds\n"
+           "  if application id \"" +
+           id +
+           "\" is running then\n"
+           "    tell application id \"" +
+           id +
+           "\"\n"
+           "      set n to 0\n"
+           "      repeat with i from (count of windows) to 1 by -1\n"
+           "        try\n"
+           "          if " +
+           std::string(privateTest) +
+           " then\n"
+           "            close window i\n"
+           "            set n to n + 1\n"
+           "          end if\n"
+           "        end try\n"
+           "      end repeat\n"
+           "      return n\n"
+           "    end tell\n"
+           "  end if\n"
+           "  return 0\n"
+           "end timeout";
+}
+
+std::string ScriptThread::readTabsScript(std::string_view browser) {
+    const std::string id = escaped(browser);
+    return "with timeout of 1 seconds\n"
+           "  if application id \"" +
+           id +
+           "\" is running then\n"
+           "    tell application id \"" +
+           id +
+           "\"\n"
+           "      set out to {}\n"
+           "      repeat with i from 1 to count of windows\n"
+           "        try\n"
+           "          set end of out to (URL of every tab of window i)\n"
+           "        on error\n"
+           "          set end of out to {}\n"
+           "        end try\n"
+           "      end repeat\n"
+           "      return out\n"
+           "    end tell\n"
+           "  end if\n"
+           "  return {}\n"
+           "end timeout";
+}
+
+std::string ScriptThread::redirectTabScript(std::string_view browser, int window, int tab,
+                                            std::string_view from, std::string_view to) {
+    const std::string id = escaped(browser);
+    const std::string w = std::to_string(window);
+    const std::string t = std::to_string(tab);
+    return "with timeout of 1 seconds\n"
+           "  if application id \"" +
+           id +
+           "\" is running then\n"
+           "    tell application id \"" +
+           id +
+           "\"\n"
+           "      if (URL of tab " +
+           t + " of window " + w + ") is \"" + escaped(from) + "\" then set URL of tab " + t + " of window " +
+           w + " to \"" + escaped(to) +
+           "\"\n"
+           "    end tell\n"
+           "  end if\n"
+           "end timeout";
+}
+
+ScriptThread::Tabs ScriptThread::readTabList(const ScriptValue& result) {
+    Tabs tabs;
+    for (const auto& window : result.items) {
+        std::vector<std::string> urls;
+        for (const auto& tab : window.items)
+            urls.push_back(tab.kind == ScriptValue::Kind::text ? tab.text : std::string());
+        tabs.push_back(std::move(urls));
+    }
+    return tabs;
+}
+
+void ScriptThread::permissionStatus(const std::string& browser, std::function<void(int status)> done) {
+    enqueue([this, browser, done = std::move(done)]() mutable {
+        int status = ScriptError::notRunning;
+        try {
+            if (browsers_.isRunning(browser))
+                status = browsers_.isConnected(browser) ? 0 : ScriptError::notAllowed;
+        } catch (const std::exception&) {
+            // A browser that can't say whether it runs gives no answer.
+        }
+        post_([done = std::move(done), status] { done(status); });
+    });
+}
+
+void ScriptThread::closePrivateWindows(const std::string& browser, std::function<void(int closed)> done) {
+    const auto& tests = privateWindowTests();
+    auto test = tests.find(browser);
+    if (test == tests.end()) {
+        post_([done = std::move(done)] { done(0); });
+        return;
+    }
+    run<int>(
+        closePrivateWindowsScript(browser, test->second), "private " + browser,
+        [](const ScriptValue& value) {
+            return value.kind == ScriptValue::Kind::integer ? static_cast<std::int32_t>(value.integer) : 0;
+        },
+        [this, browser, done = std::move(done)](std::optional<int> closed, std::optional<int> error) {
+            if (handleScriptError)
+                handleScriptError(error, browser);
+            done(closed.value_or(0));
+        });
+}
+
+void ScriptThread::readTabs(const std::string& browser, std::function<void(std::optional<Tabs>)> done) {
+    run<Tabs>(readTabsScript(browser), browser, readTabList,
+              [this, browser, done = std::move(done)](std::optional<Tabs> tabs, std::optional<int> error) {
+                  if (handleScriptError)
+                      handleScriptError(error, browser);
+                  done(std::move(tabs));
+              });
+}
+
+void ScriptThread::redirectTab(const std::string& browser, int window, int tab, const std::string& from,
+                               const std::string& to, std::function<void()> done) {
+    run<bool>(
+        redirectTabScript(browser, window, tab, from, to), std::nullopt,
+        [](const ScriptValue&) { return true; },
+        [this, browser, done = std::move(done)](std::optional<bool>, std::optional<int> error) {
+            if (handleScriptError)
+                handleScriptError(error, browser);
+            done();
+        });
+}
+
+} // namespace halvenmoor

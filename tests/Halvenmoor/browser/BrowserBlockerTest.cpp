@@ -1,0 +1,387 @@
+#include "Halvenmoor/browser/BrowserBlocker.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/FakeClock.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::FakeClock;
+
+const std::string chromium = "org.chromium.Chromium";
+const std::string chrome = "com.google.Chrome";
+const std::string firefox = "org.mozilla.firefox";
+
+Block websiteBlock(std::string name, std::vector<WebsiteRule> websites) {
+    Block block;
+    block.name = std::move(name);
+    block.websites = std::move(websites);
+    block.isEnabled = true;
+    return block;
+}
+
+// The running apps as the test sets them, and what was asked to quit.
+class RecordingWorkspace final : public Workspace {
+  public:
+    std::vector<WorkspaceApp> apps;
+    std::vector<std::string> quits;
+
+    std::vector<WorkspaceApp> runningApps() override { return apps; }
+    bool terminate(const WorkspaceApp& app) override {
+        quits.push_back("terminate " + app.bundleID + " " + std::to_string(app.process.pid));
+        return true;
+    }
+    bool forceTerminate(const WorkspaceApp& app) override {
+        quits.push_back("force " + app.bundleID + " " + std::to_string(app.process.pid));
+        return true;
+    }
+
+    void run(const std::string& id, std::int32_t pid, std::uint64_t started, bool regular = true) {
+        WorkspaceApp app;
+        app.bundleID = id;
+        app.process.pid = pid;
+        app.process.startTime = started;
+        app.regular = regular;
+        apps.push_back(app);
+    }
+};
+
+// A blocker over in-memory browsers, a clock the test moves, running apps
+// the test sets and user defaults in a temporary file.
+class BrowserBlockerTest : public ::testing::Test {
+  protected:
+    BrowserBlockerTest() : settings(folder.filePath("defaults.ini"), QSettings::IniFormat) {
+        BrowserBlocker::Services services;
+        services.browsers = browsers;
+        services.clock = clock;
+        services.workspace = workspace;
+        services.defaults = &settings;
+        services.discover = [this] { return discovered; };
+        services.blockPagePort = [this] { return port; };
+        services.probeWait = std::chrono::milliseconds(1);
+        services.connectRetry = std::chrono::milliseconds(1);
+        services.connectAction = [this](const Browser& browser, std::function<void()> done) {
+            connectActions.push_back(browser.id);
+            done();
+        };
+        blocker = std::make_unique<BrowserBlocker>(std::move(services));
+        blocker->onBlocked = [this](const BlockedEvent& event) {
+            reports.push_back(event.identifier + " in " + event.sourceApp.value_or("?"));
+        };
+        blocker->onClosing = [this](const BrowserBlocker::Closing& closing) { announced.push_back(closing); };
+    }
+
+    // Runs one pass to its end, with the answers of its scripts.
+    void run(void (BrowserBlocker::*pass)(std::function<void()>)) {
+        bool done = false;
+        (blocker.get()->*pass)([&] { done = true; });
+        for (int i = 0; i < 100000 && !done; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done);
+    }
+
+    void connectRunning(const std::string& id, std::vector<BrowserWindow> windows) {
+        browsers->setBrowser(id, {true, true, std::move(windows)});
+        workspace->run(id, 100, 1);
+    }
+
+    void scanWith(std::vector<Browser> installed, std::vector<Browser> unsupported = {}) {
+        discovered = {std::move(installed), std::move(unsupported)};
+        run(&BrowserBlocker::scan);
+    }
+
+    void block(std::vector<Block> blocks) {
+        blocker->setBlocks(std::move(blocks));
+        blocker->applyPolicy();
+    }
+
+    std::vector<std::string> tabs(const std::string& id, std::int64_t window) {
+        const auto browser = browsers->browser(id);
+        for (const auto& w : browser->windows)
+            if (w.id == window)
+                return w.tabURLs;
+        return {};
+    }
+
+    QTemporaryDir folder;
+    QSettings settings;
+    std::shared_ptr<InMemoryBrowserModel> browsers = std::make_shared<InMemoryBrowserModel>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    InstalledBrowsers discovered;
+    std::optional<int> port = 47821;
+    std::vector<std::string> connectActions;
+    std::vector<std::string> reports;
+    std::vector<BrowserBlocker::Closing> announced;
+    std::unique_ptr<BrowserBlocker> blocker;
+};
+
+TEST_F(BrowserBlockerTest, ScanFindsBrowsersAndWhetherTheyAreConnected) {
+    settings.setValue(QString::fromStdString("browserConnected." + chrome), true);
+    connectRunning(chromium, {});
+    browsers->setBrowser(firefox, {true, false, {}});
+    browsers->setBrowser("com.brave.Browser", {true, false, {}});
+    workspace->run("com.brave.Browser", 200, 1);
+    scanWith({{"com.brave.Browser", "Brave"}, {chrome, "Chrome"}, {chromium, "Chromium"}});
+
+    EXPECT_TRUE(blocker->checked());
+    EXPECT_EQ(blocker->running(), (std::set<std::string>{chromium, "com.brave.Browser"}));
+    // Chrome is not running: it keeps what the defaults remembered.
+    EXPECT_EQ(blocker->access(), (std::map<std::string, BrowserBlocker::Access>{
+                                     {chrome, BrowserBlocker::Access::connected},
+                                     {chromium, BrowserBlocker::Access::connected},
+                                     {"com.brave.Browser", BrowserBlocker::Access::denied}}));
+    EXPECT_TRUE(settings.value(QString::fromStdString("browserConnected." + chromium)).toBool());
+    EXPECT_TRUE(settings.value("browserEverConnected").toBool());
+
+    // A second scan within 30 seconds keeps the lists, even with a new browser.
+    discovered.installed.push_back({"com.vivaldi.Vivaldi", "Vivaldi"});
+    clock->advance(29);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->installed().size(), 3u);
+    clock->advance(2);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->installed().size(), 4u);
+}
+
+TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteOnce) {
+    connectRunning(chromium, {{11, false, "normal", {"https://ok.test/"}},
+                              {22, false, "normal", {"a", "https://bad.test/x", "https://bad.test/y"}}});
+    scanWith({{chromium, "Chromium"}});
+    blocker->opensLeft = [](const std::string& name) {
+        return name == "Focus" ? std::optional<int>(2) : std::nullopt;
+    };
+
+    // Nothing to enforce: no browser is even asked.
+    browsers->clearCalls();
+    run(&BrowserBlocker::enforce);
+    EXPECT_TRUE(browsers->calls().empty());
+
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    run(&BrowserBlocker::enforce);
+    const std::string page = "http://127.0.0.1:47821/?site=bad.test&block=Focus&opens=2";
+    EXPECT_EQ(tabs(chromium, 22), (std::vector<std::string>{"a", page, page}));
+    EXPECT_EQ(tabs(chromium, 11), std::vector<std::string>{"https://ok.test/"});
+    EXPECT_EQ(reports, std::vector<std::string>{"bad.test in " + chromium});
+    EXPECT_EQ(browsers->calls(), (std::vector<std::string>{
+                                     "windows " + chromium,
+                                     "windows " + chromium,
+                                     "setTabURL " + chromium + " 22 1 " + page,
+                                     "windows " + chromium,
+                                     "setTabURL " + chromium + " 22 2 " + page,
+                                 }));
+
+    // Without the block page server, blocked tabs go to a blank page.
+    port.reset();
+    browsers->setBrowser(chromium, {true, true, {{5, false, "normal", {"https://bad.test/"}}}});
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(tabs(chromium, 5), std::vector<std::string>{"about:blank"});
+}
+
+TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsBlocked) {
+    auto windows = std::vector<BrowserWindow>{{1, true, "incognito", {"a"}},
+                                              {2, false, "normal", {"b"}},
+                                              {3, true, "incognito", {"c"}},
+                                              {4, true, "incognito", {"d"}}};
+    connectRunning(chrome, windows);
+    scanWith({{chrome, "Chrome"}});
+    Block adult = websiteBlock("Clean", {});
+    adult.presets = {PresetID::adult};
+    block({adult});
+
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(browsers->browser(chrome)->windows.size(), 4u);
+
+    settings.setValue("closesPrivateWindows", true);
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(browsers->browser(chrome)->windows.size(), 1u);
+    EXPECT_EQ(reports, std::vector<std::string>{"Private window in " + chrome});
+}
+
+TEST_F(BrowserBlockerTest, ABrowserThatTimedOutRestsTwoSecondsWhateverTheWallClockDoes) {
+    connectRunning(chromium, {{1, false, "normal", {"https://bad.test/"}}});
+    scanWith({{chromium, "Chromium"}});
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+
+    browsers->failNextCall(chromium, BrowserFailure::timedOut);
+    run(&BrowserBlocker::enforce);
+    EXPECT_TRUE(blocker->isResting(chromium));
+    EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{"https://bad.test/"});
+
+    clock->advance(1);
+    browsers->clearCalls();
+    run(&BrowserBlocker::enforce);
+    EXPECT_TRUE(browsers->calls().empty());
+
+    // The wall clock is set back an hour; two seconds have still passed.
+    clock->set(clock->now() - 3600);
+    clock->advance(1.1);
+    EXPECT_FALSE(blocker->isResting(chromium));
+    run(&BrowserBlocker::enforce);
+    EXPECT_NE(tabs(chromium, 1).front().find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(BrowserBlockerTest, ABrowserThatRefusesIsRecordedAsDenied) {
+    connectRunning(chromium, {{1, false, "normal", {"https://bad.test/"}}});
+    scanWith({{chromium, "Chromium"}});
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    browsers->setBrowser(chromium, {true, false, {}});
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::denied);
+    EXPECT_FALSE(settings.value(QString::fromStdString("browserConnected." + chromium)).toBool());
+}
+
+TEST_F(BrowserBlockerTest, RewritesSearchesUntilThePageKeepsFightingBack) {
+    const std::string search = "https://www.google.com/search?q=cats";
+    const std::string safe = "https://www.google.com/search?q=cats&safe=active";
+    connectRunning(chromium, {{1, false, "normal", {search}}});
+    scanWith({{chromium, "Chromium"}});
+    Block safeBlock = websiteBlock("Safe", {});
+    safeBlock.safeSearch = true;
+    block({safeBlock});
+
+    auto pageAnswersWithTheUnsafeSearch = [&] {
+        browsers->setBrowser(chromium, {true, true, {{1, false, "normal", {search}}}});
+    };
+    for (int rewrite = 0; rewrite < 4; ++rewrite) {
+        run(&BrowserBlocker::enforce);
+        EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{safe}) << rewrite;
+        pageAnswersWithTheUnsafeSearch();
+        clock->advance(1);
+        run(&BrowserBlocker::enforce); // too soon: skipped
+        EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{search});
+        clock->advance(2.5);
+    }
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(tabs(chromium, 1).front(), "http://127.0.0.1:47821/?site=www.google.com&block=SafeSearch");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreLocked) {
+    settings.setValue("browserEverConnected", true);
+    connectRunning(chromium, {});
+    workspace->run(firefox, 310, 50, false); // a helper process, not the app
+    workspace->run(firefox, 300, 40);
+    workspace->run(firefox, 305, 45);
+    workspace->run(chrome, 400, 1);
+    browsers->setBrowser(chrome, {true, false, {}});
+    scanWith({{chrome, "Chrome"}, {chromium, "Chromium"}}, {{firefox, "Firefox"}});
+
+    blocker->closeUnconnected();
+    EXPECT_TRUE(blocker->closing().empty()) << "nothing is locked";
+
+    blocker->locked = true;
+    blocker->closeUnconnected();
+    using Closing = BrowserBlocker::Closing;
+    const std::vector<Closing> expected{{{chrome, "Chrome"}, 60, true}, {{firefox, "Firefox"}, 60, false}};
+    EXPECT_EQ(blocker->closing(), expected);
+    EXPECT_EQ(announced, expected);
+
+    clock->advance(30);
+    // Chrome is being connected: its countdown stands still.
+    blocker->connectBrowser({chrome, "Chrome"});
+    EXPECT_EQ(blocker->connecting(), chrome);
+    blocker->closeUnconnected();
+    clock->advance(30);
+    blocker->closeUnconnected();
+    EXPECT_EQ(blocker->closing().at(0).seconds, 30);
+    EXPECT_EQ(workspace->quits, std::vector<std::string>{"terminate " + firefox + " 300"});
+    EXPECT_EQ(announced.size(), 2u);
+
+    clock->advance(8);
+    blocker->closeUnconnected();
+    EXPECT_EQ(workspace->quits.size(), 1u);
+    clock->advance(0.5);
+    blocker->closeUnconnected();
+    EXPECT_EQ(workspace->quits.back(), "force " + firefox + " 300");
+}
+
+TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
+    browsers->setBrowser(chrome, {true, false, {}});
+    workspace->run(chrome, 400, 1);
+    scanWith({{chrome, "Chrome"}});
+    blocker->connectBrowser({chrome, "Chrome"});
+    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(connectActions, std::vector<std::string>{chrome});
+    EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::denied);
+    EXPECT_FALSE(blocker->notes().at(chrome).isEmpty());
+
+    browsers->setBrowser(chrome, {true, true, {}});
+    blocker->connectBrowser({chrome, "Chrome"});
+    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::connected);
+    EXPECT_FALSE(blocker->notes().contains(chrome));
+}
+
+TEST_F(BrowserBlockerTest, WarnsWhyWebsitesArentBlocked) {
+    EXPECT_FALSE(blocker->warning());
+    browsers->setBrowser(chrome, {true, false, {}});
+    workspace->run(chrome, 400, 1);
+    scanWith({{chrome, "Chrome"}, {chromium, "Chromium"}, {"com.brave.Browser", "Brave"}});
+    EXPECT_FALSE(blocker->warning()) << "nothing to block";
+
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    EXPECT_EQ(blocker->warning(), QStringLiteral("No browser is connected, so websites aren't blocked."));
+
+    connectRunning(chromium, {});
+    browsers->setBrowser("com.brave.Browser", {true, false, {}});
+    workspace->run("com.brave.Browser", 500, 1);
+    clock->advance(40);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->warning(),
+              QStringLiteral("Chrome and Brave aren't connected, so websites aren't blocked there."));
+    port.reset();
+    EXPECT_EQ(
+        blocker->warning(),
+        QStringLiteral(
+            "The block page couldn't start, so blocked sites open as blank pages. Reopen Halven Moor."));
+}
+
+TEST(RewriteGuard, AllowsFourRewritesAtLeastThreeSecondsApartThenGivesUp) {
+    using Answer = RewriteGuard::Answer;
+    RewriteGuard guard;
+    const Clock::Monotonic start{};
+    auto at = [&](double seconds) {
+        return start +
+               std::chrono::duration_cast<Clock::Monotonic::duration>(std::chrono::duration<double>(seconds));
+    };
+    struct Step {
+        double at;
+        Answer answer;
+    };
+    const std::vector<Step> timeline{{0, Answer::rewrite}, {1, Answer::skip},     {3.5, Answer::rewrite},
+                                     {7, Answer::rewrite}, {10, Answer::rewrite}, {12, Answer::skip},
+                                     {13, Answer::giveUp}, {20, Answer::giveUp},  {40, Answer::rewrite}};
+    for (const auto& step : timeline)
+        EXPECT_EQ(guard.allow("b/0/0", "https://s/", at(step.at)), step.answer) << step.at;
+
+    RewriteGuard full;
+    for (int i = 0; i < 200; ++i)
+        full.allow("b/0/" + std::to_string(i), "t", at(i * 0.01));
+    EXPECT_EQ(full.allow("b/1/0", "t", at(2.5)), Answer::rewrite);
+    EXPECT_EQ(full.size(), 200u);
+    // The key rewritten longest ago was dropped, so it starts over; a key
+    // that is still held is skipped this soon.
+    EXPECT_EQ(full.allow("b/0/0", "t", at(2.6)), Answer::rewrite);
+    EXPECT_EQ(full.allow("b/0/199", "t", at(2.6)), Answer::skip);
+}
+
+TEST(BlockReports, ReportsEachSiteOnceInTenSecondsAndAtMostEight) {
+    BlockReports reports;
+    const Clock::Monotonic start{};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(reports.shouldReport("site" + std::to_string(i), start));
+    EXPECT_FALSE(reports.shouldReport("site8", start + std::chrono::seconds(1)));
+    EXPECT_FALSE(reports.shouldReport("site0", start + std::chrono::seconds(9)));
+    EXPECT_TRUE(reports.shouldReport("site0", start + std::chrono::seconds(10)));
+}
+
+} // namespace
+} // namespace halvenmoor
