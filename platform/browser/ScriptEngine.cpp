@@ -256,6 +256,7 @@ class Parser {
 
     // Statements up to an "end" or "on error" line, which the caller reads.
     std::vector<Statement> block() {
+        Nesting nested(*this);
         std::vector<Statement> statements;
         for (;;) {
             skipNewlines();
@@ -388,6 +389,7 @@ class Parser {
     }
 
     Expression expression() {
+        Nesting nested(*this);
         Expression left = additive();
         if (!isWord("is"))
             return left;
@@ -414,6 +416,7 @@ class Parser {
 
     Expression unary() {
         if (isSymbol("-")) {
+            Nesting nested(*this);
             ++position_;
             Expression e;
             e.kind = Expression::Kind::negate;
@@ -484,8 +487,23 @@ class Parser {
         return e;
     }
 
+    // Bounds how deep blocks and expressions nest, so no text can exhaust
+    // the stack of the thread that compiles it.
+    static constexpr int maxNesting = 64;
+    struct Nesting {
+        explicit Nesting(Parser& parser) : parser_(parser) {
+            if (++parser_.nesting_ > maxNesting)
+                throw SyntaxError{"The script nests too deeply."};
+        }
+        ~Nesting() { --parser_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& parser_;
+    };
+
     std::vector<Token> tokens_;
     std::size_t position_ = 0;
+    int nesting_ = 0;
 };
 
 // An error that ends the script unless a try catches it.

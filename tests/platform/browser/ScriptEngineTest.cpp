@@ -134,9 +134,17 @@ TEST_F(ScriptEngineTest, RejectsEveryStatementItDoesNotKnow) {
         R"(set x to "bad \n escape")",
         "return 99999999999999999999999",
         "set window to 1",
+        "return " + std::string(100000, '(') + "1" + std::string(100000, ')'),
+        "return " + std::string(100000, '-') + "1",
+        [] {
+            std::string deep;
+            for (int i = 0; i < 10000; ++i)
+                deep += "try\n";
+            return deep;
+        }(),
     };
     for (const auto& source : sources) {
-        SCOPED_TRACE(source);
+        SCOPED_TRACE(source.substr(0, 80));
         CompiledScript script = ScriptEngine::compile(source);
         EXPECT_FALSE(script.compiled());
         ScriptResult result = engine.run(script);
