@@ -59,9 +59,12 @@ BrowserBlocker::BrowserBlocker(Services services, QObject* parent)
         services_.clock = std::make_shared<SystemClock>();
     if (!services_.channels)
         services_.channels = std::make_shared<NoChannelLookup>();
-    scripts_ = std::make_unique<ScriptThread>(*services_.browsers, [this](std::function<void()> answer) {
-        QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
-    });
+    scripts_ = std::make_unique<ScriptThread>(
+        *services_.browsers,
+        [this](std::function<void()> answer) {
+            QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+        },
+        services_.clock);
     scripts_->handleScriptError = [this](std::optional<int> error, const std::string& browser) {
         handleScriptError(error, browser);
     };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace halvenmoor {
@@ -514,7 +515,7 @@ struct ScriptFailure {
 
 class Runner {
   public:
-    explicit Runner(BrowserModel& browsers) : browsers_(browsers) {}
+    Runner(BrowserModel& browsers, const Clock& clock) : browsers_(browsers), clock_(clock) {}
 
     // True when a return ended the block; the value is then in result.
     bool block(const std::vector<Statement>& statements) {
@@ -539,10 +540,21 @@ class Runner {
     bool statement(const Statement& s) {
         switch (s.kind) {
         case Statement::Kind::timeout: {
-            // The browser model bounds each of its calls with its own
-            // deadline and reports running over it as a timeout.
-            integer(evaluate(s.expressions[0]));
-            return block(s.body);
+            // Each call to the browser within may take this long; one that
+            // answers later fails the script as timed out, although what it
+            // asked for may have happened. The model's own deadline ends the
+            // calls that never answer.
+            const std::int64_t seconds =
+                std::clamp<std::int64_t>(integer(evaluate(s.expressions[0])), 0, 86400);
+            auto outer = std::exchange(timeout_, std::chrono::seconds(seconds));
+            try {
+                const bool returned = block(s.body);
+                timeout_ = outer;
+                return returned;
+            } catch (const ScriptFailure&) {
+                timeout_ = outer;
+                throw;
+            }
         }
         case Statement::Kind::ifThen:
             return ifThen(s);
@@ -764,8 +776,20 @@ class Runner {
     }
 
     template <class F> auto call(F&& f) -> decltype(f()) {
+        const Clock::Monotonic started = clock_.monotonicNow();
+        auto inTime = [&] {
+            if (clock_.monotonicNow() - started > timeout_)
+                throw ScriptFailure{ScriptError::timedOut, "AppleEvent timed out."};
+        };
         try {
-            return f();
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                inTime();
+            } else {
+                auto answer = f();
+                inTime();
+                return answer;
+            }
         } catch (const BrowserModelError& error) {
             switch (error.failure()) {
             case BrowserFailure::timedOut:
@@ -784,6 +808,10 @@ class Runner {
     }
 
     BrowserModel& browsers_;
+    const Clock& clock_;
+    // How long one call to a browser may take; a script's own timeout
+    // replaces the default of two minutes.
+    Clock::Monotonic::duration timeout_ = std::chrono::minutes(2);
     std::map<std::string, ScriptValue> variables_;
     std::optional<std::string> target_;
     std::optional<std::vector<BrowserWindow>> windows_;
@@ -805,7 +833,7 @@ CompiledScript ScriptEngine::compile(std::string_view source) {
 ScriptResult ScriptEngine::run(const CompiledScript& script) {
     if (!script.compiled())
         return {std::nullopt, ScriptError::syntax, script.syntaxError()};
-    Runner runner(browsers_);
+    Runner runner(browsers_, *clock_);
     try {
         if (runner.block(script.statements_))
             return {std::move(runner.result), std::nullopt, {}};
