@@ -75,16 +75,22 @@ BrowserBlocker::BrowserBlocker(Services services, QObject* parent)
         services_.clock = std::make_shared<SystemClock>();
     if (!services_.channels)
         services_.channels = std::make_shared<NoChannelLookup>();
-    scripts_ = std::make_unique<ScriptThread>(*services_.browsers, [this](std::function<void()> answer) {
-        QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
-    });
+    scripts_ = std::make_unique<ScriptThread>(
+        *services_.browsers,
+        [this](std::function<void()> answer) {
+            QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+        },
+        services_.clock);
     scripts_->handleScriptError = [this](std::optional<int> error, const std::string& browser) {
         handleScriptError(error, browser);
     };
 }
 
 BrowserBlocker::~BrowserBlocker() {
-    // Waits for the script that runs; answers still queued die with this object.
+    // Waits for the script and the discovery that run; answers still queued
+    // die with this object.
+    if (discovery_.joinable())
+        discovery_.join();
     scripts_.reset();
 }
 
@@ -203,12 +209,29 @@ void BrowserBlocker::scheduleEnforce() {
 
 void BrowserBlocker::scan(std::function<void()> done) {
     const double now = uptime();
-    if (now - lastScan_ > 30) {
-        lastScan_ = now;
-        InstalledBrowsers found = services_.discover ? services_.discover() : InstalledBrowsers{};
-        assign(installed_, std::move(found.installed));
-        assign(unsupported_, std::move(found.unsupported));
+    if (now - lastScan_ <= 30 || !services_.discover) {
+        scanRunning(std::move(done));
+        return;
     }
+    lastScan_ = now;
+    // Reading the desktop entries takes the disk; the main thread goes on
+    // meanwhile. The previous discovery ended long ago: 30 seconds passed.
+    if (discovery_.joinable())
+        discovery_.join();
+    discovery_ = std::thread([this, discover = services_.discover, done = std::move(done)]() mutable {
+        auto found = std::make_shared<InstalledBrowsers>(discover());
+        QMetaObject::invokeMethod(
+            this,
+            [this, found, done = std::move(done)]() mutable {
+                assign(installed_, std::move(found->installed));
+                assign(unsupported_, std::move(found->unsupported));
+                scanRunning(std::move(done));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BrowserBlocker::scanRunning(std::function<void()> done) {
     std::set<std::string> running;
     const std::set<std::string> ids = runningIDs();
     for (const auto& browser : installed_)

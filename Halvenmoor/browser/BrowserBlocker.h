@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -27,7 +28,6 @@
 #include "platform/browser/ScriptThread.h"
 
 class QSettings;
-class QTimer;
 
 namespace halvenmoor {
 
@@ -51,10 +51,11 @@ class BrowserBlocker : public QObject {
     static constexpr int notRunning = ScriptError::notRunning;
 
     struct Services {
-        std::shared_ptr<BrowserModel> browsers;            // none: no browser answers
-        std::shared_ptr<const Clock> clock;                // none: the system's
-        std::shared_ptr<Workspace> workspace;              // none: no app runs
-        std::function<InstalledBrowsers()> discover;       // none: nothing is installed
+        std::shared_ptr<BrowserModel> browsers; // none: no browser answers
+        std::shared_ptr<const Clock> clock;     // none: the system's
+        std::shared_ptr<Workspace> workspace;   // none: no app runs
+        // Finds the installed browsers, on a thread of its own; none: nothing is installed.
+        std::function<InstalledBrowsers()> discover;
         QSettings* defaults = nullptr;                     // none: the app's user defaults
         std::shared_ptr<ChannelLookup> channels;           // none: no channel is known
         std::function<std::optional<int>()> blockPagePort; // none: the block page is down
@@ -143,6 +144,7 @@ class BrowserBlocker : public QObject {
     void handleScriptError(std::optional<int> error, const std::string& browser);
     void scheduleScan();
     void scheduleEnforce();
+    void scanRunning(std::function<void()> done);
     void probe(const std::string& browser);
     void awaitProbes(int attemptsLeft, std::function<void()> done);
     void askToConnect(const Browser& browser, int attempt);
@@ -177,9 +179,8 @@ class BrowserBlocker : public QObject {
     std::map<std::string, Clock::Monotonic> restUntil_;
     RewriteGuard rewrites_;
     BlockReports reports_;
+    std::thread discovery_; // finds the installed browsers off the main thread
     bool started_ = false;
-    QTimer* scanTimer_ = nullptr;
-    QTimer* enforceTimer_ = nullptr;
 };
 
 } // namespace halvenmoor

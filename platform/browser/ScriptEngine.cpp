@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace halvenmoor {
@@ -256,6 +257,7 @@ class Parser {
 
     // Statements up to an "end" or "on error" line, which the caller reads.
     std::vector<Statement> block() {
+        Nesting nested(*this);
         std::vector<Statement> statements;
         for (;;) {
             skipNewlines();
@@ -388,6 +390,7 @@ class Parser {
     }
 
     Expression expression() {
+        Nesting nested(*this);
         Expression left = additive();
         if (!isWord("is"))
             return left;
@@ -414,6 +417,7 @@ class Parser {
 
     Expression unary() {
         if (isSymbol("-")) {
+            Nesting nested(*this);
             ++position_;
             Expression e;
             e.kind = Expression::Kind::negate;
@@ -484,8 +488,23 @@ class Parser {
         return e;
     }
 
+    // Bounds how deep blocks and expressions nest, so no text can exhaust
+    // the stack of the thread that compiles it.
+    static constexpr int maxNesting = 64;
+    struct Nesting {
+        explicit Nesting(Parser& parser) : parser_(parser) {
+            if (++parser_.nesting_ > maxNesting)
+                throw SyntaxError{"The script nests too deeply."};
+        }
+        ~Nesting() { --parser_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& parser_;
+    };
+
     std::vector<Token> tokens_;
     std::size_t position_ = 0;
+    int nesting_ = 0;
 };
 
 // An error that ends the script unless a try catches it.
@@ -496,7 +515,7 @@ struct ScriptFailure {
 
 class Runner {
   public:
-    explicit Runner(BrowserModel& browsers) : browsers_(browsers) {}
+    Runner(BrowserModel& browsers, const Clock& clock) : browsers_(browsers), clock_(clock) {}
 
     // True when a return ended the block; the value is then in result.
     bool block(const std::vector<Statement>& statements) {
@@ -521,10 +540,21 @@ class Runner {
     bool statement(const Statement& s) {
         switch (s.kind) {
         case Statement::Kind::timeout: {
-            // The browser model bounds each of its calls with its own
-            // deadline and reports running over it as a timeout.
-            integer(evaluate(s.expressions[0]));
-            return block(s.body);
+            // Each call to the browser within may take this long; one that
+            // answers later fails the script as timed out, although what it
+            // asked for may have happened. The model's own deadline ends the
+            // calls that never answer.
+            const std::int64_t seconds =
+                std::clamp<std::int64_t>(integer(evaluate(s.expressions[0])), 0, 86400);
+            auto outer = std::exchange(timeout_, std::chrono::seconds(seconds));
+            try {
+                const bool returned = block(s.body);
+                timeout_ = outer;
+                return returned;
+            } catch (const ScriptFailure&) {
+                timeout_ = outer;
+                throw;
+            }
         }
         case Statement::Kind::ifThen:
             return ifThen(s);
@@ -746,8 +776,20 @@ class Runner {
     }
 
     template <class F> auto call(F&& f) -> decltype(f()) {
+        const Clock::Monotonic started = clock_.monotonicNow();
+        auto inTime = [&] {
+            if (clock_.monotonicNow() - started > timeout_)
+                throw ScriptFailure{ScriptError::timedOut, "AppleEvent timed out."};
+        };
         try {
-            return f();
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                inTime();
+            } else {
+                auto answer = f();
+                inTime();
+                return answer;
+            }
         } catch (const BrowserModelError& error) {
             switch (error.failure()) {
             case BrowserFailure::timedOut:
@@ -766,6 +808,10 @@ class Runner {
     }
 
     BrowserModel& browsers_;
+    const Clock& clock_;
+    // How long one call to a browser may take; a script's own timeout
+    // replaces the default of two minutes.
+    Clock::Monotonic::duration timeout_ = std::chrono::minutes(2);
     std::map<std::string, ScriptValue> variables_;
     std::optional<std::string> target_;
     std::optional<std::vector<BrowserWindow>> windows_;
@@ -787,7 +833,7 @@ CompiledScript ScriptEngine::compile(std::string_view source) {
 ScriptResult ScriptEngine::run(const CompiledScript& script) {
     if (!script.compiled())
         return {std::nullopt, ScriptError::syntax, script.syntaxError()};
-    Runner runner(browsers_);
+    Runner runner(browsers_, *clock_);
     try {
         if (runner.block(script.statements_))
             return {std::move(runner.result), std::nullopt, {}};

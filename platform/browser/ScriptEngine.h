@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HalvenmoorCore/support/Clock.h"
 #include "platform/browser/BrowserModel.h"
 
 namespace halvenmoor {
@@ -80,10 +81,14 @@ class CompiledScript {
 // with the expressions numbers, texts, {}, variables, (E), E + E, E - E,
 // E is E, count of windows, URL of every tab of window W,
 // URL of tab T of window W, mode of window W, incognito of window W.
-// Windows and tabs are counted from 1, front to back.
+// Windows and tabs are counted from 1, front to back. A call to a browser
+// that answers after the timeout in force fails with -1712.
 class ScriptEngine {
   public:
-    explicit ScriptEngine(BrowserModel& browsers) : browsers_(browsers) {}
+    // The clock times each call to a browser against the script's timeout;
+    // none: the system's.
+    explicit ScriptEngine(BrowserModel& browsers, std::shared_ptr<const Clock> clock = nullptr)
+        : browsers_(browsers), clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
     static CompiledScript compile(std::string_view source);
 
@@ -93,6 +98,7 @@ class ScriptEngine {
 
   private:
     BrowserModel& browsers_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 } // namespace halvenmoor

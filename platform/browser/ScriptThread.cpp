@@ -4,8 +4,8 @@
 
 namespace halvenmoor {
 
-ScriptThread::ScriptThread(BrowserModel& browsers, Post post)
-    : browsers_(browsers), engine_(browsers), post_(std::move(post)) {
+ScriptThread::ScriptThread(BrowserModel& browsers, Post post, std::shared_ptr<const Clock> clock)
+    : browsers_(browsers), engine_(browsers, std::move(clock)), post_(std::move(post)) {
     thread_ = std::thread([this] { loop(); });
 }
 

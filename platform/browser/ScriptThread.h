@@ -28,8 +28,9 @@ class ScriptThread {
     // The addresses of every tab, one list per window in window order.
     using Tabs = std::vector<std::vector<std::string>>;
 
-    // Starts the thread at once.
-    ScriptThread(BrowserModel& browsers, Post post);
+    // Starts the thread at once. The clock times the scripts' calls to the
+    // browsers (none: the system's).
+    ScriptThread(BrowserModel& browsers, Post post, std::shared_ptr<const Clock> clock = nullptr);
     // Drops the scripts not yet started and waits for the running one.
     ~ScriptThread();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/ScriptThread.h"
+#include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
 namespace {
@@ -66,6 +67,40 @@ TEST_F(ScriptEngineTest, AnswersForBrowsersThatCantBeReadWithTheirErrorNumbers) 
         else
             EXPECT_FALSE(result.value);
     }
+}
+
+// Browsers whose every answer takes as long as the test says, on its clock.
+class SlowBrowsers final : public InMemoryBrowserModel {
+  public:
+    explicit SlowBrowsers(testing::FakeClock& clock) : clock_(clock) {}
+    double delay = 0;
+
+    std::vector<BrowserWindow> windows(const std::string& appID) override {
+        auto answer = InMemoryBrowserModel::windows(appID);
+        clock_.advance(delay);
+        return answer;
+    }
+
+  private:
+    testing::FakeClock& clock_;
+};
+
+TEST(ScriptEngineTimeout, ACallAnsweredAfterTheScriptsTimeoutFailsAsTimedOut) {
+    auto clock = std::make_shared<testing::FakeClock>();
+    SlowBrowsers browsers(*clock);
+    browsers.setBrowser(chromium, {true, true, {window(1, {"a"})}});
+    ScriptEngine engine(browsers, clock);
+    const CompiledScript script = ScriptEngine::compile(ScriptThread::readTabsScript(chromium));
+
+    browsers.delay = 0.9;
+    EXPECT_FALSE(engine.run(script).errorNumber);
+    browsers.delay = 1.5;
+    EXPECT_EQ(engine.run(script).errorNumber, ScriptError::timedOut);
+    // Outside a timeout statement a call may take two minutes.
+    EXPECT_FALSE(engine
+                     .run(ScriptEngine::compile("tell application id \"" + chromium +
+                                                "\"\n  return count of windows\nend tell"))
+                     .errorNumber);
 }
 
 TEST_F(ScriptEngineTest, ClosesPrivateWindowsFromTheLastOneBackwards) {
@@ -134,9 +169,17 @@ TEST_F(ScriptEngineTest, RejectsEveryStatementItDoesNotKnow) {
         R"(set x to "bad \n escape")",
         "return 99999999999999999999999",
         "set window to 1",
+        "return " + std::string(100000, '(') + "1" + std::string(100000, ')'),
+        "return " + std::string(100000, '-') + "1",
+        [] {
+            std::string deep;
+            for (int i = 0; i < 10000; ++i)
+                deep += "try\n";
+            return deep;
+        }(),
     };
     for (const auto& source : sources) {
-        SCOPED_TRACE(source);
+        SCOPED_TRACE(source.substr(0, 80));
         CompiledScript script = ScriptEngine::compile(source);
         EXPECT_FALSE(script.compiled());
         ScriptResult result = engine.run(script);

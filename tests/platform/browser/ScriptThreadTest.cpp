@@ -64,6 +64,16 @@ TEST(ScriptThreadTexts, EscapeBackslashesBeforeQuotes) {
     EXPECT_EQ(ScriptThread::escaped(R"(")"), R"(\")");
 }
 
+TEST(ScriptThreadTexts, AWindowThatCantBeReadKeepsItsPlace) {
+    const ScriptValue result = ScriptValue::ofList({
+        ScriptValue::ofList({ScriptValue::ofText("a"), ScriptValue::ofInteger(7)}),
+        ScriptValue::ofInteger(3),
+        ScriptValue::ofList({ScriptValue::ofText("c")}),
+    });
+    EXPECT_EQ(ScriptThread::readTabList(result), (ScriptThread::Tabs{{"a", ""}, {}, {"c"}}));
+    EXPECT_EQ(ScriptThread::readTabList(ScriptValue::ofText("x")), ScriptThread::Tabs{});
+}
+
 TEST(ScriptThreadTexts, PrivateWindowTestsCoverTheChromiumFamilyAndArc) {
     const auto& tests = ScriptThread::privateWindowTests();
     EXPECT_EQ(tests.at("company.thebrowser.Browser"), "incognito of window i");
