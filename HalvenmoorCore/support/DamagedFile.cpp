@@ -1,8 +1,11 @@
 #include "HalvenmoorCore/support/DamagedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <dirent.h>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <tuple>
@@ -84,12 +87,58 @@ std::vector<Copy> listCopies(const std::filesystem::path& folder, const std::str
     return copies;
 }
 
+std::atomic<bool> damagedFileKept{false};
+
+struct Watchers {
+    std::mutex mutex;
+    std::size_t next = 0;
+    std::map<std::size_t, std::function<void()>> byId;
+};
+
+Watchers& watchers() {
+    static Watchers shared;
+    return shared;
+}
+
+void noteDamagedFile() {
+    damagedFileKept = true;
+    std::vector<std::function<void()>> toCall;
+    {
+        Watchers& all = watchers();
+        const std::lock_guard lock(all.mutex);
+        for (const auto& [id, watcher] : all.byId) {
+            toCall.push_back(watcher);
+        }
+    }
+    // Outside the lock: a watcher may register or drop watchers.
+    for (const auto& watcher : toCall) {
+        watcher();
+    }
+}
+
 bool pathExists(const std::filesystem::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace
+
+bool anyDamagedFileKept() {
+    return damagedFileKept;
+}
+
+DamagedFileWatch::DamagedFileWatch(std::function<void()> watcher) {
+    Watchers& all = watchers();
+    const std::lock_guard lock(all.mutex);
+    id_ = all.next++;
+    all.byId.emplace(id_, std::move(watcher));
+}
+
+DamagedFileWatch::~DamagedFileWatch() {
+    Watchers& all = watchers();
+    const std::lock_guard lock(all.mutex);
+    all.byId.erase(id_);
+}
 
 std::string damagedStamp(Date moment) {
     // The first and the last second of the years 0000 to 9999.
@@ -148,6 +197,7 @@ std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path
             ::unlink((folder / copies[i].name).c_str());
         }
     }
+    noteDamagedFile();
     return copyPath;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,25 @@ inline constexpr std::size_t keptDamagedCopies = 3;
 // nothing changed on disk).
 std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path& file, Date now,
                                                      std::size_t kept = keptDamagedCopies);
+
+// Whether any file of this process was moved aside as a damaged copy since
+// it started (keepDamagedFile succeeded). Never turns false again. Any thread.
+bool anyDamagedFileKept();
+
+// Runs `watcher` after every damaged copy this process makes, on the thread
+// that made it (the app's stores all run on its main thread). The user is
+// told until the app quits that something may be missing; a watcher
+// registered late reads anyDamagedFileKept() for what came before.
+class DamagedFileWatch {
+  public:
+    explicit DamagedFileWatch(std::function<void()> watcher);
+    ~DamagedFileWatch();
+    DamagedFileWatch(const DamagedFileWatch&) = delete;
+    DamagedFileWatch& operator=(const DamagedFileWatch&) = delete;
+
+  private:
+    std::size_t id_;
+};
 
 // The stamp of a copy made at `moment`: 20261215T093005Z. A moment outside the
 // years 0000 to 9999 is stamped at the nearer end of that span.

@@ -69,6 +69,53 @@ TEST(DamagedFile, EachFileKeepsItsOwnNewestCopies) {
                                     }));
 }
 
+// A clock set back makes the newest copy carry the oldest stamp; it holds
+// the file just lost, so it stays and the oldest of the others goes.
+TEST(DamagedFile, TheCopyJustMadeStaysWhenTheClockWentBack) {
+    TempFolder folder;
+    for (const char* stamp : {"20270101T000000Z", "20270102T000000Z", "20270103T000000Z"}) {
+        folder.write(std::string("blocks.json.damaged-") + stamp, "later");
+    }
+    const auto copy = keepDamagedFile(folder.write("blocks.json", "now"), moment);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(fileContents(*copy), "now");
+    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"blocks.json.damaged-20261215T093005Z",
+                                                              "blocks.json.damaged-20270102T000000Z",
+                                                              "blocks.json.damaged-20270103T000000Z"}));
+}
+
+// Numbers order as numbers: "-10" is newer than "-9", though it sorts
+// before it as text.
+TEST(DamagedFile, NumbersOrderAsNumbers) {
+    TempFolder folder;
+    for (const char* suffix : {"-8", "-9", "-10"}) {
+        folder.write(std::string("blocks.json.damaged-20261215T093005Z") + suffix, "old");
+    }
+    folder.write("blocks.json.damaged-20261215T093004Z", "older");
+    keepDamagedFile(folder.write("blocks.json", "new"), moment);
+    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"blocks.json.damaged-20261215T093005Z-10",
+                                                              "blocks.json.damaged-20261215T093005Z-11",
+                                                              "blocks.json.damaged-20261215T093005Z-9"}));
+}
+
+TEST(DamagedFile, WatchersHearOfEveryCopyMadeAndOfNothingElse) {
+    TempFolder folder;
+    int heard = 0;
+    {
+        const DamagedFileWatch watch([&] { ++heard; });
+        EXPECT_FALSE(keepDamagedFile(folder / "missing.json", moment));
+        EXPECT_EQ(heard, 0) << "a file that could not be moved is not noted";
+        ASSERT_TRUE(keepDamagedFile(folder.write("history.json", "x"), moment));
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(anyDamagedFileKept());
+        ASSERT_TRUE(keepDamagedFile(folder.write("history.json", "y"), moment));
+        EXPECT_EQ(heard, 2);
+    }
+    ASSERT_TRUE(keepDamagedFile(folder.write("history.json", "z"), moment));
+    EXPECT_EQ(heard, 2) << "a watch ends with its owner";
+    EXPECT_TRUE(anyDamagedFileKept());
+}
+
 TEST(DamagedFile, StampsOutsideTheFourDigitYearsAreClamped) {
     EXPECT_EQ(damagedStamp(moment + 0.9), "20261215T093005Z");
     EXPECT_EQ(damagedStamp(Date{1e300}), "99991231T235959Z");
