@@ -1,0 +1,251 @@
+#include "HalvenmoorCore/web/BlocksStore.h"
+
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+#include "HalvenmoorCore/support/DamagedFile.h"
+#include "HalvenmoorCore/support/PrivateFolder.h"
+#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/web/Presets.h"
+
+namespace halvenmoor {
+
+namespace {
+
+std::string englishKey(std::string_view key) {
+    return std::string(key);
+}
+
+Block madeBlock(std::string name, std::string icon) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = std::move(name);
+    block.icon = std::move(icon);
+    return block;
+}
+
+JsonFileStore<std::vector<Block>>::Codec blocksCodec() {
+    return {
+        .encode = [](const std::vector<Block>& blocks) { return BlocksFile::encode(blocks); },
+        .decode = [](const Json& json) { return BlocksFile::decode(json); },
+        .salvage =
+            [](const Json& json) {
+                auto salvaged = BlocksFile::read(json);
+                return salvaged ? std::optional<std::vector<Block>>(std::move(salvaged->blocks))
+                                : std::nullopt;
+            },
+    };
+}
+
+} // namespace
+
+std::vector<Block> premadeBlocks(const BlockNaming& naming) {
+    const BlockNaming& name = naming ? naming : BlockNaming(englishKey);
+    Block deepWork = madeBlock(name("Deep Work"), "block-deepwork");
+    deepWork.presets = {PresetID::social, PresetID::video, PresetID::news};
+    Block noSocial = madeBlock(name("No Social"), "block-nosocial");
+    noSocial.presets = {PresetID::social};
+    Block study = madeBlock(name("Study"), "block-study");
+    study.presets = {PresetID::social, PresetID::video, PresetID::games};
+    return {std::move(deepWork), std::move(noSocial), std::move(study)};
+}
+
+Block safeSearchBlock(const BlockNaming& naming) {
+    Block block = madeBlock(naming ? naming("SafeSearch") : englishKey("SafeSearch"), "block-safesearch");
+    block.safeSearch = true;
+    return block;
+}
+
+Block expandingPresets(Block block, const PresetDomains& domains) {
+    for (const PresetID preset : allPresetIDs) {
+        if (preset == PresetID::adult || !block.presets.contains(preset)) {
+            continue;
+        }
+        for (const std::string& host : domains ? domains(preset) : Presets::domains(preset)) {
+            const bool blocked =
+                std::any_of(block.websites.begin(), block.websites.end(), [&](const WebsiteRule& rule) {
+                    return rule.pattern == host && !rule.isException;
+                });
+            if (!blocked) {
+                block.websites.push_back(WebsiteRule{host, false});
+            }
+        }
+        block.presets.erase(preset);
+    }
+    return block;
+}
+
+BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
+    : services_(std::move(services)),
+      file_(folder / "blocks.json", blocksCodec(), services_.now, services_.pause) {
+    // The folder holds the user's rules: nobody else may look in.
+    (void)makePrivateFolder(folder);
+    ::chmod(folder.c_str(), 0700);
+    damagedFileKept_ = anyDamagedFileKept();
+    load();
+}
+
+void BlocksStore::load() {
+    StoreLoad<std::vector<Block>> loaded = file_.load();
+    if (loaded.damaged) {
+        // The file was moved aside (and what was kept written back) or, when
+        // it couldn't be, the store went read-only.
+        setDamagedFileKept();
+        blocks_ = loaded.value.value_or(std::vector<Block>{});
+        if (!loaded.value && loaded.keptCopy) {
+            write();
+        }
+    } else if (loaded.value) {
+        blocks_ = std::move(*loaded.value);
+    } else {
+        blocks_ = premadeBlocks(services_.naming);
+        for (const Block& block : blocks_) {
+            given_[block.id] = block.name;
+        }
+        write();
+    }
+
+    std::vector<Block> expanded;
+    expanded.reserve(blocks_.size());
+    for (const Block& block : blocks_) {
+        expanded.push_back(expandingPresets(block, services_.domains));
+    }
+    if (expanded != blocks_) {
+        blocks_ = std::move(expanded);
+        write();
+    }
+
+    if (services_.defaults != nullptr && !services_.defaults->addedSafeSearchBlock()) {
+        services_.defaults->setAddedSafeSearchBlock();
+        const bool hasSafeSearch =
+            std::any_of(blocks_.begin(), blocks_.end(), [](const Block& block) { return block.safeSearch; });
+        if (!hasSafeSearch) {
+            Block added = safeSearchBlock(services_.naming);
+            if (!given_.empty()) {
+                given_[added.id] = added.name;
+            }
+            blocks_.push_back(std::move(added));
+            write();
+        }
+    }
+}
+
+void BlocksStore::setBlocks(std::vector<Block> blocks) {
+    if (blocks == blocks_) {
+        blocks_ = std::move(blocks);
+        return;
+    }
+    blocks_ = std::move(blocks);
+    if (onBlocksChanged) {
+        onBlocksChanged();
+    }
+}
+
+std::optional<Block> BlocksStore::block(const Uuid& id) const {
+    const auto found =
+        std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& block) { return block.id == id; });
+    return found == blocks_.end() ? std::nullopt : std::optional<Block>(*found);
+}
+
+void BlocksStore::noteDamagedFile() {
+    setDamagedFileKept();
+}
+
+void BlocksStore::setDamagedFileKept() {
+    if (damagedFileKept_) {
+        return;
+    }
+    damagedFileKept_ = true;
+    if (onDamagedFileKeptChanged) {
+        onDamagedFileKeptChanged();
+    }
+}
+
+void BlocksStore::setSaveFailed(bool failed) {
+    if (saveFailed_ == failed) {
+        return;
+    }
+    saveFailed_ = failed;
+    if (onSaveFailedChanged) {
+        onSaveFailedChanged();
+    }
+}
+
+void BlocksStore::write() {
+    if (file_.readOnly()) {
+        // A file that couldn't be moved aside is never written over.
+        setSaveFailed(true);
+    } else {
+        try {
+            file_.save(blocks_);
+            setSaveFailed(false);
+        } catch (const std::exception&) {
+            // The blocks stay in memory; the next save writes them all again.
+            setSaveFailed(true);
+        }
+    }
+    if (onChange) {
+        onChange(blocks_);
+    }
+}
+
+bool BlocksStore::save(const Block& block, bool allowLocked, bool allowSiteLock) {
+    const std::optional<Block> old = this->block(block.id);
+    if (!allowLocked && old && isLocked(*old)) {
+        return false;
+    }
+    if (!allowSiteLock && refusesSiteLock(old, block)) {
+        return false;
+    }
+    std::vector<Block> changed = blocks_;
+    const auto found = std::find_if(changed.begin(), changed.end(),
+                                    [&](const Block& stored) { return stored.id == block.id; });
+    if (found == changed.end()) {
+        changed.push_back(block);
+    } else {
+        *found = block;
+    }
+    setBlocks(std::move(changed));
+    write();
+    return true;
+}
+
+void BlocksStore::remove(const Uuid& id) {
+    if (const auto old = block(id); old && isLocked(*old)) {
+        return;
+    }
+    std::vector<Block> kept = blocks_;
+    std::erase_if(kept, [&](const Block& block) { return block.id == id; });
+    setBlocks(std::move(kept));
+    write();
+}
+
+void BlocksStore::renameGivenBlocks() {
+    std::map<std::string, std::string> nameByIcon;
+    std::vector<Block> kinds = premadeBlocks(services_.naming);
+    kinds.push_back(safeSearchBlock(services_.naming));
+    for (const Block& kind : kinds) {
+        nameByIcon[kind.icon] = kind.name;
+    }
+    std::vector<Block> renamed = blocks_;
+    bool changed = false;
+    for (Block& block : renamed) {
+        const auto given = given_.find(block.id);
+        if (given == given_.end() || given->second != block.name || isLocked(block)) {
+            continue;
+        }
+        const auto name = nameByIcon.find(block.icon);
+        if (name != nameByIcon.end() && name->second != block.name) {
+            block.name = name->second;
+            given->second = name->second;
+            changed = true;
+        }
+    }
+    if (changed) {
+        setBlocks(std::move(renamed));
+        write();
+    }
+}
+
+} // namespace halvenmoor

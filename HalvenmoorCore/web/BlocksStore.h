@@ -1,0 +1,111 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/JsonFileStore.h"
+
+namespace halvenmoor {
+
+// The names the app gives the blocks it makes, in the app language: takes
+// the English key ("Deep Work"). The core has no text tables; the app passes
+// its lookup.
+using BlockNaming = std::function<std::string(std::string_view key)>;
+
+// The hosts of a site category (Presets::domains unless a test gives others).
+using PresetDomains = std::function<std::vector<std::string>(PresetID)>;
+
+// The one user default the store reads: the SafeSearch block has been offered
+// once on this machine.
+class BlocksDefaults {
+  public:
+    virtual ~BlocksDefaults() = default;
+    virtual bool addedSafeSearchBlock() const = 0;
+    virtual void setAddedSafeSearchBlock() = 0;
+};
+
+// The three blocks of a first run, newly made: "Deep Work", "No Social" and
+// "Study", all off, with their categories still as presets.
+std::vector<Block> premadeBlocks(const BlockNaming& naming);
+// A new block that only turns on strict search results, switched off.
+Block safeSearchBlock(const BlockNaming& naming);
+// The block with every category but adult turned into plain website rules
+// (a host already blocked by a non-exception rule is not added again) and
+// removed from its presets; adult stays a preset.
+Block expandingPresets(Block block, const PresetDomains& domains);
+
+// The user's blocks and their file blocks.json. Made once by the app; every
+// change goes through save() and remove(), which refuse to change a locked
+// block and to lock websites in while no browser can block them. A file that
+// can't be read whole is moved aside and what could be read written back;
+// when it can't be moved the store never writes. A failed write keeps the
+// blocks in memory, says so in saveFailed(), and the next save writes the
+// whole list again. Not thread-safe: the app's main thread only.
+class BlocksStore {
+  public:
+    struct Services {
+        BlockNaming naming{};               // none: the English keys themselves
+        PresetDomains domains{};            // none: the built-in lists
+        BlocksDefaults* defaults = nullptr; // none: no SafeSearch block is offered
+        JsonFileBase::Now now{};            // stamps damaged copies; none: the clock
+        JsonFileBase::Pause pause{};        // before the second read; none: a real sleep
+    };
+
+    BlocksStore(const std::filesystem::path& folder, Services services);
+
+    const std::vector<Block>& blocks() const { return blocks_; }
+    // Replaces the list in memory only; tells onBlocksChanged when it differs.
+    void setBlocks(std::vector<Block> blocks);
+    std::optional<Block> block(const Uuid& id) const;
+
+    // This store found its file damaged, or some file of the process was
+    // moved aside as a damaged copy.
+    bool damagedFileKept() const { return damagedFileKept_; }
+    // Some file of the process was moved aside (the process-wide notice).
+    void noteDamagedFile();
+    // The last write failed, or the store may not write at all.
+    bool saveFailed() const { return saveFailed_; }
+    bool readOnly() const { return file_.readOnly(); }
+    const std::filesystem::path& url() const { return file_.path(); }
+
+    // Inserts or replaces the block by id and writes the file; false (and no
+    // change) when refused: the stored block is locked and allowLocked is
+    // false, or refusesSiteLock answers true and allowSiteLock is false.
+    bool save(const Block& block, bool allowLocked, bool allowSiteLock);
+    // Removes the block and writes the file, unless the stored block is locked.
+    void remove(const Uuid& id);
+    // Renames the blocks the app made during this run and nobody renamed to
+    // their names in the current language (onboarding, language change).
+    void renameGivenBlocks();
+
+    // Called after every save, written or not.
+    std::function<void(const std::vector<Block>&)> onChange;
+    std::function<bool(const Block&)> isLocked = [](const Block&) { return false; };
+    std::function<bool(const std::optional<Block>&, const Block&)> refusesSiteLock =
+        [](const std::optional<Block>&, const Block&) { return false; };
+    // The observed values changed.
+    std::function<void()> onBlocksChanged;
+    std::function<void()> onDamagedFileKeptChanged;
+    std::function<void()> onSaveFailedChanged;
+
+  private:
+    void load();
+    void write();
+    void setDamagedFileKept();
+    void setSaveFailed(bool failed);
+
+    Services services_;
+    JsonFileStore<std::vector<Block>> file_;
+    std::vector<Block> blocks_;
+    bool damagedFileKept_ = false;
+    bool saveFailed_ = false;
+    std::map<Uuid, std::string> given_;
+};
+
+} // namespace halvenmoor

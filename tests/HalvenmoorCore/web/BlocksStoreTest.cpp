@@ -1,0 +1,422 @@
+#include "HalvenmoorCore/web/BlocksStore.h"
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/DamagedFile.h"
+#include "HalvenmoorCore/web/BlocksFile.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::fileContents;
+using testing::folderNames;
+using testing::TempFolder;
+
+class MemoryDefaults : public BlocksDefaults {
+  public:
+    explicit MemoryDefaults(bool added = false) : added_(added) {}
+    bool addedSafeSearchBlock() const override { return added_; }
+    void setAddedSafeSearchBlock() override { added_ = true; }
+
+  private:
+    bool added_;
+};
+
+// Short, known category lists so the expansion is checked exactly.
+std::vector<std::string> testDomains(PresetID preset) {
+    switch (preset) {
+    case PresetID::social:
+        return {"social.example", "chat.example"};
+    case PresetID::video:
+        return {"video.example"};
+    case PresetID::games:
+        return {"games.example"};
+    case PresetID::news:
+        return {"news.example"};
+    default:
+        return {};
+    }
+}
+
+std::vector<std::string> noDomains(PresetID) {
+    return {};
+}
+
+const char* const idA = "11111111-1111-4111-8111-111111111111";
+const char* const idB = "22222222-2222-4222-8222-222222222222";
+
+class BlocksStoreTest : public ::testing::Test {
+  protected:
+    BlocksStore::Services services(PresetDomains domains = testDomains) {
+        return {.naming = [this](std::string_view key) { return prefix + std::string(key); },
+                .domains = std::move(domains),
+                .defaults = &defaults,
+                .now = [] { return Date::fromUnix(1797327005); },
+                .pause = [](std::chrono::microseconds) {}};
+    }
+    std::filesystem::path file() const { return folder / "blocks.json"; }
+    std::vector<std::string> damagedCopies() const {
+        std::vector<std::string> copies;
+        for (const auto& name : folderNames(folder.path())) {
+            if (name.starts_with("blocks.json.damaged-")) {
+                copies.push_back(name);
+            }
+        }
+        return copies;
+    }
+    std::vector<Block> onDisk() const {
+        auto read = BlocksFile::readBytes(fileContents(file()));
+        EXPECT_TRUE(read);
+        EXPECT_FALSE(read->lossy);
+        return read ? read->blocks : std::vector<Block>{};
+    }
+
+    TempFolder folder;
+    MemoryDefaults defaults{true};
+    std::string prefix;
+};
+
+std::vector<std::string> names(const std::vector<Block>& blocks) {
+    std::vector<std::string> result;
+    for (const Block& block : blocks) {
+        result.push_back(block.name);
+    }
+    return result;
+}
+
+TEST_F(BlocksStoreTest, AFirstRunWritesThePremadeBlocksExpandedAndTheSafeSearchBlock) {
+    defaults = MemoryDefaults(false);
+    BlocksStore store(folder.path(), services());
+    EXPECT_EQ(names(store.blocks()),
+              (std::vector<std::string>{"Deep Work", "No Social", "Study", "SafeSearch"}));
+    EXPECT_TRUE(defaults.addedSafeSearchBlock());
+    EXPECT_EQ(onDisk(), store.blocks());
+    for (const Block& block : store.blocks()) {
+        EXPECT_FALSE(block.isEnabled);
+        EXPECT_TRUE(block.presets.empty());
+    }
+    EXPECT_EQ(store.blocks()[1].websites,
+              (std::vector<WebsiteRule>{{"social.example", false}, {"chat.example", false}}));
+    EXPECT_EQ(store.blocks()[0].websites.size(), 4u);
+    EXPECT_TRUE(store.blocks()[3].isSafeSearchOnly());
+    EXPECT_EQ(store.blocks()[3].icon, "block-safesearch");
+    EXPECT_EQ(testing::fileMode(file()), 0600u);
+    EXPECT_EQ(testing::fileMode(folder.path()), 0700u);
+    EXPECT_TRUE(damagedCopies().empty());
+
+    // The file: pretty-printed, keys sorted, ids in upper case.
+    const std::string text = fileContents(file());
+    EXPECT_EQ(text.substr(0, 4), "[\n  ");
+    EXPECT_LT(text.find("\"apps\""), text.find("\"challenge\""));
+    EXPECT_LT(text.find("\"safeSearch\""), text.find("\"websites\""));
+    const std::string id = store.blocks()[0].id.text();
+    EXPECT_NE(text.find(id), std::string::npos);
+    EXPECT_EQ(id, [&] {
+        std::string upper = id;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return upper;
+    }());
+}
+
+TEST_F(BlocksStoreTest, MissingPresetListsLeaveThePremadeBlocksWithoutWebsites) {
+    BlocksStore store(folder.path(), services(noDomains));
+    ASSERT_EQ(store.blocks().size(), 3u);
+    for (const Block& block : store.blocks()) {
+        EXPECT_TRUE(block.websites.empty());
+        EXPECT_TRUE(block.presets.empty());
+    }
+}
+
+TEST_F(BlocksStoreTest, TheSafeSearchBlockIsOfferedOnce) {
+    folder.write("blocks.json", std::string(R"([{"id": ")") + idA + R"(", "name": "Mine"}])");
+    defaults = MemoryDefaults(false);
+    Uuid added;
+    {
+        BlocksStore store(folder.path(), services());
+        EXPECT_EQ(names(store.blocks()), (std::vector<std::string>{"Mine", "SafeSearch"}));
+        added = store.blocks()[1].id;
+        store.remove(added);
+    }
+    BlocksStore again(folder.path(), services());
+    EXPECT_EQ(names(again.blocks()), (std::vector<std::string>{"Mine"}));
+
+    // A block with SafeSearch on already: nothing added, the default set all the same.
+    folder.write("blocks.json",
+                 std::string(R"([{"id": ")") + idA + R"(", "name": "S", "safeSearch": true}])");
+    defaults = MemoryDefaults(false);
+    BlocksStore withOne(folder.path(), services());
+    EXPECT_EQ(withOne.blocks().size(), 1u);
+    EXPECT_TRUE(defaults.addedSafeSearchBlock());
+}
+
+// Each file, what it loads as, and whether it counts as damaged (moved
+// aside and rewritten).
+struct LoadCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> names;
+    bool damaged;
+    std::function<void(const std::vector<Block>&)> check;
+};
+
+std::string record(const std::string& id, const std::string& rest) {
+    return R"({"id": ")" + id + "\"" + (rest.empty() ? "" : ", " + rest) + "}";
+}
+
+TEST_F(BlocksStoreTest, DamagedRecordsAreSalvagedOneByOne) {
+    const std::string a = idA;
+    const std::string b = idB;
+    const std::vector<LoadCase> cases = {
+        {"a whole record",
+         "[" + record(a, R"("name": "A")") + "]",
+         {"A"},
+         false,
+         [](const auto& blocks) { EXPECT_EQ(blocks[0].icon, "lock"); }},
+        {"social and adult",
+         "[" + record(a, R"("name": "A", "presets": ["social", "adult"])") + "]",
+         {"A"},
+         false,
+         [](const auto& blocks) {
+             EXPECT_EQ(blocks[0].presets, std::set<PresetID>{PresetID::adult});
+             EXPECT_EQ(blocks[0].websites.size(), 2u);
+         }},
+        {"hosts already there",
+         "[" +
+             record(a, R"("name": "A", "presets": ["social"], "websites": [)"
+                       R"({"pattern": "social.example", "isException": false},)"
+                       R"({"pattern": "chat.example", "isException": true}])") +
+             "]",
+         {"A"},
+         false,
+         [](const auto& blocks) {
+             EXPECT_EQ(blocks[0].websites,
+                       (std::vector<WebsiteRule>{
+                           {"social.example", false}, {"chat.example", true}, {"chat.example", false}}));
+         }},
+        {"no name", "[" + record(a, "") + "," + record(b, R"("name": "B")") + "]", {"", "B"}, true, nullptr},
+        {"an unreadable lock",
+         "[" + record(a, R"("name": "A", "lock": {"timer": {}})") + "]",
+         {"A"},
+         true,
+         [](const auto& blocks) { EXPECT_EQ(blocks[0].lock, BlockLock::delay(3600)); }},
+        {"no lock",
+         "[" + record(a, R"("name": "A", "isEnabled": true)") + "]",
+         {"A"},
+         false,
+         [](const auto& blocks) {
+             EXPECT_EQ(blocks[0].lock, BlockLock::none());
+             EXPECT_TRUE(blocks[0].isEnabled);
+         }},
+        {"a bad id",
+         "[" + record("not-a-uuid", R"("name": "X")") + "," + record(b, R"("name": "B")") + "]",
+         {"B"},
+         true,
+         nullptr},
+        {"a missing id", R"([{"name": "X"}, 7, )" + record(b, R"("name": "B")") + "]", {"B"}, true, nullptr},
+        {"an unknown category",
+         "[" + record(a, R"("name": "A", "presets": ["social", "knitting"], "isEnabled": true)") + "]",
+         {"A"},
+         true,
+         [](const auto& blocks) {
+             EXPECT_TRUE(blocks[0].presets.empty());
+             EXPECT_EQ(blocks[0].websites.size(), 2u);
+             EXPECT_TRUE(blocks[0].isEnabled) << "readable values are kept";
+         }},
+        {"a bad open limit",
+         "[" + record(a, R"("name": "A", "openLimit": "x")") + "]",
+         {"A"},
+         false,
+         [](const auto& blocks) { EXPECT_FALSE(blocks[0].openLimit); }},
+        {"bad list elements",
+         "[" +
+             record(
+                 a,
+                 R"("name": 5, "websites": [{"pattern": "a.example", "isException": false}, 3],)"
+                 R"("apps": "none", "challenge": {"style": "runes"}, "openLimit": {"opens": 2, "minutes": 9})") +
+             "]",
+         {""},
+         true,
+         [](const auto& blocks) {
+             EXPECT_EQ(blocks[0].websites, (std::vector<WebsiteRule>{{"a.example", false}}));
+             EXPECT_TRUE(blocks[0].apps.empty());
+             EXPECT_EQ(blocks[0].challenge, ChallengeSpec::standard());
+             ASSERT_TRUE(blocks[0].openLimit);
+             EXPECT_EQ(blocks[0].openLimit->opens, 2);
+         }},
+        {"not an array", R"({"id": "x"})", {}, true, nullptr},
+        {"not JSON", "[{\"id\": ", {}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder caseFolder;
+        caseFolder.write("blocks.json", c.file);
+        BlocksStore store(caseFolder.path(), services());
+        EXPECT_EQ(names(store.blocks()), c.names);
+        std::size_t copies = 0;
+        for (const auto& name : folderNames(caseFolder.path())) {
+            copies += name.starts_with("blocks.json.damaged-") ? 1 : 0;
+        }
+        EXPECT_EQ(copies, c.damaged ? 1u : 0u);
+        if (c.damaged) {
+            EXPECT_TRUE(store.damagedFileKept());
+        }
+        // What was kept is what the file holds now, whole.
+        const auto reread = BlocksFile::readBytes(fileContents(caseFolder / "blocks.json"));
+        ASSERT_TRUE(reread);
+        EXPECT_FALSE(reread->lossy);
+        EXPECT_EQ(reread->blocks, store.blocks());
+        if (c.check && !store.blocks().empty()) {
+            c.check(store.blocks());
+        }
+    }
+}
+
+// A folder so deep that blocks.json still opens but no longer name beside
+// it does: the damaged copy can't be made (nor a temporary file).
+std::filesystem::path deepFolder(const TempFolder& root) {
+    std::filesystem::path folder = root.path();
+    const std::size_t wanted = 4080 - std::string("/blocks.json").size();
+    while (folder.string().size() < wanted) {
+        const std::size_t room = wanted - folder.string().size() - 1;
+        folder /= std::string(std::min<std::size_t>(room, 200), 'd');
+    }
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+TEST_F(BlocksStoreTest, AFileThatCantBeMovedAsideIsNeverWritten) {
+    const auto deep = deepFolder(folder);
+    const std::string damaged = "[" + record(idA, R"("name": "A", "lock": {"timer": {}})") + "]";
+    { std::ofstream(deep / "blocks.json") << damaged; }
+    BlocksStore store(deep, services());
+    EXPECT_TRUE(store.readOnly());
+    EXPECT_TRUE(store.damagedFileKept()) << "its own damaged file, though it stayed in place";
+    ASSERT_EQ(names(store.blocks()), std::vector<std::string>{"A"});
+    int changes = 0;
+    store.onChange = [&](const std::vector<Block>&) { ++changes; };
+    Block added;
+    added.id = Uuid::parse(idB).value();
+    added.name = "B";
+    EXPECT_TRUE(store.save(added, false, false));
+    EXPECT_EQ(store.blocks().size(), 2u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(store.saveFailed());
+    EXPECT_EQ(fileContents(deep / "blocks.json"), damaged);
+    EXPECT_EQ(folderNames(deep), std::vector<std::string>{"blocks.json"});
+}
+
+// A write that fails keeps the blocks in memory and says so; the next save
+// that can write clears it and writes everything.
+TEST_F(BlocksStoreTest, AFailedWriteIsReportedAndTheNextSaveWritesAll) {
+    BlocksStore store(folder.path(), services());
+    int reported = 0;
+    store.onSaveFailedChanged = [&] { ++reported; };
+    Block first;
+    first.id = Uuid::parse(idA).value();
+    first.name = "First";
+    // The rename fails: a folder with something in it can't be replaced.
+    const std::string before = fileContents(file());
+    std::filesystem::rename(file(), folder / "saved");
+    std::filesystem::create_directories(file() / "inside");
+    EXPECT_TRUE(store.save(first, false, false)) << "the result stays what it was";
+    EXPECT_TRUE(store.saveFailed());
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"blocks.json", "saved"}))
+        << "no temporary file is left";
+    std::filesystem::remove_all(file());
+    std::filesystem::rename(folder / "saved", file());
+    EXPECT_EQ(fileContents(file()), before);
+
+    Block second = first;
+    second.id = Uuid::parse(idB).value();
+    EXPECT_TRUE(store.save(second, false, false));
+    EXPECT_FALSE(store.saveFailed());
+    EXPECT_EQ(reported, 2);
+    EXPECT_EQ(onDisk(), store.blocks());
+    EXPECT_EQ(onDisk().size(), 5u);
+}
+
+TEST_F(BlocksStoreTest, LockedBlocksAndSiteLocksAreRefused) {
+    BlocksStore store(folder.path(), services());
+    Block block = store.blocks()[0];
+    const Uuid lockedID = block.id;
+    store.isLocked = [&](const Block& b) { return b.id == lockedID; };
+    int changes = 0;
+    store.onChange = [&](const std::vector<Block>&) { ++changes; };
+
+    Block changed = block;
+    changed.name = "Changed";
+    EXPECT_FALSE(store.save(changed, false, false));
+    EXPECT_EQ(store.blocks()[0].name, "Deep Work");
+    store.remove(lockedID);
+    EXPECT_EQ(store.blocks().size(), 3u);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(onDisk()[0].name, "Deep Work");
+    EXPECT_TRUE(store.save(changed, true, false));
+    EXPECT_EQ(onDisk()[0].name, "Changed");
+
+    store.refusesSiteLock = [](const std::optional<Block>& old, const Block&) { return !old; };
+    Block fresh;
+    fresh.id = Uuid::parse(idA).value();
+    EXPECT_FALSE(store.save(fresh, false, false));
+    EXPECT_TRUE(store.save(fresh, false, true));
+    EXPECT_EQ(store.blocks().size(), 4u);
+
+    // An unknown id still writes and tells.
+    changes = 0;
+    ::unlink(file().c_str());
+    store.remove(Uuid::parse(idB).value());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(onDisk().size(), 4u);
+}
+
+TEST_F(BlocksStoreTest, GivenBlocksFollowTheLanguageUntilRenamed) {
+    defaults = MemoryDefaults(false);
+    BlocksStore store(folder.path(), services());
+    Block renamed = store.blocks()[1];
+    renamed.name = "Mine";
+    ASSERT_TRUE(store.save(renamed, false, false));
+    const Uuid lockedID = store.blocks()[2].id;
+    store.isLocked = [&](const Block& b) { return b.id == lockedID; };
+
+    prefix = "ar:";
+    store.renameGivenBlocks();
+    EXPECT_EQ(names(store.blocks()),
+              (std::vector<std::string>{"ar:Deep Work", "Mine", "Study", "ar:SafeSearch"}));
+    EXPECT_EQ(names(onDisk()), names(store.blocks()));
+
+    // A later run knows no given names.
+    BlocksStore later(folder.path(), services());
+    prefix = "";
+    later.renameGivenBlocks();
+    EXPECT_EQ(names(later.blocks())[0], "ar:Deep Work");
+}
+
+TEST_F(BlocksStoreTest, ADamagedFileAnywhereIsShownAndCopiedWhenTheStoreRegisters) {
+    BlocksStore store(folder.path(), services());
+    int told = 0;
+    store.onDamagedFileKeptChanged = [&] { ++told; };
+    if (!store.damagedFileKept()) {
+        store.noteDamagedFile();
+        EXPECT_EQ(told, 1);
+    }
+    EXPECT_TRUE(store.damagedFileKept());
+    store.noteDamagedFile();
+    EXPECT_LE(told, 1);
+
+    TempFolder other;
+    keepDamagedFile(other.write("history.json", "x"), Date::now());
+    BlocksStore later(other.path(), services());
+    EXPECT_TRUE(later.damagedFileKept()) << "a copy made before the store exists still counts";
+}
+
+} // namespace
+} // namespace halvenmoor
