@@ -150,6 +150,9 @@ void AppsTab::reload() {
 }
 
 void AppsTab::setFixed(std::set<std::string> fixed) {
+    if (fixed == fixed_) {
+        return;
+    }
     fixed_ = std::move(fixed);
     rebuild();
 }

@@ -1,5 +1,4 @@
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
-#include "Halvenmoor/text/Localized.h"
 
 #include <thread>
 
@@ -10,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
