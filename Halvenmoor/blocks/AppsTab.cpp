@@ -190,6 +190,7 @@ void AppsTab::rebuild() {
     }
     if (group_) {
         column_->replaceWidget(group_, group);
+        group_->hide();
         group_->deleteLater();
     } else {
         column_->addWidget(group);

@@ -166,6 +166,11 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     name_->setText(QString::fromStdString(model_.block().name));
     name_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     alignField(name_);
+    // A Latin name in an Arabic sheet still starts at the sheet's leading edge.
+    if (name_->alignment() & Qt::AlignLeading) {
+        name_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                            (name_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    }
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.block().name = text.toStdString();
         edited();

@@ -38,6 +38,19 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Draws one line of text at the left or right edge of a rectangle, in the
+// text's own direction, so Arabic reads right to left inside a list that is
+// laid out left to right.
+void drawLine(QPainter* painter, const QRect& rect, const QString& text, bool atRight) {
+    const QFontMetrics metrics(painter->font());
+    const QString shown = metrics.elidedText(text, Qt::ElideMiddle, rect.width());
+    const int width = metrics.horizontalAdvance(shown);
+    painter->setLayoutDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const int x = atRight ? rect.right() + 1 - width : rect.left();
+    const int baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    painter->drawText(QPoint(x, baseline), shown);
+}
+
 // Draws a row: its text, then the lock of a row that can't be removed and
 // the adult row's count of hidden sites at the trailing end.
 class RowDelegate : public QStyledItemDelegate {
@@ -67,7 +80,7 @@ class RowDelegate : public QStyledItemDelegate {
             painter->setFont(systemFont(12));
             painter->setPen(color(PaletteColor::inkMuted));
             const int width = QFontMetrics(systemFont(12)).horizontalAdvance(hidden);
-            painter->drawText(content, Qt::AlignRight | Qt::AlignVCenter, hidden);
+            drawLine(painter, content, hidden, true);
             content.setRight(content.right() - width - 8);
         }
         if (index.data(lockedRole).toBool()) {
@@ -80,10 +93,7 @@ class RowDelegate : public QStyledItemDelegate {
         }
         painter->setFont(systemFont(13));
         painter->setPen(color(PaletteColor::ink));
-        painter->drawText(
-            content, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(systemFont(13))
-                .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, content.width()));
+        drawLine(painter, content, index.data(Qt::DisplayRole).toString(), false);
         painter->restore();
     }
 };
@@ -101,8 +111,7 @@ class SiteList : public QListWidget {
         setItemDelegate(new RowDelegate(this));
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
-        setContentsMargins(4, 4, 4, 4);
-        setViewportMargins(4, 4, 4, 4);
+        setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     }
 
   protected:
@@ -113,13 +122,18 @@ class SiteList : public QListWidget {
         }
         QListWidget::keyPressEvent(event);
     }
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter painter(viewport());
-            fillWithBorder(painter, QRectF(viewport()->rect()).adjusted(-4, -4, 4, 4), 10,
-                           color(PaletteColor::canvas, 0.7), color(PaletteColor::contrast, 0.07));
-        }
-        QListWidget::paintEvent(event);
+};
+
+// The rounded panel behind the list.
+class ListPanel : public QWidget {
+  public:
+    explicit ListPanel(QWidget* parent) : QWidget(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        fillWithBorder(painter, QRectF(rect()), 10, color(PaletteColor::canvas, 0.7),
+                       color(PaletteColor::contrast, 0.07));
     }
 };
 
@@ -199,7 +213,11 @@ SiteListEditor::SiteListEditor(Block& block, SiteDraft& draft, bool isException,
     message_->setWordWrap(true);
     column->addWidget(message_);
 
-    auto* list = new SiteList(this);
+    auto* panel = new ListPanel(this);
+    auto* inset = new QVBoxLayout(panel);
+    inset->setContentsMargins(4, 4, 4, 4);
+    auto* list = new SiteList(panel);
+    inset->addWidget(list);
     list_ = list;
     list->onDelete = [this] {
         if (!model_.modes().readOnly) {
@@ -213,14 +231,12 @@ SiteListEditor::SiteListEditor(Block& block, SiteDraft& draft, bool isException,
         model_.primaryAction({item->data(keyRole).toString().toStdString()});
         changedModel();
     });
-    column->addWidget(list_, 1);
+    column->addWidget(panel, 1);
     auto* overlay = new QVBoxLayout(list_->viewport());
-    empty_ = new QLabel(list_->viewport());
+    empty_ = new TextLabel(isException ? localized(QStringLiteral("Nothing here stays open"))
+                                       : localized(QStringLiteral("Nothing here yet")),
+                           systemFont(13), PaletteColor::inkFaint, list_->viewport());
     overlay->addWidget(empty_, 0, Qt::AlignCenter);
-    empty_->setFont(systemFont(13));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setText(isException ? localized(QStringLiteral("Nothing here stays open"))
-                                : localized(QStringLiteral("Nothing here yet")));
 
     toolbar_ = new QWidget(this);
     auto* tools = new QHBoxLayout(toolbar_);
@@ -290,8 +306,8 @@ void SiteListEditor::refresh() {
     // Addresses read left to right; the empty prompt reads in the app's direction.
     const Qt::LayoutDirection direction = text.isEmpty() ? QApplication::layoutDirection() : Qt::LeftToRight;
     field_->setLayoutDirection(direction);
-    field_->setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignVCenter
-                                                      : Qt::AlignLeft | Qt::AlignVCenter);
+    field_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                         (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     add_->setText(model_.isEditing() ? localized(QStringLiteral("Update"))
                                      : localized(QStringLiteral("Add")));
     add_->setAccessibleName(add_->text());
@@ -327,9 +343,6 @@ void SiteListEditor::refresh() {
         item->setSelected(model_.selection().count(item->data(keyRole).toString().toStdString()) != 0);
     }
     empty_->setVisible(rows.empty());
-    QPalette faint = empty_->palette();
-    faint.setColor(QPalette::WindowText, color(PaletteColor::inkFaint));
-    empty_->setPalette(faint);
 
     export_->setEnabled(model_.canExport());
     select_->setEnabled(model_.canSelect());
