@@ -196,6 +196,7 @@ void AppsTab::rebuild() {
         column_->addWidget(group);
     }
     group_ = group;
+    group_->show();
 }
 
 } // namespace halvenmoor

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -15,9 +17,11 @@
 #include "Halvenmoor/blocks/SiteListEditor.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/PlainButton.h"
+#include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -219,6 +223,59 @@ TEST_F(BlockEditorTest, SiteListsImportAndExportRealFiles) {
     EXPECT_EQ(exceptions.list()->count(), 0);
     EXPECT_FALSE(exceptions.selectButton()->isEnabled());
     EXPECT_FALSE(exceptions.removeSelectedButton()->isEnabled());
+}
+
+} // namespace
+} // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+// Where a list draws its ink: the leftmost and rightmost columns that differ
+// from the top-left pixel.
+std::pair<int, int> inkColumns(const QImage& image) {
+    const QRgb background = image.pixel(image.width() / 2, 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(SiteListEditorLook, TheListReadsLeftToRightInArabic) {
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    Block block;
+    block.websites = {{"a.com", false}};
+    SiteDraft draft;
+    SiteListEditor editor(block, draft, false, {}, nullptr);
+    editor.resize(600, 400);
+    editor.show();
+    QCoreApplication::processEvents();
+    const QRect row = editor.list()->visualItemRect(editor.list()->item(0));
+    const QImage image = editor.list()->viewport()->grab(row.adjusted(0, 0, 0, -2)).toImage();
+    const auto [left, right] = inkColumns(image);
+    EXPECT_LT(left, image.width() / 4);
+    EXPECT_LT(right, image.width() / 2);
+}
+
+TEST(AppsTabLook, OnlyTheCurrentPanelIsShown) {
+    Block block;
+    AppsTab tab(block, false, {}, [] { return std::vector<AppRule>{{"x", "X", std::nullopt}}; });
+    tab.show();
+    tab.reload();
+    tab.reload();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (const auto* group : tab.findChildren<RowGroup*>()) {
+        shown += group->isVisibleTo(&tab) ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
