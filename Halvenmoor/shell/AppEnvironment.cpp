@@ -13,6 +13,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/DataDirectory.h"
 #include "platform/BootSessionID.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/DesktopNotifications.h"
@@ -37,7 +38,11 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
                                              nullptr, dependencies_.daemonTick);
     // 2. The browser blocker.
     browsers_ = std::make_shared<BrowserBlocker>();
-    // 3-5. The blocks store, the history store and the places store join here.
+    // 3. The blocks store.
+    blocks_ = std::make_unique<ObservableBlocksStore>(
+        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder, defaults_,
+        dependencies_.blocks);
+    // 4-5. The history store and the places store join here.
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
         std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
@@ -76,8 +81,23 @@ void AppEnvironment::wire() {
             self->handleDaemonState(state);
         }
     };
-    // 2-12. The schedules, blocks, timed opens, browser blocker, settings lock
-    // and places callbacks join here with their services.
+    // 2. The schedules callback joins here with the schedules store.
+    // 3. The blocks changed.
+    BlocksStore& blocks = blocks_->store();
+    blocks.onChange = [self](const std::vector<Block>&) {
+        if (self) {
+            self->blocksChanged();
+        }
+    };
+    // 4-7. The timed opens and browser blocker callbacks join here with
+    // their services.
+    // 8-9. The blocks store's lock questions.
+    blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
+        return self && self->refusesSiteLock(from, to);
+    };
+    // 10-12. The schedules, settings lock and places callbacks join here with
+    // their services.
     // 13. Panels are left alone while a browser is being connected; the
     // blocker's connection state joins here with the browser scan.
     lockGuard_->isConnecting = [] { return false; };
@@ -197,6 +217,13 @@ void AppEnvironment::pushSchedules() {
     feed_->setSchedules(ScheduleSet{storedSchedules(), storedBlocks()});
 }
 
+void AppEnvironment::blocksChanged() {
+    // The timed opens drop the passes of blocks that are gone here, once
+    // they exist.
+    pushSchedules();
+    applyEnforcement();
+}
+
 void AppEnvironment::startSession(const StartSessionRequest& request, QObject* context,
                                   std::function<void(const DaemonReply<Session>&)> done) {
     client_->call(
@@ -264,6 +291,28 @@ bool AppEnvironment::isSomethingLocked() const {
         [&](const LockRules& rules) { return rules.isSomethingLocked(monitor_->state().activeSession); });
 }
 
+BlocksServices AppEnvironment::blocksServices() {
+    const QPointer<AppEnvironment> self(this);
+    BlocksServices services;
+    services.store = blocks_.get();
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
+        return self && self->refusesSiteLock(from, to);
+    };
+    services.sessionBlock = [self]() -> std::optional<Uuid> {
+        if (!self || !self->monitor_->state().activeSession) {
+            return std::nullopt;
+        }
+        return self->monitor_->state().activeSession->blockID;
+    };
+    services.isEnforced = [self](const Block& block) { return self && block.isEnforced(self->presence()); };
+    services.websitesExposed = [self] { return self && self->websitesExposed(); };
+    services.settingsCoverEngaged = [self] {
+        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
+    };
+    return services;
+}
+
 void AppEnvironment::saveFailureNotice() {
     const auto& failure = client_->saveFailure();
     if (!failure) {
@@ -288,8 +337,7 @@ void AppEnvironment::guardNotice(LockGuard::Closed what) {
 // ---- What the stores hold ------------------------------------------------------------
 
 const std::vector<Block>& AppEnvironment::storedBlocks() const {
-    static const std::vector<Block> none;
-    return none;
+    return blocks_->blocks();
 }
 
 const std::vector<Schedule>& AppEnvironment::storedSchedules() const {

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QSettings>
 
+#include "Halvenmoor/blocks/BlocksScreenModel.h"
+#include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -61,6 +63,8 @@ class AppEnvironment : public QObject {
         XdgLoginAgent::Paths agentPaths;
         QSettings* defaults = nullptr; // none: the app's user defaults
         std::filesystem::path installPrefix;
+        std::filesystem::path dataFolder; // empty: the user's data folder
+        BlocksStore::Services blocks;     // how the blocks store names blocks and reads categories
         std::function<Date()> clock = &Date::now;
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
@@ -75,6 +79,7 @@ class AppEnvironment : public QObject {
     DaemonClient& client() { return *client_; }
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
+    ObservableBlocksStore& blocks() { return *blocks_; }
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
@@ -94,6 +99,8 @@ class AppEnvironment : public QObject {
     void applyEnforcement();
     // The schedules and blocks, handed to the daemon.
     void pushSchedules();
+    // The blocks changed (every save of the blocks store).
+    void blocksChanged();
     void offerOpen(const DaemonState& state);
     // The one way the app starts a session, owned by this process's real
     // user. `done` gets the session or the daemon's refusal unchanged, on the
@@ -114,6 +121,10 @@ class AppEnvironment : public QObject {
     bool isPlaceLocked(const Uuid& place) const;
     // A running firm or locked session, or a locked block.
     bool isSomethingLocked() const;
+
+    // What the blocks screen needs; the sheets it opens are connected by
+    // whoever builds the screen.
+    BlocksServices blocksServices();
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);
@@ -143,6 +154,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<DaemonClient> client_;
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
+    std::unique_ptr<ObservableBlocksStore> blocks_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "Halvenmoor/blocks/BlockIcon.h"
+#include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -61,13 +63,25 @@ void HalvenmoorApp::makeScenes() {
 
 void HalvenmoorApp::makeMainWindow() {
     window_ = new MainWindow;
-    auto* gate = new RootGate(env(), userDefaults(),
-                              [](QWidget* parent) { return new RootView(userDefaults(), parent); });
+    auto* gate = new RootGate(env(), userDefaults(), [this](QWidget* parent) {
+        auto* root = new RootView(userDefaults(), parent);
+        root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+        return root;
+    });
     window_->setContent(gate);
     window_->resize(window_->minimumSize().expandedTo(QSize(1000, 680)));
     if (!background_) {
         window_->show();
     }
+}
+
+BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
+    AppEnvironment& environment = env();
+    // The editor, lock and unlock sheets are connected here as they join.
+    auto* view = new BlocksView(environment.blocksServices(), parent);
+    // The session, the locks and the browsers change without the store.
+    QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, view, &BlocksView::refresh);
+    return view;
 }
 
 void HalvenmoorApp::makeMenuBarExtra() {
@@ -88,6 +102,30 @@ void HalvenmoorApp::makeMenuBarExtra() {
     };
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
     relabel();
+    // The quick start's blocks, with their pictures.
+    panel->setBlockIcons([](const QString& iconName) {
+        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
+    });
+    auto reblock = [&environment, panel] { panel->setBlocks(environment.blocks().blocks()); };
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, panel, reblock);
+    reblock();
+    panel->setStartSession(
+        [&environment, panel](const QuickStart& request, std::function<void(std::optional<QString>)> done) {
+            const auto block = environment.blocks().block(request.blockID);
+            if (!block) {
+                done(std::nullopt);
+                return;
+            }
+            environment.startSession(StartSessionRequest{*block, request.tier, request.duration}, panel,
+                                     [done](const DaemonReply<Session>& reply) {
+                                         try {
+                                             reply.value();
+                                             done(std::nullopt);
+                                         } catch (const std::exception& error) {
+                                             done(QString::fromUtf8(error.what()));
+                                         }
+                                     });
+        });
 }
 
 } // namespace halvenmoor

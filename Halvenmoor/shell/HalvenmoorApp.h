@@ -11,6 +11,7 @@ namespace halvenmoor {
 
 class AppEnvironment;
 class MainWindow;
+class BlocksView;
 class MenuBarExtra;
 
 // The application: owns the delegate and the one service container, and
@@ -39,6 +40,7 @@ class HalvenmoorApp : public QObject {
   private:
     void makeMainWindow();
     void makeMenuBarExtra();
+    BlocksView* makeBlocksView(QWidget* parent);
 
     bool background_;
     AppDelegate delegate_;

@@ -2,6 +2,7 @@
 
 #include <QStackedLayout>
 
+#include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/text/AppLanguage.h"
 
 namespace halvenmoor {
@@ -35,10 +36,9 @@ void RootGate::refresh() {
 void RootGate::languageChanged() {
     refresh();
     if (!complete_) {
-        // The blocks store's renameGivenBlocks() runs here once the blocks
-        // store is part of the container: during onboarding, pre-made blocks
-        // that still carry the name the app gave them follow the language.
-        static_cast<void>(env_);
+        // During onboarding, blocks that still carry the name the app gave
+        // them follow the language.
+        env_.blocks().renameGivenBlocks();
     }
 }
 

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("HalvenmoorTests"));
     QApplication::setApplicationName(QStringLiteral("AppTests"));
     QTemporaryDir defaults;
+    // No test may touch the user's own data folder.
+    qputenv("XDG_DATA_HOME", defaults.filePath(QStringLiteral("data")).toUtf8());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, defaults.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, defaults.path());
     ::testing::InitGoogleTest(&argc, argv);

@@ -104,7 +104,9 @@ class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
-        dependencies.daemon = test::fakeCollaborators(clock_, store_);
+        dependencies.daemon = test::fakeCollaborators(clock_, store_, scanner_);
+        dependencies.dataFolder = std::filesystem::path(dir_.path().toStdString()) / "data";
+        dependencies.blocks.domains = [](PresetID) { return std::vector<std::string>{}; };
         dependencies.daemonTick = 20ms;
         dependencies.monitorPause = 20ms;
         dependencies.notifications = center_;
@@ -125,6 +127,7 @@ class AppEnvironmentTest : public ::testing::Test {
     std::shared_ptr<test::TestClock> clock_ = std::make_shared<test::TestClock>();
     std::shared_ptr<RecordingCenter> center_ = std::make_shared<RecordingCenter>();
     std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
+    std::shared_ptr<ProcessScanner> scanner_;
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
 };
@@ -145,6 +148,39 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_FALSE(env->isSettingsLockEngaged());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "units"));
+}
+
+// A block switched on in the store reaches the daemon, which closes its
+// app at the next sweep; switched off again, the app is left alone.
+TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
+    auto apps =
+        std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.Game", "org.example.Mail"});
+    scanner_ = apps;
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    ASSERT_FALSE(env->blocks().blocks().empty()) << "a first run makes the premade blocks";
+    // The daemon ticks by itself too: what is queued before the change runs
+    // first, and an app asked twice counts once.
+    const auto sweep = [&] {
+        await(env->client(), [](Daemon&) {});
+        apps->takeAsked();
+        await(env->client(), [](Daemon& daemon) { daemon.tick(); });
+        const auto asked = apps->takeAsked();
+        return std::set<std::string>(asked.begin(), asked.end());
+    };
+    EXPECT_TRUE(sweep().empty()) << "the premade blocks are off";
+
+    Block games = env->blocks().blocks()[0];
+    games.apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
+    games.isEnabled = true;
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "data/blocks.json"));
+
+    games.isEnabled = false;
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_TRUE(sweep().empty());
 }
 
 TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {

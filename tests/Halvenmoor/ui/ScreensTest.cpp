@@ -9,12 +9,17 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/blocks/AppsTab.h"
 #include "Halvenmoor/blocks/BlockEditor.h"
+#include "Halvenmoor/blocks/BlockIconPicker.h"
+#include "Halvenmoor/blocks/BlocksView.h"
+#include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -121,6 +126,61 @@ TEST_F(ScreensTest, MainWindowOnEverySection) {
                       look.language == AppLanguage::Choice::arabic ? Qt::RightToLeft : Qt::LeftToRight);
             save(window, QStringLiteral("main-%1-%2").arg(rawValue(section), look.name()));
         }
+    }
+}
+
+// The blocks list with one block of each kind: on, off, locked, SafeSearch
+// only, and the warning of a damaged file.
+TEST_F(ScreensTest, BlocksListAndIconPicker) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        QTemporaryDir folder;
+        QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        // A record whose lock can't be read: the file is moved aside.
+        QFile damaged(folder.filePath(QStringLiteral("blocks.json")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(
+            R"([{"id": "11111111-1111-4111-8111-111111111111", "name": "Old", "lock": {"timer": {}}}])");
+        damaged.close();
+        ObservableBlocksStore store(folder.path().toStdString(), defaults,
+                                    {.domains = [](PresetID) { return std::vector<std::string>{}; }});
+        Block on = sampleBlock("Deep work", false);
+        on.icon = "block-deepwork";
+        on.isEnabled = true;
+        on.websites.push_back(WebsiteRule{"news.example", false});
+        on.websites.push_back(WebsiteRule{"video.example", false});
+        on.apps = {AppRule{"org.example.Chat", "Chat", std::nullopt},
+                   AppRule{"org.example.Game", "Game", std::nullopt}};
+        Block off = sampleBlock("Evenings", false);
+        off.icon = "moon";
+        off.openLimit = OpenLimit{3, 5};
+        Block locked = sampleBlock("Study", false);
+        locked.icon = "block-study";
+        locked.isEnabled = true;
+        locked.lock = BlockLock::timer(Date::now() + 3600);
+        Block safeSearch = sampleBlock("SafeSearch", true);
+        safeSearch.icon = "block-safesearch";
+        safeSearch.safeSearch = true;
+        safeSearch.isEnabled = true;
+        store.store().setBlocks({on, off, locked, safeSearch, sampleBlock("New Block", true)});
+        ASSERT_TRUE(store.damagedFileKept());
+
+        BlocksServices services;
+        services.store = &store;
+        services.isBlockLocked = [id = locked.id](const Block& block) { return block.id == id; };
+        MainWindow window;
+        auto* view = new BlocksView(services);
+        window.setContent(view);
+        window.resize(1000, 760);
+        window.show();
+        save(window, QStringLiteral("blocks-list-%1").arg(look.name()));
+
+        BlockIconPicker picker(QStringLiteral("book"));
+        picker.setAttribute(Qt::WA_DeleteOnClose, false);
+        picker.setLayoutDirection(QApplication::layoutDirection());
+        picker.show();
+        save(picker, QStringLiteral("blocks-icon-picker-%1").arg(look.name()));
     }
 }
 
