@@ -404,6 +404,9 @@ void BlockEditor::run(BlockEditorModel::Action action) {
     }
     if (model_.tab() != before) {
         buildContent();
+    } else if (siteList_) {
+        // The save committed the boxes: show what is left in them.
+        siteList_->refresh();
     }
     refresh();
 }

@@ -127,6 +127,34 @@ TEST_F(BlockEditorTest, ALockedBlockShowsTheBannerAndOnlyAdds) {
     EXPECT_EQ(world.blocks[0].websites.back(), (WebsiteRule{"new.com", false}));
 }
 
+TEST_F(BlockEditorTest, ARefusedSaveShowsWhatItCommittedAndWhy) {
+    Block stored = test::sampleStoredBlock();
+    world.blocks.push_back(stored);
+    world.locked.insert(stored.id);
+    world.siteLockRefused = true;
+    BlockEditor editor(world.services(), stored, false);
+    QTest::keyClicks(editor.siteList()->field(), "new.com");
+    footerButton(editor, "Save")->click();
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    // The typed site became a row; the box is empty and the footer says why.
+    EXPECT_EQ(editor.siteList()->field()->text(), QString());
+    EXPECT_EQ(editor.siteList()->list()->count(), 4);
+    EXPECT_EQ(
+        editor.footerMessage()->text(),
+        QStringLiteral("With no browser connected, a lock on websites would close every browser on this "
+                       "Mac. Connect one on Home, then try again."));
+    EXPECT_EQ(editor.footerMessage()->paletteColorName(), PaletteColor::danger);
+    // Typing alone changes no rule; adding one clears it.
+    QTest::keyClicks(editor.siteList()->field(), "x");
+    EXPECT_EQ(
+        editor.footerMessage()->text(),
+        QStringLiteral("With no browser connected, a lock on websites would close every browser on this "
+                       "Mac. Connect one on Home, then try again."));
+    QTest::keyClicks(editor.siteList()->field(), ".com");
+    QTest::keyClick(editor.siteList()->field(), Qt::Key_Return);
+    EXPECT_EQ(editor.footerMessage()->text(), QString());
+}
+
 TEST_F(BlockEditorTest, TheExceptionsAndOptionsOfALockedBlockCantChange) {
     Block stored = test::sampleStoredBlock();
     world.blocks.push_back(stored);
