@@ -45,10 +45,9 @@ void drawLine(QPainter* painter, const QRect& rect, const QString& text, bool at
     const QFontMetrics metrics(painter->font());
     const QString shown = metrics.elidedText(text, Qt::ElideMiddle, rect.width());
     const int width = metrics.horizontalAdvance(shown);
-    painter->setLayoutDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    const int x = atRight ? rect.right() + 1 - width : rect.left();
-    const int baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
-    painter->drawText(QPoint(x, baseline), shown);
+    const QRect place(atRight ? rect.right() + 1 - width : rect.left(), rect.top(), width, rect.height());
+    const int direction = shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter->drawText(place, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | direction, shown);
 }
 
 // Draws a row: its text, then the lock of a row that can't be removed and

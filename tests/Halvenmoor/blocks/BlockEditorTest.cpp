@@ -292,6 +292,20 @@ TEST(SiteListEditorLook, TheListReadsLeftToRightInArabic) {
     EXPECT_LT(right, image.width() / 2);
 }
 
+TEST(SiteListEditorLook, TypedAddressesReadLeftToRightAndThePromptInTheAppsDirection) {
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    Block block;
+    SiteDraft draft;
+    SiteListEditor editor(block, draft, false, {}, nullptr);
+    EXPECT_EQ(editor.field()->layoutDirection(), Qt::RightToLeft);
+    QTest::keyClicks(editor.field(), "a.com");
+    EXPECT_EQ(editor.field()->layoutDirection(), Qt::LeftToRight);
+    QTest::keyClick(editor.field(), Qt::Key_Return);
+    EXPECT_EQ(block.websites, (std::vector<WebsiteRule>{{"a.com", false}}));
+    EXPECT_EQ(editor.field()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(editor.list()->layoutDirection(), Qt::LeftToRight);
+}
+
 TEST(AppsTabLook, OnlyTheCurrentPanelIsShown) {
     Block block;
     AppsTab tab(block, false, {}, [] { return std::vector<AppRule>{{"x", "X", std::nullopt}}; });
