@@ -23,6 +23,11 @@ void PlainButton::setTitle(const QString& title) {
     update();
 }
 
+void PlainButton::setColor(PaletteColor color) {
+    color_ = color;
+    update();
+}
+
 QSize PlainButton::sizeHint() const {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height());

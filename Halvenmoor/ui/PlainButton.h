@@ -15,6 +15,8 @@ class PlainButton : public QAbstractButton {
     PlainButton(const QString& title, const QFont& font, PaletteColor color, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    void setColor(PaletteColor color);
+    PaletteColor paletteColorName() const { return color_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

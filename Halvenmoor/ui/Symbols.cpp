@@ -26,6 +26,7 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("lock.open"), QStringLiteral("lock-open")},
         {QStringLiteral("xmark"), QStringLiteral("xmark")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("chevron-up-chevron-down")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("trash"), QStringLiteral("trash")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("exclamationmark-triangle-fill")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("square-and-arrow-down")},

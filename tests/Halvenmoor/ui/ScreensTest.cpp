@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/blocks/AppsTab.h"
+#include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockIconPicker.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
@@ -43,6 +45,7 @@
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -246,6 +249,59 @@ TEST_F(ScreensTest, TrayPanelAndPicture) {
     }
     painter.end();
     ASSERT_TRUE(strip.save(screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+}
+
+// The block editor on each tab, and a locked block's editor with its banner.
+TEST_F(ScreensTest, BlockEditorOnEveryTab) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        test::EditorWorld world;
+        for (const char* app : {"chromium", "vim", "python3.11"}) {
+            world.installed.push_back({std::string("org.example.") + app, app,
+                                       std::string("/usr/share/applications/") + app + ".desktop"});
+        }
+        world.installed.push_back({"org.example.Chat", "Chat", std::nullopt});
+        Block block = test::sampleStoredBlock("Deep work");
+        block.icon = "block-deepwork";
+        block.lock = BlockLock::none();
+        block.websites = {
+            {"youtube.com", false},          {"reddit.com", false}, {"search:celebrity gossip", false},
+            {"youtube.com/@lectures", true}, {"*.xxx", false},      {"url:shorts", false}};
+        block.apps = {{"org.example.vim", "vim", std::nullopt}};
+        block.openLimit = OpenLimit::standard();
+        world.blocks.push_back(block);
+        {
+            BlockEditor editor(world.services(), block, false);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            for (const auto tab : BlockEditorModel::allTabs) {
+                editor.showTab(tab);
+                if (editor.appsTab()) {
+                    editor.appsTab()->reload();
+                }
+                save(editor, QStringLiteral("editor-%1-%2")
+                                 .arg(BlockEditorModel::rawValue(tab).toLower().replace(QLatin1Char(' '),
+                                                                                        QLatin1Char('-')),
+                                      look.name()));
+            }
+        }
+        {
+            world.locked.insert(block.id);
+            BlockEditor editor(world.services(), block, false);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            save(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
+        }
+        {
+            Block fresh;
+            fresh.id = Uuid::random();
+            BlockEditor editor(world.services(), fresh, true);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            save(editor, QStringLiteral("editor-new-%1").arg(look.name()));
+        }
+    }
 }
 
 // Every shared control once, in a column.

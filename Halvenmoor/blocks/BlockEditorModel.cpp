@@ -1,0 +1,300 @@
+#include "Halvenmoor/blocks/BlockEditorModel.h"
+
+#include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/control/ControlRules.h"
+#include "HalvenmoorCore/model/BlockAdditions.h"
+#include "HalvenmoorCore/support/Text.h"
+
+namespace halvenmoor {
+
+namespace {
+
+const QString noBrowser =
+    QStringLiteral("With no browser connected, a lock on websites would close every browser "
+                   "on this Mac. Connect one on Home, then try again.");
+
+BlockEditorModel::Text text(const char* key) {
+    return {QString::fromUtf8(key), std::nullopt};
+}
+
+} // namespace
+
+QString BlockEditorModel::rawValue(Tab tab) {
+    switch (tab) {
+    case Tab::websites:
+        return QStringLiteral("Websites");
+    case Tab::exceptions:
+        return QStringLiteral("Website Exceptions");
+    case Tab::apps:
+        return QStringLiteral("Apps");
+    case Tab::options:
+        return QStringLiteral("Options");
+    }
+    return {};
+}
+
+std::optional<BlockEditorModel::Tab> BlockEditorModel::tabFromRaw(const QString& raw) {
+    for (const Tab tab : allTabs) {
+        if (rawValue(tab) == raw) {
+            return tab;
+        }
+    }
+    return std::nullopt;
+}
+
+QString BlockEditorModel::title(Tab tab) {
+    return localized(rawValue(tab));
+}
+
+QString BlockEditorModel::Text::shown() const {
+    if (argument) {
+        return localized(key, {*argument});
+    }
+    return localized(key);
+}
+
+BlockEditorModel::BlockEditorModel(BlockEditorServices services, Block block, bool isNew)
+    : services_(std::move(services)), block_(std::move(block)), isNew_(isNew), watched_(block_) {
+    wasLocked_ = isLocked();
+}
+
+std::optional<Block> BlockEditorModel::stored() const {
+    return services_.storedBlock ? services_.storedBlock(block_.id) : std::nullopt;
+}
+
+bool BlockEditorModel::isLocked(const std::optional<Block>& stored) const {
+    return !isNew_ && stored && services_.isBlockLocked && services_.isBlockLocked(*stored);
+}
+
+bool BlockEditorModel::isLocked() const {
+    return isLocked(stored());
+}
+
+std::optional<Block> BlockEditorModel::lockedOriginal() const {
+    auto block = stored();
+    return isLocked(block) ? block : std::nullopt;
+}
+
+bool BlockEditorModel::hasAdditions() const {
+    const auto original = lockedOriginal();
+    if (!original) {
+        return false;
+    }
+    return !sites_.isEmpty() || BlockAdditions::differ(*original, block_);
+}
+
+SiteListModel::Modes BlockEditorModel::websitesModes() const {
+    SiteListModel::Modes modes;
+    if (const auto original = lockedOriginal()) {
+        for (const auto& rule : original->websites) {
+            if (!rule.isException) {
+                modes.fixed.insert(rule.pattern);
+            }
+        }
+        modes.adultFixed = original->presets.count(PresetID::adult) != 0;
+        modes.addOnly = true;
+    }
+    return modes;
+}
+
+SiteListModel::Modes BlockEditorModel::exceptionsModes() const {
+    SiteListModel::Modes modes;
+    modes.readOnly = isLocked();
+    return modes;
+}
+
+std::set<std::string> BlockEditorModel::fixedApps() const {
+    std::set<std::string> fixed;
+    if (const auto original = lockedOriginal()) {
+        for (const auto& app : original->apps) {
+            fixed.insert(app.bundleID);
+        }
+    }
+    return fixed;
+}
+
+std::optional<BlockEditorModel::Banner> BlockEditorModel::banner() const {
+    const auto block = stored();
+    if (!isLocked(block)) {
+        return std::nullopt;
+    }
+    const auto settings = services_.settingsLock ? services_.settingsLock() : std::nullopt;
+    const bool covered = settings && settings->coversBlocks && services_.isSettingsLockEngaged &&
+                         services_.isSettingsLockEngaged();
+    const BlockLock& deciding = covered ? settings->lock : block->lock;
+    Banner banner;
+    banner.opensSettings = covered;
+    banner.prominent = deciding.canBeSolved();
+    banner.title = banner.prominent ? text("Unlock…") : text("See when it unlocks");
+    return banner;
+}
+
+void BlockEditorModel::unlock(QWidget* over) const {
+    const auto shown = banner();
+    if (!shown) {
+        return;
+    }
+    if (shown->opensSettings) {
+        if (services_.unlockSettings) {
+            services_.unlockSettings(QString::fromStdString(block_.name), over);
+        }
+    } else if (const auto block = stored(); block && services_.unlockBlock) {
+        services_.unlockBlock(*block, over);
+    }
+}
+
+bool BlockEditorModel::namePresent() const {
+    return !trimmedASCII(block_.name).empty();
+}
+
+BlockEditorModel::Footer BlockEditorModel::footer() const {
+    Footer footer;
+    const auto block = stored();
+    if (isLocked(block)) {
+        if (refused_) {
+            footer.isProblem = true;
+            if (needsBrowser_) {
+                footer.message = Text{noBrowser, std::nullopt};
+            } else if (refusedApp_) {
+                footer.message =
+                    Text{QStringLiteral("“%@” can't be blocked."), QString::fromStdString(*refusedApp_)};
+            } else {
+                footer.message = text("Only new websites and apps can be added to a locked block.");
+            }
+        }
+        const bool additions = hasAdditions();
+        footer.buttons.push_back(
+            {additions ? text("Close without saving") : text("Close"), !additions, true, Action::close});
+        if (additions) {
+            footer.buttons.push_back({text("Save"), true, true, Action::saveAdditions});
+        }
+        return footer;
+    }
+
+    if (refused_) {
+        footer.isProblem = true;
+        footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
+                                       : text("This block is locked now, so nothing was saved.");
+    } else if (const auto running = services_.runningBlockID ? services_.runningBlockID() : std::nullopt;
+               running && *running == block_.id) {
+        footer.message = text("Changes apply to the next session");
+    }
+    footer.buttons.push_back({text("Close without saving"), false, true, Action::close});
+    const bool named = namePresent();
+    if (block && block->isEnabled) {
+        footer.buttons.push_back({text("Save"), true, named, Action::save});
+    } else {
+        footer.buttons.push_back({text("Save"), false, named, Action::save});
+        footer.buttons.push_back({text("Save and turn on"), true,
+                                  named && (!block_.isEmpty() || !sites_.isEmpty()), Action::saveAndTurnOn});
+    }
+    return footer;
+}
+
+void BlockEditorModel::refuse(bool browser, std::optional<std::string> app) {
+    // The commit of the boxes may have changed the working copy; that change
+    // is the save's own and must not clear the refusal it ends in.
+    watched_ = block_;
+    refused_ = true;
+    needsBrowser_ = browser;
+    refusedApp_ = std::move(app);
+}
+
+BlockEditorModel::Result BlockEditorModel::saveAdditions() {
+    if (!sites_.commit(block_.websites, false)) {
+        tab_ = Tab::websites;
+        return Result::stay;
+    }
+    const auto block = stored();
+    if (!block) {
+        return Result::dismiss;
+    }
+    const Block merged = BlockAdditions::merge(*block, block_);
+    const auto canClose = services_.canClose;
+    const ControlRules rules(
+        [canClose](std::string_view bundleID) { return canClose && canClose(bundleID); });
+    const Date now = services_.now ? services_.now() : Date::now();
+    const auto bootID = services_.bootSessionID ? services_.bootSessionID() : std::nullopt;
+    if (rules.check(block, merged, true, now, bootID)) {
+        std::optional<std::string> app;
+        for (const auto& rule : merged.apps) {
+            if (!rules.canBlock(rule.bundleID)) {
+                app = rule.displayName;
+                break;
+            }
+        }
+        refuse(false, std::move(app));
+        return Result::stay;
+    }
+    if (services_.refusesSiteLock && services_.refusesSiteLock(block, merged)) {
+        refuse(true);
+        return Result::stay;
+    }
+    const bool allowLocked = services_.isBlockLocked && services_.isBlockLocked(*block);
+    if (services_.save && services_.save(merged, allowLocked, false)) {
+        return Result::dismiss;
+    }
+    refuse(false);
+    return Result::stay;
+}
+
+BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
+    if (!sites_.commit(block_.websites, false)) {
+        tab_ = Tab::websites;
+        return Result::stay;
+    }
+    if (!exceptions_.commit(block_.websites, true)) {
+        tab_ = Tab::exceptions;
+        return Result::stay;
+    }
+    Block copy = block_;
+    copy.name = std::string(trimmedASCII(copy.name));
+    const auto block = stored();
+    if (block) {
+        copy.lock = block->lock;
+        copy.isEnabled = block->isEnabled;
+    }
+    if (turnOn) {
+        copy.isEnabled = true;
+    }
+    if (services_.refusesSiteLock && services_.refusesSiteLock(block, copy)) {
+        refuse(true);
+        return Result::stay;
+    }
+    if (services_.save && services_.save(copy, false, false)) {
+        return Result::dismiss;
+    }
+    refuse(false);
+    return Result::stay;
+}
+
+BlockEditorModel::Text BlockEditorModel::deleteTitle() const {
+    return {QStringLiteral("Delete “%@”?"), QString::fromStdString(block_.name)};
+}
+
+BlockEditorModel::Result BlockEditorModel::deleteBlock() {
+    if (services_.remove) {
+        services_.remove(block_.id);
+    }
+    return Result::dismiss;
+}
+
+bool BlockEditorModel::refresh() {
+    const auto block = stored();
+    const bool locked = isLocked(block);
+    bool replaced = false;
+    if (wasLocked_ && !locked && block) {
+        block_ = *block;
+        replaced = true;
+    }
+    wasLocked_ = locked;
+    if (block_ != watched_) {
+        watched_ = block_;
+        refused_ = false;
+        refusedApp_.reset();
+        needsBrowser_ = false;
+    }
+    return replaced;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "HalvenmoorCore/model/AppRule.h"
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
+class QWidget;
+
+namespace halvenmoor {
+
+// What the block editor needs from the rest of the app, and nothing more:
+// the shell fills these in from the blocks store, the lock questions, the
+// session monitor and the installed apps. A question that isn't set answers
+// false or nothing; an action that isn't set does nothing.
+struct BlockEditorServices {
+    // The blocks store.
+    std::function<std::optional<Block>(const Uuid& id)> storedBlock;
+    std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
+    std::function<void(const Uuid& id)> remove;
+    std::function<std::vector<Block>()> blocks; // the saved blocks, in store order
+
+    // The lock questions, answered for now.
+    std::function<bool(const Block& block)> isBlockLocked;
+    std::function<bool(const std::optional<Block>& from, const Block& to)> refusesSiteLock;
+    std::function<std::optional<SettingsLock>()> settingsLock; // none while none is set
+    std::function<bool()> isSettingsLockEngaged;
+    std::function<std::optional<std::string>()> bootSessionID;
+    std::function<Date()> now;
+
+    // The block of the running session, if one runs.
+    std::function<std::optional<Uuid>()> runningBlockID;
+    // Whether the daemon may ever close an app (the add-and-tighten test).
+    std::function<bool(std::string_view bundleID)> canClose;
+    // The apps that can be put into a block, sorted by name; `path` is the
+    // app's desktop entry file. Called each time the Apps tab is shown.
+    std::function<std::vector<AppRule>()> installedApps;
+
+    // The unlock sheets, over the editor's window.
+    std::function<void(const Block& stored, QWidget* over)> unlockBlock;
+    std::function<void(const QString& blockName, QWidget* over)> unlockSettings;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,34 @@
+#include "HalvenmoorCore/model/BlockAdditions.h"
+
+#include <algorithm>
+
+namespace halvenmoor {
+
+Block BlockAdditions::merge(const Block& stored, const Block& edited) {
+    Block merged = stored;
+    for (const auto& rule : edited.websites) {
+        const bool present =
+            std::any_of(stored.websites.begin(), stored.websites.end(), [&](const auto& own) {
+                return own.pattern == rule.pattern && own.isException == rule.isException;
+            });
+        if (!present) {
+            merged.websites.push_back(rule);
+        }
+    }
+    for (const auto& app : edited.apps) {
+        const bool present = std::any_of(stored.apps.begin(), stored.apps.end(),
+                                         [&](const auto& own) { return own.bundleID == app.bundleID; });
+        if (!present) {
+            merged.apps.push_back(app);
+        }
+    }
+    merged.presets.insert(edited.presets.begin(), edited.presets.end());
+    return merged;
+}
+
+bool BlockAdditions::differ(const Block& stored, const Block& edited) {
+    return edited.websites != stored.websites || edited.apps != stored.apps ||
+           edited.presets != stored.presets;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,99 @@
+#include "Halvenmoor/blocks/AppsTab.h"
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/ui/AccentSwitch.h"
+#include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::vector<AppRule> installed{
+    {"org.example.Atlas", "Atlas", std::string("/apps/atlas.desktop")},
+    {"org.example.Chat", "Chat", std::string("/apps/chat.desktop")},
+    {"org.example.Mail", "Mail", std::string("/apps/mail.desktop")},
+    {"org.example.Zebra", "Zebra Notes", std::string("/apps/zebra.desktop")},
+};
+
+Names names(const std::vector<AppRule>& apps) {
+    Names result;
+    for (const auto& app : apps) {
+        result.push_back(app.displayName);
+    }
+    return result;
+}
+
+TEST(AppsTab, VisibleAppsPutTheBlocksOwnFirstAndSearchNamesOnly) {
+    Block block;
+    block.apps = {{"org.example.Mail", "Mail", std::nullopt},
+                  {"org.example.Gone", "Not installed", std::nullopt}};
+    struct Case {
+        const char* query;
+        bool readOnly;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"", false, {"Mail", "Atlas", "Chat", "Zebra Notes"}},
+        {"", true, {"Mail"}},
+        {"AT", false, {"Atlas", "Chat"}},
+        {"ai", false, {"Mail"}},
+        {"zebra n", false, {"Zebra Notes"}},
+        {"zebra ", false, {"Zebra Notes"}},
+        {" zebra", false, {}},  // as typed, not trimmed
+        {"example", false, {}}, // bundle identifiers aren't searched
+        {"desktop", false, {}}, // nor paths
+        {"q", false, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(AppsTab::visibleApps(installed, block, QString::fromUtf8(c.query), c.readOnly)),
+                  c.expected)
+            << c.query << " " << c.readOnly;
+    }
+}
+
+TEST(AppsTab, PickingAppendsOnceAndUnpickingRemovesEveryEntry) {
+    Block block;
+    block.apps = {{"org.example.Chat", "Chat", std::nullopt},
+                  {"org.example.Mail", "Mail", std::nullopt},
+                  {"org.example.Chat", "Chat twin", std::nullopt}};
+    EXPECT_TRUE(AppsTab::isPicked(block, "org.example.Chat"));
+    // Exact text: another case is another app.
+    EXPECT_FALSE(AppsTab::isInBlock(block, "org.example.chat"));
+    EXPECT_FALSE(AppsTab::isInBlock(Block(), "org.example.Chat"));
+
+    AppsTab::setPicked(block, installed[1], true);
+    EXPECT_EQ(block.apps.size(), 3u);
+    AppsTab::setPicked(block, installed[0], true);
+    EXPECT_EQ(block.apps.back(), installed[0]);
+    AppsTab::setPicked(block, installed[1], false);
+    EXPECT_EQ(block.apps, (std::vector<AppRule>{{"org.example.Mail", "Mail", std::nullopt}, installed[0]}));
+}
+
+TEST(AppsTab, TheLockedBlocksAppsStayOnAndNewOnesCanGo) {
+    Block block;
+    block.apps = {installed[2]};
+    AppsTab tab(block, false, {"org.example.Mail"}, [] { return installed; });
+    tab.reload();
+    ASSERT_EQ(names(AppsTab::visibleApps(tab.apps(), block, {}, false)).front(), "Mail");
+    AccentSwitch* mail = tab.switchFor("org.example.Mail");
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->isChecked());
+    EXPECT_FALSE(mail->isEnabled());
+
+    AccentSwitch* chat = tab.switchFor("org.example.Chat");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->isEnabled());
+    chat->click();
+    EXPECT_TRUE(AppsTab::isPicked(block, "org.example.Chat"));
+    tab.refresh();
+    chat = tab.switchFor("org.example.Chat");
+    EXPECT_TRUE(chat->isChecked());
+    chat->click();
+    EXPECT_FALSE(AppsTab::isPicked(block, "org.example.Chat"));
+    EXPECT_EQ(block.apps, (std::vector<AppRule>{installed[2]}));
+}
+
+} // namespace
+} // namespace halvenmoor
