@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/enforcement/InstalledAppsProvider.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
@@ -14,6 +15,7 @@
 #include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
+#include "daemon/Daemon.h"
 #include "platform/BootSessionID.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/DesktopNotifications.h"
@@ -331,6 +333,54 @@ BlocksServices AppEnvironment::blocksServices() {
     services.websitesExposed = [self] { return self && self->websitesExposed(); };
     services.settingsCoverEngaged = [self] {
         return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
+    };
+    return services;
+}
+
+BlockEditorServices AppEnvironment::blockEditorServices() {
+    const QPointer<AppEnvironment> self(this);
+    BlockEditorServices services;
+    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
+    };
+    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
+    services.remove = [self](const Uuid& id) {
+        if (self) {
+            self->blocks_->remove(id);
+        }
+    };
+    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
+        return self && self->refusesSiteLock(from, to);
+    };
+    services.settingsLock = [self]() -> std::optional<SettingsLock> {
+        if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
+            return std::nullopt;
+        }
+        return self->settingsLockValue();
+    };
+    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.bootSessionID = [] { return bootSessionID(); };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.runningBlockID = [self]() -> std::optional<Uuid> {
+        if (!self || !self->monitor_->state().activeSession) {
+            return std::nullopt;
+        }
+        return self->monitor_->state().activeSession->blockID;
+    };
+    services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
+    services.installedApps = [] {
+        InstalledAppsProvider provider;
+        provider.refresh();
+        std::vector<AppRule> apps;
+        apps.reserve(provider.apps().size());
+        for (const auto& app : provider.apps()) {
+            apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
+        }
+        return apps;
     };
     return services;
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSettings>
 
+#include "Halvenmoor/blocks/BlockEditorServices.h"
 #include "Halvenmoor/blocks/BlocksScreenModel.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/browser/BlockPageService.h"
@@ -135,6 +136,8 @@ class AppEnvironment : public QObject {
     // What the blocks screen needs; the sheets it opens are connected by
     // whoever builds the screen.
     BlocksServices blocksServices();
+    // What the block editor asks of the app.
+    BlockEditorServices blockEditorServices();
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
@@ -107,8 +108,18 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
 
 BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
     AppEnvironment& environment = env();
-    // The editor, lock and unlock sheets are connected here as they join.
-    auto* view = new BlocksView(environment.blocksServices(), parent);
+    // The lock and unlock sheets are connected here as they join.
+    BlocksServices services = environment.blocksServices();
+    services.openEditor = [&environment, parent](const Block& block, bool isNew) {
+        auto* editor = new BlockEditor(environment.blockEditorServices(), block, isNew, parent->window());
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        // The store, the session and the locks change while it is open.
+        QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, editor,
+                         &BlockEditor::refresh);
+        QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, editor, &BlockEditor::refresh);
+        editor->open();
+    };
+    auto* view = new BlocksView(std::move(services), parent);
     // The session, the locks and the browsers change without the store.
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, view, &BlocksView::refresh);
     return view;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
@@ -211,6 +212,47 @@ TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
 
     games.isEnabled = false;
     ASSERT_TRUE(env->blocks().save(games, false, false));
+    EXPECT_TRUE(sweep().empty());
+}
+
+// A block made in the editor with the container's services is stored,
+// switched on in the same save, and its app is closed; deleting it from the
+// editor stops that.
+TEST_F(AppEnvironmentTest, ABlockMadeInTheEditorIsStoredAndEnforced) {
+    auto apps = std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.Game"});
+    scanner_ = apps;
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    const std::size_t before = env->blocks().blocks().size();
+
+    Block fresh = BlocksScreenModel::newBlock();
+    fresh.name = "  Games  ";
+    BlockEditorModel editor(env->blockEditorServices(), fresh, true);
+    editor.block().apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
+    editor.sites().text = "games.example";
+    ASSERT_EQ(editor.save(true), BlockEditorModel::Result::dismiss);
+
+    const auto stored = env->blocks().block(fresh.id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->name, "Games");
+    EXPECT_TRUE(stored->isEnabled);
+    ASSERT_EQ(stored->websites.size(), 1u);
+    EXPECT_EQ(stored->websites[0].pattern, "games.example");
+    EXPECT_EQ(env->blocks().blocks().size(), before + 1);
+
+    const auto sweep = [&] {
+        await(env->client(), [](Daemon&) {});
+        apps->takeAsked();
+        await(env->client(), [](Daemon& daemon) { daemon.tick(); });
+        const auto asked = apps->takeAsked();
+        return std::set<std::string>(asked.begin(), asked.end());
+    };
+    EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
+
+    BlockEditorModel again(env->blockEditorServices(), *stored, false);
+    EXPECT_TRUE(again.showsDelete());
+    again.deleteBlock();
+    EXPECT_FALSE(env->blocks().block(fresh.id).has_value());
     EXPECT_TRUE(sweep().empty());
 }
 
