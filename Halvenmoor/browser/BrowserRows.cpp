@@ -48,10 +48,11 @@ BrowserRow::BrowserRow(const BrowserRowContent& content, BrowserViewSource& sour
     column->setSpacing(0);
 
     auto* line = new QWidget(this);
-    line->setMinimumHeight(46);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(12);
+    // At least 46 points high (the layout would override a widget minimum).
+    row->addStrut(46);
     dot_ = new StatusDot(line);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     name_ = new TextLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink, line);

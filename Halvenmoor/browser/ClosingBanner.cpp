@@ -43,8 +43,12 @@ ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidg
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    headline_ = new TextLabel(QString(), monospacedDigitFont(13, QFont::DemiBold), PaletteColor::ink, this);
+    // The app's font already gives every digit one width, so the countdown
+    // doesn't shift as it runs.
+    headline_ = new TextLabel(QString(), systemFont(13, QFont::DemiBold), PaletteColor::ink, this);
     detail_ = new TextLabel(QString(), systemFont(12), PaletteColor::inkMuted, this);
+    // Both wrap, so the strip fits the narrow menu-bar panel too.
+    headline_->setWordWrap(true);
     detail_->setWordWrap(true);
     column->addWidget(headline_);
     column->addWidget(detail_);

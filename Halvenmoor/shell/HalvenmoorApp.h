@@ -10,6 +10,7 @@
 namespace halvenmoor {
 
 class AppEnvironment;
+class BrowserViewSource;
 class MainWindow;
 class MenuBarExtra;
 
@@ -39,10 +40,13 @@ class HalvenmoorApp : public QObject {
   private:
     void makeMainWindow();
     void makeMenuBarExtra();
+    // What the browser views of every window show, following the blocker.
+    BrowserViewSource& browserViews();
 
     bool background_;
     AppDelegate delegate_;
     std::unique_ptr<AppEnvironment> env_;
+    QPointer<BrowserViewSource> browserViews_;
     QPointer<MainWindow> window_;
     std::unique_ptr<MenuBarExtra> extra_;
 };
