@@ -10,6 +10,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/browser/ClosingBannerContent.h"
+#include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
@@ -207,6 +208,29 @@ TEST_F(BrowserViewsTest, RowsConnectTheirBrowserAndFollowTheSource) {
     EXPECT_FALSE(rows.unsupportedNote()->isHidden());
     rows.rows()[0]->button()->click();
     EXPECT_EQ(connects, (std::vector<std::string>{chromium.id, brave.id}));
+}
+
+// On a page, as the app places it, the card is as tall as its wrapping
+// texts need at its width: no row is squeezed below its 46 points.
+TEST_F(BrowserViewsTest, TheCardOnAPageKeepsItsRowsWhole) {
+    source.setState({.installed = {chrome, chromium},
+                     .unsupported = {firefox, tor},
+                     .notes = {{chrome.id, QStringLiteral("In System Settings, turn on Google Chrome under "
+                                                          "Halven Moor, then come back.")}},
+                     .checked = true});
+    SectionPage page(AppSection::home);
+    auto* card = new BrowserProtectionCard(source);
+    card->setFixedWidth(290);
+    page.addContent(card);
+    page.resize(900, 700);
+    page.show();
+    QCoreApplication::processEvents();
+    for (BrowserRow* row : card->rows()->rows()) {
+        EXPECT_GE(row->button()->parentWidget()->height(), 46) << row->content().browser.name;
+        EXPECT_EQ(row->button()->height(), 34) << row->content().browser.name;
+    }
+    BrowserNote* note = card->rows()->unsupportedNote();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
 }
 
 TEST_F(BrowserViewsTest, RowsFollowTheLanguage) {
