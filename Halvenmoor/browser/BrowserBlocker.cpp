@@ -1,6 +1,7 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QMetaObject>
 #include <QSettings>
@@ -15,6 +16,8 @@
 #include "platform/ProcProcessTable.h"
 #include "platform/SystemWorkspace.h"
 #include "platform/XdgInstalledApps.h"
+#include "platform/browser/BridgeBrowserModel.h"
+#include "platform/browser/NativeHostInstaller.h"
 #include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
@@ -45,6 +48,19 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
         makeSystemWorkspace(ProcProcessTable::shared(), installed, std::make_shared<LinuxProcessSignaller>());
     services.discover = [installed] {
         return BrowserDiscovery::installedBrowsers(*installed->index(), ownID);
+    };
+    // The browsers' companion extensions, through their bridges on
+    // browsers.sock.
+    services.browsers = BridgeBrowserModel::system(services.workspace, installed);
+    // Connecting writes the bridge's host manifest for that browser; the
+    // permission question that follows finds the bridge once the extension
+    // is added.
+    services.connectAction = [](const Browser& browser, std::function<void()> done) {
+        const auto result = NativeHostInstaller(NativeHostInstaller::installed()).connect(browser.id);
+        if (result && result->error) {
+            std::fprintf(stderr, "Halven Moor: %s\n", result->error->c_str());
+        }
+        done();
     };
     return services;
 }

@@ -36,9 +36,17 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker.
+    // 2. The browser blocker, with its block page (not listening yet) and
+    // its video-channel look-up.
+    blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
     BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
     browserServices.defaults = &defaults_;
+    if (!browserServices.channels) {
+        browserServices.channels = SystemServices::channelLookup();
+    }
+    browserServices.blockPagePort = [page = QPointer<BlockPageService>(blockPage_.get())] {
+        return page ? page->port() : std::nullopt;
+    };
     browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
     // 3-5. The blocks store, the history store and the places store join here.
     // 6. The login agent.
@@ -119,7 +127,8 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::start() {
-    // 1. The browser blocker's loops.
+    // 1. The block page starts listening, then the browser blocker's loops.
+    blockPage_->start();
     browsers_->start();
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSettings>
 
+#include "Halvenmoor/browser/BlockPageService.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
@@ -67,6 +68,7 @@ class AppEnvironment : public QObject {
         std::function<Date()> clock = &Date::now;
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
+        BlockPageServer::Options blockPage;           // the block page's ports and limits
 
         static Dependencies system();
     };
@@ -78,6 +80,7 @@ class AppEnvironment : public QObject {
     DaemonClient& client() { return *client_; }
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
+    BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
@@ -146,6 +149,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<DaemonClient> client_;
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
+    std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;

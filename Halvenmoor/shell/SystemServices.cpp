@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/browser/BrowserEnforcer.h"
+#include "Halvenmoor/browser/NetworkChannelLookup.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "daemon/FileStateStore.h"
@@ -61,6 +62,11 @@ void SystemServices::startDaemon(DaemonClient& client, const std::shared_ptr<Bro
         }
     };
     client.start({std::make_shared<BrowserEnforcer>(EnforcerKind::filter, browsers)});
+}
+
+std::unique_ptr<ChannelLookup> SystemServices::channelLookup() {
+    static const SystemClock clock;
+    return std::make_unique<NetworkChannelLookup>(std::make_unique<NetworkChannelFetcher>(), clock);
 }
 
 } // namespace halvenmoor

@@ -7,6 +7,7 @@
 namespace halvenmoor {
 
 class BrowserBlocker;
+class ChannelLookup;
 
 // The one place that knows which real implementation stands behind each of
 // the daemon's collaborators and enforcers; everything else is handed them.
@@ -22,6 +23,11 @@ DaemonClient::Collaborators daemonCollaborators();
 // blocks to the daemon and starts the daemon ticking. A client that was
 // started already is left as it is, blocker and all.
 void startDaemon(DaemonClient& client, const std::shared_ptr<BrowserBlocker>& browsers);
+
+// The video-channel look-up of the browser blocker: requests over the
+// network with no cookies and no cache, waits on the system's monotonic
+// clock.
+std::unique_ptr<ChannelLookup> channelLookup();
 
 } // namespace SystemServices
 

@@ -10,6 +10,7 @@
 
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/UnixSocket.h"
 
 namespace halvenmoor {
 
@@ -125,16 +126,11 @@ sockaddr_un socketAddress(std::string_view path) {
     if (path.size() > ControlChannel::maxPathBytes) {
         throw ControlChannelError(ControlChannel::Failure::pathTooLong);
     }
-    // An empty path or an embedded zero byte would name a different socket
-    // (an abstract one, or a shorter path) than the one asked for.
-    if (path.empty() || path.find('\0') != std::string_view::npos) {
+    const auto address = unixSocketAddress(path);
+    if (!address) {
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    address.sun_path[path.size()] = '\0';
-    return address;
+    return *address;
 }
 
 namespace {
@@ -202,13 +198,11 @@ std::optional<std::string> readSocketLine(int fd, std::chrono::steady_clock::tim
 }
 
 std::optional<uid_t> peerUserID(int fd) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        length != sizeof credentials) {
+    const auto peer = peerCredentials(fd);
+    if (!peer) {
         return std::nullopt;
     }
-    return credentials.uid;
+    return peer->uid;
 }
 
 // ---- The client's exchange ------------------------------------------------------

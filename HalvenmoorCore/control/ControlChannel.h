@@ -21,6 +21,7 @@
 
 #include "HalvenmoorCore/control/ControlRefusal.h"
 #include "HalvenmoorCore/control/JSONValue.h"
+#include "HalvenmoorCore/support/UnixSocket.h"
 
 namespace halvenmoor {
 
@@ -30,7 +31,7 @@ struct ControlChannel {
     static constexpr std::size_t maxMessage = 1048576;
     // The longest socket path accepted, in UTF-8 bytes; the same on every
     // system the app runs on, so a path that works on one works on all.
-    static constexpr std::size_t maxPathBytes = 103;
+    static constexpr std::size_t maxPathBytes = maxSocketPathBytes;
 
     // <data folder>/control.sock: $XDG_DATA_HOME/Halvenmoor, or
     // ~/.local/share/Halvenmoor when that isn't set to an absolute path.

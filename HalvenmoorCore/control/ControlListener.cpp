@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/UnixSocket.h"
 
 namespace halvenmoor {
 
@@ -24,30 +25,6 @@ constexpr char acceptThreadName[] = "Halven Moor control";
 void nameThisThread(std::string_view name) {
     const std::string cut(name.substr(0, 15));
     ::pthread_setname_np(::pthread_self(), cut.c_str());
-}
-
-// Each missing folder is made 0700 whatever the umask; the last one is set
-// to 0700 even when it was there before.
-void makeFolder(const std::filesystem::path& folder) {
-    if (folder.empty()) {
-        return;
-    }
-    std::filesystem::path current;
-    for (const auto& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            ::chmod(current.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            throw ControlFolderError("The folder " + current.string() +
-                                     " could not be created: " + std::strerror(errno) + ".");
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        throw ControlFolderError("The folder " + folder.string() +
-                                 " could not be created: it is not a folder.");
-    }
-    ::chmod(folder.c_str(), 0700);
 }
 
 // Now plus the given seconds, pinned to about 30 years so it can't overflow.
@@ -232,42 +209,27 @@ void ControlListener::start() {
     if (isListening()) {
         return;
     }
-    makeFolder(std::filesystem::path(path_).parent_path());
-    const sockaddr_un address = socketAddress(path_);
-
-    struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            throw ControlChannelError(ControlChannel::Failure::broken);
+    PrivateSocket made;
+    try {
+        made = listenPrivately(path_, 8);
+    } catch (const PrivateSocketError& error) {
+        switch (error.reason()) {
+        case PrivateSocketError::Reason::folder:
+            throw ControlFolderError(error.what());
+        case PrivateSocketError::Reason::pathTooLong:
+            throw ControlChannelError(ControlChannel::Failure::pathTooLong);
+        case PrivateSocketError::Reason::broken:
+            break;
         }
-        // Left by an earlier run.
-        ::unlink(path_.c_str());
-    }
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
-    // The socket file gets the process's mask at bind and is narrowed to
-    // 0600 before listen: until then every connect is refused, so the wider
-    // mode opens nothing (and the folder is 0700 besides). The mask itself
-    // is left alone, since it belongs to every thread of the process. A
-    // chmod of the descriptor wouldn't do: on a socket it changes the
-    // socket's own inode, not the file in the folder.
-    struct stat made {};
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::lstat(path_.c_str(), &made) != 0 || !S_ISSOCK(made.st_mode) || ::chmod(path_.c_str(), 0600) != 0 ||
-        ::listen(fd, 8) != 0) {
-        ::close(fd);
-        throw ControlChannelError(ControlChannel::Failure::broken);
-    }
-
+    const int fd = made.fd.release();
     shared_->setOpen(true);
     {
         std::lock_guard guard(lock_);
         fd_ = fd;
-        socketDevice_ = made.st_dev;
-        socketInode_ = made.st_ino;
+        socketDevice_ = made.device;
+        socketInode_ = made.inode;
     }
     try {
         thread_ = std::thread(&ControlListener::acceptLoop, this, fd);
@@ -301,11 +263,7 @@ void ControlListener::stop() {
     }
     ::close(taken);
     // Only our own socket file: a later listener may have replaced it.
-    struct stat current {};
-    if (::lstat(path_.c_str(), &current) == 0 && current.st_dev == socketDevice_ &&
-        current.st_ino == socketInode_) {
-        ::unlink(path_.c_str());
-    }
+    removePrivateSocketFile(path_, socketDevice_, socketInode_);
 }
 
 void ControlListener::acceptLoop(int listenFd) {

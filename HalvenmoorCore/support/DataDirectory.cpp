@@ -38,6 +38,10 @@ std::filesystem::path dataDirectory() {
     return dataHome() / "Halvenmoor";
 }
 
+std::filesystem::path browserSocketPath() {
+    return dataDirectory() / "browsers.sock";
+}
+
 std::filesystem::path createDataDirectory() {
     const std::filesystem::path target = dataDirectory().lexically_normal();
     if (const auto error = makePrivateFolder(target)) {

@@ -20,6 +20,10 @@ std::filesystem::path dataHome();
 // it; nothing is created.
 std::filesystem::path dataDirectory();
 
+// <dataDirectory>/browsers.sock: where the app listens for the browsers'
+// bridges, and where each bridge finds it. Only names it.
+std::filesystem::path browserSocketPath();
+
 // dataDirectory(), made first when it is missing: it and any missing folder
 // above it are created with mode 0700. Throws DataDirectoryError when it can't
 // be made, or something other than a folder is in its place.

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-#include "tests/connector/ProcessTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -12,7 +12,7 @@
 #include "HalvenmoorCore/control/ControlListener.h"
 #include "connector/Forwarder.h"
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
-#include "tests/connector/ProcessTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {

@@ -1,17 +1,22 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
+#include <arpa/inet.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -100,6 +105,18 @@ class RecordingCenter final : public NotificationCenter {
     std::vector<QString> identifiers;
 };
 
+// A loopback port that is free now, from the kernel's ephemeral range.
+int freeLoopbackPort() {
+    const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
@@ -119,6 +136,9 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.clock = [this] { return clock_->now(); };
         dependencies.listenForShowWindow = showWindowBus.has_value();
         dependencies.showWindowBus = std::move(showWindowBus);
+        // A port of its own, so a running app and parallel tests never meet.
+        dependencies.blockPage.firstPort = static_cast<std::uint16_t>(blockPagePort_);
+        dependencies.blockPage.portCount = 1;
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -127,6 +147,7 @@ class AppEnvironmentTest : public ::testing::Test {
     std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
+    int blockPagePort_ = freeLoopbackPort();
 };
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
@@ -138,6 +159,11 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_TRUE(env->client().isStarted());
     // The browser blocker is the daemon's web enforcer.
     EXPECT_TRUE(waitUntil([&] { return test::stateOf(env->client()).filterAvailable; }));
+    // The block page listens, and blocked tabs are sent to it.
+    EXPECT_TRUE(waitUntil([&] { return env->blockPage().port() == blockPagePort_; }));
+    EXPECT_TRUE(env->browsers()
+                    ->blockPageURL("Social", "x.test")
+                    .startsWith(QStringLiteral("http://127.0.0.1:%1/?").arg(blockPagePort_)));
     // Nothing locked, nothing guarded; an app run from outside the install
     // folder registers no login agent by itself.
     EXPECT_FALSE(env->lockGuard().locked());

@@ -1,0 +1,133 @@
+#include "Halvenmoor/browser/BlockPageService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+// The first loopback port that is free now, from the kernel's ephemeral
+// range, so a running app and parallel tests never meet.
+int freePort() {
+    FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// The whole response to a GET of the target; empty when nothing answers.
+std::string fetch(int port, const std::string& target) {
+    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const timeval timeout{10, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return {};
+    }
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    EXPECT_FALSE(sendFully(socket.get(), request));
+    std::string response;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::recv(socket.get(), buffer, sizeof buffer, 0)) > 0) {
+        response.append(buffer, static_cast<std::size_t>(count));
+    }
+    return response;
+}
+
+class BlockPageServiceTest : public ::testing::Test {
+  protected:
+    int start() {
+        BlockPageServer::Options options;
+        options.firstPort = static_cast<std::uint16_t>(freePort());
+        options.portCount = 1;
+        service_ = std::make_unique<BlockPageService>(*defaults_, options);
+        service_->start();
+        for (int i = 0; i < 1000 && !service_->port(); ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(service_->port(), options.firstPort);
+        EXPECT_EQ(service_->baseURL(), "http://127.0.0.1:" + std::to_string(options.firstPort) + "/");
+        return options.firstPort;
+    }
+
+    test::ScratchDefaults defaults_;
+    std::unique_ptr<BlockPageService> service_;
+};
+
+TEST_F(BlockPageServiceTest, ShowsTheStoredReasonAndGoalsAsTextAndFollowsTheirChanges) {
+    defaults_->setValue(QStringLiteral("onboardingReason"), QStringLiteral("<script>alert(1)</script> & me"));
+    defaults_->setValue(
+        QStringLiteral("onboardingGoals"),
+        QStringList{QStringLiteral("quran"), QStringLiteral("nonsense"), QStringLiteral("focus")});
+    const int port = start();
+
+    const std::string page = fetch(port, "/?site=x.test&block=%3Cscript%3E");
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(page.find(R"(<html lang="en" dir="ltr">)"), std::string::npos);
+    EXPECT_NE(page.find("<title>Blocked by Halven Moor</title>"), std::string::npos);
+    EXPECT_NE(page.find("<blockquote dir=\"auto\">&lt;script>alert(1)&lt;/script> &amp; me</blockquote>"
+                        "<div class=\"goals\">For Qur'an  \u00b7  Focused time</div>"),
+              std::string::npos);
+    EXPECT_NE(page.find(R"(.textContent="Opens left today:"+" "+o+(o>0?". "+"Use one from the Halven Moor)"),
+              std::string::npos);
+    // The logo is a PNG.
+    EXPECT_NE(page.find(R"(src="data:image/png;base64,iVBORw0KGgo)"), std::string::npos);
+
+    // What the main thread writes reaches the next page.
+    defaults_->remove(QStringLiteral("onboardingReason"));
+    const std::string changed = fetch(port, "/");
+    EXPECT_NE(changed.find("<blockquote dir=\"auto\">For Qur'an  \u00b7  Focused time</blockquote><section>"),
+              std::string::npos);
+    EXPECT_EQ(changed.find("alert(1)"), std::string::npos);
+}
+
+TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
+    const test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    defaults_->setValue(QStringLiteral("onboardingGoals"), QStringList{QStringLiteral("salah")});
+    const int port = start();
+    const std::string page = fetch(port, "/");
+    EXPECT_NE(page.find(R"(<html lang="ar" dir="rtl">)"), std::string::npos);
+    EXPECT_NE(page.find("<title>حظره Halven Moor</title>"), std::string::npos);
+    EXPECT_NE(page.find("<blockquote dir=\"auto\">من أجل \u2068الصلاة\u2069</blockquote>"),
+              std::string::npos);
+    // Only quotes, without a middle line, in Arabic.
+    EXPECT_NE(page.find("<section><p lang=\"ar\" dir=\"rtl\" class=\"ar\">"), std::string::npos);
+    EXPECT_EQ(page.find("</p><p>"), std::string::npos);
+}
+
+TEST_F(BlockPageServiceTest, AnnouncesEachServedPageOnTheMainThreadOnly) {
+    const int port = start();
+    QSignalSpy served(service_.get(), &BlockPageService::blockPageServed);
+    EXPECT_TRUE(fetch(port, "/favicon.ico").starts_with("HTTP/1.1 404 Not Found\r\n"));
+    EXPECT_TRUE(fetch(port, "/").starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(fetch(port, "/?x").starts_with("HTTP/1.1 200 OK\r\n"));
+    for (int i = 0; i < 1000 && served.count() < 2; ++i) {
+        QTest::qWait(10);
+    }
+    // Notices arrive in the order of the requests: one for the 404 would
+    // have come first.
+    EXPECT_EQ(served.count(), 2);
+}
+
+} // namespace
+} // namespace halvenmoor

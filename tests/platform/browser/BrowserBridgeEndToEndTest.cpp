@@ -1,0 +1,89 @@
+// The whole path to a real browser: a headless Chromium loads the companion
+// extension, starts the real bridge through the host manifest the connect
+// action writes, and the bridge reaches the server on browsers.sock, which
+// knows the browser by the bridge's parent program.
+
+#include <gtest/gtest.h>
+
+#include "platform/ProcProcessTable.h"
+#include "platform/XdgInstalledApps.h"
+#include "platform/browser/BridgeBrowserModel.h"
+#include "platform/browser/NativeHostInstaller.h"
+#include "tests/support/HeadlessChromium.h"
+#include "tests/support/LoopbackPages.h"
+#include "tests/support/TempFolder.h"
+
+#ifndef HALVENMOOR_BRIDGE_PATH
+#error "The end-to-end test needs the path of the halvenmoor-bridge executable."
+#endif
+
+namespace halvenmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+
+const std::string chromium = "org.chromium.Chromium";
+const std::filesystem::path extension =
+    std::filesystem::path(HALVENMOOR_SOURCE_DIR) / "browser-extension" / "chromium";
+
+TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    TempFolder folder;
+    const auto data = folder / "data";
+
+    XdgInstalledApps apps;
+    ProcProcessTable processes;
+    auto server = std::make_shared<BrowserBridgeServer>(
+        (data / "Halvenmoor" / "browsers.sock").string(),
+        [&](pid_t peer) { return BridgeBrowserModel::browserOfBridge(peer, processes, *apps.index()); },
+        BrowserBridgeServer::Options{5000ms});
+    server->start();
+    BridgeBrowserModel model(server, nullptr);
+
+    // The connect action's manifest, in the profile the browser is given.
+    const NativeHostInstaller installer(
+        {folder / "home", folder / "config", HALVENMOOR_BRIDGE_PATH, extension});
+    const auto connected = installer.connect(chromium);
+    ASSERT_TRUE(connected);
+    ASSERT_EQ(connected->error, std::nullopt);
+
+    // Headless Chromium opens one page.
+    const testing::LoopbackPages pages;
+    const std::string first = pages.url("/one");
+    testing::HeadlessChromium browser(folder / "config" / "chromium", extension,
+                                      {"HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + data.string(),
+                                       "XDG_CONFIG_HOME=" + (folder / "config").string()},
+                                      {first});
+    ASSERT_TRUE(testing::eventually([&] { return model.isConnected(chromium); }, 30s))
+        << testing::readFile(folder / "config" / "chromium.log");
+    EXPECT_TRUE(model.isRunning(chromium));
+
+    // The tabs load after the extension connects.
+    std::vector<BrowserWindow> windows;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            windows = model.windows(chromium);
+            return windows.size() == 1 && windows[0].tabURLs == std::vector<std::string>{first};
+        },
+        20s));
+    EXPECT_FALSE(windows[0].incognito);
+    const auto window = windows[0].id;
+
+    // A tab showing something else is left alone; the expected one changes.
+    const std::string moved = pages.url("/moved");
+    EXPECT_FALSE(model.setTabURL(chromium, window, 0, "https://elsewhere.example/", moved));
+    EXPECT_TRUE(model.setTabURL(chromium, window, 0, first, moved));
+    EXPECT_TRUE(testing::eventually(
+        [&] { return model.windows(chromium)[0].tabURLs == std::vector<std::string>{moved}; }, 10s));
+
+    try {
+        model.setTabURL(chromium, window + 1000, 0, first, moved);
+        ADD_FAILURE() << "a window that doesn't exist was found";
+    } catch (const BrowserModelError& error) {
+        EXPECT_EQ(error.failure(), BrowserFailure::noSuchObject);
+    }
+}
+
+} // namespace
+} // namespace halvenmoor
