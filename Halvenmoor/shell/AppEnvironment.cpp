@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
@@ -26,6 +27,9 @@ AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
     dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
     dependencies.browsers = BrowserBlocker::Services::system();
+    // Connecting a browser sets up its bridge and shows what the user adds once.
+    dependencies.browsers->connectAction =
+        ConnectStepsSheet::connectAction(NativeHostInstaller(NativeHostInstaller::installed()));
     return dependencies;
 }
 

@@ -16,6 +16,7 @@
 #include "Halvenmoor/browser/BrowserProtectionCard.h"
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -379,6 +380,19 @@ TEST_F(ScreensTest, BrowserViews) {
             panel.adjustSize();
             panel.resize(280, panel.heightForWidth(280));
             save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
+        }
+        {
+            // What Connect shows: the installer's steps for a browser.
+            NativeHostInstaller::Result result;
+            result.steps = {"In Chromium, open chrome://extensions and turn on Developer mode.",
+                            "Choose Load unpacked and pick the folder "
+                            "/usr/share/halvenmoor/browser-extension/chromium.",
+                            "Open the extension's details and turn on Allow in Incognito."};
+            ConnectStepsSheet sheet(ConnectSteps::of(chromium, result));
+            sheet.setLayoutDirection(QApplication::layoutDirection());
+            sheet.show();
+            sheet.resize(sheet.width(), sheet.heightForWidth(sheet.width()));
+            save(sheet, QStringLiteral("browser-connect-steps-%1").arg(look.name()));
         }
     }
 }
