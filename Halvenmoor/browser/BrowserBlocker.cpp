@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
@@ -52,16 +53,11 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
     // The browsers' companion extensions, through their bridges on
     // browsers.sock.
     services.browsers = BridgeBrowserModel::system(services.workspace, installed);
-    // Connecting writes the bridge's host manifest for that browser; the
-    // permission question that follows finds the bridge once the extension
-    // is added.
-    services.connectAction = [](const Browser& browser, std::function<void()> done) {
-        const auto result = NativeHostInstaller(NativeHostInstaller::installed()).connect(browser.id);
-        if (result && result->error) {
-            std::fprintf(stderr, "Halven Moor: %s\n", result->error->c_str());
-        }
-        done();
-    };
+    // Connecting writes the bridge's host manifest for that browser and shows
+    // what the user adds once; the permission question that follows finds
+    // the bridge once the extension is added.
+    services.connectAction =
+        ConnectStepsSheet::connectAction(NativeHostInstaller(NativeHostInstaller::installed()));
     return services;
 }
 

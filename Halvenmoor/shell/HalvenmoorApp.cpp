@@ -7,6 +7,9 @@
 #include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/browser/BrowserProtectionCard.h"
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -15,6 +18,7 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
@@ -45,7 +49,15 @@ HalvenmoorApp::~HalvenmoorApp() {
     // Windows first: they read the services.
     extra_.reset();
     delete window_;
+    delete browserViews_;
     env_.reset();
+}
+
+BrowserViewSource& HalvenmoorApp::browserViews() {
+    if (browserViews_ == nullptr) {
+        browserViews_ = BrowserViewSource::following(*env().browsers(), this);
+    }
+    return *browserViews_;
 }
 
 AppEnvironment& HalvenmoorApp::env() {
@@ -66,9 +78,22 @@ void HalvenmoorApp::makeScenes() {
 
 void HalvenmoorApp::makeMainWindow() {
     window_ = new MainWindow;
-    auto* gate = new RootGate(env(), userDefaults(), [this](QWidget* parent) {
+    BrowserViewSource& browsers = browserViews();
+    auto* gate = new RootGate(env(), userDefaults(), [this, &browsers](QWidget* parent) {
         auto* root = new RootView(userDefaults(), parent);
         root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+        // The banner of browsers about to be closed, above every screen.
+        root->setClosingBanner(new ClosingBanner(browsers));
+        auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
+        QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
+        closing();
+        // Until the home screen exists, its stand-in holds the browser card,
+        // at the width the home screen gives it.
+        auto* home = new SectionPage(AppSection::home);
+        auto* card = new BrowserProtectionCard(browsers);
+        card->setFixedWidth(290);
+        home->addContent(card);
+        root->setSectionScreen(AppSection::home, home);
         return root;
     });
     window_->setContent(gate);
@@ -129,6 +154,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
     extra_ = std::make_unique<MenuBarExtra>();
     AppEnvironment& environment = env();
     auto* panel = extra_->panel();
+    panel->setClosingBanner(new ClosingBanner(browserViews()));
     QObject::connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this,
                      [&environment] { environment.showMainWindow(); });
     // The label follows the monitor (the running session and its clock) and

@@ -10,6 +10,7 @@
 namespace halvenmoor {
 
 class AppEnvironment;
+class BrowserViewSource;
 class MainWindow;
 class BlocksView;
 class MenuBarExtra;
@@ -46,10 +47,13 @@ class HalvenmoorApp : public QObject {
     void makeMainWindow();
     void makeMenuBarExtra();
     BlocksView* makeBlocksView(QWidget* parent);
+    // What the browser views of every window show, following the blocker.
+    BrowserViewSource& browserViews();
 
     bool background_;
     AppDelegate delegate_;
     std::unique_ptr<AppEnvironment> env_;
+    QPointer<BrowserViewSource> browserViews_;
     QPointer<MainWindow> window_;
     std::unique_ptr<MenuBarExtra> extra_;
 };

@@ -1,5 +1,8 @@
 #include "Halvenmoor/shell/MenuBarExtra.h"
 
+#include <algorithm>
+
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -72,8 +75,18 @@ void MenuBarExtra::togglePanel() {
 }
 
 void MenuBarExtra::showPanel(const QPoint& anchor) {
+    panel_->show();
+    // What changed while the panel was hidden is laid out now, not later.
+    QCoreApplication::sendPostedEvents(panel_, QEvent::LayoutRequest);
     panel_->adjustSize();
-    const QSize size = panel_->sizeHint().expandedTo(panel_->minimumSize());
+    // Text that wraps at the panel's fixed width needs more height than the
+    // panel's size hint gives, or the rows below it are squeezed. Measured
+    // once shown, when the layout holds the panel's present content.
+    QSize size = panel_->size().expandedTo(panel_->minimumSize());
+    if (panel_->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), panel_->heightForWidth(size.width())));
+    }
+    panel_->resize(size);
     QPoint origin = anchor;
     if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
         const QRect area = screen->availableGeometry();
@@ -85,7 +98,6 @@ void MenuBarExtra::showPanel(const QPoint& anchor) {
         origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
     panel_->move(origin);
-    panel_->show();
     panel_->raise();
     panel_->activateWindow();
 }

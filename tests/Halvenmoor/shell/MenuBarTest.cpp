@@ -1,5 +1,9 @@
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
@@ -226,6 +230,26 @@ TEST(MenuBarExtraTest, WorksWithoutATray) {
     extra.setLabelInput({{}, sessionEndingIn(60), std::nullopt, start, start});
     EXPECT_EQ(extra.label().text, QStringLiteral("01:00"));
     EXPECT_NE(extra.panel(), nullptr);
+}
+
+// A banner whose lines wrap in the narrow panel is as tall as its text needs,
+// and the quick start below it keeps its full height.
+TEST(MenuBarExtraTest, ThePanelMakesRoomForTextThatWraps) {
+    BrowserViewSource browsers(
+        BrowserViewState{.closing = {{Browser{"com.brave.Browser", "Brave"}, 1, true}}}, {});
+    MenuBarExtra extra;
+    MenuBarPanel& panel = *extra.panel();
+    auto* banner = new ClosingBanner(browsers);
+    panel.setClosingBanner(banner);
+    Block block;
+    block.name = "Deep work";
+    block.websites.push_back(WebsiteRule{"example.com", false});
+    panel.setBlocks({block});
+    extra.showPanel(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+    EXPECT_GE(panel.startButton()->height(), panel.startButton()->sizeHint().height());
+    panel.hide();
 }
 
 } // namespace

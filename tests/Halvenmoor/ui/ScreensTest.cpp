@@ -20,12 +20,17 @@
 #include "Halvenmoor/blocks/BlockIconPicker.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
+#include "Halvenmoor/browser/BrowserProtectionCard.h"
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/browser/ClosingBanner.h"
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Card.h"
@@ -392,6 +397,119 @@ TEST_F(ScreensTest, SharedControls) {
         gallery->resize(520, 900);
         gallery->show();
         save(*gallery, QStringLiteral("controls-%1").arg(look.name()));
+    }
+}
+
+const Browser chrome{"com.google.Chrome", "Google Chrome"};
+const Browser chromium{"org.chromium.Chromium", "Chromium"};
+const Browser brave{"com.brave.Browser", "Brave"};
+const Browser vivaldi{"com.vivaldi.Vivaldi", "Vivaldi"};
+const Browser firefox{"org.mozilla.firefox", "Firefox"};
+
+// Connected and running, connected and not running, refused with its hint,
+// not asked yet; browsers that can't be blocked; two closing.
+BrowserViewState mixedBrowsers() {
+    using Access = BrowserBlocker::Access;
+    return BrowserViewState{.installed = {chrome, chromium, brave, vivaldi},
+                            .access = {{chrome.id, Access::connected},
+                                       {chromium.id, Access::connected},
+                                       {brave.id, Access::denied}},
+                            .running = {chrome.id},
+                            .unsupported = {firefox},
+                            .notes = {{brave.id, localized(QStringLiteral("%@ didn't answer. Try again."),
+                                                           {QStringLiteral("Brave")})}},
+                            .checked = true,
+                            .closing = {{vivaldi, 42, true}, {firefox, 17, false}}};
+}
+
+// The browser views in every state, in a column.
+QWidget* browserGallery(BrowserViewSource& mixed, BrowserViewSource& connecting, BrowserViewSource& none,
+                        BrowserViewSource& closingConnectable) {
+    auto* gallery = new QWidget;
+    gallery->setAutoFillBackground(true);
+    auto* columns = new QHBoxLayout(gallery);
+    columns->setContentsMargins(24, 24, 24, 24);
+    columns->setSpacing(24);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(24);
+    left->addWidget(new BrowserProtectionCard(mixed));
+    left->addWidget(new BrowserProtectionCard(connecting));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(24);
+    right->addWidget(new BrowserProtectionCard(none));
+    right->addWidget(new ClosingBanner(mixed));
+    right->addWidget(new ClosingBanner(closingConnectable));
+    right->addWidget(new ClosingBanner(connecting));
+    right->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    return gallery;
+}
+
+TEST_F(ScreensTest, BrowserViews) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        BrowserViewSource mixed(mixedBrowsers(), {});
+        BrowserViewSource connecting(
+            BrowserViewState{.installed = {chrome, chromium, brave},
+                             .access = {{chromium.id, BrowserBlocker::Access::denied}},
+                             .connecting = chrome.id,
+                             .checked = true,
+                             .closing = {{chrome, 8, true}}},
+            {});
+        BrowserViewSource none(BrowserViewState{.unsupported = {firefox}, .checked = true}, {});
+        BrowserViewSource closingConnectable(
+            BrowserViewState{.installed = {brave}, .closing = {{brave, 1, true}}}, {});
+        {
+            std::unique_ptr<QWidget> gallery(browserGallery(mixed, connecting, none, closingConnectable));
+            gallery->resize(860, 560);
+            gallery->show();
+            save(*gallery, QStringLiteral("browsers-%1").arg(look.name()));
+        }
+        {
+            // Home's stand-in with the card, under the closing banner.
+            test::ScratchDefaults defaults;
+            MainWindow window;
+            auto* root = new RootView(*defaults);
+            root->setClosingBanner(new ClosingBanner(mixed));
+            root->setBrowsersClosing(true);
+            auto* home = new SectionPage(AppSection::home);
+            auto* card = new BrowserProtectionCard(mixed);
+            card->setFixedWidth(290);
+            home->addContent(card);
+            root->setSectionScreen(AppSection::home, home);
+            root->navigation().select(AppSection::home);
+            window.setContent(root);
+            window.resize(1100, 720);
+            window.show();
+            save(window, QStringLiteral("main-home-browsers-%1").arg(look.name()));
+        }
+        {
+            MenuBarPanel panel;
+            panel.setLayoutDirection(QApplication::layoutDirection());
+            panel.setClosingBanner(new ClosingBanner(closingConnectable));
+            panel.setBlocks({sampleBlock("Deep work", false)});
+            panel.setBrowsers({true, true, std::nullopt});
+            panel.show();
+            panel.adjustSize();
+            panel.resize(280, panel.heightForWidth(280));
+            save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
+        }
+        {
+            // What Connect shows: the installer's steps for a browser.
+            NativeHostInstaller::Result result;
+            result.steps = {"In Chromium, open chrome://extensions and turn on Developer mode.",
+                            "Choose Load unpacked and pick the folder "
+                            "/usr/share/halvenmoor/browser-extension/chromium.",
+                            "Open the extension's details and turn on Allow in Incognito."};
+            ConnectStepsSheet sheet(ConnectSteps::of(chromium, result));
+            sheet.setLayoutDirection(QApplication::layoutDirection());
+            sheet.show();
+            sheet.resize(sheet.width(), sheet.heightForWidth(sheet.width()));
+            save(sheet, QStringLiteral("browser-connect-steps-%1").arg(look.name()));
+        }
     }
 }
 

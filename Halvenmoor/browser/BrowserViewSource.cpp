@@ -1,0 +1,51 @@
+#include "Halvenmoor/browser/BrowserViewSource.h"
+
+#include <QPointer>
+
+namespace halvenmoor {
+
+BrowserViewState BrowserViewState::of(const BrowserBlocker& blocker) {
+    return BrowserViewState{blocker.installed(),  blocker.access(), blocker.running(), blocker.unsupported(),
+                            blocker.connecting(), blocker.notes(),  blocker.checked(), blocker.closing()};
+}
+
+BrowserBlocker::Access BrowserViewState::accessOf(const std::string& browser) const {
+    const auto found = access.find(browser);
+    return found == access.end() ? BrowserBlocker::Access::needsPermission : found->second;
+}
+
+BrowserViewSource::BrowserViewSource(QObject* parent) : QObject(parent) {}
+
+BrowserViewSource::BrowserViewSource(BrowserViewState state, Connect connect, QObject* parent)
+    : QObject(parent), state_(std::move(state)), connect_(std::move(connect)) {}
+
+BrowserViewSource* BrowserViewSource::following(BrowserBlocker& blocker, QObject* parent) {
+    QPointer<BrowserBlocker> guarded(&blocker);
+    auto* source = new BrowserViewSource(
+        BrowserViewState::of(blocker),
+        [guarded](const Browser& browser) {
+            if (guarded != nullptr) {
+                guarded->connectBrowser(browser);
+            }
+        },
+        parent);
+    connect(&blocker, &BrowserBlocker::changed, source,
+            [source, &blocker] { source->setState(BrowserViewState::of(blocker)); });
+    return source;
+}
+
+void BrowserViewSource::setState(BrowserViewState state) {
+    if (state == state_) {
+        return;
+    }
+    state_ = std::move(state);
+    emit changed();
+}
+
+void BrowserViewSource::connectBrowser(const Browser& browser) const {
+    if (connect_) {
+        connect_(browser);
+    }
+}
+
+} // namespace halvenmoor

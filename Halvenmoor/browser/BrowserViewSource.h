@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "Halvenmoor/browser/BrowserBlocker.h"
+
+namespace halvenmoor {
+
+// What the browser views show of the browser blocker: the browsers found,
+// whether each is connected and running, the one being connected, the hints
+// left by failed connects, and the browsers about to be closed.
+struct BrowserViewState {
+    std::vector<Browser> installed{};
+    std::map<std::string, BrowserBlocker::Access> access{}; // a missing entry: needsPermission
+    std::set<std::string> running{};
+    std::vector<Browser> unsupported{};
+    std::optional<std::string> connecting{};
+    std::map<std::string, QString> notes{};
+    bool checked = false; // the first look for browsers has finished
+    std::vector<BrowserBlocker::Closing> closing{};
+
+    // The state as the blocker holds it now.
+    static BrowserViewState of(const BrowserBlocker& blocker);
+
+    BrowserBlocker::Access accessOf(const std::string& browser) const;
+
+    bool operator==(const BrowserViewState&) const = default;
+};
+
+// The one thing the browser views read and the one thing they do: the
+// blocker's state, announced on every change, and connecting a browser. All
+// views of every window share one source.
+class BrowserViewSource : public QObject {
+    Q_OBJECT
+
+  public:
+    using Connect = std::function<void(const Browser&)>;
+
+    explicit BrowserViewSource(QObject* parent = nullptr);
+    BrowserViewSource(BrowserViewState state, Connect connect, QObject* parent = nullptr);
+
+    // A source that follows a blocker for as long as both live, and connects
+    // through it.
+    static BrowserViewSource* following(BrowserBlocker& blocker, QObject* parent = nullptr);
+
+    const BrowserViewState& state() const { return state_; }
+    // Stores a new state; announces it only when it differs.
+    void setState(BrowserViewState state);
+
+    // Connect or Fix was pressed; the outcome shows in the state later.
+    void connectBrowser(const Browser& browser) const;
+
+  signals:
+    void changed();
+
+  private:
+    BrowserViewState state_;
+    Connect connect_;
+};
+
+} // namespace halvenmoor

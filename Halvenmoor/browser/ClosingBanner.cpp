@@ -1,0 +1,106 @@
+#include "Halvenmoor/browser/ClosingBanner.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/Symbols.h"
+#include "Halvenmoor/ui/TextLabel.h"
+
+namespace halvenmoor {
+
+namespace {
+
+// The warning triangle, in `warning`, at the size of the headline.
+class WarningSymbol : public QWidget {
+  public:
+    explicit WarningSymbol(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        followLookAndLanguage(this, [this] { update(); });
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0,
+                           symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSizeF(size()),
+                                        color(PaletteColor::warning), devicePixelRatioF()));
+    }
+};
+
+} // namespace
+
+ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidget(parent), source_(&source) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    symbol_ = new WarningSymbol(this);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    // The app's font already gives every digit one width, so the countdown
+    // doesn't shift as it runs.
+    headline_ = new TextLabel(QString(), systemFont(13, QFont::DemiBold), PaletteColor::ink, this);
+    detail_ = new TextLabel(QString(), systemFont(12), PaletteColor::inkMuted, this);
+    // Both wrap, so the strip fits the narrow menu-bar panel too.
+    headline_->setWordWrap(true);
+    detail_->setWordWrap(true);
+    column->addWidget(headline_);
+    column->addWidget(detail_);
+    row->addLayout(column, 1);
+
+    button_ = new SheetButton(QString(), true, false, {}, this);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        if (source_ != nullptr && content_) {
+            source_->connectBrowser(content_->browser);
+        }
+    });
+    row->addWidget(button_, 0, Qt::AlignVCenter);
+
+    connect(&source, &BrowserViewSource::changed, this, &ClosingBanner::refresh);
+    hide();
+    // The texts are looked up anew in the new language.
+    followLookAndLanguage(this, [this] {
+        content_.reset();
+        hide();
+        refresh();
+    });
+}
+
+void ClosingBanner::refresh() {
+    std::optional<ClosingBannerContent> content =
+        source_ != nullptr ? ClosingBannerContent::of(source_->state()) : std::nullopt;
+    if (content == content_) {
+        return;
+    }
+    content_ = std::move(content);
+    setVisible(content_.has_value());
+    if (!content_) {
+        return;
+    }
+    headline_->setText(content_->headline);
+    detail_->setText(content_->detail);
+    if (content_->button) {
+        button_->setText(content_->button->title);
+        button_->setAccessibleName(content_->button->title);
+        button_->setEnabled(content_->button->enabled);
+        button_->updateGeometry();
+    }
+    button_->setVisible(content_->button.has_value());
+    // One element for assistive technology.
+    setAccessibleName(content_->headline);
+    setAccessibleDescription(content_->detail);
+    update();
+}
+
+void ClosingBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    fillWithBorder(painter, QRectF(rect()), 12, color(PaletteColor::warningWash), Qt::transparent);
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,35 @@
+#include "Halvenmoor/browser/ClosingBannerContent.h"
+
+#include "Halvenmoor/text/Localized.h"
+
+namespace halvenmoor {
+
+std::optional<ClosingBannerContent> ClosingBannerContent::of(const BrowserViewState& state) {
+    const BrowserBlocker::Closing* soonest = nullptr;
+    for (const auto& closing : state.closing) {
+        if (soonest == nullptr || closing.seconds < soonest->seconds) {
+            soonest = &closing;
+        }
+    }
+    if (soonest == nullptr) {
+        return std::nullopt;
+    }
+    ClosingBannerContent content;
+    content.browser = soonest->browser;
+    content.seconds = soonest->seconds;
+    content.headline = localized(QStringLiteral("%@ closes in %lld seconds"),
+                                 {QString::fromStdString(soonest->browser.name), soonest->seconds});
+    if (soonest->canConnect) {
+        content.detail = localized(QStringLiteral("Connect it to keep using it."));
+        // Only Connect or Asking…: a browser refused before still gets Connect here.
+        content.button = BrowserConnectButton{state.connecting == soonest->browser.id
+                                                  ? localized(QStringLiteral("Asking…"))
+                                                  : localized(QStringLiteral("Connect")),
+                                              !state.connecting.has_value()};
+    } else {
+        content.detail = localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    }
+    return content;
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,101 @@
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetHeader.h"
+#include "Halvenmoor/ui/TextLabel.h"
+
+namespace halvenmoor {
+
+ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller::Result& result) {
+    ConnectSteps steps;
+    steps.browser = browser;
+    for (const std::string& step : result.steps) {
+        steps.steps << QString::fromStdString(step);
+    }
+    if (result.error) {
+        steps.error = QString::fromStdString(*result.error);
+    }
+    return steps;
+}
+
+ConnectStepsSheet::ConnectStepsSheet(const ConnectSteps& steps, QWidget* parent) : QDialog(parent) {
+    const QString name = QString::fromStdString(steps.browser.name);
+    setWindowTitle(localized(QStringLiteral("Connect %@"), {name}));
+    setFixedWidth(460);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(new SheetHeader(
+        localized(QStringLiteral("Browsers")), localized(QStringLiteral("Connect %@"), {name}),
+        [this] { reject(); }, this));
+
+    auto* intro = new TextLabel(localized(QStringLiteral("Add Halven Moor's extension to %@ once:"), {name}),
+                                systemFont(13), PaletteColor::ink, this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    auto* list = new QVBoxLayout;
+    list->setSpacing(10);
+    int number = 1;
+    for (const QString& step : steps.steps) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* numberLabel = new TextLabel(QString::number(number++) + QLatin1Char('.'),
+                                          systemFont(13, QFont::DemiBold), PaletteColor::inkMuted, this);
+        row->addWidget(numberLabel, 0, Qt::AlignTop);
+        auto* text = new TextLabel(step, systemFont(13), PaletteColor::ink, this);
+        text->setWordWrap(true);
+        // The steps name folders and pages the user types or picks.
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(text, 1);
+        stepLabels_ << text;
+        list->addLayout(row);
+    }
+    column->addLayout(list);
+
+    if (steps.error) {
+        error_ = new TextLabel(*steps.error, systemFont(12), PaletteColor::danger, this);
+        error_->setWordWrap(true);
+        error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(error_);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    done_ = new SheetButton(
+        localized(QStringLiteral("Done")), true, true, [this] { accept(); }, this);
+    buttons->addWidget(done_);
+    column->addLayout(buttons);
+    followLookAndLanguage(this, [this] { update(); });
+}
+
+void ConnectStepsSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color(PaletteColor::canvas));
+}
+
+std::function<void(const Browser&, std::function<void()> done)>
+ConnectStepsSheet::connectAction(NativeHostInstaller installer) {
+    return [installer = std::move(installer)](const Browser& browser, std::function<void()> done) {
+        const auto result = installer.connect(browser.id);
+        if (!result) {
+            done();
+            return;
+        }
+        auto* sheet = new ConnectStepsSheet(ConnectSteps::of(browser, *result), QApplication::activeWindow());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setLayoutDirection(QApplication::layoutDirection());
+        QObject::connect(sheet, &QDialog::finished, sheet, [done = std::move(done)] { done(); });
+        sheet->open();
+    };
+}
+
+} // namespace halvenmoor
