@@ -117,5 +117,16 @@ TEST(NativeHostInstallerExtension, TheIDsMatchTheExtensionsManifests) {
     EXPECT_EQ(fileContents(extensionSource / "firefox" / "background.js"), script);
 }
 
+// The steps a user follows name folders that exist in this layout too (the
+// build tree, like an installation, keeps the extension among the
+// resources), so a connect from a freshly built app can be followed.
+TEST(NativeHostInstallerExtension, TheStepsNameTheExtensionFoldersOfThisLayout) {
+    const auto folders = NativeHostInstaller::installed();
+    for (const char* family : {"chromium", "firefox"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folders.extensions / family / "manifest.json"))
+            << folders.extensions / family;
+    }
+}
+
 } // namespace
 } // namespace halvenmoor
