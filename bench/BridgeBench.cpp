@@ -24,6 +24,7 @@
 #include "HalvenmoorCore/support/MessageFrameReader.h"
 #include "HalvenmoorCore/support/UnixSocket.h"
 #include "bench/ChildProcess.h"
+#include "bench/TemporaryHome.h"
 
 namespace {
 
@@ -121,23 +122,16 @@ BENCHMARK(RequestRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char folder[] = "/tmp/hm-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        return 1;
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    ::setenv("HOME", folder, 1);
+    const TemporaryHome home;
     PrivateSocket listening = listenPrivately(browserSocketPath().string(), 8);
     app = &listening;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
 
     std::printf("\nBridge figures (target in brackets):\n");
     std::printf("  start to first relayed request, median: %.2f ms (<= 20 ms), worst: %.2f ms\n",
-                median(startupMs),
-                startupMs.empty() ? 0.0 : *std::max_element(startupMs.begin(), startupMs.end()));
+                median(startupMs), worst(startupMs));
     std::printf("  request and reply round trip, median:   %.3f ms\n", median(roundTripMs));
     std::printf("  resident size while relaying (VmRSS):   %.1f MB (<= 5 MB), peak (VmHWM) %.1f MB\n",
                 residentKilobytes / 1024.0, peakKilobytes / 1024.0);

@@ -3,7 +3,7 @@
 // Shared by the benchmarks that start one of the system's programs and talk
 // to it over its standard input and output: where the program is, starting
 // it on two pipes, reading its memory figures and waiting for its end, and
-// the median of the times taken.
+// the median and the worst of the times taken.
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +88,10 @@ inline double median(std::vector<double> values) {
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+inline double worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 } // namespace halvenmoor::bench

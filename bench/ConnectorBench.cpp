@@ -18,6 +18,7 @@
 
 #include "HalvenmoorCore/control/ControlListener.h"
 #include "bench/ChildProcess.h"
+#include "bench/TemporaryHome.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ BENCHMARK(ToolCallRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->It
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char folder[] = "/tmp/hm-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        return 1;
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    ::setenv("HOME", folder, 1);
+    const TemporaryHome home;
     ControlListener app(ControlChannel::defaultPath(),
                         [](ControlChannel::Request request, ControlListener::Respond respond) {
                             respond(ControlChannel::Reply{true, "Added to " + request.tool + "."});
@@ -121,12 +117,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     app.stop();
-    std::filesystem::remove_all(folder);
 
     std::printf("\nConnector figures (target in brackets):\n");
     std::printf("  start to initialize reply, median: %.2f ms (<= 20 ms), worst: %.2f ms\n",
-                median(startupMs),
-                startupMs.empty() ? 0.0 : *std::max_element(startupMs.begin(), startupMs.end()));
+                median(startupMs), worst(startupMs));
     std::printf("  tools/call round trip, median:     %.3f ms (<= 2 ms)\n", median(roundTripMs));
     std::printf("  connector peak memory (VmHWM):     %.1f MB (<= 10 MB)\n", peakKilobytes / 1024.0);
     return 0;
