@@ -92,9 +92,7 @@ void StartToFirstRelay(benchmark::State& state) {
     for (auto _ : state) {
         const auto begin = Clock::now();
         Bridge bridge = Bridge::start();
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        startupMs.push_back(elapsed.count() * 1000);
+        endIteration(state, begin, startupMs);
         bridge.process.finish();
     }
 }
@@ -107,9 +105,7 @@ void RequestRoundTrip(benchmark::State& state) {
         const auto begin = Clock::now();
         bridge.request();
         bridge.answer();
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        roundTripMs.push_back(elapsed.count() * 1000);
+        endIteration(state, begin, roundTripMs);
     }
     residentKilobytes = bridge.process.statusKilobytes("VmRSS");
     peakKilobytes = bridge.process.statusKilobytes("VmHWM");

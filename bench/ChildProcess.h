@@ -3,9 +3,10 @@
 // Shared by the benchmarks that start one of the system's programs and talk
 // to it over its standard input and output: where the program is, starting
 // it on two pipes, reading its memory figures and waiting for its end, and
-// the median and the worst of the times taken.
+// timing the iterations, with the median and the worst of the times taken.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 extern char** environ;
 
@@ -81,6 +84,15 @@ struct ChildProcess {
         ::close(out);
     }
 };
+
+// Ends a manually timed iteration that began at `begin`: the benchmark gets
+// its time, and `milliseconds` keeps it for the figures.
+inline void endIteration(benchmark::State& state, std::chrono::steady_clock::time_point begin,
+                         std::vector<double>& milliseconds) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+    state.SetIterationTime(elapsed.count());
+    milliseconds.push_back(elapsed.count() * 1000);
+}
 
 inline double median(std::vector<double> values) {
     if (values.empty()) {

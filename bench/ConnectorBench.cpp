@@ -75,9 +75,7 @@ void StartToInitializeReply(benchmark::State& state) {
         Connector connector = Connector::start();
         connector.send(initialize);
         benchmark::DoNotOptimize(connector.receive());
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        startupMs.push_back(elapsed.count() * 1000);
+        endIteration(state, begin, startupMs);
         connector.process.finish();
     }
 }
@@ -93,9 +91,7 @@ void ToolCallRoundTrip(benchmark::State& state) {
         const auto begin = Clock::now();
         connector.send(toolCall);
         benchmark::DoNotOptimize(connector.receive());
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        roundTripMs.push_back(elapsed.count() * 1000);
+        endIteration(state, begin, roundTripMs);
     }
     peakKilobytes = std::max(peakKilobytes, connector.process.statusKilobytes("VmHWM"));
     state.counters["peak_kB"] = static_cast<double>(peakKilobytes);
