@@ -9,67 +9,34 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "HalvenmoorCore/control/ControlListener.h"
-
-extern char** environ;
+#include "bench/ChildProcess.h"
+#include "bench/TemporaryHome.h"
 
 namespace {
 
 using namespace halvenmoor;
+using namespace halvenmoor::bench;
 using Clock = std::chrono::steady_clock;
 
-std::string connectorPath() {
-    if (const char* path = std::getenv("HALVENMOOR_MCP")) {
-        return path;
-    }
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "halvenmoor-mcp").string();
-}
-
 struct Connector {
-    pid_t pid = -1;
-    int in = -1;
-    int out = -1;
+    ChildProcess process;
     std::string pending;
 
     static Connector start() {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            std::abort();
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string path = connectorPath();
-        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        Connector connector;
-        if (::posix_spawn(&connector.pid, path.c_str(), &actions, nullptr, argv, environ) != 0) {
-            std::fprintf(stderr, "couldn't start %s\n", path.c_str());
-            std::exit(1);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        connector.in = in[1];
-        connector.out = out[0];
-        return connector;
+        return Connector{ChildProcess::start(siblingProgram("HALVENMOOR_MCP", "halvenmoor-mcp")), {}};
     }
 
     void send(const std::string& line) {
         const std::string data = line + "\n";
-        if (::write(in, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        if (::write(process.in, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
             std::abort();
         }
     }
@@ -83,31 +50,13 @@ struct Connector {
                 return line;
             }
             char buffer[65536];
-            const ssize_t got = ::read(out, buffer, sizeof buffer);
+            const ssize_t got = ::read(process.out, buffer, sizeof buffer);
             if (got <= 0) {
                 std::fprintf(stderr, "the connector ended early\n");
                 std::exit(1);
             }
             pending.append(buffer, static_cast<std::size_t>(got));
         }
-    }
-
-    // VmHWM of /proc/<pid>/status, in kB.
-    long peakKilobytes() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::strtol(line.c_str() + 6, nullptr, 10);
-            }
-        }
-        return -1;
-    }
-
-    void finish() {
-        ::close(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(out);
     }
 };
 
@@ -120,24 +69,14 @@ std::vector<double> startupMs;
 std::vector<double> roundTripMs;
 long peakKilobytes = 0;
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void StartToInitializeReply(benchmark::State& state) {
     for (auto _ : state) {
         const auto begin = Clock::now();
         Connector connector = Connector::start();
         connector.send(initialize);
         benchmark::DoNotOptimize(connector.receive());
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        startupMs.push_back(elapsed.count() * 1000);
-        connector.finish();
+        endIteration(state, begin, startupMs);
+        connector.process.finish();
     }
 }
 BENCHMARK(StartToInitializeReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -152,13 +91,11 @@ void ToolCallRoundTrip(benchmark::State& state) {
         const auto begin = Clock::now();
         connector.send(toolCall);
         benchmark::DoNotOptimize(connector.receive());
-        const std::chrono::duration<double> elapsed = Clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        roundTripMs.push_back(elapsed.count() * 1000);
+        endIteration(state, begin, roundTripMs);
     }
-    peakKilobytes = std::max(peakKilobytes, connector.peakKilobytes());
+    peakKilobytes = std::max(peakKilobytes, connector.process.statusKilobytes("VmHWM"));
     state.counters["peak_kB"] = static_cast<double>(peakKilobytes);
-    connector.finish();
+    connector.process.finish();
 }
 BENCHMARK(ToolCallRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
@@ -166,12 +103,7 @@ BENCHMARK(ToolCallRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->It
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char folder[] = "/tmp/hm-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        return 1;
-    }
-    ::setenv("XDG_DATA_HOME", folder, 1);
-    ::setenv("HOME", folder, 1);
+    const TemporaryHome home;
     ControlListener app(ControlChannel::defaultPath(),
                         [](ControlChannel::Request request, ControlListener::Respond respond) {
                             respond(ControlChannel::Reply{true, "Added to " + request.tool + "."});
@@ -181,12 +113,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     app.stop();
-    std::filesystem::remove_all(folder);
 
     std::printf("\nConnector figures (target in brackets):\n");
     std::printf("  start to initialize reply, median: %.2f ms (<= 20 ms), worst: %.2f ms\n",
-                median(startupMs),
-                startupMs.empty() ? 0.0 : *std::max_element(startupMs.begin(), startupMs.end()));
+                median(startupMs), worst(startupMs));
     std::printf("  tools/call round trip, median:     %.3f ms (<= 2 ms)\n", median(roundTripMs));
     std::printf("  connector peak memory (VmHWM):     %.1f MB (<= 10 MB)\n", peakKilobytes / 1024.0);
     return 0;

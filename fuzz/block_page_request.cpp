@@ -15,18 +15,14 @@
 
 #include "HalvenmoorCore/web/BlockPage.h"
 #include "HalvenmoorCore/web/BlockPageRequest.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace halvenmoor;
+using halvenmoor::fuzz::require;
 
 constexpr int port = 47821;
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 } // namespace
 

@@ -20,16 +20,12 @@
 #include "HalvenmoorCore/control/ControlRequest.h"
 #include "HalvenmoorCore/control/ControlRules.h"
 #include "HalvenmoorCore/support/Text.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace halvenmoor;
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using halvenmoor::fuzz::require;
 
 const Calendar& calendar() {
     static const Calendar berlin("Europe/Berlin", 2);

@@ -14,16 +14,12 @@
 
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/MessageFrameReader.h"
+#include "fuzz/Require.h"
 
 namespace {
 
 using namespace halvenmoor;
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using halvenmoor::fuzz::require;
 
 struct Outcome {
     std::vector<std::string> bodies;

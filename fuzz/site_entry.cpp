@@ -13,23 +13,19 @@
 #include "HalvenmoorCore/web/SiteDraft.h"
 #include "HalvenmoorCore/web/SiteEntry.h"
 #include "HalvenmoorCore/web/SitePattern.h"
+#include "fuzz/Require.h"
 
 using namespace halvenmoor;
+using halvenmoor::fuzz::require;
 
 namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 void checkStored(const SitePattern& pattern) {
     std::string canonical = pattern.canonical();
     auto again = SitePattern::read(canonical);
-    check(again.has_value());
-    check(*again == pattern);
-    check(again->canonical() == canonical);
+    require(again.has_value());
+    require(*again == pattern);
+    require(again->canonical() == canonical);
 }
 
 } // namespace
@@ -46,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SiteEntry entry = SiteEntry::read(text, exception);
     if (const SitePattern* pattern = entry.pattern()) {
         checkStored(*pattern);
-        check(!(exception && pattern->kind() == SitePattern::Kind::everything));
+        require(!(exception && pattern->kind() == SitePattern::Kind::everything));
     } else {
-        check(entry.reason() != nullptr);
+        require(entry.reason() != nullptr);
     }
     (void)SiteEntry::reason(text);
 
@@ -59,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     draft.text = std::string(text);
     bool accepted = draft.commit(rules, exception);
-    check(accepted || draft.isProblem);
-    check(!accepted || !draft.editing);
+    require(accepted || draft.isProblem);
+    require(!accepted || !draft.editing);
     for (const auto& rule : rules) {
-        check(rule.isException == exception);
+        require(rule.isException == exception);
         auto stored = SitePattern::read(rule.pattern);
-        check(stored.has_value());
-        check(stored->canonical() == rule.pattern);
+        require(stored.has_value());
+        require(stored->canonical() == rule.pattern);
     }
     return 0;
 }

@@ -15,18 +15,10 @@
 #include "HalvenmoorCore/model/WebsiteRule.h"
 #include "HalvenmoorCore/web/SiteListFile.h"
 #include "HalvenmoorCore/web/SitePattern.h"
+#include "fuzz/Require.h"
 
 using namespace halvenmoor;
-
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using halvenmoor::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
@@ -42,33 +34,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SiteListFile::Imported imported = SiteListFile::import(bytes, rules, exception);
 
     if (!entries) {
-        check(imported.message == SiteMessage::unreadableFile());
-        check(imported.isProblem);
-        check(rules == before);
+        require(imported.message == SiteMessage::unreadableFile());
+        require(imported.isProblem);
+        require(rules == before);
         return 0;
     }
     for (const auto& entry : *entries) {
-        check(!entry.empty() && entry.front() != '#');
-        check(entry.find('\n') == std::string::npos && entry.find('\r') == std::string::npos);
+        require(!entry.empty() && entry.front() != '#');
+        require(entry.find('\n') == std::string::npos && entry.find('\r') == std::string::npos);
     }
-    check(rules.size() >= before.size());
-    check(std::equal(before.begin(), before.end(), rules.begin()));
+    require(rules.size() >= before.size());
+    require(std::equal(before.begin(), before.end(), rules.begin()));
     for (std::size_t i = before.size(); i < rules.size(); ++i) {
-        check(rules[i].isException == exception);
+        require(rules[i].isException == exception);
         const auto stored = SitePattern::read(rules[i].pattern);
-        check(stored.has_value());
-        check(stored->canonical() == rules[i].pattern);
+        require(stored.has_value());
+        require(stored->canonical() == rules[i].pattern);
     }
     const std::size_t added = rules.size() - before.size();
     if (imported.message.kind() == SiteMessage::Kind::imported) {
-        check(imported.isProblem);
-        check(imported.message.count() == added);
-        check(added + imported.message.already() + imported.message.skipped() == entries->size());
+        require(imported.isProblem);
+        require(imported.message.count() == added);
+        require(added + imported.message.already() + imported.message.skipped() == entries->size());
     } else {
-        check(!imported.isProblem);
-        check(imported.message.kind() == SiteMessage::Kind::added);
-        check(imported.message.count() == added);
-        check(added + imported.message.already() == entries->size());
+        require(!imported.isProblem);
+        require(imported.message.kind() == SiteMessage::Kind::added);
+        require(imported.message.count() == added);
+        require(added + imported.message.already() == entries->size());
     }
 
     // Export and import again: the same patterns.
@@ -77,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         patterns.push_back(rule.pattern);
     }
     const auto readBack = SiteListFile::entries(SiteListFile::content(patterns));
-    check(readBack.has_value() && *readBack == patterns);
+    require(readBack.has_value() && *readBack == patterns);
     return 0;
 }

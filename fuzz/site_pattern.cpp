@@ -10,18 +10,10 @@
 
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SitePattern.h"
+#include "fuzz/Require.h"
 
 using namespace halvenmoor;
-
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using halvenmoor::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -31,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Stored text that can't be read back would vanish from the rules.
     auto stored = SitePattern::read(pattern->canonical());
-    check(stored.has_value());
-    check(stored->kind() == pattern->kind() || pattern->kind() == SitePattern::Kind::path);
+    require(stored.has_value());
+    require(stored->kind() == pattern->kind() || pattern->kind() == SitePattern::Kind::path);
     auto storedAgain = SitePattern::read(stored->canonical());
-    check(storedAgain.has_value());
+    require(storedAgain.has_value());
     if (isValidUTF8(text) && stored->kind() != SitePattern::Kind::host &&
         stored->kind() != SitePattern::Kind::path) {
-        check(*storedAgain == *stored);
+        require(*storedAgain == *stored);
     }
     // Matching against a fixed address exercises every case.
     static const auto address = WebAddress::read("https://www.example.org/a/b?q=free+games&search=quit+x");

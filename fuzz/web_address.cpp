@@ -10,50 +10,42 @@
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/SafeSearch.h"
 #include "HalvenmoorCore/web/WebAddress.h"
+#include "fuzz/Require.h"
 
 using namespace halvenmoor;
-
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using halvenmoor::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     WebAddress::Reading reading = WebAddress::read(text);
     SafeSearch::Verdict verdict = SafeSearch::check(text);
     if (reading.kind() == WebAddress::Reading::Kind::tooLong) {
-        check(verdict.kind() == SafeSearch::Verdict::Kind::unsupported);
+        require(verdict.kind() == SafeSearch::Verdict::Kind::unsupported);
     }
     const WebAddress* address = reading.address();
     if (!address) {
         return 0;
     }
-    check(!address->host.empty() && address->host.back() != '.');
-    check(lowercased(address->host) == address->host);
-    check(!address->path.empty() && address->path.front() == '/');
-    check(address->path == "/" || address->path.back() != '/');
-    check(address->path.find("//") == std::string::npos);
+    require(!address->host.empty() && address->host.back() != '.');
+    require(lowercased(address->host) == address->host);
+    require(!address->path.empty() && address->path.front() == '/');
+    require(address->path == "/" || address->path.back() != '/');
+    require(address->path.find("//") == std::string::npos);
     for (const std::string* field : {&address->host, &address->path, &address->text, &address->decodedText}) {
-        check(isValidUTF8(*field));
+        require(isValidUTF8(*field));
     }
     for (const std::string& search : address->searches) {
-        check(isValidUTF8(search));
+        require(isValidUTF8(search));
     }
     // The split keeps the text exactly.
     auto reparsed = URLComponents::parse(address->url.string());
-    check(reparsed && *reparsed == address->url);
+    require(reparsed && *reparsed == address->url);
 
     if (verdict.kind() == SafeSearch::Verdict::Kind::rewrite &&
         verdict.payload().size() <= WebAddress::maxAddressBytes) {
         // A rewritten address is a web address that needs no second rewrite
         // (one pushed over the length limit is blocked as too long instead).
-        check(SafeSearch::check(verdict.payload()) == SafeSearch::Verdict::fine());
+        require(SafeSearch::check(verdict.payload()) == SafeSearch::Verdict::fine());
     }
     (void)AdultList::isAdultSearch(*address);
     (void)AdultList::contains(address->host, AdultKeys());

@@ -19,6 +19,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PlainField.h"
+#include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -415,10 +416,7 @@ void BlockEditor::confirmDelete() {
     if (deleteAlert_) {
         return;
     }
-    deleteAlert_ = new QMessageBox(this);
-    deleteAlert_->setAttribute(Qt::WA_DeleteOnClose);
-    deleteAlert_->setWindowModality(Qt::WindowModal);
-    deleteAlert_->setIcon(QMessageBox::NoIcon);
+    deleteAlert_ = newSheetAlert(this);
     deleteAlert_->setText(model_.deleteTitle().shown());
     deleteAlert_->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton* remove =

@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -143,10 +144,7 @@ void BlocksView::askToDelete(const Block& block) {
     if (alert_ != nullptr) {
         return;
     }
-    alert_ = new QMessageBox(this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setIcon(QMessageBox::NoIcon);
+    alert_ = newSheetAlert(this);
     alert_->setText(localized(QStringLiteral("Delete “%@”?"), {QString::fromStdString(block.name)}));
     QPushButton* cancel = alert_->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton* remove =
@@ -167,10 +165,7 @@ void BlocksView::showNeedsBrowser() {
     if (alert_ != nullptr) {
         return;
     }
-    alert_ = new QMessageBox(this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setIcon(QMessageBox::NoIcon);
+    alert_ = newSheetAlert(this);
     alert_->setText(localized(QStringLiteral("Connect a browser first")));
     alert_->setInformativeText(localized(QStringLiteral(
         "With no browser connected, a lock on websites would close every browser on this Mac. Connect one on "

@@ -10,6 +10,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
@@ -71,10 +72,7 @@ void ToggleRow::ask() {
         return;
     }
     asking_ = true;
-    alert_ = new QMessageBox(this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setIcon(QMessageBox::NoIcon);
+    alert_ = newSheetAlert(this);
     alert_->setText(warnOn_->title);
     alert_->setInformativeText(warnOn_->message);
     QPushButton* cancel = alert_->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);

@@ -19,13 +19,7 @@ namespace halvenmoor {
 namespace {
 
 constexpr std::string_view unreadableRequest = "Couldn't read the request.";
-// Linux allows 15 bytes for a thread's name.
 constexpr char acceptThreadName[] = "Halven Moor control";
-
-void nameThisThread(std::string_view name) {
-    const std::string cut(name.substr(0, 15));
-    ::pthread_setname_np(::pthread_self(), cut.c_str());
-}
 
 // Now plus the given seconds, pinned to about 30 years so it can't overflow.
 std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
@@ -193,26 +187,26 @@ ControlListener::ControlListener(std::string path, Handler handler)
     : ControlListener(std::move(path), std::move(handler), Options{}) {}
 
 ControlListener::ControlListener(std::string path, Handler handler, Options options)
-    : path_(std::move(path)), shared_(std::make_shared<const Shared>(std::move(handler), options)),
-      pool_(std::make_shared<Pool>()) {}
+    : shared_(std::make_shared<const Shared>(std::move(handler), options)), pool_(std::make_shared<Pool>()),
+      listener_(std::move(path), PrivateListener::Options{acceptThreadName, options.acceptBackoff},
+                [shared = shared_, pool = pool_](int fd, PeerCredentials) {
+                    pool->submit(Pool::Job{fd, deadlineAfter(shared->options.timeout), shared});
+                }) {}
 
 ControlListener::~ControlListener() {
     stop();
-}
-
-bool ControlListener::isListening() const {
-    std::lock_guard guard(lock_);
-    return fd_ >= 0;
 }
 
 void ControlListener::start() {
     if (isListening()) {
         return;
     }
-    PrivateSocket made;
+    // Open before the first accept, so no request is turned away.
+    shared_->setOpen(true);
     try {
-        made = listenPrivately(path_, 8);
+        listener_.start();
     } catch (const PrivateSocketError& error) {
+        shared_->setOpen(false);
         switch (error.reason()) {
         case PrivateSocketError::Reason::folder:
             throw ControlFolderError(error.what());
@@ -222,79 +216,18 @@ void ControlListener::start() {
             break;
         }
         throw ControlChannelError(ControlChannel::Failure::broken);
-    }
-    const int fd = made.fd.release();
-    shared_->setOpen(true);
-    {
-        std::lock_guard guard(lock_);
-        fd_ = fd;
-        socketDevice_ = made.device;
-        socketInode_ = made.inode;
-    }
-    try {
-        thread_ = std::thread(&ControlListener::acceptLoop, this, fd);
     } catch (const std::system_error&) {
-        stop();
+        shared_->setOpen(false);
         throw ControlChannelError(ControlChannel::Failure::broken);
     }
 }
 
 void ControlListener::stop() {
-    int taken = -1;
-    {
-        std::lock_guard guard(lock_);
-        taken = fd_;
-        fd_ = -1;
-    }
-    stopped_.notify_all();
-    if (taken < 0) {
+    if (!isListening()) {
         return;
     }
     shared_->setOpen(false);
-    // Shutting the socket down wakes the accept thread; the descriptor is
-    // closed only once that thread has ended, so it can't be reused under it.
-    ::shutdown(taken, SHUT_RDWR);
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
-        } else {
-            thread_.join();
-        }
-    }
-    ::close(taken);
-    // Only our own socket file: a later listener may have replaced it.
-    removePrivateSocketFile(path_, socketDevice_, socketInode_);
-}
-
-void ControlListener::acceptLoop(int listenFd) {
-    nameThisThread(acceptThreadName);
-    const uid_t self = ::getuid();
-    for (;;) {
-        {
-            std::lock_guard guard(lock_);
-            if (fd_ < 0) {
-                return;
-            }
-        }
-        const int connection = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
-            // Out of descriptors or buffers, or stopped: wait a little, then
-            // try again unless stop() has taken the socket.
-            std::unique_lock guard(lock_);
-            stopped_.wait_for(guard, shared_->options.acceptBackoff, [&] { return fd_ < 0; });
-            continue;
-        }
-        const auto deadline = deadlineAfter(shared_->options.timeout);
-        const auto peer = peerUserID(connection);
-        if (!peer || *peer != self) {
-            ::close(connection); // unread and unanswered
-            continue;
-        }
-        pool_->submit(Pool::Job{connection, deadline, shared_});
-    }
+    listener_.stop();
 }
 
 } // namespace halvenmoor

@@ -36,6 +36,7 @@
 #include <thread>
 
 #include "HalvenmoorCore/control/ControlChannel.h"
+#include "HalvenmoorCore/support/PrivateListener.h"
 
 namespace halvenmoor {
 
@@ -86,25 +87,16 @@ class ControlListener {
     // when respond is called. Harmless when not listening.
     void stop();
 
-    const std::string& path() const { return path_; }
-    bool isListening() const;
+    const std::string& path() const { return listener_.path(); }
+    bool isListening() const { return listener_.isListening(); }
 
   private:
     struct Shared;
     struct Pool;
 
-    void acceptLoop(int listenFd);
-
-    const std::string path_;
     std::shared_ptr<const Shared> shared_;
     std::shared_ptr<Pool> pool_;
-
-    mutable std::mutex lock_;
-    std::condition_variable stopped_;
-    int fd_ = -1; // guarded by lock_
-    dev_t socketDevice_ = 0;
-    ino_t socketInode_ = 0;
-    std::thread thread_;
+    PrivateListener listener_;
 };
 
 } // namespace halvenmoor

@@ -128,14 +128,19 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimmedWhitespace(std::string_view text) {
+    return trimmedScalars(text,
+                          [](char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0; });
+}
+
+std::string_view trimmedScalars(std::string_view text, bool (*trimmed)(char32_t scalar)) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
+    const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t start = 0;
     while (start < length) {
         std::int32_t next = start;
-        UChar32 c;
+        UChar32 c = 0;
         U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
+        if (c < 0 || !trimmed(static_cast<char32_t>(c))) {
             break;
         }
         start = next;
@@ -143,9 +148,9 @@ std::string_view trimmedWhitespace(std::string_view text) {
     std::int32_t end = length;
     while (end > start) {
         std::int32_t previous = end;
-        UChar32 c;
+        UChar32 c = 0;
         U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
+        if (c < 0 || !trimmed(static_cast<char32_t>(c))) {
             break;
         }
         end = previous;

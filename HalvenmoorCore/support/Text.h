@@ -31,6 +31,10 @@ bool isASCII(std::string_view text);
 // The text without the White_Space scalars at either end.
 std::string_view trimmedWhitespace(std::string_view text);
 
+// The text without the scalars that `trimmed` is true of at either end; an
+// ill-formed sequence is never trimmed and stops the trimming from its side.
+std::string_view trimmedScalars(std::string_view text, bool (*trimmed)(char32_t scalar));
+
 // The text without the given ASCII bytes at either end; by default spaces
 // and tabs, so other white space stays.
 std::string_view trimmedASCII(std::string_view text, std::string_view characters = " \t");

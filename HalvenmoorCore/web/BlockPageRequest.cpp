@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <vector>
 
 #include "HalvenmoorCore/support/Text.h"
@@ -30,35 +29,8 @@ std::vector<std::string_view> pieces(std::string_view text, std::string_view sep
 }
 
 // White space that isn't a line end: the tab and the space separators.
-bool isBlank(UChar32 scalar) {
-    return scalar == '\t' || u_charType(scalar) == U_SPACE_SEPARATOR;
-}
-
-// The value without blanks at either end. The text is valid UTF-8.
-std::string_view trimmedBlanks(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 scalar = 0;
-        U8_NEXT(bytes, next, length, scalar);
-        if (!isBlank(scalar)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 scalar = 0;
-        U8_PREV(bytes, start, previous, scalar);
-        if (!isBlank(scalar)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+bool isBlank(char32_t scalar) {
+    return scalar == '\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }
 
 } // namespace
@@ -97,7 +69,7 @@ BlockPageAnswer BlockPageRequest::answer(std::string_view head, int port) {
             return bad;
         }
         const std::string name = lowercased(line->substr(0, colon));
-        const std::string_view value = trimmedBlanks(line->substr(colon + 1));
+        const std::string_view value = trimmedScalars(line->substr(colon + 1), isBlank);
         if (name == "host") {
             hosts.push_back(lowercased(value));
         } else if (name == "sec-fetch-mode") {

@@ -43,7 +43,9 @@ BrowserBridgeServer::BrowserBridgeServer(std::string path, Identify identify)
     : BrowserBridgeServer(std::move(path), std::move(identify), Options{}) {}
 
 BrowserBridgeServer::BrowserBridgeServer(std::string path, Identify identify, Options options)
-    : path_(std::move(path)), identify_(std::move(identify)), options_(options) {}
+    : identify_(std::move(identify)), options_(options),
+      listener_(std::move(path), PrivateListener::Options{"Halven Moor brsk"},
+                [this](int fd, PeerCredentials peer) { accepted(fd, peer); }) {}
 
 BrowserBridgeServer::~BrowserBridgeServer() {
     stop();
@@ -54,37 +56,29 @@ std::string BrowserBridgeServer::defaultPath() {
 }
 
 void BrowserBridgeServer::start() {
+    // Connections accepted meanwhile wait for the lock and find it accepting.
     std::lock_guard guard(lock_);
-    if (listenFd_ >= 0) {
+    if (accepting_) {
         return;
     }
-    PrivateSocket made = listenPrivately(path_, 8);
-    listenFd_ = made.fd.release();
-    socketDevice_ = made.device;
-    socketInode_ = made.inode;
-    acceptThread_ = std::thread(&BrowserBridgeServer::acceptLoop, this, listenFd_);
+    listener_.start();
+    accepting_ = true;
 }
 
 void BrowserBridgeServer::stop() {
-    int taken = -1;
     std::vector<std::pair<std::shared_ptr<Connection>, std::thread>> readers;
     {
         std::lock_guard guard(lock_);
-        taken = listenFd_;
-        listenFd_ = -1;
-        if (taken < 0) {
+        if (!accepting_) {
             return;
         }
+        accepting_ = false;
         for (const auto& connection : connections_) {
             // Wakes its reader, which then drops it.
             ::shutdown(connection->fd, SHUT_RDWR);
         }
     }
-    ::shutdown(taken, SHUT_RDWR);
-    if (acceptThread_.joinable()) {
-        acceptThread_.join();
-    }
-    closeDescriptor(taken);
+    listener_.stop();
     {
         std::lock_guard guard(lock_);
         readers.swap(readers_);
@@ -92,7 +86,6 @@ void BrowserBridgeServer::stop() {
     for (auto& reader : readers) {
         reader.second.join();
     }
-    removePrivateSocketFile(path_, socketDevice_, socketInode_);
 }
 
 std::set<std::string> BrowserBridgeServer::connected() const {
@@ -158,56 +151,35 @@ Json BrowserBridgeServer::call(const std::string& appID, Json request) {
     throw BrowserModelError(BrowserFailure::timedOut, appID + " didn't answer in time.");
 }
 
-void BrowserBridgeServer::acceptLoop(int listenFd) {
-    nameThisThread("Halven Moor brsk");
-    const uid_t self = ::getuid();
-    for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
+void BrowserBridgeServer::accepted(int fd, PeerCredentials peer) {
+    const std::optional<std::string> appID = identify_(peer.pid);
+    if (!appID) {
+        closeDescriptor(fd); // no browser we know
+        return;
+    }
+    configureSocket(fd, sendTimeoutSeconds);
+    auto connection = std::make_shared<Connection>(fd, *appID);
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard guard(lock_);
+        if (!accepting_) {
+            return;
+        }
+        // The readers of connections that are gone have ended or are
+        // about to (dropping is their last step).
+        for (auto it = readers_.begin(); it != readers_.end();) {
+            if (!it->first->open) {
+                ended.push_back(std::move(it->second));
+                it = readers_.erase(it);
+            } else {
+                ++it;
             }
-            std::lock_guard guard(lock_);
-            if (listenFd_ < 0) {
-                return;
-            }
-            // Out of descriptors or the like: try again shortly.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
         }
-        const auto peer = peerCredentials(fd);
-        std::optional<std::string> appID;
-        if (peer && peer->uid == self) {
-            appID = identify_(peer->pid);
-        }
-        if (!appID) {
-            closeDescriptor(fd); // another user's, or no browser we know
-            continue;
-        }
-        configureSocket(fd, sendTimeoutSeconds);
-        auto connection = std::make_shared<Connection>(fd, *appID);
-        std::vector<std::thread> ended;
-        {
-            std::lock_guard guard(lock_);
-            if (listenFd_ < 0) {
-                return;
-            }
-            // The readers of connections that are gone have ended or are
-            // about to (dropping is their last step).
-            for (auto it = readers_.begin(); it != readers_.end();) {
-                if (!it->first->open) {
-                    ended.push_back(std::move(it->second));
-                    it = readers_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            connections_.push_back(connection);
-            readers_.emplace_back(connection, std::thread(&BrowserBridgeServer::readLoop, this, connection));
-        }
-        for (auto& reader : ended) {
-            reader.join();
-        }
+        connections_.push_back(connection);
+        readers_.emplace_back(connection, std::thread(&BrowserBridgeServer::readLoop, this, connection));
+    }
+    for (auto& reader : ended) {
+        reader.join();
     }
 }
 

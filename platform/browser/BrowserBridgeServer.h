@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/UnixSocket.h"
+#include "HalvenmoorCore/support/PrivateListener.h"
 
 namespace halvenmoor {
 
@@ -68,31 +68,29 @@ class BrowserBridgeServer {
     // away first, timedOut when the deadline passes first.
     Json call(const std::string& appID, Json request);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return listener_.path(); }
 
   private:
     struct Connection;
 
-    void acceptLoop(int listenFd);
+    void accepted(int fd, PeerCredentials peer);
     void readLoop(std::shared_ptr<Connection> connection);
     void drop(const std::shared_ptr<Connection>& connection);
     std::shared_ptr<Connection> newest(const std::string& appID) const;
 
-    const std::string path_;
     const Identify identify_;
     const Options options_;
 
     mutable std::mutex lock_;
     std::condition_variable answered_;
-    int listenFd_ = -1; // guarded by lock_
-    dev_t socketDevice_ = 0;
-    ino_t socketInode_ = 0;
-    std::thread acceptThread_;
+    bool accepting_ = false;                               // guarded by lock_
     std::vector<std::shared_ptr<Connection>> connections_; // guarded by lock_, oldest first
     // Each connection's reader, until it is joined: by the next accept once
     // the connection is gone, or by stop().
     std::vector<std::pair<std::shared_ptr<Connection>, std::thread>> readers_; // guarded by lock_
     std::int64_t nextID_ = 1;                                                  // guarded by lock_
+    // Last, so it stops before what its accept thread uses goes.
+    PrivateListener listener_;
 };
 
 } // namespace halvenmoor

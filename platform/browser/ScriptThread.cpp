@@ -89,76 +89,66 @@ std::string ScriptThread::escaped(std::string_view text) {
     return out;
 }
 
-std::string ScriptThread::closePrivateWindowsScript(std::string_view browser, std::string_view privateTest) {
-    const std::string id = escaped(browser);
+namespace {
+
+// The body, within one second, told to the browser when it runs; otherwise
+// the script ends with `notRunning` (a line such as "  return 0\n", or
+// nothing).
+std::string toldWhenRunning(std::string_view browser, std::string_view body, std::string_view notRunning) {
+    const std::string id = ScriptThread::escaped(browser);
     return "with timeout of 1 seconds\n"
            "  if application id \"" +
            id +
            "\" is running then\n"
            "    tell application id \"" +
-           id +
-           "\"\n"
-           "      set n to 0\n"
-           "      repeat with i from (count of windows) to 1 by -1\n"
-           "        try\n"
-           "          if " +
-           std::string(privateTest) +
-           " then\n"
-           "            close window i\n"
-           "            set n to n + 1\n"
-           "          end if\n"
-           "        end try\n"
-           "      end repeat\n"
-           "      return n\n"
+           id + "\"\n" + std::string(body) +
            "    end tell\n"
-           "  end if\n"
-           "  return 0\n"
-           "end timeout";
+           "  end if\n" +
+           std::string(notRunning) + "end timeout";
+}
+
+} // namespace
+
+std::string ScriptThread::closePrivateWindowsScript(std::string_view browser, std::string_view privateTest) {
+    return toldWhenRunning(browser,
+                           "      set n to 0\n"
+                           "      repeat with i from (count of windows) to 1 by -1\n"
+                           "        try\n"
+                           "          if " +
+                               std::string(privateTest) +
+                               " then\n"
+                               "            close window i\n"
+                               "            set n to n + 1\n"
+                               "          end if\n"
+                               "        end try\n"
+                               "      end repeat\n"
+                               "      return n\n",
+                           "  return 0\n");
 }
 
 std::string ScriptThread::readTabsScript(std::string_view browser) {
-    const std::string id = escaped(browser);
-    return "with timeout of 1 seconds\n"
-           "  if application id \"" +
-           id +
-           "\" is running then\n"
-           "    tell application id \"" +
-           id +
-           "\"\n"
-           "      set out to {}\n"
-           "      repeat with i from 1 to count of windows\n"
-           "        try\n"
-           "          set end of out to (URL of every tab of window i)\n"
-           "        on error\n"
-           "          set end of out to {}\n"
-           "        end try\n"
-           "      end repeat\n"
-           "      return out\n"
-           "    end tell\n"
-           "  end if\n"
-           "  return {}\n"
-           "end timeout";
+    return toldWhenRunning(browser,
+                           "      set out to {}\n"
+                           "      repeat with i from 1 to count of windows\n"
+                           "        try\n"
+                           "          set end of out to (URL of every tab of window i)\n"
+                           "        on error\n"
+                           "          set end of out to {}\n"
+                           "        end try\n"
+                           "      end repeat\n"
+                           "      return out\n",
+                           "  return {}\n");
 }
 
 std::string ScriptThread::redirectTabScript(std::string_view browser, int window, int tab,
                                             std::string_view from, std::string_view to) {
-    const std::string id = escaped(browser);
     const std::string w = std::to_string(window);
     const std::string t = std::to_string(tab);
-    return "with timeout of 1 seconds\n"
-           "  if application id \"" +
-           id +
-           "\" is running then\n"
-           "    tell application id \"" +
-           id +
-           "\"\n"
-           "      if (URL of tab " +
-           t + " of window " + w + ") is \"" + escaped(from) + "\" then set URL of tab " + t + " of window " +
-           w + " to \"" + escaped(to) +
-           "\"\n"
-           "    end tell\n"
-           "  end if\n"
-           "end timeout";
+    return toldWhenRunning(browser,
+                           "      if (URL of tab " + t + " of window " + w + ") is \"" + escaped(from) +
+                               "\" then set URL of tab " + t + " of window " + w + " to \"" + escaped(to) +
+                               "\"\n",
+                           "");
 }
 
 ScriptThread::Tabs ScriptThread::readTabList(const ScriptValue& result) {

@@ -1,26 +1,17 @@
 #include "Halvenmoor/blocks/BlocksScreenModel.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/blocks/ObservableBlocksStore.h"
+#include "tests/Halvenmoor/blocks/StoredBlocksTest.h"
 
 namespace halvenmoor {
 namespace {
 
 // A real store in a temporary folder, and a record of what the screen asked
 // the rest of the app to show.
-class BlocksScreenModelTest : public ::testing::Test {
+class BlocksScreenModelTest : public test::StoredBlocksTest {
   protected:
     void SetUp() override {
-        defaults =
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
-        defaults->setValue(QStringLiteral("addedSafeSearchBlock"), true);
-        store = std::make_unique<ObservableBlocksStore>(
-            folder.path().toStdString(), *defaults,
-            BlocksStore::Services{.domains = [](PresetID) { return std::vector<std::string>{"x.example"}; }});
         services.store = store.get();
         services.isBlockLocked = [this](const Block& block) { return locked.contains(block.id); };
         services.refusesSiteLock = [this](const std::optional<Block>&, const Block& to) {
@@ -37,9 +28,6 @@ class BlocksScreenModelTest : public ::testing::Test {
     }
     const Block& stored(std::size_t index) const { return store->blocks()[index]; }
 
-    QTemporaryDir folder;
-    std::unique_ptr<QSettings> defaults;
-    std::unique_ptr<ObservableBlocksStore> store;
     BlocksServices services;
     std::set<Uuid> locked;
     bool browserConnected = false;

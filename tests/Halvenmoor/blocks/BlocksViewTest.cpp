@@ -2,16 +2,14 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/blocks/BlockListRow.h"
-#include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "tests/Halvenmoor/blocks/StoredBlocksTest.h"
 
 namespace halvenmoor {
 namespace {
@@ -25,22 +23,10 @@ QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
     return nullptr;
 }
 
-class BlocksViewTest : public ::testing::Test {
+class BlocksViewTest : public test::StoredBlocksTest {
   protected:
-    void SetUp() override {
-        setAnimationsEnabled(false);
-        defaults =
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
-        defaults->setValue(QStringLiteral("addedSafeSearchBlock"), true);
-        store = std::make_unique<ObservableBlocksStore>(
-            folder.path().toStdString(), *defaults,
-            BlocksStore::Services{.domains = [](PresetID) { return std::vector<std::string>{"x.example"}; }});
-    }
+    void SetUp() override { setAnimationsEnabled(false); }
     void TearDown() override { setAnimationsEnabled(true); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<QSettings> defaults;
-    std::unique_ptr<ObservableBlocksStore> store;
 };
 
 TEST_F(BlocksViewTest, RowsFollowTheStoreAndDeletingAsksFirst) {

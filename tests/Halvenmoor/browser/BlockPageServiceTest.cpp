@@ -13,22 +13,10 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/FreeLoopbackPort.h"
 
 namespace halvenmoor {
 namespace {
-
-// The first loopback port that is free now, from the kernel's ephemeral
-// range, so a running app and parallel tests never meet.
-int freePort() {
-    FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 // The whole response to a GET of the target; empty when nothing answers.
 std::string fetch(int port, const std::string& target) {
@@ -58,7 +46,7 @@ class BlockPageServiceTest : public ::testing::Test {
   protected:
     int start() {
         BlockPageServer::Options options;
-        options.firstPort = static_cast<std::uint16_t>(freePort());
+        options.firstPort = static_cast<std::uint16_t>(testing::freeLoopbackPort());
         options.portCount = 1;
         service_ = std::make_unique<BlockPageService>(*defaults_, options);
         service_->start();

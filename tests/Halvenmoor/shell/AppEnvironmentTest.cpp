@@ -1,9 +1,6 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
-#include <arpa/inet.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -22,7 +19,6 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
-#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -30,6 +26,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/FreeLoopbackPort.h"
 
 namespace halvenmoor {
 namespace {
@@ -67,6 +64,16 @@ class StubbornApps final : public ProcessScanner {
     std::mutex mutex_;
     std::vector<std::string> asked_;
 };
+
+// The apps one tick of the daemon asks to close. The daemon ticks by itself
+// too: what is queued before runs first, and an app asked twice counts once.
+std::set<std::string> sweptApps(DaemonClient& client, StubbornApps& apps) {
+    await(client, [](Daemon&) {});
+    apps.takeAsked();
+    await(client, [](Daemon& daemon) { daemon.tick(); });
+    const auto asked = apps.takeAsked();
+    return std::set<std::string>(asked.begin(), asked.end());
+}
 
 Schedule scheduleFor(const Block& block) {
     Schedule schedule;
@@ -111,18 +118,6 @@ class RecordingCenter final : public NotificationCenter {
     std::vector<QString> identifiers;
 };
 
-// A loopback port that is free now, from the kernel's ephemeral range.
-int freeLoopbackPort() {
-    const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
@@ -156,7 +151,7 @@ class AppEnvironmentTest : public ::testing::Test {
     std::shared_ptr<ProcessScanner> scanner_;
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
-    int blockPagePort_ = freeLoopbackPort();
+    int blockPagePort_ = testing::freeLoopbackPort();
 };
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
@@ -191,15 +186,7 @@ TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
     auto env = make();
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
     ASSERT_FALSE(env->blocks().blocks().empty()) << "a first run makes the premade blocks";
-    // The daemon ticks by itself too: what is queued before the change runs
-    // first, and an app asked twice counts once.
-    const auto sweep = [&] {
-        await(env->client(), [](Daemon&) {});
-        apps->takeAsked();
-        await(env->client(), [](Daemon& daemon) { daemon.tick(); });
-        const auto asked = apps->takeAsked();
-        return std::set<std::string>(asked.begin(), asked.end());
-    };
+    const auto sweep = [&] { return sweptApps(env->client(), *apps); };
     EXPECT_TRUE(sweep().empty()) << "the premade blocks are off";
 
     Block games = env->blocks().blocks()[0];
@@ -240,13 +227,7 @@ TEST_F(AppEnvironmentTest, ABlockMadeInTheEditorIsStoredAndEnforced) {
     EXPECT_EQ(stored->websites[0].pattern, "games.example");
     EXPECT_EQ(env->blocks().blocks().size(), before + 1);
 
-    const auto sweep = [&] {
-        await(env->client(), [](Daemon&) {});
-        apps->takeAsked();
-        await(env->client(), [](Daemon& daemon) { daemon.tick(); });
-        const auto asked = apps->takeAsked();
-        return std::set<std::string>(asked.begin(), asked.end());
-    };
+    const auto sweep = [&] { return sweptApps(env->client(), *apps); };
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
 
     BlockEditorModel again(env->blockEditorServices(), *stored, false);

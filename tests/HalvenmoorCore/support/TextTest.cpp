@@ -41,6 +41,13 @@ TEST(Text, TrimsWhiteSpaceScalarsOnly) {
     EXPECT_EQ(trimmedWhitespace("\u200bx"), "\u200bx"); // zero width space is not White_Space
 }
 
+TEST(Text, TrimsTheScalarsAskedForAndStopsAtIllFormedBytes) {
+    const auto dashes = [](char32_t scalar) { return scalar == '-' || scalar == U'\u2014'; };
+    EXPECT_EQ(trimmedScalars("-\u2014 a-b \u2014-", dashes), " a-b ");
+    EXPECT_EQ(trimmedScalars("--", dashes), "");
+    EXPECT_EQ(trimmedScalars("-\xff-x-\xff-", dashes), "\xff-x-\xff");
+}
+
 TEST(Text, CountsGraphemeClusters) {
     EXPECT_EQ(characterCount(""), 0u);
     EXPECT_EQ(characterCount("ab"), 2u);
