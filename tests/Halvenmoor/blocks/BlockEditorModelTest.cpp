@@ -221,7 +221,7 @@ TEST_F(BlockEditorModelTest, TheLockBannerNamesWhoCanUnlock) {
         bool opensSettings;
     };
     const Case cases[] = {
-        {"timer", BlockLock::timer(Date(900000000)), std::nullopt, false, "See when it unlocks", false,
+        {"timer", BlockLock::timer(Date{900000000}), std::nullopt, false, "See when it unlocks", false,
          false},
         {"password", BlockLock::password("x", [](auto bytes) { std::fill(bytes.begin(), bytes.end(), 1); }),
          std::nullopt, false, "Unlock…", true, false},
@@ -230,14 +230,14 @@ TEST_F(BlockEditorModelTest, TheLockBannerNamesWhoCanUnlock) {
         {"delay", BlockLock::delay(60), std::nullopt, false, "Unlock…", true, false},
         {"restart", BlockLock::restart("boot-1"), std::nullopt, false, "See when it unlocks", false, false},
         // Covered by an engaged settings lock: its lock decides.
-        {"covered", BlockLock::timer(Date(900000000)), SettingsLock{BlockLock::delay(60), true}, true,
+        {"covered", BlockLock::timer(Date{900000000}), SettingsLock{BlockLock::delay(60), true}, true,
          "Unlock…", true, true},
-        {"covered by a timer", BlockLock::delay(60), SettingsLock{BlockLock::timer(Date(900000000)), true},
+        {"covered by a timer", BlockLock::delay(60), SettingsLock{BlockLock::timer(Date{900000000}), true},
          true, "See when it unlocks", false, true},
         // A settings lock that is open or doesn't cover blocks leaves it to the block.
-        {"settings open", BlockLock::timer(Date(900000000)), SettingsLock{BlockLock::delay(60), true}, false,
+        {"settings open", BlockLock::timer(Date{900000000}), SettingsLock{BlockLock::delay(60), true}, false,
          "See when it unlocks", false, false},
-        {"not covering", BlockLock::timer(Date(900000000)), SettingsLock{BlockLock::delay(60), false}, true,
+        {"not covering", BlockLock::timer(Date{900000000}), SettingsLock{BlockLock::delay(60), false}, true,
          "See when it unlocks", false, false},
     };
     for (const auto& c : cases) {

@@ -85,7 +85,7 @@ struct EditorWorld {
         s.settingsLock = [this] { return settingsLock; };
         s.isSettingsLockEngaged = [this] { return settingsEngaged; };
         s.bootSessionID = [] { return std::optional<std::string>("boot-1"); };
-        s.now = [] { return Date(800000000); };
+        s.now = [] { return Date{800000000}; };
         s.runningBlockID = [this] { return runningBlock; };
         s.canClose = [this](std::string_view id) { return unclosable.count(std::string(id)) == 0; };
         s.installedApps = [this] { return installed; };
@@ -105,7 +105,7 @@ inline Block sampleStoredBlock(const char* name = "Focus") {
     block.apps = {{"org.example.Chat", "Chat", std::string("/apps/chat.desktop")}};
     block.presets = {PresetID::adult};
     block.isEnabled = true;
-    block.lock = BlockLock::timer(Date(900000000));
+    block.lock = BlockLock::timer(Date{900000000});
     return block;
 }
 

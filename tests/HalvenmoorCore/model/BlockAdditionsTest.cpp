@@ -14,7 +14,7 @@ Block storedBlock() {
     block.apps = {{"org.example.Chat", "Chat", "/apps/chat.desktop"}};
     block.presets = {PresetID::social};
     block.isEnabled = true;
-    block.lock = BlockLock::timer(Date(1000));
+    block.lock = BlockLock::timer(Date{1000});
     block.safeSearch = false;
     return block;
 }
