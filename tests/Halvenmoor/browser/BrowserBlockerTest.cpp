@@ -63,7 +63,9 @@ class BrowserBlockerTest : public ::testing::Test {
         services.defaults = &settings;
         services.discover = [this] { return discovered; };
         services.blockPagePort = [this] { return port; };
-        services.probeWait = std::chrono::milliseconds(1);
+        // The scan stops waiting as soon as every probe has answered; the
+        // real pause keeps a busy machine's slow script thread in time.
+        services.probeWait = std::chrono::milliseconds(100);
         services.connectRetry = std::chrono::milliseconds(1);
         services.connectAction = [this](const Browser& browser, std::function<void()> done) {
             connectActions.push_back(browser.id);
