@@ -10,7 +10,8 @@
 // IdleWithConnectedBrowser: the app's CPU time (utime + stime of
 // /proc/<pid>/stat) while the browser stays connected with an allowed tab and
 // a tab on the block page, over HALVENMOOR_IDLE_SECONDS (60 by default), as a
-// share of one core ("cpu_percent"; the target is at most 0.5).
+// share of one core ("cpu_percent"; the target is at most 0.5), and each
+// thread's share by its name, from the scheduler's count in nanoseconds.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <sstream>
@@ -202,6 +204,22 @@ double cpuSecondsOf(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Each thread's time run in seconds, summed by thread name.
+std::map<std::string, double> threadSecondsOf(pid_t pid) {
+    std::map<std::string, double> seconds;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name;
+        double nanoseconds = 0;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (std::ifstream(task.path() / "schedstat") >> nanoseconds && !name.empty()) {
+            seconds[name] += nanoseconds / 1e9;
+        }
+    }
+    return seconds;
+}
+
 void IdleWithConnectedBrowser(benchmark::State& state) {
     const char* configured = std::getenv("HALVENMOOR_IDLE_SECONDS");
     const int seconds = configured != nullptr ? std::atoi(configured) : 60;
@@ -216,10 +234,18 @@ void IdleWithConnectedBrowser(benchmark::State& state) {
     double share = 0;
     for (auto _ : state) {
         const double before = cpuSecondsOf(made.app());
+        const auto threadsBefore = threadSecondsOf(made.app());
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         share = (cpuSecondsOf(made.app()) - before) / wall * 100;
+        for (const auto& [name, after] : threadSecondsOf(made.app())) {
+            const auto was = threadsBefore.find(name);
+            const double ran = after - (was == threadsBefore.end() ? 0 : was->second);
+            if (ran > 0) {
+                state.counters[name] = ran / wall * 100;
+            }
+        }
     }
     state.counters["cpu_percent"] = share;
     made.browser().close(allowed);
