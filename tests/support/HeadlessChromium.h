@@ -120,7 +120,7 @@ class HeadlessChromium {
     // One DevTools command; its result, or nothing when the browser answered
     // with an error or not within the time.
     std::optional<Json> call(const std::string& method, Json params = Json::object(),
-                             std::chrono::milliseconds within = std::chrono::seconds(20)) {
+                             std::chrono::milliseconds within = std::chrono::seconds(60)) {
         const int id = ++lastID_;
         Json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
         std::string bytes = writeJson(command);

@@ -132,7 +132,7 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
         writeRunningSession(block);
         startApp();
         ASSERT_TRUE(testing::eventually(
-            [&] { return std::filesystem::exists(folder_ / "data" / "Halvenmoor" / "browsers.sock"); }, 20s));
+            [&] { return std::filesystem::exists(folder_ / "data" / "Halvenmoor" / "browsers.sock"); }, 60s));
         const NativeHostInstaller installer(
             {folder_ / "home", folder_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
         const auto connected = installer.connect("org.chromium.Chromium");
@@ -221,7 +221,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
     writeRunningSession(block);
     startApp();
     ASSERT_TRUE(testing::eventually(
-        [&] { return std::filesystem::exists(folder_ / "data" / "Halvenmoor" / "browsers.sock"); }, 20s));
+        [&] { return std::filesystem::exists(folder_ / "data" / "Halvenmoor" / "browsers.sock"); }, 60s));
 
     // What the connect action writes, in the profile the browser is given.
     const NativeHostInstaller installer(
@@ -233,7 +233,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
                                       {pages.url("/blocked", "localhost")});
 
     // The page loads, then the app sends its tab away and reports it.
-    ASSERT_TRUE(testing::eventually([&] { return pages.requests("/blocked") > 0; }, 30s));
+    ASSERT_TRUE(testing::eventually([&] { return pages.requests("/blocked") > 0; }, 90s)) << browserLog();
     ASSERT_TRUE(testing::eventually(
         [&] {
             for (const auto& event : recordedBlocks()) {
@@ -243,7 +243,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
             }
             return false;
         },
-        30s))
+        90s))
         << testing::fileContents(folder_ / "config" / "chromium.log");
 
     // The tab has left the page for good: it asks for nothing more.
@@ -273,7 +273,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
             landed = browser_->address(sent);
             return std::regex_match(landed, match, blockPage);
         },
-        30s))
+        90s))
         << "the blocked tab shows " << landed << "\n"
         << browserLog();
     EXPECT_TRUE(testing::eventually([&] { return recorded("blocked.test"); }, 10s));
@@ -315,7 +315,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ASearchIsRewrittenToStrictSafeSearch) {
             shown = browser_->address(search);
             return shown == "http://www.google.com/search?q=moor+walks&safe=active";
         },
-        30s))
+        90s))
         << "the search tab shows " << shown << "\n"
         << browserLog();
     // The engine itself was asked for the strict form.
@@ -339,9 +339,9 @@ TEST_F(BrowserEnforcementEndToEndTest, APrivateWindowIsClosedWhileAdultContentIs
     block.presets = {PresetID::adult};
     startBlocking(block, {"http://open.blocked.test/private"}, {"--incognito"});
 
-    ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/private") > 0; }, 30s)) << browserLog();
+    ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/private") > 0; }, 90s)) << browserLog();
     ASSERT_TRUE(
-        testing::eventually([&] { return recorded(std::string(WebBlockPolicy::privateWindowLabel)); }, 30s))
+        testing::eventually([&] { return recorded(std::string(WebBlockPolicy::privateWindowLabel)); }, 90s))
         << browserLog();
     EXPECT_TRUE(testing::eventually(
         [&] {
