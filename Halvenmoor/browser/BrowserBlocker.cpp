@@ -291,11 +291,19 @@ bool BrowserBlocker::setConnected(int status, const std::string& browser) {
     default:
         return false;
     }
+    // Every scan confirms the answer of each running browser; only a change
+    // redraws the views or saves the defaults.
+    const auto known = access_.find(browser);
+    bool differs = known == access_.end() || known->second != access;
     access_[browser] = access;
     if (status == allowed)
-        notes_.erase(browser);
-    emit changed();
-    defaults().setValue(connectedKey(browser), status == allowed);
+        differs = notes_.erase(browser) > 0 || differs;
+    if (differs)
+        emit changed();
+    const QString key = connectedKey(browser);
+    const QVariant stored = defaults().value(key);
+    if (!stored.isValid() || stored.toBool() != (status == allowed))
+        defaults().setValue(key, status == allowed);
     if (status == allowed && !everConnected()) {
         everConnected_ = true;
         defaults().setValue(everConnectedKey, true);

@@ -3,13 +3,17 @@
 // A headless Chromium for the end-to-end tests: a profile of its own in a
 // temporary folder whose NativeMessagingHosts holds the bridge's host
 // manifest, the project's extension loaded from the source folder, and no
-// debugging port. The browser and everything it started are ended with it.
+// debugging port: the test sees and opens tabs through DevTools over a pair
+// of pipes the browser inherits as descriptors 3 and 4. The browser and
+// everything it started are ended with it.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/Json.h"
 #include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor::testing {
@@ -40,9 +46,11 @@ class HeadlessChromium {
 
     // Starts it with the profile folder (whose NativeMessagingHosts must hold
     // the host manifest already), the unpacked extension, extra environment
-    // (the data folder the bridge uses) and the pages to open.
+    // (the data folder the bridge uses), the pages to open and further
+    // switches.
     HeadlessChromium(const std::filesystem::path& profile, const std::filesystem::path& extension,
-                     const std::vector<std::string>& environment, const std::vector<std::string>& pages) {
+                     const std::vector<std::string>& environment, const std::vector<std::string>& pages,
+                     const std::vector<std::string>& switches = {}) {
         std::vector<std::string> argv{program()->string(),
                                       "--headless=new",
                                       "--user-data-dir=" + profile.string(),
@@ -53,7 +61,9 @@ class HeadlessChromium {
                                       "--disable-background-networking",
                                       "--disable-component-update",
                                       "--disable-sync",
-                                      "--password-store=basic"};
+                                      "--password-store=basic",
+                                      "--remote-debugging-pipe"};
+        argv.insert(argv.end(), switches.begin(), switches.end());
         // Chromium's sandbox refuses to run as root, as CI does.
         if (::geteuid() == 0) {
             argv.emplace_back("--no-sandbox");
@@ -72,11 +82,22 @@ class HeadlessChromium {
         const std::string log = (profile.parent_path() / "chromium.log").string();
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int toBrowser[2] = {-1, -1};
+        int fromBrowser[2] = {-1, -1};
+        EXPECT_EQ(::pipe2(toBrowser, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(fromBrowser, O_CLOEXEC), 0);
+        commands_.reset(toBrowser[1]);
+        events_.reset(fromBrowser[0]);
+        // dup2 clears close-on-exec on the copies the browser keeps.
+        posix_spawn_file_actions_adddup2(&actions, toBrowser[0], 3);
+        posix_spawn_file_actions_adddup2(&actions, fromBrowser[1], 4);
         EXPECT_EQ(::posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, argvPointers.data(),
                                 envPointers.data()),
                   0);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
+        ::close(toBrowser[0]);
+        ::close(fromBrowser[1]);
     }
 
     ~HeadlessChromium() {
@@ -96,8 +117,96 @@ class HeadlessChromium {
 
     pid_t pid() const { return pid_; }
 
+    // One DevTools command; its result, or nothing when the browser answered
+    // with an error or not within the time.
+    std::optional<Json> call(const std::string& method, Json params = Json::object(),
+                             std::chrono::milliseconds within = std::chrono::seconds(60)) {
+        const int id = ++lastID_;
+        Json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
+        std::string bytes = writeJson(command);
+        bytes.push_back('\0');
+        if (writeFully(commands_.get(), bytes)) {
+            return std::nullopt;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            for (auto end = received_.find('\0'); end != std::string::npos; end = received_.find('\0')) {
+                const std::string message = received_.substr(0, end);
+                received_.erase(0, end + 1);
+                Json answer;
+                try {
+                    answer = parseJson(message);
+                } catch (const std::exception&) {
+                    continue;
+                }
+                if (answer.contains("id") && answer["id"] == id) {
+                    if (answer.contains("result")) {
+                        return answer["result"];
+                    }
+                    return std::nullopt;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd wait{events_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[65536];
+            const ssize_t got = ::read(events_.get(), buffer, sizeof buffer);
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            received_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    struct Tab {
+        std::string id;
+        std::string url;
+    };
+
+    // The tabs open now (every page target), or nothing when the browser
+    // doesn't answer.
+    std::optional<std::vector<Tab>> tabs() {
+        const auto result = call("Target.getTargets");
+        if (!result || !result->contains("targetInfos")) {
+            return std::nullopt;
+        }
+        std::vector<Tab> found;
+        for (const auto& target : (*result)["targetInfos"]) {
+            if (target.value("type", "") == "page") {
+                found.push_back({target.value("targetId", ""), target.value("url", "")});
+            }
+        }
+        return found;
+    }
+
+    // The address tab `id` shows now; empty when it is gone.
+    std::string address(const std::string& id) {
+        for (const auto& tab : tabs().value_or(std::vector<Tab>{})) {
+            if (tab.id == id) {
+                return tab.url;
+            }
+        }
+        return {};
+    }
+
+    // Opens a tab showing `url`; its id, empty when the browser refused.
+    std::string open(const std::string& url) {
+        const auto result = call("Target.createTarget", Json{{"url", url}});
+        return result && result->contains("targetId") ? (*result)["targetId"].get<std::string>()
+                                                      : std::string();
+    }
+
+    void close(const std::string& id) { (void)call("Target.closeTarget", Json{{"targetId", id}}); }
+
   private:
     pid_t pid_ = -1;
+    FileDescriptor commands_;
+    FileDescriptor events_;
+    std::string received_;
+    int lastID_ = 0;
 };
 
 } // namespace halvenmoor::testing

@@ -45,6 +45,8 @@ class LoopbackPages {
         return "http://" + host + ":" + std::to_string(port_) + path;
     }
 
+    int port() const { return port_; }
+
     // How many times the path was asked for.
     int requests(const std::string& path) const {
         std::lock_guard guard(lock_);

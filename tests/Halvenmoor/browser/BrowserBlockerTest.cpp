@@ -1,7 +1,11 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,6 +153,28 @@ TEST_F(BrowserBlockerTest, ScanFindsBrowsersAndWhetherTheyAreConnected) {
     clock->advance(2);
     run(&BrowserBlocker::scan);
     EXPECT_EQ(blocker->installed().size(), 4u);
+}
+
+TEST_F(BrowserBlockerTest, AScanThatConfirmsWhatIsKnownChangesNothing) {
+    connectRunning(chromium, {});
+    scanWith({{chromium, "Chromium"}});
+    settings.sync();
+    const auto file = std::filesystem::path(settings.fileName().toStdString());
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+
+    // The browser answers as before: no redraw, and the defaults file is
+    // not saved again (a save replaces the file).
+    QSignalSpy changes(blocker.get(), &BrowserBlocker::changed);
+    run(&BrowserBlocker::scan);
+    settings.sync();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::connected);
 }
 
 TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteOnce) {
