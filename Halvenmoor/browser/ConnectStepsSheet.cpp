@@ -17,11 +17,30 @@ namespace halvenmoor {
 ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller::Result& result) {
     ConnectSteps steps;
     steps.browser = browser;
-    for (const std::string& step : result.steps) {
-        steps.steps << QString::fromStdString(step);
+    // Addresses and paths read left to right inside a right-to-left sentence.
+    const QString name = QString::fromStdString(browser.name);
+    const QString page = bidiIsolated(QString::fromStdString(result.extensionsPage));
+    if (result.firefox) {
+        const QString manifest =
+            bidiIsolated(QString::fromStdString((result.extensionFolder / "manifest.json").string()));
+        steps.steps << localized(QStringLiteral("In %@, open %@."), {name, page})
+                    << localized(QStringLiteral("Choose Load Temporary Add-on and pick %@."), {manifest})
+                    << localized(QStringLiteral("Allow the add-on to run in private windows."));
+    } else {
+        const QString folder = bidiIsolated(QString::fromStdString(result.extensionFolder.string()));
+        steps.steps << localized(QStringLiteral("In %@, open %@ and turn on Developer mode."), {name, page})
+                    << localized(QStringLiteral("Choose Load unpacked and pick the folder %@."), {folder})
+                    << localized(
+                           QStringLiteral("Open the extension's details and turn on Allow in Incognito."));
     }
     if (result.error) {
-        steps.error = QString::fromStdString(*result.error);
+        using Kind = NativeHostInstaller::Result::Failure::Kind;
+        const QString path = bidiIsolated(QString::fromStdString(result.error->path.string()));
+        const QString reason = QString::fromStdString(result.error->reason);
+        steps.error =
+            result.error->kind == Kind::folder
+                ? localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason})
+                : localized(QStringLiteral("The file %@ could not be written: %@."), {path, reason});
     }
     return steps;
 }

@@ -121,24 +121,14 @@ std::optional<NativeHostInstaller::Result> NativeHostInstaller::connect(std::str
     result.extensionFolder = folders_.extensions / (firefox ? "firefox" : "chromium");
     result.extensionsPage = std::string(browser->extensionsPage);
 
+    result.firefox = firefox;
+
+    using Failure = Result::Failure;
     if (const auto error = makePrivateFolder(folder)) {
-        result.error = "The folder " + folder.string() + " could not be created: " + error.message() + ".";
+        result.error = Failure{Failure::Kind::folder, folder, error.message()};
     } else if (const auto failure =
                    writeSecurely(firefox ? firefoxManifest() : chromiumManifest(), result.manifest)) {
-        result.error = "The file " + result.manifest.string() +
-                       " could not be written: " + failure->code.message() + ".";
-    }
-
-    const std::string name(browser->name);
-    if (firefox) {
-        result.steps = {"In " + name + ", open " + result.extensionsPage + ".",
-                        "Choose Load Temporary Add-on and pick " +
-                            (result.extensionFolder / "manifest.json").string() + ".",
-                        "Allow the add-on to run in private windows."};
-    } else {
-        result.steps = {"In " + name + ", open " + result.extensionsPage + " and turn on Developer mode.",
-                        "Choose Load unpacked and pick the folder " + result.extensionFolder.string() + ".",
-                        "Open the extension's details and turn on Allow in Incognito."};
+        result.error = Failure{Failure::Kind::file, result.manifest, failure->code.message()};
     }
     return result;
 }

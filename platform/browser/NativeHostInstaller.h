@@ -3,14 +3,13 @@
 // Connecting a browser on Linux: the browser may start the bridge only when a
 // native-messaging host manifest in its per-user folder names it, and the
 // manifest lets only the companion extension use it. The installer writes that
-// manifest for each browser it is given and says what the user still has to
-// do once: add the extension in that browser.
+// manifest for each browser it is given and tells the app what the user still
+// has to do once (add the extension in that browser), for it to word.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace halvenmoor {
 
@@ -40,9 +39,17 @@ class NativeHostInstaller {
         std::filesystem::path manifest;        // the host manifest written
         std::filesystem::path extensionFolder; // what the user loads
         std::string extensionsPage;            // where the browser adds extensions
-        std::optional<std::string> error;      // why the manifest couldn't be written
-        // The steps to show, in English: the user adds the extension once.
-        std::vector<std::string> steps;
+        bool firefox = false;                  // the add-on steps rather than the unpacked-extension ones
+
+        // Why the manifest couldn't be written; the app words it.
+        struct Failure {
+            enum class Kind { folder, file } kind = Kind::folder;
+            std::filesystem::path path; // the folder or file that failed
+            std::string reason;         // the system's own message
+
+            bool operator==(const Failure&) const = default;
+        };
+        std::optional<Failure> error;
     };
 
     explicit NativeHostInstaller(Folders folders);
@@ -51,7 +58,8 @@ class NativeHostInstaller {
     static bool supports(std::string_view appID);
 
     // Writes the host manifest for the browser (replacing an older one) and
-    // answers the steps. Nothing for a browser it has no folder for.
+    // answers where the user adds the extension. Nothing for a browser it has
+    // no folder for.
     std::optional<Result> connect(std::string_view appID) const;
 
     // The manifest text for a browser of that kind.

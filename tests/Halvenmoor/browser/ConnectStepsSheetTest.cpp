@@ -42,10 +42,14 @@ TEST(ConnectStepsSheetTest, ConnectWritesTheManifestAndWaitsForTheSheet) {
         }
     }
     ASSERT_NE(sheet, nullptr);
-    const auto expected = installer.connect("org.chromium.Chromium")->steps;
-    ASSERT_EQ(sheet->stepLabels().size(), qsizetype(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(sheet->stepLabels()[qsizetype(i)]->text().toStdString(), expected[i]);
+    const QString folder = QString::fromStdString((root / "share/browser-extension/chromium").string());
+    const QStringList expected{
+        QStringLiteral("In Chromium, open chrome://extensions and turn on Developer mode."),
+        QStringLiteral("Choose Load unpacked and pick the folder %1.").arg(folder),
+        QStringLiteral("Open the extension's details and turn on Allow in Incognito.")};
+    ASSERT_EQ(sheet->stepLabels().size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(sheet->stepLabels()[i]->text(), expected[i]);
     }
     EXPECT_EQ(sheet->errorLabel(), nullptr);
     EXPECT_EQ(finished, 0);
@@ -64,17 +68,29 @@ TEST(ConnectStepsSheetTest, ABrowserWithoutAHostFolderEndsAtOnce) {
     EXPECT_TRUE(std::filesystem::is_empty(root));
 }
 
+// The steps and the failure are worded by the app, in its language: the
+// add-on steps for Firefox, and which of folder or file failed.
 TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
+    using Failure = NativeHostInstaller::Result::Failure;
     NativeHostInstaller::Result result;
-    result.steps = {"First", "Second"};
-    result.error = "The folder /x could not be created: Permission denied.";
-    const ConnectSteps steps = ConnectSteps::of(Browser{"com.google.Chrome", "Google Chrome"}, result);
-    EXPECT_EQ(steps.steps, (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+    result.firefox = true;
+    result.extensionsPage = "about:addons";
+    result.extensionFolder = "/x/firefox";
+    result.error = Failure{Failure::Kind::folder, "/x", "Permission denied"};
+    const ConnectSteps steps = ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result);
+    EXPECT_EQ(steps.steps,
+              (QStringList{QStringLiteral("In Firefox, open about:addons."),
+                           QStringLiteral("Choose Load Temporary Add-on and pick /x/firefox/manifest.json."),
+                           QStringLiteral("Allow the add-on to run in private windows.")}));
     ConnectStepsSheet sheet(steps);
     ASSERT_NE(sheet.errorLabel(), nullptr);
     EXPECT_EQ(sheet.errorLabel()->text(),
               QStringLiteral("The folder /x could not be created: Permission denied."));
-    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Connect Google Chrome"));
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Connect Firefox"));
+
+    result.error = Failure{Failure::Kind::file, "/x/host.json", "No space left on device"};
+    EXPECT_EQ(ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result).error,
+              QStringLiteral("The file /x/host.json could not be written: No space left on device."));
 }
 
 } // namespace

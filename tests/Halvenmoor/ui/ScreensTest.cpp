@@ -500,10 +500,8 @@ TEST_F(ScreensTest, BrowserViews) {
         {
             // What Connect shows: the installer's steps for a browser.
             NativeHostInstaller::Result result;
-            result.steps = {"In Chromium, open chrome://extensions and turn on Developer mode.",
-                            "Choose Load unpacked and pick the folder "
-                            "/usr/share/halvenmoor/browser-extension/chromium.",
-                            "Open the extension's details and turn on Allow in Incognito."};
+            result.extensionsPage = "chrome://extensions";
+            result.extensionFolder = "/usr/share/halvenmoor/browser-extension/chromium";
             ConnectStepsSheet sheet(ConnectSteps::of(chromium, result));
             sheet.setLayoutDirection(QApplication::layoutDirection());
             sheet.show();

@@ -72,8 +72,7 @@ TEST_F(NativeHostInstallerTest, WritesTheHostManifestWhereEachBrowserLooks) {
         EXPECT_EQ(manifest.size(), 5u);
         EXPECT_EQ(result->extensionsPage, test.page);
         EXPECT_EQ(result->extensionFolder.filename(), test.extension);
-        ASSERT_FALSE(result->steps.empty());
-        EXPECT_NE(result->steps[0].find(test.page), std::string::npos);
+        EXPECT_EQ(result->firefox, std::string_view(test.extension) == "firefox");
     }
     // Connecting again replaces the manifest and leaves nothing else.
     ASSERT_TRUE(installer.connect("org.chromium.Chromium"));
@@ -90,7 +89,9 @@ TEST_F(NativeHostInstallerTest, AnUnknownBrowserGetsNothingAndABlockedFolderAnEr
     const auto result = installer.connect("com.vivaldi.Vivaldi");
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->error);
-    EXPECT_NE(result->error->find("vivaldi"), std::string::npos);
+    EXPECT_EQ(result->error->kind, NativeHostInstaller::Result::Failure::Kind::folder);
+    EXPECT_EQ(result->error->path, folder_ / "home/config/vivaldi/NativeMessagingHosts");
+    EXPECT_FALSE(result->error->reason.empty());
     EXPECT_EQ(fileContents(folder_ / "home/config/vivaldi"), "a file where the folder goes");
 }
 
