@@ -66,8 +66,11 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     notifications_ =
         dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
     notifier_ = std::make_unique<Notifier>(*notifications_);
-    // 8-13. The schedules store (loading schedules.json), the settings lock
-    // store, the updater, the uninstaller, the notch model and the timed
+    // 8. The schedules store (loading schedules.json) joins here.
+    // 9. The settings lock store.
+    settingsLock_ = std::make_unique<ObservableSettingsLockStore>(
+        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder);
+    // 10-13. The updater, the uninstaller, the notch model and the timed
     // opens join here.
     // 14. App events up to now are never offered an open.
     offeredUpTo_ = dependencies_.clock->now();
@@ -112,8 +115,14 @@ void AppEnvironment::wire() {
     blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
         return self && self->refusesSiteLock(from, to);
     };
-    // 10-12. The schedules, settings lock and places callbacks join here with
-    // their services.
+    // 10. The schedules callback joins here with the schedules store.
+    // 11. The settings lock changed: what is enforced follows.
+    settingsLock_->store().onChange = [self] {
+        if (self) {
+            self->applyEnforcement();
+        }
+    };
+    // 12. The places callback joins here with the places store.
     // 13. Panels are left alone while a browser is being connected.
     lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
     // 14. The Login Items panel is left alone while the login agent waits
@@ -418,12 +427,11 @@ const std::vector<Schedule>& AppEnvironment::storedSchedules() const {
 }
 
 const SettingsLock& AppEnvironment::settingsLockValue() const {
-    static const SettingsLock unset;
-    return unset;
+    return settingsLock_->value();
 }
 
 std::optional<Date> AppEnvironment::settingsOpenUntil() const {
-    return std::nullopt;
+    return settingsLock_->openUntil();
 }
 
 const PlacePresence& AppEnvironment::presence() const {

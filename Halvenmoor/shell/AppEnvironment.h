@@ -20,6 +20,7 @@
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
@@ -87,6 +88,7 @@ class AppEnvironment : public QObject {
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
     ObservableBlocksStore& blocks() { return *blocks_; }
+    ObservableSettingsLockStore& settingsLock() { return *settingsLock_; }
     BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
@@ -149,7 +151,7 @@ class AppEnvironment : public QObject {
     void start();
     template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;
 
-    // What the stores of later parts hold; empty until those stores join.
+    // What the stores hold; those of later parts are empty until they join.
     const std::vector<Block>& storedBlocks() const;
     const std::vector<Schedule>& storedSchedules() const;
     const SettingsLock& settingsLockValue() const;
@@ -172,6 +174,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
     Date offeredUpTo_;
     std::unique_ptr<LockGuard> lockGuard_;
     bool pushedSchedules_ = false;

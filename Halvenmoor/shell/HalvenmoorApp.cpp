@@ -82,6 +82,7 @@ void HalvenmoorApp::makeMainWindow() {
     auto* gate = new RootGate(env(), userDefaults(), [this, &browsers](QWidget* parent) {
         auto* root = new RootView(userDefaults(), parent);
         root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+        connectSettingsOpen(*root);
         // The banner of browsers about to be closed, above every screen.
         root->setClosingBanner(new ClosingBanner(browsers));
         auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
@@ -101,6 +102,24 @@ void HalvenmoorApp::makeMainWindow() {
     if (!background_) {
         window_->show();
     }
+}
+
+void HalvenmoorApp::connectSettingsOpen(RootView& root) {
+    AppEnvironment& environment = env();
+    ObservableSettingsLockStore& settingsLock = environment.settingsLock();
+    // The footer follows the lock, its open window and the monitor's clock.
+    auto refresh = [&root, &environment] {
+        const ObservableSettingsLockStore& lock = environment.settingsLock();
+        root.setSettingsOpen(lock.value().lock.kind() != BlockLock::Kind::none, lock.openUntil(),
+                             environment.monitor().now());
+    };
+    QObject::connect(&settingsLock, &ObservableSettingsLockStore::valueChanged, &root, refresh);
+    QObject::connect(&settingsLock, &ObservableSettingsLockStore::openUntilChanged, &root, refresh);
+    QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, &root, refresh);
+    // "Lock now" ends the open window; nothing is saved, the window is never stored.
+    QObject::connect(&root, &RootView::lockNowRequested, &settingsLock,
+                     [&settingsLock] { settingsLock.setOpenUntil(std::nullopt); });
+    refresh();
 }
 
 void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {

@@ -13,6 +13,7 @@ class AppEnvironment;
 class BrowserViewSource;
 class MainWindow;
 class BlocksView;
+class RootView;
 class MenuBarExtra;
 class MenuBarPanel;
 
@@ -42,6 +43,8 @@ class HalvenmoorApp : public QObject {
     // The tray panel's quick start over the stored blocks: its block menu
     // follows the store, and "Start" starts a session of the chosen block.
     static void connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment);
+    // The sidebar footer of an open settings lock, and its "Lock now".
+    void connectSettingsOpen(RootView& root);
 
   private:
     void makeMainWindow();

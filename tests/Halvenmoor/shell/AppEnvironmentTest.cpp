@@ -1,5 +1,6 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
+#include <fstream>
 #include <mutex>
 
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "HalvenmoorCore/support/Json.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -27,6 +29,7 @@
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -235,6 +238,40 @@ TEST_F(AppEnvironmentTest, ABlockMadeInTheEditorIsStoredAndEnforced) {
     again.deleteBlock();
     EXPECT_FALSE(env->blocks().block(fresh.id).has_value());
     EXPECT_TRUE(sweep().empty());
+}
+
+// The settings lock is read from the data folder at start; while it covers
+// blocks and is engaged a switched-on block can't be switched off, and an
+// open window from an unlock lifts that until "Lock now" ends it.
+TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) {
+    const auto data = std::filesystem::path(dir_.path().toStdString()) / "data";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "settings-lock.json") << R"({"lock":{"delay":{"seconds":600}},"coversBlocks":true})";
+    auto env = make();
+    EXPECT_EQ(env->settingsLock().value(), (SettingsLock{BlockLock::delay(600), true}));
+    EXPECT_TRUE(env->isSettingsLockEngaged());
+
+    ASSERT_FALSE(env->blocks().blocks().empty());
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    EXPECT_TRUE(env->isBlockLocked(block));
+    block.isEnabled = false;
+    EXPECT_FALSE(env->blocks().save(block, false, false)) << "the cover holds it";
+
+    env->settingsLock().setOpenUntil(env->lockTime() + SettingsLock::openTime);
+    EXPECT_FALSE(env->isSettingsLockEngaged());
+    block.isEnabled = true;
+    EXPECT_FALSE(env->isBlockLocked(block));
+
+    env->settingsLock().setOpenUntil(std::nullopt);
+    EXPECT_TRUE(env->isSettingsLockEngaged());
+    EXPECT_TRUE(env->isBlockLocked(block));
+
+    env->settingsLock().setLock(BlockLock::none());
+    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
+              parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "HalvenmoorCore/web/SettingsLockStore.h"
+
+namespace halvenmoor {
+
+// The app's settings lock store: the core store, with signals for what the
+// screens show and the settings lock dressed as a block named in the app
+// language.
+class ObservableSettingsLockStore : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ObservableSettingsLockStore(const std::filesystem::path& folder,
+                                         SettingsLockStore::Services services = {},
+                                         QObject* parent = nullptr);
+    ~ObservableSettingsLockStore() override;
+
+    SettingsLockStore& store() { return *store_; }
+    const SettingsLockStore& store() const { return *store_; }
+
+    const SettingsLock& value() const { return store_->value(); }
+    std::optional<Date> openUntil() const { return store_->openUntil(); }
+    void setOpenUntil(std::optional<Date> openUntil) { store_->setOpenUntil(openUntil); }
+    // The cover flag changed and saved.
+    void setCoversBlocks(bool covers);
+    void setLock(BlockLock lock) { store_->setLock(std::move(lock)); }
+    bool saveFailed() const { return store_->saveFailed(); }
+    // A block named "Settings" in the app language.
+    Block asBlock() const;
+
+  signals:
+    void valueChanged();
+    void openUntilChanged();
+    void saveFailedChanged();
+
+  private:
+    std::unique_ptr<SettingsLockStore> store_;
+};
+
+} // namespace halvenmoor

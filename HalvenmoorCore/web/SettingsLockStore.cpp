@@ -1,0 +1,150 @@
+#include "HalvenmoorCore/web/SettingsLockStore.h"
+
+#include <exception>
+
+#include "HalvenmoorCore/web/BlocksFile.h"
+
+namespace halvenmoor {
+
+namespace {
+
+const JsonCodec& fileCodec() {
+    static const JsonCodec codec = JsonCodec::reference();
+    return codec;
+}
+
+// What can be kept of a file that doesn't decode whole: each key on its own,
+// and what can't be read is the stronger choice.
+SettingsLock salvaged(const Json& json) {
+    SettingsLock value{.lock = BlocksFile::unreadableLock(), .coversBlocks = true};
+    if (!json.is_object()) {
+        return value;
+    }
+    if (const auto lock = json.find("lock"); lock != json.end()) {
+        try {
+            value.lock = decode<BlockLock>(*lock, fileCodec());
+        } catch (const std::exception&) {
+        }
+    }
+    if (const auto covers = json.find("coversBlocks"); covers != json.end() && covers->is_boolean()) {
+        value.coversBlocks = covers->get<bool>();
+    }
+    return value;
+}
+
+JsonFileStore<SettingsLock>::Codec settingsLockCodec() {
+    return {
+        .encode = [](const SettingsLock& value) { return SettingsLockStore::encode(value); },
+        .decode = [](const Json& json) { return decode<SettingsLock>(json, fileCodec()); },
+        .salvage = [](const Json& json) { return std::optional<SettingsLock>(salvaged(json)); },
+    };
+}
+
+} // namespace
+
+SettingsLockStore::SettingsLockStore(const std::filesystem::path& folder)
+    : SettingsLockStore(folder, Services()) {}
+
+SettingsLockStore::SettingsLockStore(const std::filesystem::path& folder, Services services)
+    : file_(folder / "settings-lock.json", settingsLockCodec(), std::move(services.now),
+            std::move(services.pause)) {
+    load();
+}
+
+std::string SettingsLockStore::encode(const SettingsLock& value) {
+    return writeJson(halvenmoor::encode(value, fileCodec()));
+}
+
+void SettingsLockStore::load() {
+    StoreLoad<SettingsLock> loaded = file_.load();
+    if (!loaded.damaged) {
+        value_ = loaded.value.value_or(SettingsLock{});
+        return;
+    }
+    foundDamaged_ = true;
+    if (loaded.value) {
+        // Salvaged, and written back when the file could be moved aside.
+        value_ = *loaded.value;
+        saveFailed_ = file_.readOnly();
+        return;
+    }
+    // Unreadable twice, or not JSON at all.
+    value_ = salvaged(Json());
+    if (file_.readOnly()) {
+        saveFailed_ = true;
+        return;
+    }
+    try {
+        file_.save(value_);
+    } catch (const std::exception&) {
+        saveFailed_ = true;
+    }
+}
+
+void SettingsLockStore::setValue(SettingsLock value) {
+    const bool changed = value != value_;
+    value_ = std::move(value);
+    if (changed && onValueChanged) {
+        onValueChanged();
+    }
+}
+
+void SettingsLockStore::setOpenUntil(std::optional<Date> openUntil) {
+    const bool changed = openUntil != openUntil_;
+    openUntil_ = openUntil;
+    if (changed && onOpenUntilChanged) {
+        onOpenUntilChanged();
+    }
+}
+
+void SettingsLockStore::setLock(BlockLock lock) {
+    SettingsLock value = value_;
+    value.lock = std::move(lock);
+    setValue(std::move(value));
+    setOpenUntil(std::nullopt);
+    save();
+}
+
+void SettingsLockStore::save() {
+    write();
+    if (onChange) {
+        onChange();
+    }
+}
+
+void SettingsLockStore::write() {
+    if (file_.readOnly()) {
+        // A file that couldn't be moved aside is never written over.
+        setSaveFailed(true);
+        return;
+    }
+    try {
+        file_.save(value_);
+        setSaveFailed(false);
+    } catch (const std::exception&) {
+        // The lock holds in memory; the next save writes it again.
+        setSaveFailed(true);
+    }
+}
+
+void SettingsLockStore::setSaveFailed(bool failed) {
+    if (saveFailed_ == failed) {
+        return;
+    }
+    saveFailed_ = failed;
+    if (onSaveFailedChanged) {
+        onSaveFailedChanged();
+    }
+}
+
+Block SettingsLockStore::asBlock(const std::string& name) const {
+    Block block;
+    block.id = Uuid::random();
+    block.name = name;
+    block.icon = "lock";
+    block.isEnabled = true;
+    block.lock = value_.lock;
+    return block;
+}
+
+} // namespace halvenmoor
