@@ -13,16 +13,16 @@
 #include <QObject>
 #include <QString>
 
-#include "Halvenmoor/browser/BlockReports.h"
-#include "Halvenmoor/browser/BrowserClosing.h"
-#include "Halvenmoor/browser/ChannelLookup.h"
-#include "Halvenmoor/browser/RewriteGuard.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/support/Clock.h"
+#include "HalvenmoorCore/web/BlockReports.h"
+#include "HalvenmoorCore/web/ChannelLookup.h"
+#include "HalvenmoorCore/web/RewriteGuard.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
 #include "platform/Workspace.h"
+#include "platform/browser/BrowserClosing.h"
 #include "platform/browser/BrowserDiscovery.h"
 #include "platform/browser/BrowserModel.h"
 #include "platform/browser/ScriptThread.h"

@@ -8,9 +8,9 @@
 #include <QObject>
 
 #include "Halvenmoor/browser/ChannelFetcher.h"
-#include "Halvenmoor/browser/ChannelLookup.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/web/ChannelCache.h"
+#include "HalvenmoorCore/web/ChannelLookup.h"
 
 namespace halvenmoor {
 

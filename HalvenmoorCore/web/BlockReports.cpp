@@ -1,4 +1,4 @@
-#include "Halvenmoor/browser/BlockReports.h"
+#include "HalvenmoorCore/web/BlockReports.h"
 
 #include <chrono>
 

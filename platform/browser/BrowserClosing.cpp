@@ -1,4 +1,4 @@
-#include "Halvenmoor/browser/BrowserClosing.h"
+#include "platform/browser/BrowserClosing.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Halvenmoor/browser/RewriteGuard.h"
+#include "HalvenmoorCore/web/RewriteGuard.h"
 
 #include <algorithm>
 #include <chrono>
