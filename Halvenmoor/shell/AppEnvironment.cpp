@@ -324,6 +324,11 @@ bool AppEnvironment::isSomethingLocked() const {
         [&](const LockRules& rules) { return rules.isSomethingLocked(monitor_->state().activeSession); });
 }
 
+std::optional<Uuid> AppEnvironment::sessionBlockID() const {
+    const auto& session = monitor_->state().activeSession;
+    return session ? std::optional<Uuid>(session->blockID) : std::nullopt;
+}
+
 BlocksServices AppEnvironment::blocksServices() {
     const QPointer<AppEnvironment> self(this);
     BlocksServices services;
@@ -332,12 +337,7 @@ BlocksServices AppEnvironment::blocksServices() {
     services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
         return self && self->refusesSiteLock(from, to);
     };
-    services.sessionBlock = [self]() -> std::optional<Uuid> {
-        if (!self || !self->monitor_->state().activeSession) {
-            return std::nullopt;
-        }
-        return self->monitor_->state().activeSession->blockID;
-    };
+    services.sessionBlock = [self] { return self ? self->sessionBlockID() : std::nullopt; };
     services.isEnforced = [self](const Block& block) { return self && block.isEnforced(self->presence()); };
     services.websitesExposed = [self] { return self && self->websitesExposed(); };
     services.settingsCoverEngaged = [self] {
@@ -374,12 +374,7 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
     services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
     services.bootSessionID = [] { return bootSessionID(); };
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.runningBlockID = [self]() -> std::optional<Uuid> {
-        if (!self || !self->monitor_->state().activeSession) {
-            return std::nullopt;
-        }
-        return self->monitor_->state().activeSession->blockID;
-    };
+    services.runningBlockID = [self] { return self ? self->sessionBlockID() : std::nullopt; };
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
     services.installedApps = [] {
         InstalledAppsProvider provider;

@@ -132,6 +132,8 @@ class AppEnvironment : public QObject {
     bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
     bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
     bool isPlaceLocked(const Uuid& place) const;
+    // The block of the running session, if one runs.
+    std::optional<Uuid> sessionBlockID() const;
     // A running firm or locked session, or a locked block.
     bool isSomethingLocked() const;
 
