@@ -11,6 +11,7 @@
 
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -20,6 +21,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
@@ -272,6 +274,25 @@ TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) 
     EXPECT_FALSE(env->isBlockLocked(block));
     EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
               parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
+}
+
+// The unlock sheet the app opens for a stored block meets its lock and
+// switches the block off through the store.
+TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
+    auto env = make();
+    ASSERT_FALSE(env->blocks().blocks().empty());
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.lock = BlockLock::delay(0);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    EXPECT_TRUE(env->isBlockLocked(block));
+    QWidget window;
+    env->openUnlockSheet(block, &window);
+    UnlockSheet* sheet = window.findChild<UnlockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->actionButton()->isEnabled());
+    sheet->actionButton()->click();
+    EXPECT_FALSE(env->blocks().block(block.id)->isEnabled);
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and
