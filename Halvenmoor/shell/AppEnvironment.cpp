@@ -385,6 +385,11 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
         return self->monitor_->state().activeSession->blockID;
     };
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
+    services.unlockSettings = [self](const QString& blockName, QWidget* over) {
+        if (self) {
+            self->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
+        }
+    };
     services.unlockBlock = [self](const Block& stored, QWidget* over) {
         if (self) {
             self->openUnlockSheet(stored, over);
@@ -430,6 +435,32 @@ void AppEnvironment::openUnlockSheet(const Block& block, QWidget* over) {
     auto* sheet = new UnlockSheet(unlockSheetServices(), block, UnlockPurpose::block, {}, code,
                                   over != nullptr ? over->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name,
+                                        QWidget* over, std::function<void()> closed) {
+    Block block = settingsLock_->asBlock();
+    if (name) {
+        block.name = name->toStdString();
+    }
+    QString code;
+    if (const auto* text = block.lock.get<BlockLock::RandomText>()) {
+        SecureRandom random;
+        code = QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
+    }
+    const QPointer<AppEnvironment> self(this);
+    auto onUnlock = [self] {
+        if (self) {
+            self->settingsLock_->setOpenUntil(self->clock().now() + SettingsLock::openTime);
+        }
+    };
+    auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,
+                                  over != nullptr ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed) {
+        connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
+    }
     sheet->open();
 }
 

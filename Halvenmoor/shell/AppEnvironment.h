@@ -147,6 +147,12 @@ class AppEnvironment : public QObject {
     // The unlock sheet of a stored block, over `over`'s window: meeting its
     // lock switches the block off.
     void openUnlockSheet(const Block& block, QWidget* over);
+    // The unlock sheet of the settings lock, over `over`'s window: meeting
+    // it opens the settings, and the blocks it covers, for ten minutes.
+    // `name` replaces the sheet's title when given; `closed` runs when the
+    // sheet closes, however it closes.
+    void openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name, QWidget* over,
+                            std::function<void()> closed = {});
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);

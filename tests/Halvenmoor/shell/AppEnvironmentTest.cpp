@@ -295,6 +295,26 @@ TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
     EXPECT_FALSE(env->blocks().block(block.id)->isEnabled);
 }
 
+// Meeting the settings lock opens it, and the blocks it covers, for ten
+// minutes; the sheet says when it has closed.
+TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
+    auto env = make();
+    env->settingsLock().setCoversBlocks(true);
+    env->settingsLock().setLock(BlockLock::delay(0));
+    EXPECT_TRUE(env->isSettingsLockEngaged());
+    QWidget window;
+    int closed = 0;
+    env->openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window, [&] { ++closed; });
+    UnlockSheet* sheet = window.findChild<UnlockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->model().block().name, "Deep Work");
+    EXPECT_EQ(sheet->model().backOffID(), QStringLiteral("settings"));
+    sheet->actionButton()->click();
+    EXPECT_EQ(env->settingsLock().openUntil(), clock_->now() + SettingsLock::openTime);
+    EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_EQ(closed, 1);
+}
+
 // The tray's quick start lists the stored blocks, follows the store, and
 // starts a session of the chosen stored block.
 TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
