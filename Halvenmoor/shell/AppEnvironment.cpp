@@ -8,6 +8,7 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
+#include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
@@ -16,6 +17,7 @@
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "daemon/Daemon.h"
+#include "daemon/SecureRandom.h"
 #include "platform/BootSessionID.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/DesktopNotifications.h"
@@ -70,6 +72,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     // 9. The settings lock store.
     settingsLock_ = std::make_unique<ObservableSettingsLockStore>(
         dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder);
+    // The password back-off of the unlock sheets, in the user defaults.
+    backOff_ = std::make_unique<PasswordBackOff>(defaults_);
     // 10-13. The updater, the uninstaller, the notch model and the timed
     // opens join here.
     // 14. App events up to now are never offered an open.
@@ -376,6 +380,16 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.runningBlockID = [self] { return self ? self->sessionBlockID() : std::nullopt; };
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
+    services.unlockSettings = [self](const QString& blockName, QWidget* over) {
+        if (self) {
+            self->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
+        }
+    };
+    services.unlockBlock = [self](const Block& stored, QWidget* over) {
+        if (self) {
+            self->openUnlockSheet(stored, over);
+        }
+    };
     services.installedApps = [] {
         InstalledAppsProvider provider;
         provider.refresh();
@@ -387,6 +401,62 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
         return apps;
     };
     return services;
+}
+
+UnlockSheetServices AppEnvironment::unlockSheetServices() {
+    const QPointer<AppEnvironment> self(this);
+    UnlockSheetServices services;
+    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
+    };
+    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
+    services.settingsCoverEngaged = [self] {
+        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
+    };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.backOff = backOff_.get();
+    return services;
+}
+
+void AppEnvironment::openUnlockSheet(const Block& block, QWidget* over) {
+    QString code;
+    if (const auto* text = block.lock.get<BlockLock::RandomText>()) {
+        // Drawn for this sheet; the next one gets a new text.
+        SecureRandom random;
+        code = QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
+    }
+    auto* sheet = new UnlockSheet(unlockSheetServices(), block, UnlockPurpose::block, {}, code,
+                                  over != nullptr ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name,
+                                        QWidget* over, std::function<void()> closed) {
+    Block block = settingsLock_->asBlock();
+    if (name) {
+        block.name = name->toStdString();
+    }
+    QString code;
+    if (const auto* text = block.lock.get<BlockLock::RandomText>()) {
+        SecureRandom random;
+        code = QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
+    }
+    const QPointer<AppEnvironment> self(this);
+    auto onUnlock = [self] {
+        if (self) {
+            self->settingsLock_->setOpenUntil(self->clock().now() + SettingsLock::openTime);
+        }
+    };
+    auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,
+                                  over != nullptr ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed) {
+        connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
+    }
+    sheet->open();
 }
 
 void AppEnvironment::saveFailureNotice() {

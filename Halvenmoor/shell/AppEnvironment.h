@@ -21,6 +21,8 @@
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
+#include "Halvenmoor/locks/PasswordBackOff.h"
+#include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
@@ -142,6 +144,17 @@ class AppEnvironment : public QObject {
     BlocksServices blocksServices();
     // What the block editor asks of the app.
     BlockEditorServices blockEditorServices();
+    // What the unlock sheets ask of the app.
+    UnlockSheetServices unlockSheetServices();
+    // The unlock sheet of a stored block, over `over`'s window: meeting its
+    // lock switches the block off.
+    void openUnlockSheet(const Block& block, QWidget* over);
+    // The unlock sheet of the settings lock, over `over`'s window: meeting
+    // it opens the settings, and the blocks it covers, for ten minutes.
+    // `name` replaces the sheet's title when given; `closed` runs when the
+    // sheet closes, however it closes.
+    void openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name, QWidget* over,
+                            std::function<void()> closed = {});
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);
@@ -177,6 +190,7 @@ class AppEnvironment : public QObject {
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
+    std::unique_ptr<PasswordBackOff> backOff_;
     Date offeredUpTo_;
     std::unique_ptr<LockGuard> lockGuard_;
     bool pushedSchedules_ = false;

@@ -152,7 +152,7 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
 
 BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
     AppEnvironment& environment = env();
-    // The lock and unlock sheets are connected here as they join.
+    // The lock sheet is connected here as it joins.
     BlocksServices services = environment.blocksServices();
     services.openEditor = [&environment, parent](const Block& block, bool isNew) {
         auto* editor = new BlockEditor(environment.blockEditorServices(), block, isNew, parent->window());
@@ -162,6 +162,13 @@ BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
                          &BlockEditor::refresh);
         QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, editor, &BlockEditor::refresh);
         editor->open();
+    };
+    services.openUnlockSheet = [&environment, parent](const Block& block) {
+        environment.openUnlockSheet(block, parent);
+    };
+    services.openSettingsUnlock = [&environment, parent](const Block& block, std::function<void()> closed) {
+        environment.openSettingsUnlock(UnlockPurpose::blocks, QString::fromStdString(block.name), parent,
+                                       std::move(closed));
     };
     auto* view = new BlocksView(std::move(services), parent);
     // The session, the locks and the browsers change without the store.

@@ -11,6 +11,7 @@
 
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -20,6 +21,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
@@ -272,6 +274,45 @@ TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) 
     EXPECT_FALSE(env->isBlockLocked(block));
     EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
               parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
+}
+
+// The unlock sheet the app opens for a stored block meets its lock and
+// switches the block off through the store.
+TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
+    auto env = make();
+    ASSERT_FALSE(env->blocks().blocks().empty());
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.lock = BlockLock::delay(0);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    EXPECT_TRUE(env->isBlockLocked(block));
+    QWidget window;
+    env->openUnlockSheet(block, &window);
+    UnlockSheet* sheet = window.findChild<UnlockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->actionButton()->isEnabled());
+    sheet->actionButton()->click();
+    EXPECT_FALSE(env->blocks().block(block.id)->isEnabled);
+}
+
+// Meeting the settings lock opens it, and the blocks it covers, for ten
+// minutes; the sheet says when it has closed.
+TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
+    auto env = make();
+    env->settingsLock().setCoversBlocks(true);
+    env->settingsLock().setLock(BlockLock::delay(0));
+    EXPECT_TRUE(env->isSettingsLockEngaged());
+    QWidget window;
+    int closed = 0;
+    env->openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window, [&] { ++closed; });
+    UnlockSheet* sheet = window.findChild<UnlockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->model().block().name, "Deep Work");
+    EXPECT_EQ(sheet->model().backOffID(), QStringLiteral("settings"));
+    sheet->actionButton()->click();
+    EXPECT_EQ(env->settingsLock().openUntil(), clock_->now() + SettingsLock::openTime);
+    EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_EQ(closed, 1);
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and

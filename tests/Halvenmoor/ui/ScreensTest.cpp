@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/browser/ConnectStepsSheet.h"
+#include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -507,6 +510,48 @@ TEST_F(ScreensTest, BrowserViews) {
             sheet.show();
             sheet.resize(sheet.width(), sheet.heightForWidth(sheet.width()));
             save(sheet, QStringLiteral("browser-connect-steps-%1").arg(look.name()));
+        }
+    }
+}
+
+} // namespace
+} // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+// The unlock sheet of each lock kind, part way through where it has a part
+// to fill in.
+TEST_F(ScreensTest, UnlockSheetOfEveryKind) {
+    const std::vector<std::pair<QString, BlockLock>> locks = {
+        {QStringLiteral("timer"), BlockLock::timer(Date::now() + 7200)},
+        {QStringLiteral("timerange"), BlockLock::timeRange({9, 0}, {17, 0}, {Weekday::monday})},
+        {QStringLiteral("randomtext"), BlockLock::randomText({ChallengeStyle::characters, 64})},
+        {QStringLiteral("delay"), BlockLock::delay(600)},
+        {QStringLiteral("restart"), BlockLock::restart("boot")},
+        {QStringLiteral("password"), BlockLock::password("right")},
+        {QStringLiteral("location"), BlockLock::location(PlaceMode::only, {Uuid::random()})},
+    };
+    QTemporaryDir folder;
+    QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+    PasswordBackOff backOff(defaults);
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        for (const auto& [name, lock] : locks) {
+            Block block = sampleBlock("Deep Work", false);
+            block.lock = lock;
+            UnlockSheetServices services;
+            services.backOff = &backOff;
+            UnlockSheet sheet(services, block, UnlockPurpose::block, {},
+                              QStringLiteral("Hk7mQx2pZr9wTb4nVc6yLs3dFg8jRt5e"
+                                             "Wq2xNp7kMz4bYh9cJv3tGs6dLf8rPw5a"));
+            sheet.setLayoutDirection(QApplication::layoutDirection());
+            sheet.show();
+            if (sheet.typingField() != nullptr) {
+                QTest::keyClicks(sheet.typingField(), QStringLiteral("Hk7mQx"));
+            }
+            save(sheet, QStringLiteral("unlock-%1-%2").arg(name, look.name()));
         }
     }
 }

@@ -1,0 +1,103 @@
+#include "Halvenmoor/locks/UnlockSheet.h"
+
+#include <map>
+#include <memory>
+
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/ui/SheetButton.h"
+
+namespace halvenmoor {
+namespace {
+
+class UnlockSheetTest : public ::testing::Test {
+  protected:
+    UnlockSheetServices services() {
+        return {
+            .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
+                const auto found = stored.find(id);
+                return found == stored.end() ? std::nullopt : std::optional<Block>(found->second);
+            },
+            .save =
+                [this](const Block& block, bool, bool) {
+                    stored[block.id] = block;
+                    return true;
+                },
+            .settingsCoverEngaged = [] { return false; },
+            .now = [] { return Date::fromUnix(1797327005); },
+            .backOff = &backOff,
+        };
+    }
+    Block add(BlockLock lock) {
+        Block block;
+        block.id = Uuid::random();
+        block.name = "Focus";
+        block.isEnabled = true;
+        block.lock = std::move(lock);
+        stored[block.id] = block;
+        return block;
+    }
+
+    QTemporaryDir folder;
+    QSettings defaults{folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
+    PasswordBackOff backOff{defaults};
+    std::map<Uuid, Block> stored;
+};
+
+TEST_F(UnlockSheetTest, TypingTheCodeSwitchesTheBlockOffAndAWrongKeyStartsOver) {
+    const Block block = add(BlockLock::randomText({ChallengeStyle::characters, 16}));
+    UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QStringLiteral("Ab3d"));
+    sheet.show();
+    NoPasteTextField* field = sheet.typingField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Ab"));
+    EXPECT_EQ(sheet.counterText(), QStringLiteral("\u200E2 / 4"));
+    QTest::keyClicks(field, QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(sheet.flashing());
+    EXPECT_TRUE(stored[block.id].isEnabled);
+    QTest::keyClicks(field, QStringLiteral("Ab3d"));
+    EXPECT_FALSE(stored[block.id].isEnabled);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(UnlockSheetTest, AnEndedDelayLetsTheButtonSwitchTheBlockOff) {
+    const Block waiting = add(BlockLock::delay(600));
+    UnlockSheet long_(services(), waiting, UnlockPurpose::block, {}, QString());
+    EXPECT_EQ(long_.left(), 600);
+    EXPECT_FALSE(long_.actionButton()->isEnabled());
+
+    const Block block = add(BlockLock::delay(0));
+    UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QString());
+    ASSERT_TRUE(sheet.actionButton()->isEnabled());
+    sheet.actionButton()->click();
+    EXPECT_FALSE(stored[block.id].isEnabled);
+    EXPECT_TRUE(stored[waiting.id].isEnabled);
+}
+
+TEST_F(UnlockSheetTest, WrongPasswordsShowTheWaitAndDisableTheField) {
+    const Block block = add(BlockLock::password("right"));
+    UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QString());
+    QLineEdit* field = sheet.passwordField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(sheet.actionButton()->isEnabled()) << "an empty password";
+    for (const char* guess : {"a", "b"}) {
+        QTest::keyClicks(field, QString::fromUtf8(guess));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ(sheet.messageText(), QStringLiteral("That's not the password."));
+    QTest::keyClicks(field, QStringLiteral("c"));
+    sheet.actionButton()->click();
+    EXPECT_EQ(sheet.messageText(), QStringLiteral("Try again in 00:30."));
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(stored[block.id].isEnabled);
+}
+
+} // namespace
+} // namespace halvenmoor
