@@ -68,8 +68,20 @@ QString localizedIn(const TextTable* table, AppLanguage::Choice language, const 
 
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments, const QString& table) {
     const AppLanguage::Choice language = AppLanguage::snapshot();
-    return localizedIn(cachedTable(language, table), language, key,
-                       std::span<const TextArgument>(arguments.begin(), arguments.size()));
+    const std::span<const TextArgument> values(arguments.begin(), arguments.size());
+    if (table.isEmpty()) {
+        // Texts that name another system's menus and panes keep their keys,
+        // so every caller gets this system's wording without knowing.
+        const TextTable* linux = cachedTable(language, linuxTable());
+        if (linux != nullptr && linux->find(key) != nullptr) {
+            return localizedIn(linux, language, key, values);
+        }
+    }
+    return localizedIn(cachedTable(language, table), language, key, values);
+}
+
+QString linuxTable() {
+    return QStringLiteral("Linux");
 }
 
 QString bidiIsolated(const QString& text) {

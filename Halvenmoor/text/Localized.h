@@ -16,10 +16,15 @@ namespace halvenmoor {
 // current language (the snapshot) comes from its text table, with the
 // arguments filled in: numbers in Latin digits, texts isolated from the
 // surrounding direction in Arabic. `table` names another table than the
-// default one ("Onboarding"). A key missing from the table gives the English
-// text with its values filled in. Callable from any thread.
+// default one ("Onboarding"). A key of the default table that the "Linux"
+// table holds takes that table's wording: its English differs from the key.
+// A key missing from the table gives the English text with its values
+// filled in. Callable from any thread.
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments = {},
                   const QString& table = QString());
+
+// The name of the table of wordings that differ from their keys.
+QString linuxTable();
 
 // The same lookup in a given table and language (tests, and callers that
 // hold the language already). A null table gives the key itself.

@@ -15,6 +15,7 @@
 #include "Halvenmoor/blocks/AppsTab.h"
 #include "Halvenmoor/blocks/BlockOptions.h"
 #include "Halvenmoor/blocks/SiteListEditor.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/RowGroup.h"
@@ -141,15 +142,15 @@ TEST_F(BlockEditorTest, ARefusedSaveShowsWhatItCommittedAndWhy) {
     EXPECT_EQ(editor.siteList()->list()->count(), 4);
     EXPECT_EQ(
         editor.footerMessage()->text(),
-        QStringLiteral("With no browser connected, a lock on websites would close every browser on this "
-                       "Mac. Connect one on Home, then try again."));
+        localized(QStringLiteral("With no browser connected, a lock on websites would close every browser "
+                                 "on this Mac. Connect one on Home, then try again.")));
     EXPECT_EQ(editor.footerMessage()->paletteColorName(), PaletteColor::danger);
     // Typing alone changes no rule; adding one clears it.
     QTest::keyClicks(editor.siteList()->field(), "x");
     EXPECT_EQ(
         editor.footerMessage()->text(),
-        QStringLiteral("With no browser connected, a lock on websites would close every browser on this "
-                       "Mac. Connect one on Home, then try again."));
+        localized(QStringLiteral("With no browser connected, a lock on websites would close every browser "
+                                 "on this Mac. Connect one on Home, then try again.")));
     QTest::keyClicks(editor.siteList()->field(), ".com");
     QTest::keyClick(editor.siteList()->field(), Qt::Key_Return);
     EXPECT_EQ(editor.footerMessage()->text(), QString());

@@ -272,6 +272,30 @@ TEST(LocalizedTest, FollowsTheChosenLanguage) {
     EXPECT_EQ(uppercasedUnlessArabic(QStringLiteral("Settings")), QStringLiteral("SETTINGS"));
 }
 
+// Wordings that name another system's menus keep their keys; the caller
+// asks by the key and gets this system's wording in either language.
+TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
+    const auto english = loadTextTable(resourceDirectory(), Choice::english, linuxTable());
+    const auto arabic = loadTextTable(resourceDirectory(), Choice::arabic, linuxTable());
+    const auto main = loadTextTable(resourceDirectory(), Choice::english);
+    ASSERT_TRUE(english && arabic && main);
+    EXPECT_EQ(english->entries().size(), arabic->entries().size());
+    for (const auto& pair : english->entries()) {
+        const QString& key = pair.first;
+        EXPECT_NE(pair.second.text, key) << key.toStdString();
+        EXPECT_FALSE(pair.second.text.contains(QStringLiteral("Mac"))) << key.toStdString();
+        EXPECT_EQ(main->find(key), nullptr) << key.toStdString();
+        const TextEntry* translated = arabic->find(key);
+        ASSERT_NE(translated, nullptr) << key.toStdString();
+        EXPECT_EQ(placeholders(translated->text), placeholders(key)) << key.toStdString();
+        EXPECT_EQ(placeholders(pair.second.text), placeholders(key)) << key.toStdString();
+    }
+    const QString key = QStringLiteral("Locked until this Mac restarts.");
+    EXPECT_EQ(localized(key), QStringLiteral("Locked until this computer restarts."));
+    test::LanguageScope inArabic(Choice::arabic);
+    EXPECT_EQ(localized(key), QStringLiteral("مقفل حتى يُعاد تشغيل هذا الحاسوب."));
+}
+
 TEST(LocalizedTest, ALanguageWithoutItsOwnTableReadsTheEnglishOne) {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("text")));
