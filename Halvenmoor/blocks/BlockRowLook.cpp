@@ -22,14 +22,7 @@ bool unreachable(const Block& block, const BlockRowFlags& flags) {
 }
 
 QString sitesPart(const Block& block) {
-    QStringList texts;
-    for (const WebsiteRule& rule : block.websites) {
-        if (rule.isException) {
-            continue;
-        }
-        const auto pattern = SitePattern::read(rule.pattern);
-        texts.append(pattern ? displayText(*pattern) : fromStd(rule.pattern));
-    }
+    const QStringList texts = blockedSiteNames(block);
     if (texts.isEmpty()) {
         return {};
     }
@@ -49,28 +42,6 @@ QString sitesPart(const Block& block) {
 }
 
 } // namespace
-
-QString kindName(const BlockLock& lock) {
-    switch (lock.kind()) {
-    case BlockLock::Kind::timer:
-        return localized(QStringLiteral("Timer lock"));
-    case BlockLock::Kind::timeRange:
-        return localized(QStringLiteral("Time Range lock"));
-    case BlockLock::Kind::randomText:
-        return localized(QStringLiteral("Random Text lock"));
-    case BlockLock::Kind::delay:
-        return localized(QStringLiteral("Delay lock"));
-    case BlockLock::Kind::restart:
-        return localized(QStringLiteral("Restart lock"));
-    case BlockLock::Kind::password:
-        return localized(QStringLiteral("Password lock"));
-    case BlockLock::Kind::location:
-        return localized(QStringLiteral("Location lock"));
-    case BlockLock::Kind::none:
-        break;
-    }
-    return localized(QStringLiteral("No lock"));
-}
 
 QString blockRowSummary(const Block& block, const BlockRowFlags& flags) {
     if (block.isEmpty()) {

@@ -30,9 +30,6 @@ struct BlockRowLook {
     bool accentBorder = false;
 };
 
-// The display name of a lock's kind ("Timer lock", "No lock").
-QString kindName(const BlockLock& lock);
-
 // The row's one-line summary of what the block blocks and whether it does now.
 QString blockRowSummary(const Block& block, const BlockRowFlags& flags);
 

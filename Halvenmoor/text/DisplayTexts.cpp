@@ -135,4 +135,38 @@ QString displayName(PresetID preset) {
     return {};
 }
 
+QString kindName(const BlockLock& lock) {
+    switch (lock.kind()) {
+    case BlockLock::Kind::timer:
+        return localized(QStringLiteral("Timer lock"));
+    case BlockLock::Kind::timeRange:
+        return localized(QStringLiteral("Time Range lock"));
+    case BlockLock::Kind::randomText:
+        return localized(QStringLiteral("Random Text lock"));
+    case BlockLock::Kind::delay:
+        return localized(QStringLiteral("Delay lock"));
+    case BlockLock::Kind::restart:
+        return localized(QStringLiteral("Restart lock"));
+    case BlockLock::Kind::password:
+        return localized(QStringLiteral("Password lock"));
+    case BlockLock::Kind::location:
+        return localized(QStringLiteral("Location lock"));
+    case BlockLock::Kind::none:
+        break;
+    }
+    return localized(QStringLiteral("No lock"));
+}
+
+QStringList blockedSiteNames(const Block& block) {
+    QStringList names;
+    for (const WebsiteRule& rule : block.websites) {
+        if (rule.isException) {
+            continue;
+        }
+        const auto pattern = SitePattern::read(rule.pattern);
+        names.append(pattern ? displayText(*pattern) : QString::fromStdString(rule.pattern));
+    }
+    return names;
+}
+
 } // namespace halvenmoor

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/PresetID.h"
 #include "HalvenmoorCore/web/SiteMessage.h"
@@ -24,6 +27,12 @@ QString displayText(const ChallengeSpec& spec);
 QString blockedItemDisplayName(const QString& identifier);
 // The name of a site category.
 QString displayName(PresetID preset);
+
+// The display name of a lock's kind ("Timer lock", "No lock").
+QString kindName(const BlockLock& lock);
+// The block's sites that are not exceptions, each as a list shows it (the
+// stored text when it doesn't read as a pattern), in the block's order.
+QStringList blockedSiteNames(const Block& block);
 
 // The example site of the sentence on a misplaced "*"; part of its key.
 inline constexpr const char* starPlaceKey =
