@@ -1,9 +1,13 @@
 #include "Halvenmoor/locks/LockSheetModel.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Halvenmoor/text/DisplayTexts.h"
+#include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -65,8 +69,10 @@ QString lockKindSymbol(LockKind kind) {
     return QString::fromUtf8(textsOf(kind).symbol);
 }
 
-LockSheetModel::LockSheetModel(LockSheetServices services, Block block, OnSave onSave)
-    : services_(std::move(services)), block_(std::move(block)), onSave_(std::move(onSave)) {
+LockSheetModel::LockSheetModel(LockSheetServices services, Block block, OnSave onSave,
+                               LockSheetSamples samples)
+    : services_(std::move(services)), block_(std::move(block)), onSave_(std::move(onSave)),
+      samples_(std::move(samples)) {
     form_.until = now() + 3600;
 }
 
@@ -243,6 +249,228 @@ QString LockSheetModel::hint() const {
         return localized(QStringLiteral("Starts when you switch the block on"));
     }
     return QString();
+}
+
+void LockSheetModel::timerPresetChanged(std::optional<double> preset) {
+    // Choosing the pill already chosen leaves the end where it is.
+    if (preset == form_.timerPreset) {
+        return;
+    }
+    form_.timerPreset = preset;
+    if (!preset) {
+        return;
+    }
+    if (*preset == customTimer) {
+        applyCustomTimer();
+        return;
+    }
+    form_.until = now() + std::min(static_cast<std::int64_t>(*preset), longestTimer);
+    form_.timerChosen = true;
+}
+
+void LockSheetModel::applyCustomTimer() {
+    const std::int64_t total = std::int64_t{form_.customDays} * 86400 +
+                               std::int64_t{form_.customHours} * 3600 +
+                               std::int64_t{form_.customMinutes} * 60;
+    form_.until = now() + std::min(total, longestTimer);
+    form_.timerChosen = total > 0;
+}
+
+void LockSheetModel::setUntil(Date until) {
+    form_.until = until;
+    form_.timerPreset.reset();
+    form_.timerChosen = true;
+}
+
+void LockSheetModel::toggleDay(Weekday day) {
+    if (!form_.days.erase(day)) {
+        form_.days.insert(day);
+    }
+}
+
+Date LockSheetModel::timeToday(HourMinute time) const {
+    const Date at = now();
+    return Calendar::current()
+        .settingTime(at, static_cast<int>(time.hour), static_cast<int>(time.minute))
+        .value_or(at);
+}
+
+QString LockSheetModel::exampleDayName() const {
+    for (const Weekday day : allWeekdays) {
+        if (form_.days.contains(day)) {
+            return weekdayName(rawValue(day));
+        }
+    }
+    return localized(QStringLiteral("Pick a day:"));
+}
+
+QString LockSheetModel::exampleLine() const {
+    const QString key = form_.end.minutesSinceMidnight() < form_.start.minutesSinceMidnight()
+                            ? QStringLiteral("%@ locked %@ to %@ the next day")
+                            : QStringLiteral("%@ locked %@ to %@");
+    return localized(
+        key, {exampleDayName(), formattedTime(timeToday(form_.start)), formattedTime(timeToday(form_.end))});
+}
+
+void LockSheetModel::setChallengeStyle(ChallengeStyle style) {
+    if (style == form_.text.style) {
+        return;
+    }
+    form_.text = ChallengeSpec{style, style == ChallengeStyle::words ? 12 : 128};
+}
+
+void LockSheetModel::setChallengeLength(double length) {
+    if (std::isfinite(length)) {
+        form_.text.count = static_cast<std::int64_t>(std::trunc(length));
+    }
+}
+
+QString LockSheetModel::sampleText() const {
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(0, form_.text.count));
+    if (form_.text.style == ChallengeStyle::characters) {
+        return QString::fromStdString(samples_.characters.substr(0, count));
+    }
+    QStringList words;
+    for (std::size_t i = 0; i < std::min(count, samples_.words.size()); ++i) {
+        words.append(QString::fromStdString(samples_.words[i]));
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+std::optional<std::pair<QString, QString>> LockSheetModel::hintCard() const {
+    auto card = [](const char* title, QString text) {
+        return std::make_optional(std::make_pair(localized(QString::fromUtf8(title)), std::move(text)));
+    };
+    switch (form_.kind) {
+    case LockKind::timer:
+        if (!form_.timerChosen) {
+            return std::nullopt;
+        }
+        return card("Nothing to do",
+                    localized(QStringLiteral("Unlocks %@"), {formattedWeekdayDateTime(form_.until)}));
+    case LockKind::timeRange:
+        return card("For example", exampleLine());
+    case LockKind::randomText:
+        return card("To unlock, type something like this", sampleText());
+    case LockKind::delay:
+        return card("To unlock, keep the window open",
+                    localized(isSettingsPath() ? QStringLiteral("Settings open in %@")
+                                               : QStringLiteral("You can switch it off in %@"),
+                              {formatClock(static_cast<double>(form_.delaySeconds))}));
+    case LockKind::restart:
+        return card("To unlock", localized(QStringLiteral("Apple menu › Restart")));
+    case LockKind::password:
+        return card("To unlock, enter it exactly",
+                    localized(QStringLiteral("“Tovrenqua4” works, “tovrenqua4” doesn't")));
+    case LockKind::none:
+    case LockKind::location:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LockSheetModel::passwordMismatch() const {
+    if (form_.confirm.empty() || form_.confirm == form_.password) {
+        return std::nullopt;
+    }
+    return localized(QStringLiteral("The passwords don't match."));
+}
+
+QString LockSheetModel::confirmationTitle() const {
+    return localized(QStringLiteral("Lock “%@”?"), {QString::fromStdString(block_.name)});
+}
+
+QString LockSheetModel::confirmationMessage() const {
+    const std::optional<Block> stored =
+        services_.storedBlock ? services_.storedBlock(block_.id) : std::nullopt;
+    const Block& blocked = stored ? *stored : block_;
+    const QString separator = localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists"));
+    auto joinedNames = [&separator](QStringList names) {
+        for (QString& name : names) {
+            name = bidiIsolated(name);
+        }
+        return names.join(separator);
+    };
+    QStringList lines;
+
+    QStringList items;
+    const QStringList sites = blockedSiteNames(blocked);
+    if (!sites.isEmpty()) {
+        const QString firstThree = joinedNames(sites.mid(0, 3));
+        items.append(sites.size() >= 4 ? localized(QStringLiteral("%@ and %lld more"),
+                                                   {firstThree, static_cast<qint64>(sites.size() - 3)})
+                                       : firstThree);
+    }
+    if (blocked.presets.contains(PresetID::adult)) {
+        items.append(localized(QStringLiteral("Adult content")));
+    }
+    if (!blocked.apps.empty()) {
+        items.append(localized(QStringLiteral("%lld apps"), {static_cast<qint64>(blocked.apps.size())}));
+    }
+    if (!items.isEmpty()) {
+        lines.append(localized(QStringLiteral("Blocked: %@"), {items.join(QStringLiteral(" · "))}));
+    }
+
+    auto placeNames = [this, &joinedNames] {
+        QStringList names;
+        if (services_.placeNames) {
+            for (const std::string& name : services_.placeNames(form_.placeIDs)) {
+                names.append(QString::fromStdString(name));
+            }
+        }
+        return joinedNames(names);
+    };
+    switch (form_.kind) {
+    case LockKind::timer:
+        lines.append(localized(QStringLiteral("You can't switch it off, change it or delete it until %@."),
+                               {formattedWeekdayDateTime(form_.until)}));
+        break;
+    case LockKind::timeRange:
+        lines.append(
+            localized(QStringLiteral("You can't switch it off, change it or delete it during these hours.")));
+        break;
+    case LockKind::randomText:
+        lines.append(
+            localized(QStringLiteral("To undo it, you'll have to type a long random text, with no paste.")));
+        break;
+    case LockKind::delay:
+        lines.append(localized(QStringLiteral("To undo it, you'll have to wait out a countdown.")));
+        break;
+    case LockKind::restart:
+        lines.append(localized(
+            QStringLiteral("You can't switch it off, change it or delete it until this Mac restarts.")));
+        break;
+    case LockKind::password:
+        lines.append(localized(
+            QStringLiteral("To undo it, you'll need the password. There's no reset if you forget it.")));
+        break;
+    case LockKind::location:
+        lines.append(localized(
+            form_.mode == PlaceMode::only
+                ? QStringLiteral(
+                      "While you're at %@, it blocks and you can't switch it off, change it or delete it.")
+                : QStringLiteral(
+                      "Everywhere except %@, it blocks and you can't switch it off, change it or delete it."),
+            {placeNames()}));
+        break;
+    case LockKind::none:
+        break;
+    }
+    if (!blocked.apps.empty()) {
+        lines.append(localized(QStringLiteral("Its apps close as soon as they open.")));
+    }
+    if (form_.kind != LockKind::none && blocked.blocksSites() && services_.browsersClosedByLock) {
+        const QStringList closed = services_.browsersClosedByLock();
+        if (!closed.isEmpty()) {
+            lines.append(
+                localized(QStringLiteral("While it's locked, browsers that aren't connected are closed: %@."),
+                          {formattedList(closed)}));
+        }
+    }
+    if (!blocked.isEnabled) {
+        lines.append(localized(QStringLiteral("Starts when you switch the block on")));
+    }
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 } // namespace halvenmoor

@@ -4,8 +4,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockLock.h"
@@ -42,13 +45,33 @@ struct LockSheetServices {
     // The location permission lets place locks work in the background.
     std::function<bool()> placesAuthorizedAlways;
     std::function<Date()> now;
+    // The names of the saved places among these, in the places' own order.
+    std::function<std::vector<std::string>(const std::set<Uuid>& ids)> placeNames;
+    // The browsers a lock on websites would close: installed and not
+    // connected, then those that can't be connected at all.
+    std::function<QStringList()> browsersClosedByLock;
 };
+
+// The illustrations of the random-text form, drawn once per sheet.
+struct LockSheetSamples {
+    std::string characters;         // 512 characters of the challenge alphabet
+    std::vector<std::string> words; // 50 words
+};
+
+// The timer's presets, in seconds; `customTimer` marks the custom duration.
+inline constexpr double customTimer = -1;
+// The longest timer the sheet sets: a second short of seven days.
+inline constexpr std::int64_t longestTimer = 604799;
 
 // What the user has filled in, kind by kind; switching kinds keeps it all.
 struct LockSheetForm {
     LockKind kind = LockKind::none;
     Date until;
     bool timerChosen = false;
+    std::optional<double> timerPreset;
+    int customDays = 0;
+    int customHours = 2;
+    int customMinutes = 0;
     HourMinute start{9, 0};
     HourMinute end{17, 0};
     std::set<Weekday> days{Weekday::sunday,   Weekday::monday, Weekday::tuesday, Weekday::wednesday,
@@ -74,7 +97,8 @@ class LockSheetModel {
     using OnSave = std::function<void(const BlockLock&)>;
 
     // `onSave` present: the settings path.
-    LockSheetModel(LockSheetServices services, Block block, OnSave onSave = {});
+    LockSheetModel(LockSheetServices services, Block block, OnSave onSave = {},
+                   LockSheetSamples samples = {});
 
     const Block& block() const { return block_; }
     bool isSettingsPath() const { return static_cast<bool>(onSave_); }
@@ -102,6 +126,38 @@ class LockSheetModel {
     // refuses it.
     bool save();
 
+    // The timer form. A preset (or the custom duration) sets the end from
+    // now; the end field sets it as given and leaves no preset chosen.
+    void timerPresetChanged(std::optional<double> preset);
+    void applyCustomTimer();
+    void setUntil(Date until);
+
+    // The time-range form.
+    void toggleDay(Weekday day);
+    // "Friday locked 22:00 to 06:00 the next day".
+    QString exampleLine() const;
+    // The first chosen day in full, Sunday first, or "Pick a day:".
+    QString exampleDayName() const;
+    // Today at that hour and minute (the next existing time when the clock
+    // skips it), for the time fields and the example.
+    Date timeToday(HourMinute time) const;
+
+    // The random-text form: another style starts from its default length.
+    void setChallengeStyle(ChallengeStyle style);
+    void setChallengeLength(double length);
+    // The sample of the chosen style and length.
+    QString sampleText() const;
+
+    // The hint card of the chosen kind: its title and text; none when it
+    // isn't shown (a timer with no end chosen, the other kinds' forms).
+    std::optional<std::pair<QString, QString>> hintCard() const;
+    // "The passwords don't match." while the confirmation differs.
+    std::optional<QString> passwordMismatch() const;
+
+    // The alert's title and message before a lock is set on a block.
+    QString confirmationTitle() const;
+    QString confirmationMessage() const;
+
     // The one line on what the lock will mean, if any.
     std::optional<QString> summary() const;
     // The description under the form's header.
@@ -116,6 +172,7 @@ class LockSheetModel {
     Block block_;
     OnSave onSave_;
     LockSheetForm form_;
+    LockSheetSamples samples_;
 };
 
 } // namespace halvenmoor

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
@@ -108,6 +109,20 @@ QString hour(AppLanguage::Choice language, Date date) {
     return skeleton(language, date, "j");
 }
 
+QString weekday(AppLanguage::Choice language, int weekday, bool veryShort) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(localeOf(language), status);
+    if (U_FAILURE(status) || weekday < 1 || weekday > 7) {
+        return {};
+    }
+    int32_t count = 0;
+    // ICU's list starts with an empty entry, so Sunday = 1 indexes it as is.
+    const icu::UnicodeString* names =
+        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE,
+                            veryShort ? icu::DateFormatSymbols::NARROW : icu::DateFormatSymbols::WIDE);
+    return weekday < count ? fromUnicode(names[weekday]) : QString();
+}
+
 } // namespace formatters
 
 QString formattedList(const QStringList& items) {
@@ -132,6 +147,14 @@ QString formattedWeekdayDateTime(Date date) {
 
 QString formattedHour(Date date) {
     return formatters::hour(AppLanguage::shared().current(), date);
+}
+
+QString weekdayName(int weekday) {
+    return formatters::weekday(AppLanguage::shared().current(), weekday, false);
+}
+
+QString veryShortWeekdayName(int weekday) {
+    return formatters::weekday(AppLanguage::shared().current(), weekday, true);
 }
 
 } // namespace halvenmoor

@@ -24,6 +24,11 @@ QString formattedWeekdayDateTime(Date date);
 // The hour alone, with an abbreviated am/pm where the locale uses one.
 QString formattedHour(Date date);
 
+// The name of a weekday (1 = Sunday ... 7 = Saturday): in full ("Friday"),
+// or its shortest form ("F") for a chip.
+QString weekdayName(int weekday);
+QString veryShortWeekdayName(int weekday);
+
 // The same formatters for a given language (tests, and callers that must not
 // depend on the shared instance).
 namespace formatters {
@@ -33,6 +38,7 @@ QString date(AppLanguage::Choice language, Date date);
 QString dateTime(AppLanguage::Choice language, Date date);
 QString weekdayDateTime(AppLanguage::Choice language, Date date);
 QString hour(AppLanguage::Choice language, Date date);
+QString weekday(AppLanguage::Choice language, int weekday, bool veryShort);
 } // namespace formatters
 
 } // namespace halvenmoor

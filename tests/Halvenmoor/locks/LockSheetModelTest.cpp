@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/text/Formatters.h"
+#include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
 namespace halvenmoor {
 namespace {
 
@@ -18,6 +22,8 @@ struct Fixture {
     std::optional<std::string> bootID = std::string("boot-1");
     bool authorizedAlways = true;
     int saves = 0;
+    std::vector<std::pair<Uuid, std::string>> places;
+    QStringList closedBrowsers;
     std::optional<std::pair<std::optional<Block>, Block>> refusalAsked;
     std::optional<std::pair<BlockLock, bool>> settingsRefusalAsked;
 
@@ -52,6 +58,17 @@ struct Fixture {
             .bootSessionID = [this] { return bootID; },
             .placesAuthorizedAlways = [this] { return authorizedAlways; },
             .now = [] { return now; },
+            .placeNames =
+                [this](const std::set<Uuid>& ids) {
+                    std::vector<std::string> names;
+                    for (const auto& [id, name] : places) {
+                        if (ids.contains(id)) {
+                            names.push_back(name);
+                        }
+                    }
+                    return names;
+                },
+            .browsersClosedByLock = [this] { return closedBrowsers; },
         };
     }
 
@@ -287,6 +304,194 @@ TEST(LockSheetModelTest, SavesIntoTheStoredBlockAndStaysWhenTheStoreRefuses) {
     model.form().kind = LockKind::none;
     EXPECT_FALSE(model.save());
     EXPECT_EQ(fixture.stored[opened.id].lock, BlockLock::delay(120));
+}
+
+// The timer form: presets and the custom duration set the end from now,
+// never more than a second short of seven days; the end field clears the
+// preset.
+TEST(LockSheetModelTest, TheTimerFormSetsTheEndFromItsPresetsAndCustomDuration) {
+    Fixture fixture;
+    LockSheetModel model(fixture.services(), fixture.add("Focus"));
+    model.form().kind = LockKind::timer;
+    EXPECT_FALSE(model.hintCard()) << "no end chosen yet";
+
+    model.timerPresetChanged(1800);
+    EXPECT_EQ(model.form().until, now + 1800);
+    EXPECT_TRUE(model.form().timerChosen);
+    ASSERT_TRUE(model.hintCard());
+    EXPECT_EQ(model.hintCard()->second,
+              localized(QStringLiteral("Unlocks %@"), {formattedWeekdayDateTime(now + 1800)}));
+    model.form().until = now + 5;
+    model.timerPresetChanged(1800);
+    EXPECT_EQ(model.form().until, now + 5) << "the chosen pill again moves nothing";
+    model.timerPresetChanged(604800);
+    EXPECT_EQ(model.form().until, now + 604799);
+
+    struct Custom {
+        int days, hours, minutes;
+        std::int64_t ahead;
+        bool chosen;
+    };
+    for (const Custom c : {Custom{0, 2, 0, 7200, true}, Custom{0, 0, 0, 0, false},
+                           Custom{7, 23, 55, 604799, true}, Custom{1, 0, 5, 86700, true}}) {
+        model.form().customDays = c.days;
+        model.form().customHours = c.hours;
+        model.form().customMinutes = c.minutes;
+        model.applyCustomTimer();
+        EXPECT_EQ(model.form().until, now + c.ahead) << c.days << " " << c.hours << " " << c.minutes;
+        EXPECT_EQ(model.form().timerChosen, c.chosen);
+        EXPECT_EQ(model.isComplete(), c.chosen);
+    }
+    model.timerPresetChanged(customTimer);
+    model.setUntil(now + 4000);
+    EXPECT_FALSE(model.form().timerPreset);
+    EXPECT_TRUE(model.form().timerChosen);
+    EXPECT_EQ(model.form().customDays, 1) << "the custom values stay for the next time";
+    EXPECT_EQ(model.builtLock(), BlockLock::timer(now + 4000));
+}
+
+TEST(LockSheetModelTest, TheTimeRangeExampleNamesTheFirstChosenDayAndTheNextDay) {
+    Fixture fixture;
+    LockSheetModel model(fixture.services(), fixture.add("Focus"));
+    auto& form = model.form();
+    form.kind = LockKind::timeRange;
+    form.days = {Weekday::saturday};
+    model.toggleDay(Weekday::friday);
+    form.start = {22, 0};
+    form.end = {6, 0};
+    const QString times[] = {formattedTime(model.timeToday({22, 0})), formattedTime(model.timeToday({6, 0}))};
+    EXPECT_EQ(model.exampleLine(), localized(QStringLiteral("%@ locked %@ to %@ the next day"),
+                                             {weekdayName(6), times[0], times[1]}));
+    EXPECT_EQ(weekdayName(6), QStringLiteral("Friday"));
+    form.end = {22, 0};
+    EXPECT_FALSE(model.exampleLine().contains(QStringLiteral("next day")));
+    EXPECT_FALSE(model.isComplete());
+    model.toggleDay(Weekday::friday);
+    model.toggleDay(Weekday::saturday);
+    EXPECT_TRUE(model.exampleLine().startsWith(QStringLiteral("Pick a day:")));
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    EXPECT_EQ(weekdayName(1), QStringLiteral("الأحد"));
+}
+
+TEST(LockSheetModelTest, TheRandomTextFormSwitchesStyleFromItsDefaultLength) {
+    Fixture fixture;
+    LockSheetSamples samples{std::string(512, 'k'), std::vector<std::string>(50, "moor")};
+    LockSheetModel model(fixture.services(), fixture.add("Focus"), {}, samples);
+    model.form().kind = LockKind::randomText;
+    model.setChallengeLength(40.9);
+    EXPECT_EQ(model.form().text, (ChallengeSpec{ChallengeStyle::characters, 40}));
+    EXPECT_EQ(model.sampleText(), QString(40, QLatin1Char('k')));
+    model.setChallengeStyle(ChallengeStyle::words);
+    EXPECT_EQ(model.form().text, (ChallengeSpec{ChallengeStyle::words, 12}));
+    EXPECT_EQ(model.sampleText().split(QLatin1Char(' ')).size(), 12);
+    model.setChallengeLength(30);
+    model.setChallengeStyle(ChallengeStyle::words);
+    EXPECT_EQ(model.form().text.count, 30) << "the style already chosen keeps its length";
+    model.setChallengeStyle(ChallengeStyle::characters);
+    EXPECT_EQ(model.form().text.count, 128);
+}
+
+TEST(LockSheetModelTest, TheHintCardsFollowTheKindAndThePath) {
+    Fixture fixture;
+    const Block block = fixture.add("Focus");
+    LockSheetModel forBlock(fixture.services(), block);
+    LockSheetModel forSettings(fixture.services(), block, [](const BlockLock&) {});
+    forBlock.form().kind = forSettings.form().kind = LockKind::delay;
+    EXPECT_EQ(forBlock.hintCard()->second,
+              localized(QStringLiteral("You can switch it off in %@"), {QStringLiteral("01:00")}));
+    EXPECT_EQ(forSettings.hintCard()->second,
+              localized(QStringLiteral("Settings open in %@"), {QStringLiteral("01:00")}));
+    forBlock.form().delaySeconds = 45;
+    EXPECT_TRUE(forBlock.hintCard()->second.endsWith(QStringLiteral("00:45")));
+    forBlock.form().kind = LockKind::restart;
+    EXPECT_FALSE(forBlock.hintCard()->second.contains(QStringLiteral("Apple")));
+    forBlock.form().kind = LockKind::none;
+    EXPECT_FALSE(forBlock.hintCard());
+
+    forBlock.form().kind = LockKind::password;
+    forBlock.form().password = "Tovrenqua4";
+    EXPECT_FALSE(forBlock.passwordMismatch()) << "nothing said while the confirmation is empty";
+    forBlock.form().confirm = "tovrenqua4";
+    EXPECT_EQ(forBlock.passwordMismatch(), localized(QStringLiteral("The passwords don't match.")));
+    forBlock.form().confirm = "Tovrenqua4";
+    EXPECT_FALSE(forBlock.passwordMismatch());
+    EXPECT_FALSE(forBlock.isComplete()) << "not without the no-reset acknowledgement";
+}
+
+TEST(LockSheetModelTest, TheConfirmationSaysWhatIsBlockedAndHowItWillHold) {
+    Fixture fixture;
+    Block block = fixture.add("Focus");
+    auto sites = [](std::initializer_list<const char*> patterns) {
+        std::vector<WebsiteRule> rules;
+        for (const char* pattern : patterns) {
+            rules.push_back(WebsiteRule{pattern, false});
+        }
+        return rules;
+    };
+    struct Case {
+        const char* name;
+        std::vector<WebsiteRule> websites;
+        bool adult;
+        std::size_t apps;
+        bool enabled;
+        LockKind kind;
+        QStringList lines;
+    };
+    const QStringList closedNote{
+        QStringLiteral("While it's locked, browsers that aren't connected are closed: Firefox.")};
+    const std::vector<Case> cases = {
+        {"four sites",
+         sites({"a.com", "b.com", "c.com", "d.com"}),
+         false,
+         0,
+         true,
+         LockKind::delay,
+         {QStringLiteral("Blocked: a.com, b.com, c.com and 1 more"),
+          QStringLiteral("To undo it, you'll have to wait out a countdown."), closedNote[0]}},
+        {"three sites, adult content and apps, switched off",
+         sites({"a.com", "b.com", "c.com"}),
+         true,
+         2,
+         false,
+         LockKind::randomText,
+         {QStringLiteral("Blocked: a.com, b.com, c.com · Adult content · 2 apps"),
+          QStringLiteral("To undo it, you'll have to type a long random text, with no paste."),
+          QStringLiteral("Its apps close as soon as they open."), closedNote[0],
+          QStringLiteral("Starts when you switch the block on")}},
+        {"only exceptions", {WebsiteRule{"ok.com", true}}, false, 0, true, LockKind::none, {}},
+    };
+    fixture.closedBrowsers = {QStringLiteral("Firefox")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        block.websites = c.websites;
+        block.presets = c.adult ? std::set<PresetID>{PresetID::adult} : std::set<PresetID>{};
+        block.apps.assign(c.apps, AppRule{});
+        block.isEnabled = c.enabled;
+        fixture.stored[block.id] = block;
+        LockSheetModel model(fixture.services(), block);
+        model.form().kind = c.kind;
+        EXPECT_EQ(model.confirmationMessage(), c.lines.join(QStringLiteral("\n\n")));
+    }
+
+    // A place lock names the chosen places in their saved order; a deleted
+    // block is described from the block the sheet was opened for.
+    const Uuid home = Uuid::random();
+    const Uuid library = Uuid::random();
+    fixture.places = {{library, "Library"}, {home, "Home"}, {Uuid::random(), "Gym"}};
+    block.websites.clear();
+    block.apps.clear();
+    block.isEnabled = true;
+    fixture.stored.clear();
+    LockSheetModel model(fixture.services(), block);
+    model.form().kind = LockKind::location;
+    model.form().placeIDs = {home, library};
+    EXPECT_EQ(
+        model.confirmationMessage(),
+        QStringLiteral("While you're at Library, Home, it blocks and you can't switch it off, change it or "
+                       "delete it."));
+    model.form().mode = PlaceMode::except;
+    EXPECT_TRUE(model.confirmationMessage().startsWith(QStringLiteral("Everywhere except Library, Home,")));
+    EXPECT_EQ(model.confirmationTitle(), QStringLiteral("Lock “Focus”?"));
 }
 
 } // namespace
