@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QSlider>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
@@ -13,6 +12,7 @@
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/RowGroup.h"
+#include "Halvenmoor/ui/Stepper.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 
@@ -30,29 +30,6 @@ TextLabel* number(int width, QWidget* parent) {
     label->setMinimumWidth(width);
     label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     return label;
-}
-
-// A value and a stepper of two arrows; each arrow asks for the value one
-// further, within the range.
-QWidget* stepper(QLabel* value, const QString& name, std::function<void(int)> step, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(value);
-    auto* arrows = new QVBoxLayout;
-    arrows->setSpacing(0);
-    for (const int direction : {1, -1}) {
-        auto* arrow = new QToolButton(box);
-        arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
-        arrow->setAutoRaise(true);
-        arrow->setFixedSize(18, 13);
-        arrow->setAccessibleName(name);
-        QObject::connect(arrow, &QToolButton::clicked, box, [step, direction] { step(direction); });
-        arrows->addWidget(arrow);
-    }
-    row->addLayout(arrows);
-    return box;
 }
 
 } // namespace
@@ -130,7 +107,7 @@ BlockOptions::BlockOptions(Block& block, QWidget* parent) : QWidget(parent), blo
     opensValue_ = number(28, this);
     const QString opensLabel = localized(QStringLiteral("Opens a day"));
     opensRow_ = new FormRow(opensLabel, true,
-                            stepper(
+                            newStepper(
                                 opensValue_, opensLabel,
                                 [this](int direction) {
                                     stepOpens(block_, shownLimit(block_).opens + direction);
@@ -140,7 +117,7 @@ BlockOptions::BlockOptions(Block& block, QWidget* parent) : QWidget(parent), blo
     minutesValue_ = number(28, this);
     const QString minutesLabel = localized(QStringLiteral("Minutes each"));
     minutesRow_ = new FormRow(minutesLabel, true,
-                              stepper(
+                              newStepper(
                                   minutesValue_, minutesLabel,
                                   [this](int direction) {
                                       stepMinutes(block_, shownLimit(block_).minutes + direction);
