@@ -46,6 +46,17 @@ const BlockLock& probeLock() {
 
 } // namespace
 
+Date timeToday(HourMinute time, Date now) {
+    return Calendar::current()
+        .settingTime(now, static_cast<int>(time.hour), static_cast<int>(time.minute))
+        .value_or(now);
+}
+
+HourMinute hourMinuteOf(Date date) {
+    const auto parts = Calendar::current().parts(date);
+    return parts ? HourMinute{parts->hour, parts->minute} : HourMinute{};
+}
+
 const std::vector<LockKind>& allLockKinds() {
     static const std::vector<LockKind> kinds = {LockKind::none,       LockKind::timer,   LockKind::timeRange,
                                                 LockKind::randomText, LockKind::delay,   LockKind::restart,
@@ -289,10 +300,7 @@ void LockSheetModel::toggleDay(Weekday day) {
 }
 
 Date LockSheetModel::timeToday(HourMinute time) const {
-    const Date at = now();
-    return Calendar::current()
-        .settingTime(at, static_cast<int>(time.hour), static_cast<int>(time.minute))
-        .value_or(at);
+    return halvenmoor::timeToday(time, now());
 }
 
 QString LockSheetModel::exampleDayName() const {

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <ctime>
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Halvenmoor/locks/CodeText.h"
 #include "Halvenmoor/locks/LeaveWatcher.h"
+#include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
@@ -69,53 +70,6 @@ TextLabel* plainText(const QString& text, QWidget* parent) {
     return label;
 }
 
-// The text to type, broken anywhere (a random text has no spaces to break
-// at), left to right in every language, on a rounded box. It draws its text
-// itself, so nothing of it can be selected or copied.
-class CodeBox : public QWidget {
-  public:
-    CodeBox(const QString& code, QWidget* parent) : QWidget(parent), code_(code) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        QSizePolicy policy = sizePolicy();
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setLayoutDirection(Qt::LeftToRight);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const QFontMetrics metrics(monospacedDigitFont(13));
-        const QRect bounds =
-            metrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * inset), 100000),
-                                 Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignAbsolute, code_);
-        return bounds.height() + 2 * inset;
-    }
-    QSize sizeHint() const override { return QSize(472, heightForWidth(472)); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color(PaletteColor::contrast, 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setPen(color(PaletteColor::ink));
-        painter.setFont(monospacedDigitFont(13));
-        painter.drawText(rect().adjusted(inset, inset, -inset, -inset),
-                         Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignAbsolute, code_);
-    }
-
-  private:
-    static constexpr int inset = 12;
-    QString code_;
-};
-
-// Today at that hour and minute, in local time.
-Date todayAt(const HourMinute& time) {
-    const QDateTime moment(QDate::currentDate(),
-                           QTime(static_cast<int>(time.hour), static_cast<int>(time.minute)));
-    return moment.isValid() ? Date::fromUnix(static_cast<double>(moment.toSecsSinceEpoch())) : Date::now();
-}
-
 } // namespace
 
 double UnlockSheet::bootClock() {
@@ -147,10 +101,10 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
                                     this));
         break;
     case BlockLock::Kind::timeRange:
-        column->addWidget(
-            plainText(localized(QStringLiteral("It unlocks at %@. There is no early exit."),
-                                {formattedTime(todayAt(lock.get<BlockLock::TimeRange>()->end))}),
-                      this));
+        column->addWidget(plainText(
+            localized(QStringLiteral("It unlocks at %@. There is no early exit."),
+                      {formattedTime(timeToday(lock.get<BlockLock::TimeRange>()->end, Date::now()))}),
+            this));
         break;
     case BlockLock::Kind::restart:
         column->addWidget(
@@ -166,7 +120,7 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
         const ChallengeSpec spec = lock.get<BlockLock::RandomText>()->challenge;
         column->addWidget(plainText(localized(key(texts.instruction), {displayText(spec)}), this));
         // The code can't be selected, so it can't be copied either.
-        column->addWidget(new CodeBox(code, this));
+        column->addWidget(new CodeText(code, true, 0, this));
         typing_ = new NoPasteTextField(localized(QStringLiteral("Type here")), this);
         column->addWidget(typing_);
         connect(typing_, &NoPasteTextField::typedChanged, this, &UnlockSheet::typed);

@@ -8,6 +8,7 @@
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
+#include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/MainWindows.h"
@@ -403,6 +404,60 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
     return services;
 }
 
+LockSheetServices AppEnvironment::lockSheetServices() {
+    const QPointer<AppEnvironment> self(this);
+    LockSheetServices services;
+    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
+    };
+    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
+    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
+        return self && self->refusesSiteLock(from, to);
+    };
+    services.settingsLockRefusesSites = [self](const BlockLock& lock, bool coversBlocks) {
+        return self && self->settingsLockRefusesSites(lock, coversBlocks);
+    };
+    services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
+    services.bootSessionID = [] { return bootSessionID(); };
+    // No place can be told apart yet, so no place lock can be made.
+    services.placesAuthorizedAlways = [] { return false; };
+    services.now = [self] { return self ? self->clock().now() : Date::now(); };
+    services.browsersClosedByLock = [self] {
+        QStringList names;
+        if (!self || !self->browsers_) {
+            return names;
+        }
+        const BrowserBlocker& blocker = *self->browsers_;
+        for (const auto& browser : blocker.installed()) {
+            const auto access = blocker.access().find(browser.id);
+            if (access == blocker.access().end() || access->second != BrowserBlocker::Access::connected) {
+                names.append(QString::fromStdString(browser.name));
+            }
+        }
+        for (const auto& browser : blocker.unsupported()) {
+            names.append(QString::fromStdString(browser.name));
+        }
+        return names;
+    };
+    return services;
+}
+
+void AppEnvironment::openLockSheet(const Block& block, QWidget* over, LockSheetModel::OnSave onSave) {
+    SecureRandom random;
+    LockSheetSamples samples;
+    samples.characters = random.make(ChallengeStyle::characters, 512);
+    for (const QString& word : QString::fromStdString(random.make(ChallengeStyle::words, 50))
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        samples.words.push_back(word.toStdString());
+    }
+    auto* sheet = new LockSheet(lockSheetServices(), block, std::move(onSave), std::move(samples), {},
+                                over != nullptr ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
 UnlockSheetServices AppEnvironment::unlockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     UnlockSheetServices services;
@@ -420,15 +475,23 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     return services;
 }
 
-void AppEnvironment::openUnlockSheet(const Block& block, QWidget* over) {
-    QString code;
-    if (const auto* text = block.lock.get<BlockLock::RandomText>()) {
-        // Drawn for this sheet; the next one gets a new text.
-        SecureRandom random;
-        code = QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
+namespace {
+
+// The text to type of a random-text lock, drawn for each sheet anew.
+QString challengeCode(const Block& block) {
+    const auto* text = block.lock.get<BlockLock::RandomText>();
+    if (text == nullptr) {
+        return {};
     }
-    auto* sheet = new UnlockSheet(unlockSheetServices(), block, UnlockPurpose::block, {}, code,
-                                  over != nullptr ? over->window() : nullptr);
+    SecureRandom random;
+    return QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
+}
+
+} // namespace
+
+void AppEnvironment::openUnlockSheet(const Block& block, QWidget* over) {
+    auto* sheet = new UnlockSheet(unlockSheetServices(), block, UnlockPurpose::block, {},
+                                  challengeCode(block), over != nullptr ? over->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -439,11 +502,7 @@ void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::option
     if (name) {
         block.name = name->toStdString();
     }
-    QString code;
-    if (const auto* text = block.lock.get<BlockLock::RandomText>()) {
-        SecureRandom random;
-        code = QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
-    }
+    const QString code = challengeCode(block);
     const QPointer<AppEnvironment> self(this);
     auto onUnlock = [self] {
         if (self) {

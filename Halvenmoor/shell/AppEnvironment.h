@@ -20,6 +20,7 @@
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
@@ -146,6 +147,11 @@ class AppEnvironment : public QObject {
     BlockEditorServices blockEditorServices();
     // What the unlock sheets ask of the app.
     UnlockSheetServices unlockSheetServices();
+    // What the lock sheet asks of the app.
+    LockSheetServices lockSheetServices();
+    // The lock sheet, over `over`'s window: of a stored block without
+    // `onSave`, of the settings lock with it.
+    void openLockSheet(const Block& block, QWidget* over, LockSheetModel::OnSave onSave = {});
     // The unlock sheet of a stored block, over `over`'s window: meeting its
     // lock switches the block off.
     void openUnlockSheet(const Block& block, QWidget* over);

@@ -163,6 +163,9 @@ BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
         QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, editor, &BlockEditor::refresh);
         editor->open();
     };
+    services.openLockSheet = [&environment, parent](const Block& block) {
+        environment.openLockSheet(block, parent);
+    };
     services.openUnlockSheet = [&environment, parent](const Block& block) {
         environment.openUnlockSheet(block, parent);
     };

@@ -32,6 +32,10 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("square-and-arrow-down")},
         {QStringLiteral("list.bullet"), QStringLiteral("list-bullet")},
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
+        {QStringLiteral("key"), QStringLiteral("key")},
+        {QStringLiteral("location.fill"), QStringLiteral("location-fill")},
     };
     return table;
 }

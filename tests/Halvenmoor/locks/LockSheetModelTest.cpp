@@ -1,86 +1,18 @@
 #include "Halvenmoor/locks/LockSheetModel.h"
 
-#include <map>
-
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/locks/LockSheetTestSupport.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
-const Date now = Date::fromUnix(1797327005);
-
-// The blocks store and the lock questions, in memory.
-struct Fixture {
-    std::map<Uuid, Block> stored;
-    bool refuses = false;
-    bool settingsRefuses = false;
-    bool settingsCovers = false;
-    std::optional<std::string> bootID = std::string("boot-1");
-    bool authorizedAlways = true;
-    int saves = 0;
-    std::vector<std::pair<Uuid, std::string>> places;
-    QStringList closedBrowsers;
-    std::optional<std::pair<std::optional<Block>, Block>> refusalAsked;
-    std::optional<std::pair<BlockLock, bool>> settingsRefusalAsked;
-
-    LockSheetServices services() {
-        return {
-            .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
-                const auto found = stored.find(id);
-                return found == stored.end() ? std::nullopt : std::optional<Block>(found->second);
-            },
-            .save =
-                [this](const Block& block, bool allowLocked, bool allowSiteLock) {
-                    EXPECT_FALSE(allowLocked);
-                    EXPECT_FALSE(allowSiteLock);
-                    if (refuses) {
-                        return false;
-                    }
-                    ++saves;
-                    stored[block.id] = block;
-                    return true;
-                },
-            .refusesSiteLock =
-                [this](const std::optional<Block>& from, const Block& to) {
-                    refusalAsked = std::make_pair(from, to);
-                    return refuses;
-                },
-            .settingsLockRefusesSites =
-                [this](const BlockLock& lock, bool covers) {
-                    settingsRefusalAsked = std::make_pair(lock, covers);
-                    return settingsRefuses;
-                },
-            .settingsCoversBlocks = [this] { return settingsCovers; },
-            .bootSessionID = [this] { return bootID; },
-            .placesAuthorizedAlways = [this] { return authorizedAlways; },
-            .now = [] { return now; },
-            .placeNames =
-                [this](const std::set<Uuid>& ids) {
-                    std::vector<std::string> names;
-                    for (const auto& [id, name] : places) {
-                        if (ids.contains(id)) {
-                            names.push_back(name);
-                        }
-                    }
-                    return names;
-                },
-            .browsersClosedByLock = [this] { return closedBrowsers; },
-        };
-    }
-
-    Block add(std::string name) {
-        Block block;
-        block.id = Uuid::random();
-        block.name = std::move(name);
-        block.isEnabled = true;
-        stored[block.id] = block;
-        return block;
-    }
-};
+using test::LockSheetFixture;
+using test::now;
+using Fixture = LockSheetFixture;
 
 // Each kind with a form that is complete or not, and the lock it builds.
 TEST(LockSheetModelTest, BuildsTheLockOfEachKindOnlyFromACompleteForm) {

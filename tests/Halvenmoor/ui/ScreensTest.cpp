@@ -25,6 +25,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/browser/ConnectStepsSheet.h"
+#include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/look/AppLook.h"
@@ -552,6 +553,36 @@ TEST_F(ScreensTest, UnlockSheetOfEveryKind) {
                 QTest::keyClicks(sheet.typingField(), QStringLiteral("Hk7mQx"));
             }
             save(sheet, QStringLiteral("unlock-%1-%2").arg(name, look.name()));
+        }
+    }
+}
+
+TEST_F(ScreensTest, LockSheetOfEveryKind) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        for (const LockKind kind : allLockKinds()) {
+            Block block = sampleBlock("Deep Work", false);
+            block.isEnabled = false;
+            LockSheetServices services;
+            services.storedBlock = [block](const Uuid&) { return std::optional<Block>(block); };
+            services.bootSessionID = [] { return std::optional<std::string>("boot"); };
+            LockSheetSamples samples{
+                std::string("Hk7mQx2pZr9wTb4nVc6yLs3dFg8jRt5eWq2xNp7kMz4bYh9cJv3tGs6dLf8rPw5a") +
+                    std::string(448, 'x'),
+                {}};
+            LockSheet sheet(services, block, {}, samples);
+            sheet.setLayoutDirection(QApplication::layoutDirection());
+            sheet.show();
+            sheet.choose(kind);
+            if (kind == LockKind::timer) {
+                sheet.presets()->pill(5)->click();
+            }
+            if (kind == LockKind::password) {
+                QTest::keyClicks(sheet.passwordField(), QStringLiteral("Tovrenqua4"));
+                QTest::keyClicks(sheet.confirmField(), QStringLiteral("Tovrenqua"));
+            }
+            save(sheet, QStringLiteral("lock-%1-%2").arg(QString::number(int(kind)), look.name()));
         }
     }
 }
