@@ -193,12 +193,11 @@ BlockLock ControlServer::blockLock(const ControlLock& lock) const {
 }
 
 bool ControlServer::refreshInstalledApps(bool force) {
-    const Date now = services_.clock->now();
-    if (scannedAt_) {
-        const double seconds = now - *scannedAt_;
-        if (seconds < 0 || seconds < (force ? 2 : 120)) {
-            return false;
-        }
+    // Timed on the monotonic clock: a wall clock set back would otherwise
+    // hold off every rescan until it caught up again.
+    const Clock::Monotonic now = services_.clock->monotonicNow();
+    if (scannedAt_ && now - *scannedAt_ < (force ? std::chrono::seconds(2) : std::chrono::seconds(120))) {
+        return false;
     }
     installed_ = services_.scanApps();
     scannedAt_ = now;

@@ -77,7 +77,7 @@ class ControlServer : public QObject {
     ControlServices services_;
     ControlRules rules_;
     std::vector<AppRule> installed_;
-    std::optional<Date> scannedAt_;
+    std::optional<Clock::Monotonic> scannedAt_;
     std::unique_ptr<ControlListener> listener_;
 };
 

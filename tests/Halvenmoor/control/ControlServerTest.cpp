@@ -282,6 +282,15 @@ TEST_F(ControlServerTest, RescansInstalledAppsAtMostEveryTwoMinutesOrTwoSecondsW
     EXPECT_EQ(scans_, before + 1);
 }
 
+TEST_F(ControlServerTest, SettingTheClockBackNeverStopsRescans) {
+    EXPECT_TRUE(server_->refreshInstalledApps(true));
+    clock_->set(clock_->now() - 86400);
+    clock_->advance(3);
+    EXPECT_TRUE(server_->refreshInstalledApps(true));
+    clock_->advance(121);
+    EXPECT_TRUE(server_->refreshInstalledApps(false));
+}
+
 TEST_F(ControlServerTest, StartsSessionsThroughTheDaemonAndWordsItsRefusals) {
     ASSERT_TRUE(call("create_block", R"({"name":"Work","sites":["example.com"]})").ok);
     const Reply started = call("start_session", R"({"block":"Work","minutes":30,"tier":"gentle"})");
