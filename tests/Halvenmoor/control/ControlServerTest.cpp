@@ -157,8 +157,15 @@ TEST_F(ControlServerTest, AnswersClientsOverTheSocketWhileTheMainThreadRuns) {
     EXPECT_TRUE(listed.ok);
     // The list saw the block before or after the addition, never halfway.
     const auto blocks = JSONValue::parse(listed.text);
-    ASSERT_TRUE(blocks.has_value());
-    EXPECT_NE(listed.text.find("\"name\":\"Focus\""), std::string::npos);
+    ASSERT_TRUE(blocks.has_value() && blocks->asArray() != nullptr);
+    const auto focus =
+        std::find_if(blocks->asArray()->begin(), blocks->asArray()->end(),
+                     [](const JSONValue& block) { return *block.find("name") == JSONValue("Focus"); });
+    ASSERT_NE(focus, blocks->asArray()->end());
+    const JSONValue before(JSONValue::Array{"example.com"});
+    const JSONValue after(JSONValue::Array{"example.com", "example.org"});
+    const JSONValue& sites = *focus->find("sites");
+    EXPECT_TRUE(sites == before || sites == after) << listed.text;
 
     // Arguments that don't parse are refused on the connection's thread.
     auto refused = ask({"set_lock", *JSONValue::parse(R"({"block":"Focus"})")});
