@@ -174,6 +174,27 @@ TEST_F(ControlServerTest, AnswersClientsOverTheSocketWhileTheMainThreadRuns) {
     EXPECT_FALSE(refused.get().ok);
 }
 
+TEST_F(ControlServerTest, WithoutASocketTheAppRunsOnAndLogsOneLine) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            logged.push_back(message.toStdString());
+        });
+    const std::string tooLong = (folder_.path() / std::string(120, 'x') / "control.sock").string();
+    ControlServer server(services(), tooLong);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(server.isListening());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Halven Moor: the Claude connector couldn't listen: ")) << logged[0];
+    // The server itself still runs calls.
+    std::optional<Reply> reply;
+    server.handle(ControlRequest::parse("get_status", JSONValue(), clock_->now(), Calendar("UTC", 1)),
+                  [&](Reply answer) { reply = std::move(answer); });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->ok);
+}
+
 TEST_F(ControlServerTest, ARequestLeftQueuedWhenTheServerGoesIsToldTheAppIsClosing) {
     // The parse reads the clock on the connection's thread: once it has, the
     // call is on its way to a main thread that never runs it.
