@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/control/ConnectorCommand.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,27 @@ TEST(ConnectorCommandTest, NoCharacterOfAnOddPathChangesThePastedCommand) {
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.path);
         EXPECT_EQ(ConnectorCommand::registration(entry.path), prefix + entry.quoted);
+    }
+}
+
+TEST(ConnectorCommandTest, AShellReadsTheQuotedPathBackAsItIs) {
+    const std::vector<std::string> paths{
+        "/usr/bin/halvenmoor-mcp",         "/home/sam/My Apps/halvenmoor-mcp", "/home/sam/$(echo no)/`id`;x",
+        "/home/sam's apps/\"q\" \\ $HOME", "/opt/new\nline/*/halvenmoor-mcp",
+    };
+    const std::size_t prefix = ConnectorCommand::prefix.size();
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string word = ConnectorCommand::registration(path).substr(prefix);
+        FILE* shell = ::popen(("printf %s " + word).c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string printed;
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) {
+            printed.append(buffer, got);
+        }
+        EXPECT_EQ(::pclose(shell), 0);
+        EXPECT_EQ(printed, path);
     }
 }
 
