@@ -18,6 +18,7 @@
 
 #include "HalvenmoorCore/control/ControlListener.h"
 #include "bench/ChildProcess.h"
+#include "bench/ConnectorClient.h"
 #include "bench/TemporaryHome.h"
 
 namespace {
@@ -25,40 +26,6 @@ namespace {
 using namespace halvenmoor;
 using namespace halvenmoor::bench;
 using Clock = std::chrono::steady_clock;
-
-struct Connector {
-    ChildProcess process;
-    std::string pending;
-
-    static Connector start() {
-        return Connector{ChildProcess::start(siblingProgram("HALVENMOOR_MCP", "halvenmoor-mcp")), {}};
-    }
-
-    void send(const std::string& line) {
-        const std::string data = line + "\n";
-        if (::write(process.in, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
-            std::abort();
-        }
-    }
-
-    std::string receive() {
-        for (;;) {
-            const auto feed = pending.find('\n');
-            if (feed != std::string::npos) {
-                std::string line = pending.substr(0, feed);
-                pending.erase(0, feed + 1);
-                return line;
-            }
-            char buffer[65536];
-            const ssize_t got = ::read(process.out, buffer, sizeof buffer);
-            if (got <= 0) {
-                std::fprintf(stderr, "the connector ended early\n");
-                std::exit(1);
-            }
-            pending.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-};
 
 const std::string initialize =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})";

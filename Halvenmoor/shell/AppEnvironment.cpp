@@ -27,6 +27,22 @@
 
 namespace halvenmoor {
 
+namespace {
+
+// A fresh scan of the apps that can be put into a block.
+std::vector<AppRule> scannedAppRules() {
+    InstalledAppsProvider provider;
+    provider.refresh();
+    std::vector<AppRule> apps;
+    apps.reserve(provider.apps().size());
+    for (const auto& app : provider.apps()) {
+        apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
+    }
+    return apps;
+}
+
+} // namespace
+
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
@@ -173,7 +189,12 @@ void AppEnvironment::start() {
     monitor_->start();
     // 5. The login agent of an installed app, once.
     background_->registerOnceIfInstalled();
-    // 6-7. The notch controller and the control server start here.
+    // 6. The notch controller starts here.
+    // 7. The AI connector's server, on control.sock in the data folder.
+    control_ = std::make_unique<ControlServer>(
+        controlServices(),
+        ((dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder) / "control.sock")
+            .string());
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
         const QPointer<AppEnvironment> self(this);
@@ -391,16 +412,63 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
             self->openUnlockSheet(stored, over);
         }
     };
-    services.installedApps = [] {
-        InstalledAppsProvider provider;
-        provider.refresh();
-        std::vector<AppRule> apps;
-        apps.reserve(provider.apps().size());
-        for (const auto& app : provider.apps()) {
-            apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
-        }
-        return apps;
+    services.installedApps = scannedAppRules;
+    return services;
+}
+
+ControlServices AppEnvironment::controlServices() {
+    const QPointer<AppEnvironment> self(this);
+    ControlServices services;
+    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
+    services.block = [self](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
     };
+    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
+        return self && self->refusesSiteLock(from, to);
+    };
+    services.websitesExposed = [self] { return self && self->websitesExposed(); };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.bootID = [] { return bootSessionID(); };
+    services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
+    services.refreshState = [self](QObject* context, std::function<void()> done) {
+        if (!self) {
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
+                              [connection, done = std::move(done)] {
+                                  QObject::disconnect(*connection);
+                                  done();
+                              });
+        self->monitor_->refreshState();
+    };
+    services.startSession = [self](const StartSessionRequest& request, QObject* context,
+                                   ControlServices::SessionStarted done) {
+        if (!self) {
+            return;
+        }
+        self->startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
+            if (reply.ok()) {
+                done(reply.value(), nullptr);
+            } else {
+                done(std::nullopt, reply.error());
+            }
+        });
+    };
+    // The sessions history joins at the merge with the history store.
+    services.history = [] { return std::vector<SessionRecord>{}; };
+    services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
+    // No places store yet: nothing saved, readable, location not allowed.
+    services.places = [] { return std::vector<Place>{}; };
+    services.placesReadable = [] { return true; };
+    services.locationAllowed = [] { return false; };
+    services.scanApps = scannedAppRules;
+    services.clock = dependencies_.clock;
     return services;
 }
 

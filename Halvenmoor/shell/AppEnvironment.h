@@ -17,6 +17,7 @@
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/browser/BlockPageService.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/control/ControlServer.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
@@ -96,6 +97,8 @@ class AppEnvironment : public QObject {
     BackgroundKeeper& background() { return *background_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
+    // The AI connector's server; none until the container has started.
+    ControlServer* control() const { return control_.get(); }
     Date offeredUpTo() const { return offeredUpTo_; }
     bool pushedSchedules() const { return pushedSchedules_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
@@ -145,6 +148,8 @@ class AppEnvironment : public QObject {
     BlocksServices blocksServices();
     // What the block editor asks of the app.
     BlockEditorServices blockEditorServices();
+    // What the control server asks of the app.
+    ControlServices controlServices();
     // What the unlock sheets ask of the app.
     UnlockSheetServices unlockSheetServices();
     // What the lock sheet asks of the app.
@@ -202,6 +207,7 @@ class AppEnvironment : public QObject {
     bool pushedSchedules_ = false;
     std::unique_ptr<DaemonFeed> feed_;
     std::unique_ptr<ShowWindowSignal> showWindow_;
+    std::unique_ptr<ControlServer> control_;
 };
 
 } // namespace halvenmoor

@@ -10,6 +10,7 @@
 #include "Halvenmoor/browser/BrowserProtectionCard.h"
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
+#include "Halvenmoor/control/ClaudeSection.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -95,6 +96,10 @@ void HalvenmoorApp::makeMainWindow() {
         card->setFixedWidth(290);
         home->addContent(card);
         root->setSectionScreen(AppSection::home, home);
+        // Until the settings screen exists, its stand-in holds the sections.
+        auto* settings = new SectionPage(AppSection::settings);
+        settings->addContent(new ClaudeSection);
+        root->setSectionScreen(AppSection::settings, settings);
         return root;
     });
     window_->setContent(gate);

@@ -1,6 +1,7 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include <QMenu>
@@ -158,6 +159,39 @@ class AppEnvironmentTest : public ::testing::Test {
     test::ScratchDefaults defaults_;
     int blockPagePort_ = testing::freeLoopbackPort();
 };
+
+TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
+    auto env = make();
+    ASSERT_NE(env->control(), nullptr);
+    EXPECT_TRUE(env->control()->isListening());
+    const std::string socket =
+        (std::filesystem::path(dir_.path().toStdString()) / "data" / "control.sock").string();
+    // Sent from a worker thread: the main thread runs the call meanwhile.
+    auto made = std::async(std::launch::async, [&] {
+        return ControlChannel::send(
+            {"create_block",
+             *JSONValue::parse(R"({"name":"From Chat","apps":["org.example.Chat"],"on":false})")},
+            socket, 10);
+    });
+    ASSERT_TRUE(waitUntil([&] { return made.wait_for(0s) == std::future_status::ready; }));
+    const ControlChannel::Reply reply = made.get();
+    // No such app is installed here, so nothing is made, and it says why.
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.starts_with("Nothing could be added, so no block was made. ")) << reply.text;
+
+    auto added = std::async(std::launch::async, [&] {
+        return ControlChannel::send(
+            {"create_block", *JSONValue::parse(R"({"name":"From Chat","sites":["example.com"],"on":false})")},
+            socket, 10);
+    });
+    ASSERT_TRUE(waitUntil([&] { return added.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(added.get().ok);
+    const auto& blocks = env->blocks().blocks();
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [](const Block& block) { return block.name == "From Chat"; });
+    ASSERT_NE(found, blocks.end());
+    EXPECT_EQ(found->websites, (std::vector<WebsiteRule>{{"example.com", false}}));
+}
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
     auto env = make();

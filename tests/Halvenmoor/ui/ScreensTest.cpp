@@ -25,6 +25,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/browser/ConnectStepsSheet.h"
+#include "Halvenmoor/control/ClaudeSection.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
@@ -584,6 +585,29 @@ TEST_F(ScreensTest, LockSheetOfEveryKind) {
             }
             save(sheet, QStringLiteral("lock-%1-%2").arg(QString::number(int(kind)), look.name()));
         }
+    }
+}
+
+TEST_F(ScreensTest, ClaudeSectionInTheSettings) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        test::ScratchDefaults defaults;
+        MainWindow window;
+        auto* root = new RootView(*defaults);
+        auto* settings = new SectionPage(AppSection::settings);
+        // A long path with a space: quoted, and cut in the middle.
+        auto* section = new ClaudeSection(
+            QStringLiteral("/home/sam/Applications/Halven Moor 1.3.2/usr/local/bin/halvenmoor-mcp"), nullptr);
+        settings->addContent(section);
+        root->setSectionScreen(AppSection::settings, settings);
+        root->navigation().select(AppSection::settings);
+        window.setContent(root);
+        window.resize(1000, 680);
+        window.show();
+        save(window, QStringLiteral("main-settings-claude-%1").arg(look.name()));
+        section->copy();
+        save(*section, QStringLiteral("claude-section-copied-%1").arg(look.name()));
     }
 }
 

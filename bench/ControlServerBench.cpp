@@ -1,0 +1,164 @@
+// The AI connector as a chat sees it, through the real connector and the
+// real app: the median tools/call round trip of a read (target: 5 ms) and of
+// a call that saves blocks.json (target: 20 ms), and the time from starting
+// halvenmoor-mcp to its first answered tools/call while the app already runs
+// (target: 50 ms).
+//
+// halvenmoor-mcp is taken from this program's folder, or from $HALVENMOOR_MCP;
+// it starts the Halvenmoor executable beside it in a temporary home.
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ChildProcess.h"
+#include "bench/ConnectorClient.h"
+#include "bench/TemporaryHome.h"
+
+namespace {
+
+using namespace halvenmoor::bench;
+using Clock = std::chrono::steady_clock;
+
+const std::string initialize =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})";
+
+std::string toolCall(int id, const std::string& name, const std::string& arguments) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+           name + R"(","arguments":)" + arguments + "}}";
+}
+
+// The reply must be a tool result that isn't an error; the figures of a
+// failing call would mean nothing.
+void expectSuccess(const std::string& reply) {
+    if (reply.find(R"("isError":false)") == std::string::npos) {
+        std::fprintf(stderr, "a tool call failed: %s\n", reply.c_str());
+        std::exit(1);
+    }
+}
+
+Connector* client = nullptr;
+int nextID = 10;
+std::vector<double> readMs;
+std::vector<double> saveMs;
+std::vector<double> firstCallMs;
+
+void ReadCall(benchmark::State& state) {
+    const std::string name = state.range(0) == 0 ? "get_status" : "list_blocks";
+    for (auto _ : state) {
+        const std::string line = toolCall(++nextID, name, "{}");
+        const auto begin = Clock::now();
+        client->send(line);
+        const std::string reply = client->receive();
+        endIteration(state, begin, readMs);
+        expectSuccess(reply);
+    }
+}
+BENCHMARK(ReadCall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void SavingCall(benchmark::State& state) {
+    for (auto _ : state) {
+        const int id = ++nextID;
+        const std::string line = toolCall(
+            id, "add_to_block", R"({"block":"Bench","sites":["site)" + std::to_string(id) + R"(.example"]})");
+        const auto begin = Clock::now();
+        client->send(line);
+        const std::string reply = client->receive();
+        endIteration(state, begin, saveMs);
+        expectSuccess(reply);
+    }
+}
+BENCHMARK(SavingCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void StartToFirstAnsweredCall(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        Connector connector = Connector::start();
+        connector.send(initialize);
+        connector.send(toolCall(2, "get_status", "{}"));
+        connector.receive();
+        const std::string reply = connector.receive();
+        endIteration(state, begin, firstCallMs);
+        expectSuccess(reply);
+        connector.process.finish();
+    }
+}
+BENCHMARK(StartToFirstAnsweredCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The apps started in this home: the connector starts one, detached.
+std::vector<pid_t> appsOf(const std::string& home) {
+    std::vector<pid_t> apps;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream command(entry.path() / "cmdline");
+        std::string program;
+        std::getline(command, program, '\0');
+        if (std::filesystem::path(program).filename() != "Halvenmoor") {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == "HOME=" + home) {
+                apps.push_back(static_cast<pid_t>(std::stoi(pid)));
+            }
+        }
+    }
+    return apps;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const TemporaryHome temporaryHome;
+    const std::string home = std::getenv("HOME");
+    for (const char* folder : {"config", "run"}) {
+        std::filesystem::create_directory(home + "/" + folder);
+    }
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+
+    // The first call starts the app; the block the saving calls add to.
+    Connector connector = Connector::start();
+    client = &connector;
+    connector.send(initialize);
+    connector.receive();
+    connector.send(toolCall(2, "create_block", R"({"name":"Bench","sites":["bench.example"]})"));
+    expectSuccess(connector.receive());
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    connector.process.finish();
+    for (const pid_t app : appsOf(home)) {
+        ::kill(app, SIGTERM);
+    }
+    for (int tries = 0; tries < 100 && !appsOf(home).empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    std::printf("\nConnector and app figures (target in brackets):\n");
+    std::printf("  tools/call read, median:           %.2f ms (<= 5 ms), worst: %.2f ms\n", median(readMs),
+                worst(readMs));
+    std::printf("  tools/call that saves, median:     %.2f ms (<= 20 ms), worst: %.2f ms\n", median(saveMs),
+                worst(saveMs));
+    std::printf("  connector start to first answer:   %.2f ms (<= 50 ms), worst: %.2f ms\n",
+                median(firstCallMs), worst(firstCallMs));
+    return 0;
+}
