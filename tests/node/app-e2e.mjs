@@ -159,7 +159,7 @@ test('chat looks, adds and tightens through the real app, and can loosen nothing
       lock: { kind: 'timer', minutes: 60 },
     };
     let made = await call(client, 'create_block', evening);
-    for (let tries = 0; tries < 100 && made.text.startsWith('No browser is connected'); tries += 1) {
+    for (let tries = 0; tries < 300 && made.text.startsWith('No browser is connected'); tries += 1) {
       await new Promise((resolve) => setTimeout(resolve, 100));
       made = await call(client, 'create_block', evening);
     }
