@@ -472,6 +472,33 @@ ControlServices AppEnvironment::controlServices() {
     return services;
 }
 
+SettingsLockServices AppEnvironment::settingsLockServices() {
+    const QPointer<AppEnvironment> self(this);
+    SettingsLockServices services;
+    services.store = settingsLock_.get();
+    services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
+    services.bootSessionID = [] { return bootSessionID(); };
+    services.refusesSites = [self](const BlockLock& lock, bool coversBlocks) {
+        return self && self->settingsLockRefusesSites(lock, coversBlocks);
+    };
+    services.engaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.chooseLock = [self](QWidget* over) {
+        if (self) {
+            self->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
+                if (self) {
+                    self->settingsLock_->setLock(lock);
+                }
+            });
+        }
+    };
+    services.unlock = [self](QWidget* over) {
+        if (self) {
+            self->openSettingsUnlock(UnlockPurpose::settings, std::nullopt, over);
+        }
+    };
+    return services;
+}
+
 LockSheetServices AppEnvironment::lockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     LockSheetServices services;

@@ -24,6 +24,7 @@
 #include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/locks/PasswordBackOff.h"
+#include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
@@ -152,6 +153,8 @@ class AppEnvironment : public QObject {
     ControlServices controlServices();
     // What the unlock sheets ask of the app.
     UnlockSheetServices unlockSheetServices();
+    // What the settings lock screens ask of the app.
+    SettingsLockServices settingsLockServices();
     // What the lock sheet asks of the app.
     LockSheetServices lockSheetServices();
     // The lock sheet, over `over`'s window: of a stored block without

@@ -98,8 +98,10 @@ void HalvenmoorApp::makeMainWindow() {
         root->setSectionScreen(AppSection::home, home);
         // Until the settings screen exists, its stand-in holds the sections.
         auto* settings = new SectionPage(AppSection::settings);
+        settings->addContent(new SettingsLockSection(env().settingsLockServices()));
         settings->addContent(new ClaudeSection);
-        root->setSectionScreen(AppSection::settings, settings);
+        root->setSectionScreen(AppSection::settings,
+                               new SettingsLockGate(env().settingsLockServices(), settings));
         return root;
     });
     window_->setContent(gate);

@@ -22,6 +22,13 @@ SheetButton::SheetButton(const QString& title, bool prominent, bool isEnabled, s
     followLookAndLanguage(this, [this] { update(); });
 }
 
+void SheetButton::setProminent(bool prominent) {
+    if (prominent != prominent_) {
+        prominent_ = prominent;
+        update();
+    }
+}
+
 QSize SheetButton::sizeHint() const {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()) + 36, 34);

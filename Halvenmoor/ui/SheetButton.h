@@ -15,6 +15,8 @@ class SheetButton : public QAbstractButton {
                 QWidget* parent = nullptr);
 
     bool isProminent() const { return prominent_; }
+    // A button whose role follows a value (its title and prominence).
+    void setProminent(bool prominent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

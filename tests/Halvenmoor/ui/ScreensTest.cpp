@@ -28,6 +28,8 @@
 #include "Halvenmoor/control/ClaudeSection.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/locks/ObservableSettingsLockStore.h"
+#include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
@@ -608,6 +610,39 @@ TEST_F(ScreensTest, ClaudeSectionInTheSettings) {
         save(window, QStringLiteral("main-settings-claude-%1").arg(look.name()));
         section->copy();
         save(*section, QStringLiteral("claude-section-copied-%1").arg(look.name()));
+    }
+}
+
+TEST_F(ScreensTest, SettingsLockSectionAndLockedSettings) {
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        QTemporaryDir folder;
+        ObservableSettingsLockStore store(folder.path().toStdString());
+        bool engaged = false;
+        SettingsLockServices services{.store = &store, .engaged = [&engaged] { return engaged; }};
+        for (const auto& [name, lock] :
+             std::vector<std::pair<QString, BlockLock>>{{QStringLiteral("none"), BlockLock::none()},
+                                                        {QStringLiteral("delay"), BlockLock::delay(300)}}) {
+            store.setLock(lock);
+            test::ScratchDefaults defaults;
+            MainWindow window;
+            auto* root = new RootView(*defaults);
+            auto* settings = new SectionPage(AppSection::settings);
+            settings->addContent(new SettingsLockSection(services));
+            root->setSectionScreen(AppSection::settings, new SettingsLockGate(services, settings));
+            root->navigation().select(AppSection::settings);
+            window.setContent(root);
+            window.resize(1000, 680);
+            window.show();
+            save(window, QStringLiteral("settings-lock-%1-%2").arg(name, look.name()));
+        }
+        engaged = true;
+        store.setLock(BlockLock::password("x"));
+        SettingsLockGate gate(services, new QWidget);
+        gate.resize(700, 500);
+        gate.show();
+        save(gate, QStringLiteral("settings-locked-%1").arg(look.name()));
     }
 }
 

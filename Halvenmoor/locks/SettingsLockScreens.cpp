@@ -1,0 +1,210 @@
+#include "Halvenmoor/locks/SettingsLockScreens.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/locks/ObservableSettingsLockStore.h"
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/DisplayTexts.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/SettingsGroup.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/Symbols.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "Halvenmoor/ui/ToggleRow.h"
+
+namespace halvenmoor {
+
+namespace {
+
+QString text(const char* key) {
+    return localized(QString::fromUtf8(key));
+}
+
+// The lock's tile of the locked view.
+class LockTile : public QWidget {
+  public:
+    explicit LockTile(QWidget* parent) : QWidget(parent) { setFixedSize(76, 76); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(PaletteColor::accentWash));
+        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        const QPixmap lock = symbolPixmap(QStringLiteral("lock.fill"), QSizeF(30, 30),
+                                          color(PaletteColor::accent), devicePixelRatioF());
+        const QSizeF size = lock.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), lock);
+    }
+};
+
+} // namespace
+
+SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* group = new SettingsGroup(text("Settings lock"), this);
+    auto* trailing = new QWidget(group);
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    kind_ = new TextLabel(QString(), systemFont(13), PaletteColor::inkMuted, trailing);
+    row->addWidget(kind_);
+    choose_ = new SheetButton(
+        QString(), true, true,
+        [this] {
+            if (services_.chooseLock) {
+                services_.chooseLock(this);
+            }
+        },
+        trailing);
+    row->addWidget(choose_);
+    group->addRow(new FormRow(text("Make settings hard to get to"), false, trailing, group));
+    cover_ = new ToggleRow(text("Protect blocks and schedules too"), QString(), true,
+                           services_.store->value().coversBlocks, std::nullopt, group);
+    connect(cover_, &ToggleRow::isOnChanged, this, [this](bool on) {
+        // A refused cover stays off, whatever reaches the switch.
+        if (on && coverRefused()) {
+            refresh();
+            return;
+        }
+        services_.store->setCoversBlocks(on);
+    });
+    group->addRow(cover_);
+    column->addWidget(group);
+    connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &SettingsLockSection::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::openUntilChanged, this,
+            &SettingsLockSection::refresh);
+    refresh();
+}
+
+BlockLock SettingsLockSection::effectiveLock() const {
+    const BlockLock& lock = services_.store->value().lock;
+    const Date now = services_.monitorNow ? services_.monitorNow() : Date::now();
+    const std::optional<std::string> boot =
+        services_.bootSessionID ? services_.bootSessionID() : std::nullopt;
+    return lock.hasRunOut(now, boot) ? BlockLock::none() : lock;
+}
+
+bool SettingsLockSection::coverRefused() const {
+    const SettingsLock& value = services_.store->value();
+    if (value.coversBlocks) {
+        return false;
+    }
+    return services_.refusesSites && services_.refusesSites(value.lock, true);
+}
+
+void SettingsLockSection::refresh() {
+    const BlockLock effective = effectiveLock();
+    const bool none = effective.kind() == BlockLock::Kind::none;
+    const bool refused = coverRefused();
+    kind_->setText(kindName(effective));
+    choose_->setText(text(none ? "Choose a lock…" : "Change…"));
+    choose_->setAccessibleName(choose_->text());
+    choose_->setProminent(none);
+    choose_->updateGeometry();
+    cover_->setOn(services_.store->value().coversBlocks);
+    cover_->setDetail(none ? text("Choose a lock first.")
+                      : refused
+                          ? text("With no browser connected, a lock on websites would close every browser "
+                                 "on this Mac. Connect one on Home, then try again.")
+                          : text("Anything that's on can't be turned off, edited or deleted."));
+    cover_->setWarning(ToggleWarning{
+        text("Protect blocks and schedules too?"),
+        localized(
+            QStringLiteral("Any block or schedule that's on can't be turned off, edited or deleted without "
+                           "getting past the settings lock (%@). You can still add new ones and switch "
+                           "more on."),
+            {kindName(effective)}),
+        text("Turn on")});
+    cover_->setEnabled(!none && !refused);
+}
+
+LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(18);
+    column->addStretch(1);
+    column->addWidget(new LockTile(this), 0, Qt::AlignHCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(5);
+    auto* title =
+        new TextLabel(text("Settings are locked"), systemFont(20, QFont::DemiBold), PaletteColor::ink, this);
+    title->setAlignment(Qt::AlignCenter);
+    texts->addWidget(title, 0, Qt::AlignHCenter);
+    kind_ = new TextLabel(QString(), systemFont(13), PaletteColor::inkMuted, this);
+    kind_->setAlignment(Qt::AlignCenter);
+    texts->addWidget(kind_, 0, Qt::AlignHCenter);
+    column->addLayout(texts);
+    buttonBox_ = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(buttonBox_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    unlock_ = new SheetButton(
+        QString(), true, true,
+        [this] {
+            if (services_.unlock) {
+                services_.unlock(this);
+            }
+        },
+        buttonBox_);
+    buttonRow->addWidget(unlock_);
+    column->addWidget(buttonBox_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &LockedSettingsView::refresh);
+    refresh();
+}
+
+void LockedSettingsView::refresh() {
+    // The stored lock, not the effective one: this view shows only while it holds.
+    const BlockLock& lock = services_.store->value().lock;
+    kind_->setText(kindName(lock));
+    const bool solvable = lock.canBeSolved();
+    unlock_->setText(text(solvable ? "Unlock…" : "See when it unlocks"));
+    unlock_->setAccessibleName(unlock_->text());
+    unlock_->setProminent(solvable);
+    unlock_->updateGeometry();
+}
+
+SettingsLockGate::SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent)
+    : QStackedWidget(parent), services_(services), settings_(settings),
+      locked_(new LockedSettingsView(std::move(services), this)) {
+    addWidget(settings_);
+    addWidget(locked_);
+    connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &SettingsLockGate::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::openUntilChanged, this,
+            &SettingsLockGate::refresh);
+    ticks_.setInterval(1000);
+    connect(&ticks_, &QTimer::timeout, this, &SettingsLockGate::refresh);
+    refresh();
+}
+
+bool SettingsLockGate::showsLocked() const {
+    return currentWidget() == locked_;
+}
+
+void SettingsLockGate::refresh() {
+    const bool engaged = services_.engaged && services_.engaged();
+    QWidget* wanted = engaged ? static_cast<QWidget*>(locked_) : settings_;
+    if (currentWidget() != wanted) {
+        setCurrentWidget(wanted);
+    }
+}
+
+void SettingsLockGate::showEvent(QShowEvent* event) {
+    QStackedWidget::showEvent(event);
+    refresh();
+    ticks_.start();
+}
+
+void SettingsLockGate::hideEvent(QHideEvent* event) {
+    ticks_.stop();
+    QStackedWidget::hideEvent(event);
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include "HalvenmoorCore/model/BlockLock.h"
+
+class QWidget;
+
+namespace halvenmoor {
+
+class ObservableSettingsLockStore;
+class SheetButton;
+class TextLabel;
+class ToggleRow;
+
+// What the settings lock screens ask of the app besides the store.
+struct SettingsLockServices {
+    ObservableSettingsLockStore* store = nullptr;
+    // The monitor's time of its last refresh, and the boot's identifier:
+    // a lock that has run out by them shows as no lock.
+    std::function<Date()> monitorNow{};
+    std::function<std::optional<std::string>()> bootSessionID{};
+    // Would this lock, covering blocks or not, be refused for want of a
+    // connected browser?
+    std::function<bool(const BlockLock& lock, bool coversBlocks)> refusesSites{};
+    // The settings lock holds now and the settings are not open.
+    std::function<bool()> engaged{};
+    // The lock sheet for the settings lock, and its unlock sheet, over a view.
+    std::function<void(QWidget* over)> chooseLock{};
+    std::function<void(QWidget* over)> unlock{};
+};
+
+// The "Settings lock" group of the settings: which lock protects them, a
+// button to choose or change it, and whether it also protects blocks and
+// schedules.
+class SettingsLockSection : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit SettingsLockSection(SettingsLockServices services, QWidget* parent = nullptr);
+
+    // The stored lock, or none once it has run out.
+    BlockLock effectiveLock() const;
+    // Turning the cover on would be refused.
+    bool coverRefused() const;
+
+    TextLabel* kindLabel() const { return kind_; }
+    SheetButton* chooseButton() const { return choose_; }
+    ToggleRow* coverRow() const { return cover_; }
+
+    // Follows the store and the time (a lock runs out).
+    void refresh();
+
+  private:
+    SettingsLockServices services_;
+    TextLabel* kind_ = nullptr;
+    SheetButton* choose_ = nullptr;
+    ToggleRow* cover_ = nullptr;
+};
+
+// What the settings show while the settings lock is engaged: the lock's name
+// and the way to the unlock sheet.
+class LockedSettingsView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit LockedSettingsView(SettingsLockServices services, QWidget* parent = nullptr);
+
+    TextLabel* kindLabel() const { return kind_; }
+    SheetButton* unlockButton() const { return unlock_; }
+    void refresh();
+
+  private:
+    SettingsLockServices services_;
+    TextLabel* kind_ = nullptr;
+    SheetButton* unlock_ = nullptr;
+    QWidget* buttonBox_ = nullptr;
+};
+
+// The settings, or the locked view in their place while the lock is
+// engaged. It looks again whenever the lock or the open window changes, and
+// each second while shown, since locks start and end with time.
+class SettingsLockGate : public QStackedWidget {
+    Q_OBJECT
+
+  public:
+    SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent = nullptr);
+
+    bool showsLocked() const;
+    LockedSettingsView* lockedView() const { return locked_; }
+    void refresh();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    SettingsLockServices services_;
+    QWidget* settings_;
+    LockedSettingsView* locked_;
+    QTimer ticks_;
+};
+
+} // namespace halvenmoor

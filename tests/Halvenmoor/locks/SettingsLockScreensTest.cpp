@@ -1,0 +1,138 @@
+#include "Halvenmoor/locks/SettingsLockScreens.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/locks/ObservableSettingsLockStore.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "Halvenmoor/ui/ToggleRow.h"
+
+namespace halvenmoor {
+namespace {
+
+const Date now = Date::fromUnix(1797327005);
+
+// A real store in a temporary folder; the shell's questions answered here.
+class SettingsLockScreensTest : public ::testing::Test {
+  protected:
+    SettingsLockServices services() {
+        return {
+            .store = &store,
+            .monitorNow = [] { return now; },
+            .bootSessionID = [] { return std::optional<std::string>("boot-2"); },
+            .refusesSites = [this](const BlockLock&, bool covers) { return covers && refuses; },
+            .engaged = [this] { return engaged; },
+            .chooseLock = [this](QWidget*) { ++chosen; },
+            .unlock = [this](QWidget*) { ++unlocked; },
+        };
+    }
+    QTemporaryDir folder;
+    ObservableSettingsLockStore store{folder.path().toStdString()};
+    bool refuses = false;
+    bool engaged = false;
+    int chosen = 0;
+    int unlocked = 0;
+};
+
+TEST_F(SettingsLockScreensTest, TheSectionShowsTheLockInForceAndWhenItsCoverCanBeSet) {
+    struct Case {
+        const char* name;
+        BlockLock lock;
+        bool covers;
+        bool refused;
+        const char* kind;
+        const char* button;
+        bool prominent;
+        const char* detail;
+        bool coverEnabled;
+    };
+    const char* refusedDetail =
+        "With no browser connected, a lock on websites would close every browser on this "
+        "Mac. Connect one on Home, then try again.";
+    const std::vector<Case> cases = {
+        {"no lock", BlockLock::none(), false, false, "No lock", "Choose a lock…", true,
+         "Choose a lock first.", false},
+        {"a timer that has run out", BlockLock::timer(now - 1), true, false, "No lock", "Choose a lock…",
+         true, "Choose a lock first.", false},
+        {"a restart lock of an earlier boot", BlockLock::restart("boot-1"), false, false, "No lock",
+         "Choose a lock…", true, "Choose a lock first.", false},
+        {"a time range", BlockLock::timeRange({9, 0}, {17, 0}, {Weekday::monday}), false, false,
+         "Time Range lock", "Change…", false, "Anything that's on can't be turned off, edited or deleted.",
+         true},
+        {"refused cover", BlockLock::delay(60), false, true, "Delay lock", "Change…", false, refusedDetail,
+         false},
+        {"cover already on is never refused", BlockLock::delay(60), true, true, "Delay lock", "Change…",
+         false, "Anything that's on can't be turned off, edited or deleted.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.setLock(c.lock);
+        store.setCoversBlocks(c.covers);
+        refuses = c.refused;
+        SettingsLockSection section(services());
+        EXPECT_EQ(section.kindLabel()->text(), localized(QString::fromUtf8(c.kind)));
+        EXPECT_EQ(section.chooseButton()->text(), localized(QString::fromUtf8(c.button)));
+        EXPECT_EQ(section.chooseButton()->isProminent(), c.prominent);
+        EXPECT_EQ(section.coverRow()->isEnabled(), c.coverEnabled);
+        EXPECT_EQ(section.coverRow()->isOn(), c.covers);
+        section.chooseButton()->click();
+    }
+    EXPECT_EQ(chosen, int(cases.size()));
+}
+
+TEST_F(SettingsLockScreensTest, TurningTheCoverOnAsksFirstAndARefusedOneStaysOff) {
+    store.setLock(BlockLock::delay(60));
+    SettingsLockSection section(services());
+    section.coverRow()->request(true);
+    ASSERT_NE(section.coverRow()->alert(), nullptr);
+    EXPECT_TRUE(
+        section.coverRow()->alert()->informativeText().contains(localized(QStringLiteral("Delay lock"))));
+    EXPECT_FALSE(store.value().coversBlocks) << "nothing changes before the answer";
+    for (QAbstractButton* button : section.coverRow()->alert()->buttons()) {
+        if (button->text() == localized(QStringLiteral("Turn on"))) {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(store.value().coversBlocks);
+    // Turning it off asks nothing.
+    section.coverRow()->request(false);
+    EXPECT_FALSE(store.value().coversBlocks);
+
+    // A write of true that still reaches a refused switch is dropped.
+    refuses = true;
+    section.refresh();
+    section.coverRow()->setWarning(std::nullopt);
+    section.coverRow()->request(true);
+    EXPECT_FALSE(store.value().coversBlocks);
+    EXPECT_FALSE(section.coverRow()->isOn());
+}
+
+TEST_F(SettingsLockScreensTest, TheGateShowsTheLockedViewWhileEngaged) {
+    store.setLock(BlockLock::timer(now + 600));
+    engaged = true;
+    SettingsLockGate gate(services(), new QWidget);
+    EXPECT_TRUE(gate.showsLocked());
+    EXPECT_EQ(gate.lockedView()->unlockButton()->text(), localized(QStringLiteral("See when it unlocks")));
+    EXPECT_FALSE(gate.lockedView()->unlockButton()->isProminent());
+    store.setLock(BlockLock::randomText({ChallengeStyle::characters, 16}));
+    EXPECT_EQ(gate.lockedView()->unlockButton()->text(), localized(QStringLiteral("Unlock…")));
+    EXPECT_TRUE(gate.lockedView()->unlockButton()->isProminent());
+    gate.lockedView()->unlockButton()->click();
+    EXPECT_EQ(unlocked, 1);
+
+    // A successful unlock opens the window: the settings come back at once.
+    engaged = false;
+    store.setOpenUntil(now + 600);
+    EXPECT_FALSE(gate.showsLocked());
+    engaged = true;
+    store.setLock(BlockLock::delay(60));
+    EXPECT_TRUE(gate.showsLocked());
+}
+
+} // namespace
+} // namespace halvenmoor
