@@ -4,14 +4,19 @@
 #include <future>
 #include <mutex>
 
+#include <QAbstractButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/locks/LockSheet.h"
+#include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
@@ -327,6 +332,63 @@ TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
     ASSERT_TRUE(sheet->actionButton()->isEnabled());
     sheet->actionButton()->click();
     EXPECT_FALSE(env->blocks().block(block.id)->isEnabled);
+}
+
+// A lock chosen in the sheet is written into the stored block, holds it
+// against every change, and only its own rule lifts it.
+TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
+    auto env = make();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.websites.clear();
+    block.presets.clear();
+    block.apps = {AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    QWidget window;
+    env->openLockSheet(block, &window);
+    LockSheet* sheet = window.findChild<LockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->choose(LockKind::randomText);
+    sheet->mainButton()->click();
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    for (QAbstractButton* button : sheet->confirmation()->buttons()) {
+        if (button->text() == localized(QStringLiteral("Set lock"))) {
+            button->click();
+        }
+    }
+    const Block locked = *env->blocks().block(block.id);
+    EXPECT_EQ(locked.lock, BlockLock::randomText(ChallengeSpec::standard()));
+    EXPECT_TRUE(env->isBlockLocked(locked));
+    Block off = locked;
+    off.isEnabled = false;
+    EXPECT_FALSE(env->blocks().save(off, false, false)) << "held by its lock";
+
+    env->openUnlockSheet(locked, &window);
+    UnlockSheet* unlock = window.findChild<UnlockSheet*>();
+    ASSERT_NE(unlock, nullptr);
+    QTest::keyClicks(unlock->typingField(), unlock->model().code().chopped(1));
+    EXPECT_TRUE(env->blocks().block(block.id)->isEnabled) << "one key short";
+    QTest::keyClicks(unlock->typingField(), unlock->model().code().right(1));
+    EXPECT_FALSE(env->blocks().block(block.id)->isEnabled);
+}
+
+// The settings lock chosen from its section is handed over without a
+// question and written to its own file.
+TEST_F(AppEnvironmentTest, TheSettingsLockChosenInItsSectionIsStored) {
+    auto env = make();
+    QWidget window;
+    env->settingsLockServices().chooseLock(&window);
+    LockSheet* sheet = window.findChild<LockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->model().block().name, localized(QStringLiteral("Settings")).toStdString());
+    sheet->choose(LockKind::delay);
+    sheet->mainButton()->click();
+    EXPECT_EQ(sheet->confirmation(), nullptr);
+    EXPECT_EQ(env->settingsLock().value().lock, BlockLock::delay(60));
+    EXPECT_TRUE(env->isSettingsLockEngaged());
+    std::ifstream file(std::filesystem::path(dir_.path().toStdString()) / "data/settings-lock.json");
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(R"({"delay":{"seconds":60}})"), std::string::npos) << written;
 }
 
 // Meeting the settings lock opens it, and the blocks it covers, for ten
