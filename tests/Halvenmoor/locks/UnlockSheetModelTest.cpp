@@ -10,57 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/locks/PasswordBackOff.h"
+#include "tests/Halvenmoor/locks/UnlockTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
-const Date start = Date::fromUnix(1797327005);
-
-class UnlockTest : public ::testing::Test {
-  protected:
-    std::unique_ptr<QSettings> defaults() const {
-        return std::make_unique<QSettings>(folder.filePath(QStringLiteral("defaults.ini")),
-                                           QSettings::IniFormat);
-    }
-
-    UnlockSheetServices services() {
-        return {
-            .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
-                const auto found = stored.find(id);
-                return found == stored.end() ? std::nullopt : std::optional<Block>(found->second);
-            },
-            .save =
-                [this](const Block& block, bool allowLocked, bool allowSiteLock) {
-                    EXPECT_TRUE(allowLocked);
-                    EXPECT_FALSE(allowSiteLock);
-                    stored[block.id] = block;
-                    ++saves;
-                    return true;
-                },
-            .settingsCoverEngaged = [this] { return coverEngaged; },
-            .now = [this] { return now; },
-            .backOff = &backOff,
-        };
-    }
-
-    Block add(BlockLock lock) {
-        Block block;
-        block.id = Uuid::random();
-        block.name = "Focus";
-        block.isEnabled = true;
-        block.lock = std::move(lock);
-        stored[block.id] = block;
-        return block;
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<QSettings> settings = defaults();
-    PasswordBackOff backOff{*settings};
-    std::map<Uuid, Block> stored;
-    bool coverEngaged = false;
-    Date now = start;
-    int saves = 0;
-};
+using test::start;
+using UnlockTest = test::UnlockFixture;
 
 TEST_F(UnlockTest, TheWaitGrowsFromTheThirdFailureAndSaturates) {
     const std::pair<std::int64_t, std::int64_t> table[] = {

@@ -12,43 +12,12 @@
 
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "tests/Halvenmoor/locks/UnlockTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
-class UnlockSheetTest : public ::testing::Test {
-  protected:
-    UnlockSheetServices services() {
-        return {
-            .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
-                const auto found = stored.find(id);
-                return found == stored.end() ? std::nullopt : std::optional<Block>(found->second);
-            },
-            .save =
-                [this](const Block& block, bool, bool) {
-                    stored[block.id] = block;
-                    return true;
-                },
-            .settingsCoverEngaged = [] { return false; },
-            .now = [] { return Date::fromUnix(1797327005); },
-            .backOff = &backOff,
-        };
-    }
-    Block add(BlockLock lock) {
-        Block block;
-        block.id = Uuid::random();
-        block.name = "Focus";
-        block.isEnabled = true;
-        block.lock = std::move(lock);
-        stored[block.id] = block;
-        return block;
-    }
-
-    QTemporaryDir folder;
-    QSettings defaults{folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat};
-    PasswordBackOff backOff{defaults};
-    std::map<Uuid, Block> stored;
-};
+using UnlockSheetTest = test::UnlockFixture;
 
 TEST_F(UnlockSheetTest, TypingTheCodeSwitchesTheBlockOffAndAWrongKeyStartsOver) {
     const Block block = add(BlockLock::randomText({ChallengeStyle::characters, 16}));
