@@ -25,6 +25,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/Stepper.h"
+#include "Halvenmoor/ui/SymbolTile.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
@@ -120,30 +121,6 @@ class HintCard : public QWidget {
         painter.setBrush(color(PaletteColor::canvas, 0.7));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
-};
-
-// The square tile of the kind's symbol at the top of the form.
-class SymbolTile : public QWidget {
-  public:
-    SymbolTile(const QString& symbol, QWidget* parent) : QWidget(parent), symbol_(symbol) {
-        setFixedSize(42, 42);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color(PaletteColor::accentWash));
-        painter.drawRoundedRect(QRectF(rect()), 11, 11);
-        const QPixmap pixmap =
-            symbolPixmap(symbol_, QSizeF(18, 18), color(PaletteColor::accent), devicePixelRatioF());
-        const QSizeF size = pixmap.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), pixmap);
-    }
-
-  private:
-    QString symbol_;
 };
 
 // The sheet's raised surface.
@@ -321,7 +298,7 @@ QWidget* LockSheet::kindHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new SymbolTile(lockKindSymbol(model_.form().kind), header), 0, Qt::AlignTop);
+    row->addWidget(new SymbolTile(lockKindSymbol(model_.form().kind), 42, 11, 18, header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new TextLabel(localized(lockKindSubtitleKey(model_.form().kind)),

@@ -1,7 +1,6 @@
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
@@ -12,7 +11,7 @@
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
-#include "Halvenmoor/ui/Symbols.h"
+#include "Halvenmoor/ui/SymbolTile.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 
@@ -23,25 +22,6 @@ namespace {
 QString text(const char* key) {
     return localized(QString::fromUtf8(key));
 }
-
-// The lock's tile of the locked view.
-class LockTile : public QWidget {
-  public:
-    explicit LockTile(QWidget* parent) : QWidget(parent) { setFixedSize(76, 76); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color(PaletteColor::accentWash));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
-        const QPixmap lock = symbolPixmap(QStringLiteral("lock.fill"), QSizeF(30, 30),
-                                          color(PaletteColor::accent), devicePixelRatioF());
-        const QSizeF size = lock.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), lock);
-    }
-};
 
 } // namespace
 
@@ -131,7 +111,7 @@ LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setSpacing(18);
     column->addStretch(1);
-    column->addWidget(new LockTile(this), 0, Qt::AlignHCenter);
+    column->addWidget(new SymbolTile(QStringLiteral("lock.fill"), 76, 20, 30, this), 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
     auto* title =
