@@ -32,6 +32,9 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("square-and-arrow-down")},
         {QStringLiteral("list.bullet"), QStringLiteral("list-bullet")},
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("bolt-fill")},
+        {QStringLiteral("lightbulb"), QStringLiteral("lightbulb")},
+        {QStringLiteral("lock"), QStringLiteral("lock")},
     };
     return table;
 }
