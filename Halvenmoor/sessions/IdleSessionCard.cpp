@@ -10,6 +10,7 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/sessions/ChoiceCard.h"
+#include "Halvenmoor/sessions/LockedConfirmationSheet.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/text/Localized.h"
@@ -190,6 +191,13 @@ void IdleSessionCard::rebuildChoices() {
 
 void IdleSessionCard::refresh() {
     model_.setGuardAvailable(services_.state().guardAvailable);
+    if (model_.showLockedSheet() && !lockedSheet_) {
+        lockedSheet_ =
+            new LockedConfirmationSheet(model_, services_.lockedExplained && services_.lockedExplained(),
+                                        services_.setLockedExplained, this);
+        lockedSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        lockedSheet_->open();
+    }
     // Called at every look at the daemon: build again only what changed.
     QStringList inputs{model_.selectedBlockID() ? QString::fromStdString(model_.selectedBlockID()->text())
                                                 : QString(),

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include "Halvenmoor/sessions/LockedConfirmationSheet.h"
 #include "Halvenmoor/sessions/SessionViewServices.h"
 
 class QVBoxLayout;
@@ -28,6 +30,7 @@ class IdleSessionCard : public QWidget {
 
     PrimaryButton* startButton() const { return start_; }
     MenuField* blockField() const { return blockField_; }
+    LockedConfirmationSheet* lockedSheet() const { return lockedSheet_; }
 
   private:
     void rebuildChoices();
@@ -43,6 +46,7 @@ class IdleSessionCard : public QWidget {
     TextLabel* empty_ = nullptr;
     TextLabel* connect_ = nullptr;
     int customMinutes_ = 60;
+    QPointer<LockedConfirmationSheet> lockedSheet_;
     QStringList shown_; // what the card was last built from
 };
 

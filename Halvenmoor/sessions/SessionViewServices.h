@@ -29,6 +29,9 @@ struct SessionViewServices {
     std::function<std::optional<QString>()> browserWarning;
     // The picture of a block's icon name, for menus.
     std::function<QIcon(const QString& icon)> blockIcon;
+    // A Locked start has been confirmed once on this machine; and recording that.
+    std::function<bool()> lockedExplained;
+    std::function<void()> setLockedExplained;
     // A field that takes typing key by key only, under `parent`: `typed`
     // gets each change it takes, `left` follows the user leaving its window.
     // The returned setter replaces its text.

@@ -169,6 +169,10 @@ SessionViewServices HalvenmoorApp::sessionViewServices() {
     services.blockIcon = [](const QString& iconName) {
         return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
     };
+    services.lockedExplained = [] {
+        return userDefaults().value(QStringLiteral("lockedExplained"), false).toBool();
+    };
+    services.setLockedExplained = [] { userDefaults().setValue(QStringLiteral("lockedExplained"), true); };
     services.typingField = [](QWidget* parent, std::function<void(const QString&)> typed,
                               std::function<void()> left) {
         auto* field = new NoPasteTextField(localized(QStringLiteral("Type here")), parent);

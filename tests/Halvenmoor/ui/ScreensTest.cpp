@@ -35,6 +35,7 @@
 #include "Halvenmoor/sessions/HistoryView.h"
 #include "Halvenmoor/sessions/HomeView.h"
 #include "Halvenmoor/sessions/InsightsCard.h"
+#include "Halvenmoor/sessions/LockedConfirmationSheet.h"
 #include "Halvenmoor/sessions/NowView.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
@@ -665,6 +666,12 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
             window.resize(1000, 760);
             window.show();
             save(window, QStringLiteral("sessions-idle-%1").arg(look.name()));
+            // The Locked confirmation, reached only with a state that has a guard.
+            now->model().setDuration(9 * 3600);
+            LockedConfirmationSheet sheet(now->model(), false, {});
+            sheet.setLayoutDirection(QApplication::layoutDirection());
+            sheet.show();
+            save(sheet, QStringLiteral("sessions-locked-confirmation-%1").arg(look.name()));
         }
         // Sessions, running: gentle with blocked items and a warning; firm waiting to end.
         for (const Tier tier : {Tier::gentle, Tier::firm}) {
