@@ -208,6 +208,8 @@ QWidget* HalvenmoorApp::makeHomeView(RootView& root) {
     auto* home =
         new HomeView(std::move(services), new BrowserProtectionCard(browserViews()), insights, &root);
     QObject::connect(&environment.monitor(), &SessionMonitor::stateChanged, home, &HomeView::refresh);
+    // With the state too: a week that began while the app ran shows at the next change.
+    QObject::connect(&environment.monitor(), &SessionMonitor::stateChanged, insights, &InsightsCard::refresh);
     QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, home, &HomeView::refresh);
     QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, home, &HomeView::refresh);
     return home;
