@@ -55,7 +55,9 @@ class SessionTile : public QAbstractButton {
         painter.drawPixmap(QPointF((width() - 40) / 2.0, top), icon);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(0, top + 52, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
+        // Down to the tile's edge: Arabic lines stand taller than the font's height.
+        painter.drawText(QRectF(0, top + 52, width(), height() - top - 52), Qt::AlignHCenter | Qt::AlignTop,
+                         text());
     }
 
   private:

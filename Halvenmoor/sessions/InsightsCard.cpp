@@ -176,6 +176,8 @@ void InsightsCard::refresh() {
                                     localized(QStringLiteral("%lld days"),
                                               {Streaks::currentStreak(records, calendar_, clock_.now())})));
     }
+    // Wrapped lines may ask for more height than they take: the rest goes below.
+    column->addStretch(1);
     column_->addWidget(page_);
 }
 
