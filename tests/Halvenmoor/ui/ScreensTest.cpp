@@ -39,6 +39,7 @@
 #include "Halvenmoor/sessions/NowView.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
+#include "Halvenmoor/sessions/SessionRing.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
@@ -708,6 +709,21 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
             }
         }
 
+        // The tray panel of the running session, with its ring.
+        {
+            MenuBarPanel panel;
+            panel.setLayoutDirection(QApplication::layoutDirection());
+            auto* ring = new SessionRing(72);
+            panel.setSessionRing(ring);
+            const Session& session = *scene.state.activeSession;
+            panel.setSession(session);
+            ring->setValues(1234.0 / 3000, 3000 - 1234, session.endsAt - session.startedAt);
+            panel.setBrowsers({true, true, std::nullopt});
+            panel.show();
+            panel.adjustSize();
+            save(panel, QStringLiteral("tray-panel-ring-%1").arg(look.name()));
+        }
+
         // Statistics and Home, with the firm session still running.
         QTemporaryDir folder;
         ObservableHistoryStore store(folder.path().toStdString(), HistoryStore::Services{});
@@ -750,7 +766,7 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
             auto* insights = new InsightsCard(
                 running ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
             window.setContent(new HomeView(home, new BrowserProtectionCard(browsers), insights));
-            window.resize(1100, 820);
+            window.resize(1100, 1000);
             window.show();
             save(window, QStringLiteral("home-%1-%2")
                              .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name()));
