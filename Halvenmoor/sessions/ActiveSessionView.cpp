@@ -85,22 +85,11 @@ ActiveSessionView::ActiveSessionView(SessionViewServices services, NowViewModel&
         break;
     }
     case Tier::firm:
-        if (!session_.pendingEnd) {
-            auto* row = centredRow(column);
-            row->addWidget(new SheetButton(localized(QStringLiteral("End early…")), false, true,
-                                           [this] { model_.requestEnd(); }));
-            row->addStretch(1);
-        } else {
-            countdown_ = new TextLabel(QString(), monospacedDigitFont(14), PaletteColor::inkMuted);
-            countdown_->setAlignment(Qt::AlignCenter);
-            column->addWidget(countdown_);
-            auto* row = centredRow(column);
-            row->addWidget(new SheetButton(localized(QStringLiteral("Type the code instead…")), false, true,
-                                           [this] { model_.requestEnd(); }));
-            row->addWidget(new SheetButton(localized(QStringLiteral("Keep going")), true, true,
-                                           [this] { model_.cancelPendingEnd(); }));
-            row->addStretch(1);
-        }
+        // Built again when a waiting end starts or is withdrawn; the rest,
+        // and an open exit sheet, stay.
+        firmControls_ = new QWidget;
+        column->addWidget(firmControls_);
+        buildFirmControls();
         break;
     case Tier::locked: {
         auto* ends = new TextLabel(localized(QStringLiteral("Ends at %@. There is no early exit."),
@@ -121,8 +110,44 @@ ActiveSessionView::ActiveSessionView(SessionViewServices services, NowViewModel&
     modelChanged();
 }
 
+void ActiveSessionView::buildFirmControls() {
+    delete firmControls_->layout();
+    for (QWidget* old : firmControls_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    countdown_ = nullptr;
+    auto* column = new QVBoxLayout(firmControls_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    if (!session_.pendingEnd) {
+        row->addWidget(new SheetButton(localized(QStringLiteral("End early…")), false, true,
+                                       [this] { model_.requestEnd(); }));
+    } else {
+        countdown_ = new TextLabel(QString(), monospacedDigitFont(14), PaletteColor::inkMuted);
+        countdown_->setAlignment(Qt::AlignCenter);
+        column->addWidget(countdown_);
+        row->addWidget(new SheetButton(localized(QStringLiteral("Type the code instead…")), false, true,
+                                       [this] { model_.requestEnd(); }));
+        row->addWidget(new SheetButton(localized(QStringLiteral("Keep going")), true, true,
+                                       [this] { model_.cancelPendingEnd(); }));
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
 void ActiveSessionView::refresh() {
     const Date now = services_.now();
+    const auto& running = services_.state().activeSession;
+    if (running && running->id == session_.id && running->pendingEnd != session_.pendingEnd) {
+        session_.pendingEnd = running->pendingEnd;
+        if (firmControls_) {
+            buildFirmControls();
+        }
+    }
     const double total = session_.endsAt - session_.startedAt;
     const double remaining = std::max(0.0, session_.endsAt - now);
     ring_->setValues(total > 0 ? 1 - remaining / total : 0, remaining, total);

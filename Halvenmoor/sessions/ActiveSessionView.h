@@ -33,6 +33,7 @@ class ActiveSessionView : public QWidget {
 
   private:
     void modelChanged();
+    void buildFirmControls();
 
     SessionViewServices services_;
     NowViewModel& model_;
@@ -43,6 +44,7 @@ class ActiveSessionView : public QWidget {
     QWidget* blockedChips_ = nullptr;
     QString blockedKey_;
     HoldToEndButton* hold_ = nullptr;
+    QWidget* firmControls_ = nullptr;
     TextLabel* countdown_ = nullptr;
     TextLabel* error_ = nullptr;
     QPointer<FirmExitSheet> sheet_;

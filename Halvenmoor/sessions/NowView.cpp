@@ -45,17 +45,12 @@ NowView::NowView(SessionViewServices services, QWidget* parent)
 void NowView::refresh() {
     const DaemonState& state = services_.state();
     std::optional<Uuid> session;
-    std::optional<Date> pending;
     if (state.activeSession) {
         session = state.activeSession->id;
-        if (state.activeSession->pendingEnd) {
-            pending = state.activeSession->pendingEnd->endsAt;
-        }
     }
-    if (!shownSession_ || *shownSession_ != session || pending != shownPendingEnd_ ||
+    if (!shownSession_ || *shownSession_ != session ||
         (!session && state.recentRecords.size() != shownRecords_)) {
         shownSession_ = session;
-        shownPendingEnd_ = pending;
         shownRecords_ = state.recentRecords.size();
         rebuild();
         return;

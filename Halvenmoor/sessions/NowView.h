@@ -42,7 +42,6 @@ class NowView : public QWidget {
     ActiveSessionView* active_ = nullptr;
     IdleSessionCard* idle_ = nullptr;
     std::optional<std::optional<Uuid>> shownSession_; // outer: nothing built yet
-    std::optional<Date> shownPendingEnd_;
     std::size_t shownRecords_ = 0;
 };
 
