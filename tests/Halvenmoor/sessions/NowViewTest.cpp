@@ -110,3 +110,41 @@ TEST(NowView, ALockedSessionHasNoWayOutAndTheEndShowsTheNewestThreeRecords) {
 
 } // namespace
 } // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+TEST(FirmExitSheet, AWrongKeyStartsOverAndTheWholeTextEndsTheSession) {
+    NowScene scene;
+    SessionViewServices services = scene.services();
+    std::vector<std::string> submitted;
+    services.session.submitEndChallenge = [&](const std::string& typed, QObject*,
+                                              std::function<void(bool)> done) {
+        submitted.push_back(typed);
+        done(true);
+    };
+    std::function<void(const QString&)> type;
+    services.typingField = [&](QWidget* parent, std::function<void(const QString&)> typed,
+                               std::function<void()>) {
+        type = std::move(typed);
+        return SessionViewServices::TypingField{new QWidget(parent), [](const QString&) {}};
+    };
+    NowViewModel model(services.session);
+    model.setChallenge(EndChallenge::firm("abc", scene.now + 900));
+    FirmExitSheet sheet(services, model, ChallengeSpec::standard());
+    ASSERT_TRUE(type);
+    type(QStringLiteral("a"));
+    EXPECT_EQ(sheet.counterText(), QStringLiteral("\u200E1 / 3"));
+    type(QStringLiteral("ax"));
+    EXPECT_EQ(model.typed(), QString());
+    EXPECT_TRUE(sheet.isFlashing());
+    EXPECT_TRUE(submitted.empty());
+    type(QStringLiteral("a"));
+    type(QStringLiteral("ab"));
+    type(QStringLiteral("abc"));
+    EXPECT_EQ(submitted, std::vector<std::string>{"abc"});
+    EXPECT_EQ(model.challenge(), std::nullopt);
+}
+
+} // namespace
+} // namespace halvenmoor
