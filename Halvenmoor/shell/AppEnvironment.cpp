@@ -77,7 +77,11 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     blocks_ = std::make_unique<ObservableBlocksStore>(
         dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder, defaults_,
         dependencies_.blocks);
-    // 4-5. The history store and the places store join here.
+    // 4. The history store.
+    history_ = std::make_unique<ObservableHistoryStore>(
+        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder,
+        HistoryStore::Services{});
+    // 5. The places store joins here.
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
         std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
@@ -235,7 +239,8 @@ void AppEnvironment::showMainWindow() {
 // ---- Daemon state and the enforcement pass -----------------------------------------
 
 void AppEnvironment::handleDaemonState(const DaemonState& state) {
-    // 1. The history store takes the finished sessions here.
+    // 1. The history store keeps the finished sessions for good.
+    history_->append(state.recentRecords);
     // 2. Notices of the session.
     notifier_->update(state, websitesExposed());
     // 3. The blocker's lock flag.
@@ -288,6 +293,49 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
     client_->call(
         [request, owner = currentUserID()](Daemon& daemon) { return daemon.startSession(request, owner); },
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
+}
+
+bool AppEnvironment::isBlockEnforced(const Block& block) const {
+    return block.isEnforced(presence());
+}
+
+SessionServices AppEnvironment::sessionServices() {
+    SessionServices services;
+    services.block = [this](const Uuid& id) { return blocks_->block(id); };
+    services.startSession = [this](const StartSessionRequest& request, QObject* context,
+                                   std::function<void(std::exception_ptr)> done) {
+        startSession(request, context,
+                     [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply.error()); });
+    };
+    services.requestEnd = [this](QObject* context,
+                                 std::function<void(std::optional<EndChallenge>, std::exception_ptr)> done) {
+        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
+                      [done = std::move(done)](const DaemonReply<EndChallenge>& reply) {
+                          done(reply.ok() ? std::optional(reply.value()) : std::nullopt, reply.error());
+                      });
+    };
+    services.cancelPendingEnd = [this](QObject* context, std::function<void()> done) {
+        client_->call([](Daemon& daemon) { daemon.cancelPendingEnd(); }, context,
+                      [done = std::move(done)](const DaemonReply<std::monostate>&) { done(); });
+    };
+    services.submitEndChallenge = [this](const std::string& typed, QObject* context,
+                                         std::function<void(bool)> done) {
+        client_->call(
+            [typed](Daemon& daemon) { return daemon.submitEndChallenge(typed); }, context,
+            [done = std::move(done)](const DaemonReply<bool>& reply) { done(reply.ok() && reply.value()); });
+    };
+    services.refresh = [this](QObject* context, std::function<void()> done) {
+        // Reads run in order on the daemon's queue: the next refresh to end
+        // is the one asked for here or a later one.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context,
+                                       [connection, done = std::move(done)] {
+                                           QObject::disconnect(*connection);
+                                           done();
+                                       });
+        monitor_->refreshState();
+    };
+    return services;
 }
 
 // ---- Lock questions ---------------------------------------------------------------
@@ -460,8 +508,7 @@ ControlServices AppEnvironment::controlServices() {
             }
         });
     };
-    // The sessions history joins at the merge with the history store.
-    services.history = [] { return std::vector<SessionRecord>{}; };
+    services.history = [self] { return self ? self->history_->records() : std::vector<SessionRecord>{}; };
     services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
     // No places store yet: nothing saved, readable, location not allowed.
     services.places = [] { return std::vector<Place>{}; };

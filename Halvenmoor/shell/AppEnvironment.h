@@ -26,6 +26,8 @@
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
+#include "Halvenmoor/sessions/ObservableHistoryStore.h"
+#include "Halvenmoor/sessions/SessionServices.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
@@ -93,6 +95,7 @@ class AppEnvironment : public QObject {
     SessionMonitor& monitor() { return *monitor_; }
     const std::shared_ptr<BrowserBlocker>& browsers() const { return browsers_; }
     ObservableBlocksStore& blocks() { return *blocks_; }
+    ObservableHistoryStore& history() { return *history_; }
     ObservableSettingsLockStore& settingsLock() { return *settingsLock_; }
     BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
@@ -143,7 +146,14 @@ class AppEnvironment : public QObject {
     std::optional<Uuid> sessionBlockID() const;
     // A running firm or locked session, or a locked block.
     bool isSomethingLocked() const;
+    // The block is on and its place rule, if any, holds here now.
+    bool isBlockEnforced(const Block& block) const;
+    // Websites go unblocked: the blocker has checked the browsers, has site
+    // rules, and no browser is connected.
+    bool websitesExposed() const;
 
+    // What starting and ending sessions from the app's windows needs.
+    SessionServices sessionServices();
     // What the blocks screen needs; the sheets it opens are connected by
     // whoever builds the screen.
     BlocksServices blocksServices();
@@ -189,9 +199,6 @@ class AppEnvironment : public QObject {
     const std::map<Uuid, OpenUsage>& openUsage() const;
     // A browser of the blocker's installed list is connected.
     bool browserConnected() const;
-    // Websites go unblocked: the blocker has checked the browsers, has site
-    // rules, and no browser is connected.
-    bool websitesExposed() const;
 
     Dependencies dependencies_;
     QSettings& defaults_;
@@ -199,6 +206,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
     std::unique_ptr<ObservableBlocksStore> blocks_;
+    std::unique_ptr<ObservableHistoryStore> history_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;

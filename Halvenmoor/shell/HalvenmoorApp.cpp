@@ -5,6 +5,7 @@
 
 #include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockIcon.h"
+#include "Halvenmoor/blocks/BlockRowLook.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/browser/BrowserProtectionCard.h"
@@ -12,7 +13,15 @@
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/control/ClaudeSection.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
+#include "Halvenmoor/locks/LeaveWatcher.h"
+#include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/sessions/HistoryView.h"
+#include "Halvenmoor/sessions/HomeView.h"
+#include "Halvenmoor/sessions/InsightsCard.h"
+#include "Halvenmoor/sessions/NowView.h"
+#include "Halvenmoor/sessions/SessionErrorMessage.h"
+#include "Halvenmoor/sessions/SessionRing.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -20,6 +29,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/shell/SectionPage.h"
+#include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
@@ -89,13 +99,10 @@ void HalvenmoorApp::makeMainWindow() {
         auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
         QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
         closing();
-        // Until the home screen exists, its stand-in holds the browser card,
-        // at the width the home screen gives it.
-        auto* home = new SectionPage(AppSection::home);
-        auto* card = new BrowserProtectionCard(browsers);
-        card->setFixedWidth(290);
-        home->addContent(card);
-        root->setSectionScreen(AppSection::home, home);
+        root->setSectionScreen(AppSection::home, makeHomeView(*root));
+        root->setSectionScreen(AppSection::now, makeNowView(root));
+        root->setSectionScreen(AppSection::history,
+                               new HistoryView(env().history(), env().clock(), Calendar::current(), root));
         // Until the settings screen exists, its stand-in holds the sections.
         auto* settings = new SectionPage(AppSection::settings);
         settings->addContent(new SettingsLockSection(env().settingsLockServices()));
@@ -145,16 +152,86 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
                 done(localized(QStringLiteral("Choose a block")));
                 return;
             }
-            environment.startSession(StartSessionRequest{*block, request.tier, request.duration}, &panel,
-                                     [done](const DaemonReply<Session>& reply) {
-                                         try {
-                                             reply.value();
-                                             done(std::nullopt);
-                                         } catch (const std::exception& error) {
-                                             done(QString::fromUtf8(error.what()));
-                                         }
-                                     });
+            environment.startSession(
+                StartSessionRequest{*block, request.tier, request.duration}, &panel,
+                [done](const DaemonReply<Session>& reply) {
+                    if (reply.ok()) {
+                        done(std::nullopt);
+                        return;
+                    }
+                    done(sessionErrorMessage(reply.error(),
+                                             localized(QStringLiteral("Could not start the session."))));
+                });
         });
+}
+
+SessionViewServices HalvenmoorApp::sessionViewServices() {
+    AppEnvironment& environment = env();
+    SessionViewServices services;
+    services.session = environment.sessionServices();
+    services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
+    services.now = [&environment] { return environment.monitor().now(); };
+    services.blocks = [&environment] { return environment.blocks().blocks(); };
+    services.browserConnected = [&environment] { return environment.browsers()->anyConnected(); };
+    services.browserWarning = [&environment] { return environment.browsers()->warning(); };
+    services.blockIcon = [](const QString& iconName) {
+        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
+    };
+    services.lockedExplained = [] {
+        return userDefaults().value(QStringLiteral("lockedExplained"), false).toBool();
+    };
+    services.setLockedExplained = [] { userDefaults().setValue(QStringLiteral("lockedExplained"), true); };
+    services.typingField = [](QWidget* parent, std::function<void(const QString&)> typed,
+                              std::function<void()> left) {
+        auto* field = new NoPasteTextField(localized(QStringLiteral("Type here")), parent);
+        QObject::connect(field, &NoPasteTextField::typedChanged, field, std::move(typed));
+        auto* watcher = new LeaveWatcher(field);
+        QObject::connect(watcher, &LeaveWatcher::left, field, std::move(left));
+        return SessionViewServices::TypingField{
+            field, [field = QPointer<NoPasteTextField>(field)](const QString& text) {
+                if (field && field->typed() != text) {
+                    field->setTyped(text);
+                }
+            }};
+    };
+    return services;
+}
+
+QWidget* HalvenmoorApp::makeHomeView(RootView& root) {
+    AppEnvironment& environment = env();
+    HomeServices services;
+    services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
+    services.blocks = [&environment] { return environment.blocks().blocks(); };
+    services.block = [&environment](const Uuid& id) { return environment.blocks().block(id); };
+    services.isEnforced = [&environment](const Block& block) { return environment.isBlockEnforced(block); };
+    services.isLocked = [&environment](const Block& block) { return environment.isBlockLocked(block); };
+    services.websitesUnprotected = [&environment] { return environment.websitesExposed(); };
+    services.browserWarning = [&environment] { return environment.browsers()->warning(); };
+    services.blockIcon = [](const QString& icon, int side) -> QWidget* { return new BlockIcon(icon, side); };
+    services.lockKindName = [](const BlockLock& lock) { return kindName(lock); };
+    services.openSessions = [&root] { root.navigation().select(AppSection::now); };
+    auto* insights = new InsightsCard(
+        environment.history(), [&environment] { return environment.monitor().now(); }, environment.clock(),
+        Calendar::current());
+    auto* home =
+        new HomeView(std::move(services), new BrowserProtectionCard(browserViews()), insights, &root);
+    QObject::connect(&environment.monitor(), &SessionMonitor::stateChanged, home, &HomeView::refresh);
+    // With the state too: a week that began while the app ran shows at the next change.
+    QObject::connect(&environment.monitor(), &SessionMonitor::stateChanged, insights, &InsightsCard::refresh);
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, home, &HomeView::refresh);
+    QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, home, &HomeView::refresh);
+    return home;
+}
+
+NowView* HalvenmoorApp::makeNowView(QWidget* parent) {
+    AppEnvironment& environment = env();
+    auto* view = new NowView(sessionViewServices(), parent);
+    // The ring and the countdowns follow every look at the daemon; they
+    // redraw only when their text changes.
+    QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, view, &NowView::refresh);
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, view, &NowView::refresh);
+    QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, view, &NowView::refresh);
+    return view;
 }
 
 BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
@@ -195,7 +272,9 @@ void HalvenmoorApp::makeMenuBarExtra() {
                      [&environment] { environment.showMainWindow(); });
     // The label follows the monitor (the running session and its clock) and
     // the browser blocker (browsers about to be closed, its status line).
-    auto relabel = [this, &environment, panel] {
+    auto* ring = new SessionRing(72);
+    panel->setSessionRing(ring);
+    auto relabel = [this, &environment, panel, ring] {
         const SessionMonitor& monitor = environment.monitor();
         const BrowserBlocker& browsers = *environment.browsers();
         MenuBarLabelInput input;
@@ -207,6 +286,9 @@ void HalvenmoorApp::makeMenuBarExtra() {
         input.clockNow = environment.clock().now();
         extra_->setLabelInput(input);
         panel->setSession(monitor.state().activeSession);
+        if (const auto& session = monitor.state().activeSession) {
+            ring->setValues(monitor.progress(), monitor.remaining(), session->endsAt - session->startedAt);
+        }
         panel->setBrowsers({browsers.checked(), browsers.anyConnected(), browsers.warning()});
     };
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Halvenmoor/sessions/SessionViewServices.h"
 #include "Halvenmoor/shell/AppDelegate.h"
 
 namespace halvenmoor {
@@ -13,6 +14,7 @@ class AppEnvironment;
 class BrowserViewSource;
 class MainWindow;
 class BlocksView;
+class NowView;
 class RootView;
 class MenuBarExtra;
 class MenuBarPanel;
@@ -50,6 +52,9 @@ class HalvenmoorApp : public QObject {
     void makeMainWindow();
     void makeMenuBarExtra();
     BlocksView* makeBlocksView(QWidget* parent);
+    QWidget* makeHomeView(RootView& root);
+    NowView* makeNowView(QWidget* parent);
+    SessionViewServices sessionViewServices();
     // What the browser views of every window show, following the blocker.
     BrowserViewSource& browserViews();
 

@@ -36,6 +36,9 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
         {QStringLiteral("key"), QStringLiteral("key")},
         {QStringLiteral("location.fill"), QStringLiteral("location-fill")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("bolt-fill")},
+        {QStringLiteral("lightbulb"), QStringLiteral("lightbulb")},
+        {QStringLiteral("lock"), QStringLiteral("lock")},
     };
     return table;
 }

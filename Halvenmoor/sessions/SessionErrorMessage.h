@@ -1,0 +1,18 @@
+#pragma once
+
+#include <exception>
+
+#include <QString>
+
+#include "daemon/SessionError.h"
+
+namespace halvenmoor {
+
+// The sentence the user sees for a refused session operation.
+QString sessionErrorMessage(const SessionError& error);
+
+// The sentence for whatever an operation threw: a SessionError's own, else
+// `otherwise` (already looked up).
+QString sessionErrorMessage(const std::exception_ptr& error, const QString& otherwise);
+
+} // namespace halvenmoor

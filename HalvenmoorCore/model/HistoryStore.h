@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "HalvenmoorCore/model/SessionRecord.h"
+#include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/support/JsonFileStore.h"
+
+namespace halvenmoor {
+
+// Every finished session, for good, in history.json: a compact JSON array of
+// records with whole-second UTC dates. The daemon keeps only its newest
+// records; this is the long-lived copy, fed with the daemon's list on every
+// poll. Records are kept in start order (stable), also right after loading,
+// without rewriting the file for that alone. A file that can't be read whole
+// is moved aside and what could be read written back; when it can't be moved
+// the store never writes. A failed write keeps the records in memory, says so
+// in saveFailed(), and the next append tries again even when nothing new
+// came. Not thread-safe: the app's main thread only.
+class HistoryStore {
+  public:
+    struct Services {
+        JsonFileBase::Now now{};     // stamps damaged copies; none: the clock
+        JsonFileBase::Pause pause{}; // before the second read; none: a real sleep
+    };
+
+    explicit HistoryStore(const std::filesystem::path& folder);
+    HistoryStore(const std::filesystem::path& folder, Services services);
+
+    const std::vector<SessionRecord>& records() const { return records_; }
+    const std::filesystem::path& url() const { return file_.path(); }
+    bool readOnly() const { return file_.readOnly(); }
+    // The last write failed, or the store may not write at all.
+    bool saveFailed() const { return saveFailed_; }
+
+    // Adds the records whose id isn't stored yet, keeps start order and
+    // writes the file; nothing is written when nothing was added and the
+    // last write succeeded.
+    void append(const std::vector<SessionRecord>& records);
+
+    // Seconds of the sessions that ended on `now`'s day in `calendar`, each
+    // counted whole.
+    double focusedSecondsToday(const Calendar& calendar, Date now) const;
+
+    std::function<void()> onRecordsChanged;
+    std::function<void()> onSaveFailedChanged;
+
+  private:
+    void load();
+    void write();
+    void setSaveFailed(bool failed);
+
+    JsonFileStore<std::vector<SessionRecord>> file_;
+    std::vector<SessionRecord> records_;
+    bool saveFailed_ = false;
+};
+
+// The canonical bytes of a history file: a compact array, ISO 8601 dates.
+std::string encodeHistory(const std::vector<SessionRecord>& records);
+
+} // namespace halvenmoor

@@ -1,0 +1,272 @@
+// Sessions started and ended in the running app: the test program starts
+// itself again as the app (HalvenmoorApp, exactly as its main builds it,
+// with --background and a temporary home) and drives the Sessions screen's
+// model inside it. A gentle session closes a running app of its block and
+// ends with the hold; a firm session outlives a restart of the app and ends
+// early only by its typed text. The test reads history.json afterwards.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/sessions/ActiveSessionView.h"
+#include "Halvenmoor/sessions/HoldToEndButton.h"
+#include "Halvenmoor/sessions/NowView.h"
+#include "Halvenmoor/sessions/NowViewModel.h"
+#include "Halvenmoor/shell/AppEnvironment.h"
+#include "Halvenmoor/shell/HalvenmoorApp.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "HalvenmoorCore/support/Json.h"
+#include "platform/LaunchMode.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/support/ChildModes.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace halvenmoor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* sleeperID = "org.example.Sleeper";
+constexpr const char* appMode = "--sessions-app";
+
+// ---- The app side ------------------------------------------------------------
+
+bool check(bool condition, const char* what) {
+    std::fprintf(stderr, "[sessions app] %s: %s\n", what, condition ? "yes" : "NO");
+    return condition;
+}
+
+std::optional<Block> sleeperBlock(AppEnvironment& env) {
+    for (const Block& block : env.blocks().blocks()) {
+        if (block.name == "Sleeper") {
+            return block;
+        }
+    }
+    Block block;
+    block.id = Uuid::random();
+    block.name = "Sleeper";
+    block.apps.push_back(AppRule{sleeperID, "Sleeper", std::nullopt});
+    if (!env.blocks().save(block, false, false)) {
+        return std::nullopt;
+    }
+    return block;
+}
+
+bool sessionRuns(AppEnvironment& env) {
+    return env.monitor().state().activeSession.has_value();
+}
+
+// Starts the sleeper and waits, running the app, until something ends it.
+bool sleeperIsClosed() {
+    const char* program = std::getenv("HALVENMOOR_TEST_SLEEPER");
+    if (program == nullptr) {
+        return false;
+    }
+    char* const arguments[] = {const_cast<char*>(program), const_cast<char*>("600"), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    const bool ended = test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30s);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return ended && WIFSIGNALED(status);
+}
+
+bool startSession(AppEnvironment& env, NowViewModel& model, const Block& block, Tier tier) {
+    model.setSelectedBlockID(block.id);
+    model.setTier(tier);
+    model.setDuration(600);
+    model.start();
+    return test::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error();
+}
+
+bool gentleStep(AppEnvironment& env, NowView& now) {
+    const auto block = sleeperBlock(env);
+    if (!check(block.has_value(), "block stored") ||
+        !check(startSession(env, now.model(), *block, Tier::gentle), "gentle session started")) {
+        return false;
+    }
+    if (!check(sleeperIsClosed(), "running app of the block closed")) {
+        return false;
+    }
+    now.refresh();
+    HoldToEndButton* hold = now.active() ? now.active()->holdButton() : nullptr;
+    if (!check(hold != nullptr, "hold button shown")) {
+        return false;
+    }
+    hold->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(hold, &press);
+    // The hold's 300 ticks, without waiting 30 seconds for its timer.
+    for (int i = 0; i < 300 && hold->isHolding(); ++i) {
+        hold->tick();
+    }
+    return check(test::waitUntil([&] { return !sessionRuns(env) && !env.history().records().empty(); }, 20s),
+                 "session ended and kept in the history");
+}
+
+bool firmStartStep(AppEnvironment& env, NowView& now) {
+    const auto block = sleeperBlock(env);
+    return check(block.has_value(), "block found") &&
+           check(startSession(env, now.model(), *block, Tier::firm), "firm session started");
+}
+
+bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
+    if (!check(test::waitUntil([&] { return sessionRuns(env); }, 20s) &&
+                   env.monitor().state().activeSession->tier == Tier::firm,
+               "firm session survived the restart")) {
+        return false;
+    }
+    now.refresh();
+    if (!check(now.active() && now.active()->holdButton() == nullptr, "no hold for a firm session")) {
+        return false;
+    }
+    NowViewModel& model = now.model();
+    model.requestEnd();
+    if (!check(test::waitUntil([&] { return model.challenge().has_value(); }, 20s), "early end answered") ||
+        !check(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value), "a text to type") ||
+        !check(sessionRuns(env), "still running after the request")) {
+        return false;
+    }
+    const auto text = std::get<EndChallenge::Firm>(model.challenge()->value).typed;
+    model.setTyped(QStringLiteral("wrong"));
+    model.submitTyped();
+    if (!check(test::waitUntil([&] { return model.typed().isEmpty(); }, 20s) && sessionRuns(env) &&
+                   model.challenge().has_value(),
+               "a wrong text is refused")) {
+        return false;
+    }
+    model.setTyped(QString::fromStdString(text));
+    model.submitTyped();
+    return check(
+        test::waitUntil([&] { return !sessionRuns(env) && env.history().records().size() == 2; }, 20s),
+        "the typed text ended it and the history kept it");
+}
+
+int runApp(int argc, char** argv) {
+    if (argc < 3) {
+        return 2;
+    }
+    const std::string step = argv[2];
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installAppLook();
+    bool passed = false;
+    {
+        HalvenmoorApp app(launchedInBackground());
+        app.makeScenes();
+        app.delegate().applicationDidFinishLaunching();
+        AppEnvironment& env = app.env();
+        NowView* now = app.mainWindow() ? app.mainWindow()->findChild<NowView*>() : nullptr;
+        if (check(now != nullptr, "Sessions screen built") &&
+            check(test::waitUntil([&] { return env.monitor().reachable(); }, 20s), "daemon reachable")) {
+            if (step == "gentle") {
+                passed = gentleStep(env, *now);
+            } else if (step == "firm-start") {
+                passed = firmStartStep(env, *now);
+            } else if (step == "firm-restarted") {
+                passed = firmAfterRestartStep(env, *now);
+            }
+        }
+    }
+    return passed ? 0 : 1;
+}
+
+const bool registered = test::registerChildMode(appMode, runApp);
+
+// ---- The test side -------------------------------------------------------------
+
+class SessionsEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(registered);
+        sleeper_ = home_.copyProgram("/bin/sleep", "bin/halvenmoor-sleeper");
+        home_.write("data/applications/org.example.Sleeper.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=" + sleeper_.string() + " %U\n");
+        std::filesystem::create_directories(home_ / "config");
+        std::filesystem::create_directories(home_ / "none");
+        std::filesystem::create_directories(home_ / "run");
+        std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
+    }
+
+    // Runs one step of the app to its end; its exit code, -1 when it didn't end.
+    int runStep(const QString& step) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            environment.remove(QLatin1String(name));
+        }
+        const auto path = [this](const char* relative) {
+            return QString::fromStdString((home_ / relative).string());
+        };
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/bus"));
+        environment.insert(QStringLiteral("HALVENMOOR_TEST_SLEEPER"),
+                           QString::fromStdString(sleeper_.string()));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromStdString(test::testProgram()),
+                      {QString::fromLatin1(appMode), step, QStringLiteral("--background")});
+        if (!process.waitForStarted(5000) || !process.waitForFinished(90000) ||
+            process.exitStatus() != QProcess::NormalExit) {
+            process.kill();
+            process.waitForFinished(5000);
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    Json history() const { return parseJson(testing::fileContents(home_ / "data/Halvenmoor/history.json")); }
+
+    testing::TempFolder home_;
+    std::filesystem::path sleeper_;
+};
+
+TEST_F(SessionsEndToEndTest, GentleEndsWithTheHoldAndFirmOutlivesARestart) {
+    ASSERT_EQ(runStep(QStringLiteral("gentle")), 0);
+    Json records = history();
+    ASSERT_TRUE(records.is_array());
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0]["blockName"], "Sleeper");
+    EXPECT_EQ(records[0]["tier"], "gentle");
+    EXPECT_EQ(records[0]["endedEarly"], true);
+
+    ASSERT_EQ(runStep(QStringLiteral("firm-start")), 0);
+    EXPECT_EQ(history().size(), 1U) << "the firm session still runs";
+    ASSERT_EQ(runStep(QStringLiteral("firm-restarted")), 0);
+    records = history();
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[1]["tier"], "firm");
+    EXPECT_EQ(records[1]["endedEarly"], true);
+    const auto mode = std::filesystem::status(home_ / "data/Halvenmoor/history.json").permissions();
+    EXPECT_EQ(mode & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+} // namespace
+} // namespace halvenmoor
