@@ -32,6 +32,11 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("square-and-arrow-down")},
         {QStringLiteral("list.bullet"), QStringLiteral("list-bullet")},
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+        {QStringLiteral("map"), QStringLiteral("map")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
+        {QStringLiteral("location.slash"), QStringLiteral("location-slash")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark-circle-fill")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
     };
     return table;
 }
