@@ -76,7 +76,8 @@ QRectF WeekGrid::column(int index) const {
     const qreal width =
         (static_cast<qreal>(this->width()) - hourColumnWidth) / static_cast<qreal>(days_.size());
     const qreal x = hourColumnWidth + width * index;
-    const QRectF rect(x, 0, width, contentHeight());
+    // As tall as the widget; the blocks work out their own heights.
+    const QRectF rect(x, 0, width, std::max(height(), headerHeight + static_cast<int>(24 * rowH_)));
     if (layoutDirection() == Qt::RightToLeft) {
         return QRectF(this->width() - rect.right(), 0, width, rect.height());
     }
@@ -157,7 +158,8 @@ void WeekGrid::paintEvent(QPaintEvent*) {
     for (int hour = 0; hour < 24; ++hour) {
         const QRectF cell(rtl ? width() - hourColumnWidth + 4 : 0, headerHeight + hour * rowH_,
                           hourColumnWidth - 4, rowH_);
-        painter.drawText(cell, Qt::AlignTop | (rtl ? Qt::AlignLeft : Qt::AlignRight), hourLabel(hour));
+        // Alignment follows the painter's direction: trailing is left in Arabic.
+        painter.drawText(cell, Qt::AlignTop | Qt::AlignTrailing, hourLabel(hour));
     }
 
     for (std::size_t i = 0; i < days_.size(); ++i) {
@@ -184,7 +186,10 @@ void WeekGrid::paintEvent(QPaintEvent*) {
                            color(schedule.enabled ? PaletteColor::accentWash : PaletteColor::raised),
                            color(schedule.enabled ? PaletteColor::accent : PaletteColor::line));
             const QRectF text = rect->adjusted(4, 4, -4, -4);
-            const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+            const Qt::Alignment side = Qt::AlignLeading;
+            // A short block shows what fits inside it.
+            painter.save();
+            painter.setClipRect(*rect);
             painter.setFont(systemFont(12, QFont::Medium));
             painter.setPen(color(PaletteColor::ink));
             const QFontMetricsF nameMetrics(painter.font());
@@ -195,6 +200,7 @@ void WeekGrid::paintEvent(QPaintEvent*) {
             painter.setPen(color(PaletteColor::inkMuted));
             painter.drawText(QRectF(text.left(), text.top() + nameMetrics.height(), text.width(), 14),
                              side | Qt::AlignTop, tierName(schedule.tier));
+            painter.restore();
         }
     }
 }
