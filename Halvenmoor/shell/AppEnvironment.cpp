@@ -139,8 +139,23 @@ void AppEnvironment::wire() {
             self->openEnding(block);
         }
     };
-    // 6-7. The browser blocker's open callbacks (onBlockedBy, opensLeft)
-    // join here with the notch.
+    // 6. The offer for a page blocked by a named block joins here with the
+    // notch, which shows it.
+    // 7. The block page's count of opens left: none during a session.
+    browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
+        if (!self || self->monitor_->state().activeSession) {
+            return std::nullopt;
+        }
+        const OpenDecisions decisions = self->openDecisions();
+        for (const Block& block : self->storedBlocks()) {
+            if (block.isEnabled && block.name == blockName && block.openLimit &&
+                decisions.placeApplies(block)) {
+                const auto left = self->passes_->store().remaining(block, self->clock().now());
+                return left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
     // 8-9. The blocks store's lock questions.
     blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
     blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {

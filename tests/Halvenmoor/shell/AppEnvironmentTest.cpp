@@ -627,6 +627,9 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
     clock_->advance(30);
     env->handleDaemonState(env->monitor().state());
     EXPECT_FALSE(env->openPasses(clock_->now()));
+    // The block page counts what is left by the block's name.
+    EXPECT_EQ(env->browsers()->opensLeft(games.name), 1);
+    EXPECT_EQ(env->browsers()->opensLeft("No such block"), std::nullopt);
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
     EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
 }
