@@ -59,11 +59,15 @@ PlacesStore::PlacesStore(const std::filesystem::path& folder, Services services,
     connect(&ticker_, &QTimer::timeout, this, &PlacesStore::poll);
     unreadableSwitch_.setSingleShot(true);
     connect(&unreadableSwitch_, &QTimer::timeout, this, [this] {
-        if (unreadable_) {
+        unreadableCheck_.stop();
+        if (unreadable_ && !presence_.placesUnreadable) {
             presence_.placesUnreadable = true;
+            emit changed();
             callChange();
         }
     });
+    unreadableCheck_.setInterval(std::chrono::minutes(1));
+    connect(&unreadableCheck_, &QTimer::timeout, this, &PlacesStore::checkUnreadableSwitch);
     load();
     const QPointer<PlacesStore> self(this);
     services_.location->onFix = [self](const LocationFix& fix) {
@@ -186,14 +190,30 @@ void PlacesStore::markUnreadable() {
         (void)writeSecurely(PlacesFile::markerText(current), markerURL());
     }
     const double remaining = std::min(firstFailure + switchDelay - current, switchDelay);
+    firstFailure_ = firstFailure;
     if (remaining > 0) {
         unreadableSwitch_.start(
             std::chrono::milliseconds(static_cast<long long>(std::ceil(remaining * 1000))));
+        unreadableCheck_.start();
     } else {
         presence_.placesUnreadable = true;
     }
     emit changed();
     callChange();
+}
+
+void PlacesStore::checkUnreadableSwitch() {
+    if (!unreadable_ || presence_.placesUnreadable) {
+        unreadableCheck_.stop();
+        return;
+    }
+    if (now() >= firstFailure_ + switchDelay) {
+        unreadableSwitch_.stop();
+        unreadableCheck_.stop();
+        presence_.placesUnreadable = true;
+        emit changed();
+        callChange();
+    }
 }
 
 // ---- Changes -----------------------------------------------------------------

@@ -78,6 +78,10 @@ class PlacesStore : public QObject {
     void setNeeded(bool needed);
     // Wipes unreadable places, only once place rules have stopped applying.
     void reset();
+    // Switches place rules off once the hour after the first failed read is
+    // over by the wall clock (a sleep of the machine counts). Runs every
+    // minute while unreadable; the hour's own timer covers a clock set back.
+    void checkUnreadableSwitch();
     // One fix, as the location source delivers it.
     void takeFix(const LocationFix& fix);
 
@@ -116,6 +120,8 @@ class PlacesStore : public QObject {
     bool needed_ = false;
     QTimer ticker_;
     QTimer unreadableSwitch_;
+    QTimer unreadableCheck_;
+    Date firstFailure_;
 };
 
 } // namespace halvenmoor

@@ -128,6 +128,21 @@ TEST_F(PlacesStoreTest, TheHourCountsFromTheMarkerAndOnlyAFiniteMarkerCounts) {
         EXPECT_FALSE(store->presence().placesUnreadable) << bad;
         EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp)) << bad;
     }
+    // Fifty minutes before this start: the rules go ten minutes later, also
+    // when the machine slept through them.
+    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3000));
+    auto recent = open();
+    EXPECT_FALSE(recent->presence().placesUnreadable);
+    now = startUp + 599;
+    recent->checkUnreadableSwitch();
+    EXPECT_FALSE(recent->presence().placesUnreadable);
+    const int before = changes;
+    now = startUp + 600;
+    recent->checkUnreadableSwitch();
+    EXPECT_TRUE(recent->presence().placesUnreadable);
+    EXPECT_EQ(changes, before + 1);
+    now = startUp;
+
     folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3601));
     auto old = open();
     EXPECT_TRUE(old->presence().placesUnreadable);
