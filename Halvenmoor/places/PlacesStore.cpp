@@ -6,6 +6,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include <QPointer>
 
@@ -284,6 +285,11 @@ void PlacesStore::savePlaces(std::function<void(bool)> done) {
         });
         return;
     }
+    if (settlingKey_) {
+        // One key at a time: this save waits for the key being settled.
+        waitingForKey_.push_back([this, done] { savePlaces(done); });
+        return;
+    }
     std::error_code exists;
     if (std::filesystem::exists(url_, exists) || exists) {
         // A key is never made while a file that may need the old one exists.
@@ -292,9 +298,11 @@ void PlacesStore::savePlaces(std::function<void(bool)> done) {
             this, [finish] { finish(false); }, Qt::QueuedConnection);
         return;
     }
+    settlingKey_ = true;
     keychain_.read(keyAccount, this, [this, finish](std::optional<Bytes> stored) {
         if (stored && stored->size() == aesGcmKeySize) {
             key_ = *stored;
+            keySettled();
             writeSealed([this, finish](bool saved) {
                 finish(saved);
                 callChange();
@@ -306,23 +314,34 @@ void PlacesStore::savePlaces(std::function<void(bool)> done) {
             fresh = secureRandomBytes(aesGcmKeySize);
         } catch (const std::exception&) {
             error_ = couldNotSave();
+            keySettled();
             finish(false);
             return;
         }
         keychain_.save(fresh, keyAccount, this, [this, fresh, finish](bool stored) {
             if (!stored) {
+                keySettled();
                 error_ = localized(
                     QStringLiteral("Could not store the encryption key, so places were not saved."));
                 finish(false);
                 return;
             }
             key_ = fresh;
+            keySettled();
             writeSealed([this, finish](bool saved) {
                 finish(saved);
                 callChange();
             });
         });
     });
+}
+
+void PlacesStore::keySettled() {
+    settlingKey_ = false;
+    // Run after the save that settled the key has written its file.
+    for (auto& save : std::exchange(waitingForKey_, {})) {
+        QMetaObject::invokeMethod(this, std::move(save), Qt::QueuedConnection);
+    }
 }
 
 void PlacesStore::writeSealed(std::function<void(bool)> done) {

@@ -101,6 +101,7 @@ class PlacesStore : public QObject {
     void markUnreadable();
     void savePlaces(std::function<void(bool)> done);
     void writeSealed(std::function<void(bool)> done);
+    void keySettled();
     void refreshKnown();
     void callChange();
     Date now() const;
@@ -118,6 +119,8 @@ class PlacesStore : public QObject {
     bool readOnly_ = false;
     bool loading_ = false;
     bool needed_ = false;
+    bool settlingKey_ = false;
+    std::vector<std::function<void()>> waitingForKey_;
     QTimer ticker_;
     QTimer unreadableSwitch_;
     QTimer unreadableCheck_;

@@ -95,6 +95,19 @@ TEST_F(PlacesStoreTest, TheFirstAddMakesTheKeyAndPlacesStaySealedAcrossRestarts)
     EXPECT_EQ(again->presence().known->size(), 3u);
 }
 
+TEST_F(PlacesStoreTest, TwoFirstAddsAtOnceMakeOneKeyThatOpensBoth) {
+    auto store = open();
+    std::vector<std::optional<Uuid>> results;
+    store->add(QStringLiteral("Home"), 1, 2, 200, [&](std::optional<Uuid> id) { results.push_back(id); });
+    store->add(QStringLiteral("Work"), 3, 4, 200, [&](std::optional<Uuid> id) { results.push_back(id); });
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
+    EXPECT_TRUE(results[0] && results[1]);
+    store.reset();
+    auto again = open();
+    EXPECT_FALSE(again->unreadable());
+    EXPECT_EQ(again->places().size(), 2u);
+}
+
 TEST_F(PlacesStoreTest, AFileWithoutItsKeyIsUnreadableAndNeverOverwritten) {
     sealWith(Bytes(32, 1), {Place{Uuid::random(), "Work", 1, 2, 300}});
     const std::string before = fileContents(file());
