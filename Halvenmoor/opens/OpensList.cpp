@@ -29,6 +29,7 @@ void OpensList::refresh() {
         bool any = false;
         for (std::size_t i = 0; i < limited.size(); ++i) {
             controls_[i]->setBlock(limited[i]);
+            names_[i]->setText(QString::fromStdString(limited[i].name));
             rows_[i]->setVisible(controls_[i]->state().has_value());
             any = any || controls_[i]->state().has_value();
         }
@@ -41,6 +42,7 @@ void OpensList::refresh() {
     }
     rows_.clear();
     controls_.clear();
+    names_.clear();
     bool any = false;
     for (const Block& block : limited) {
         auto* row = new QWidget(this);
@@ -53,6 +55,7 @@ void OpensList::refresh() {
         column_->addWidget(row);
         rows_.push_back(row);
         controls_.push_back(control);
+        names_.push_back(name);
         row->setVisible(control->state().has_value());
         any = any || control->state().has_value();
     }

@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace halvenmoor {
 
+class TextLabel;
+
 // The blocks with timed opens, each with its open control; hidden while no
 // block shows a control. The owner calls refresh() every second.
 class OpensList : public QWidget {
@@ -29,6 +31,7 @@ class OpensList : public QWidget {
     QVBoxLayout* column_;
     std::vector<QWidget*> rows_;
     std::vector<OpenControl*> controls_;
+    std::vector<TextLabel*> names_;
 };
 
 } // namespace halvenmoor

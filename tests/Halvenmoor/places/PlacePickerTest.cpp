@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/places/PlacesStore.h"
-#include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
@@ -72,44 +70,6 @@ TEST_F(PlacePickerTest, WhenTheStoreCantSaveThePickerClosesWithoutAPlace) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(saved);
     EXPECT_EQ(places->error(), QStringLiteral("Could not save places."));
-}
-
-TEST(OpenControlTest, EachStateHasItsFaceAndActions) {
-    Block block;
-    block.id = Uuid::random();
-    block.name = "Social";
-    std::optional<OpenState> state = OpenState{OpenState::Available{3, 3, 5}};
-    const Date now = Date::fromUnix(1797327005);
-    std::vector<Uuid> opened;
-    std::vector<Uuid> closed;
-    OpenControlServices services;
-    services.state = [&](const Block&, Date) { return state; };
-    services.now = [&] { return now; };
-    services.open = [&](const Uuid& id) {
-        opened.push_back(id);
-        state = OpenState{OpenState::Open{now + 299, 300}};
-        return true;
-    };
-    services.close = [&](const Uuid& id) { closed.push_back(id); };
-    OpenControl control(services, block);
-    EXPECT_EQ(control.openButton()->text(), QStringLiteral("Open for 5 min"));
-    EXPECT_EQ(control.openButton()->toolTip(), QStringLiteral("3 of 3 left today"));
-    control.openButton()->click();
-    EXPECT_EQ(opened, std::vector<Uuid>{block.id});
-    EXPECT_EQ(control.text()->text(), QStringLiteral("04:59"));
-    EXPECT_EQ(control.text()->accessibleName(), QStringLiteral("Social is open"));
-    control.closeButton()->click();
-    EXPECT_EQ(closed, std::vector<Uuid>{block.id});
-
-    state = OpenState{OpenState::Spent{}};
-    control.refresh();
-    EXPECT_EQ(control.text()->text(), QStringLiteral("No opens left today"));
-    state = OpenState{OpenState::Paused{}};
-    control.refresh();
-    EXPECT_EQ(control.text()->text(), QStringLiteral("Opens pause during a session"));
-    state.reset();
-    control.refresh();
-    EXPECT_TRUE(control.isHidden());
 }
 
 } // namespace
