@@ -109,10 +109,20 @@ BlockListRow::BlockListRow(const Block& block, const BlockRowFlags& flags, QWidg
     lock_ = new BlockLockButton(this);
     trailing->addWidget(lock_, 0, Qt::AlignTrailing);
     row->addLayout(trailing);
+    trailing_ = trailing;
 
     connect(toggle_, &AccentSwitch::toggleRequested, this, &BlockListRow::toggleRequested);
     connect(lock_, &QAbstractButton::clicked, this, &BlockListRow::lockPressed);
     followLookAndLanguage(this, [this] { refresh(); });
+}
+
+void BlockListRow::setAccessory(QWidget* accessory) {
+    delete accessory_;
+    accessory_ = accessory;
+    if (accessory_ != nullptr) {
+        accessory_->setParent(this);
+        trailing_->addWidget(accessory_, 0, Qt::AlignTrailing);
+    }
 }
 
 void BlockListRow::setBlock(const Block& block, const BlockRowFlags& flags) {

@@ -7,6 +7,7 @@
 #include "HalvenmoorCore/model/Block.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace halvenmoor {
 
@@ -48,6 +49,10 @@ class BlockListRow : public QWidget {
     const BlockRowLook& look() const { return look_; }
     AccentSwitch* toggle() const { return toggle_; }
     BlockLockButton* lockButton() const { return lock_; }
+    // A control of another part of the app, shown under the lock control
+    // (the block's timed-open control); the row takes it.
+    void setAccessory(QWidget* accessory);
+    QWidget* accessory() const { return accessory_; }
 
   signals:
     void toggleRequested(bool on);
@@ -72,6 +77,8 @@ class BlockListRow : public QWidget {
     AccentSwitch* toggle_;
     TextLabel* onOff_;
     BlockLockButton* lock_;
+    QVBoxLayout* trailing_ = nullptr;
+    QWidget* accessory_ = nullptr;
 };
 
 } // namespace halvenmoor

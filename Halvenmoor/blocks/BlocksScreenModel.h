@@ -6,6 +6,8 @@
 #include "Halvenmoor/blocks/BlockRowLook.h"
 #include "HalvenmoorCore/model/Block.h"
 
+class QWidget;
+
 namespace halvenmoor {
 
 class ObservableBlocksStore;
@@ -31,6 +33,10 @@ struct BlocksServices {
     // The settings unlock on behalf of a block; `closed` runs when the sheet
     // closes, however it closes.
     std::function<void(const Block&, std::function<void()> closed)> openSettingsUnlock{};
+    // A control shown in every row under its lock control (the timed opens),
+    // made once per row and shown each block the row comes to hold.
+    std::function<QWidget*(const Block&)> makeRowAccessory{};
+    std::function<void(QWidget* accessory, const Block&)> showRowAccessory{};
 };
 
 // The decisions of the blocks screen, apart from drawing: the flags of each

@@ -134,9 +134,15 @@ void BlocksView::rebuildRows() {
         connect(row, &BlockListRow::lockPressed, this, [this, row] { model_.lockTapped(row->block().id); });
         connect(row, &BlockListRow::openPressed, this, [this, row] { model_.open(row->block()); });
         connect(row, &BlockListRow::deleteRequested, this, [this, row] { askToDelete(row->block()); });
+        if (model_.services().makeRowAccessory) {
+            row->setAccessory(model_.services().makeRowAccessory(blocks[index]));
+        }
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         rows_[i]->setBlock(blocks[i], model_.flags(blocks[i]));
+        if (rows_[i]->accessory() != nullptr && model_.services().showRowAccessory) {
+            model_.services().showRowAccessory(rows_[i]->accessory(), blocks[i]);
+        }
     }
 }
 

@@ -74,14 +74,17 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     };
     browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
     // 3. The blocks store.
-    blocks_ = std::make_unique<ObservableBlocksStore>(
-        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder, defaults_,
-        dependencies_.blocks);
+    blocks_ = std::make_unique<ObservableBlocksStore>(dataFolder(), defaults_, dependencies_.blocks);
     // 4. The history store.
-    history_ = std::make_unique<ObservableHistoryStore>(
-        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder,
-        HistoryStore::Services{});
-    // 5. The places store joins here.
+    history_ = std::make_unique<ObservableHistoryStore>(dataFolder(), HistoryStore::Services{});
+    // 5. The places store.
+    {
+        PlacesStore::Services places;
+        places.secrets = dependencies_.secrets;
+        places.location = dependencies_.location ? dependencies_.location() : nullptr;
+        places.now = [clock = dependencies_.clock] { return clock->now(); };
+        places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
+    }
     // 6. The login agent.
     background_ = std::make_unique<BackgroundKeeper>(
         std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
@@ -89,14 +92,18 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     notifications_ =
         dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
     notifier_ = std::make_unique<Notifier>(*notifications_);
-    // 8. The schedules store (loading schedules.json) joins here.
+    // 8. The schedules store, loading schedules.json.
+    schedules_ = std::make_unique<ObservableSchedulesStore>(dataFolder());
     // 9. The settings lock store.
-    settingsLock_ = std::make_unique<ObservableSettingsLockStore>(
-        dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder);
+    settingsLock_ = std::make_unique<ObservableSettingsLockStore>(dataFolder());
     // The password back-off of the unlock sheets, in the user defaults.
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
-    // 10-13. The updater, the uninstaller, the notch model and the timed
-    // opens join here.
+    // 10-12. The updater, the uninstaller and the notch model join here.
+    // 13. The timed opens.
+    passes_ = std::make_unique<ObservableOpenPasses>(
+        dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
+                                           .calendar = {},
+                                           .pause = {}});
     // 14. App events up to now are never offered an open.
     offeredUpTo_ = dependencies_.clock->now();
     // 15. The lock guard, with no callbacks yet.
@@ -125,7 +132,12 @@ void AppEnvironment::wire() {
             self->handleDaemonState(state);
         }
     };
-    // 2. The schedules callback joins here with the schedules store.
+    // 2. The schedules changed: the daemon gets them.
+    schedules_->store().onChange = [self](const std::vector<Schedule>&) {
+        if (self) {
+            self->pushSchedules();
+        }
+    };
     // 3. The blocks changed.
     BlocksStore& blocks = blocks_->store();
     blocks.onChange = [self](const std::vector<Block>&) {
@@ -133,21 +145,56 @@ void AppEnvironment::wire() {
             self->blocksChanged();
         }
     };
-    // 4-7. The timed opens callbacks (onBlockedBy, opensLeft) join here with
-    // their service.
+    // 4-5. The timed opens: a pass that starts or ends changes what is
+    // enforced; a pass with a minute left is announced.
+    passes_->store().onChange = [self] {
+        if (self) {
+            self->applyEnforcement();
+        }
+    };
+    passes_->store().onEnding = [self](const Uuid& block) {
+        if (self) {
+            self->openEnding(block);
+        }
+    };
+    // 6. The offer for a page blocked by a named block joins here with the
+    // notch, which shows it.
+    // 7. The block page's count of opens left: none during a session.
+    browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
+        if (!self || self->monitor_->state().activeSession) {
+            return std::nullopt;
+        }
+        const OpenDecisions decisions = self->openDecisions();
+        for (const Block& block : self->storedBlocks()) {
+            if (block.isEnabled && block.name == blockName && block.openLimit &&
+                decisions.placeApplies(block)) {
+                const auto left = self->passes_->store().remaining(block, self->clock().now());
+                return left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    };
     // 8-9. The blocks store's lock questions.
     blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
     blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
         return self && self->refusesSiteLock(from, to);
     };
-    // 10. The schedules callback joins here with the schedules store.
+    // 10. The settings lock covering blocks protects the enabled schedules.
+    schedules_->store().isLocked = [self] {
+        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
+    };
     // 11. The settings lock changed: what is enforced follows.
     settingsLock_->store().onChange = [self] {
         if (self) {
             self->applyEnforcement();
         }
     };
-    // 12. The places callback joins here with the places store.
+    // 12. The places changed, or where the machine is: enforcement follows.
+    places_->onChange = [self] {
+        if (self) {
+            self->applyEnforcement();
+        }
+    };
     // 13. Panels are left alone while a browser is being connected.
     lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
     // 14. The Login Items panel is left alone while the login agent waits
@@ -247,7 +294,9 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     browsers_->locked = isAnySiteBlockLocked();
     // 4. The guard runs while anything is locked.
     lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
-    // 5-6. The notch and the timed opens take the state here.
+    // 5. The notch takes the state here.
+    // 6. The timed opens.
+    passes_->store().tick(dependencies_.clock->now());
     // 7. An open offer for a newly closed app.
     offerOpen(state);
     // 8. The schedules, once the daemon answers.
@@ -270,8 +319,7 @@ void AppEnvironment::offerOpen(const DaemonState& state) {
 void AppEnvironment::applyEnforcement() {
     const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
                                             dependencies_.clock->now());
-    // The places store's setNeeded(plan.locationNeeded) joins here with the
-    // places store.
+    places_->setNeeded(plan.locationNeeded);
     browsers_->setBlocks(plan.kept);
     browsers_->applyPolicy();
     feed_->setStandingApps(plan.standingApps);
@@ -282,8 +330,11 @@ void AppEnvironment::pushSchedules() {
 }
 
 void AppEnvironment::blocksChanged() {
-    // The timed opens drop the passes of blocks that are gone here, once
-    // they exist.
+    std::set<Uuid> ids;
+    for (const Block& block : storedBlocks()) {
+        ids.insert(block.id);
+    }
+    passes_->store().prune(ids);
     pushSchedules();
     applyEnforcement();
 }
@@ -336,6 +387,72 @@ SessionServices AppEnvironment::sessionServices() {
         monitor_->refreshState();
     };
     return services;
+}
+
+// ---- Timed opens -------------------------------------------------------------------
+
+std::optional<OpenState> AppEnvironment::openState(const Block& block, Date now) const {
+    return openDecisions().state(block, now);
+}
+
+std::optional<OpenOffer> AppEnvironment::openOffer(const std::optional<std::string>& blockName,
+                                                   const std::optional<std::string>& bundleID) const {
+    return openDecisions().offer(blockName, bundleID, dependencies_.clock->now());
+}
+
+bool AppEnvironment::openBlock(const Uuid& id) {
+    const auto block = blocks_->block(id);
+    if (!block) {
+        return false;
+    }
+    const Date now = dependencies_.clock->now();
+    const auto state = openState(*block, now);
+    if (!state || state->get<OpenState::Available>() == nullptr) {
+        return false;
+    }
+    return passes_->store().grant(*block, now);
+}
+
+std::optional<OpenPass> AppEnvironment::openPasses(Date now) const {
+    return openDecisions().firstPass(now);
+}
+
+void AppEnvironment::openEnding(const Uuid& id) {
+    const auto block = blocks_->block(id);
+    if (!block || !block->isEnabled || !openDecisions().placeApplies(*block)) {
+        return;
+    }
+    // The notch's pulse ("hourglass", the same title and detail) joins here
+    // with the notch.
+    notifier_->post(localized(QStringLiteral("%@ closes in 1 minute"), {QString::fromStdString(block->name)}),
+                    localized(QStringLiteral("Save what you are doing. Its apps and tabs will close.")),
+                    QStringLiteral("open-ending"));
+}
+
+// ---- Places --------------------------------------------------------------------------
+
+bool AppEnvironment::forgetPlace(const Uuid& place) {
+    const Date clock = dependencies_.clock->now();
+    const auto plan = withRules<LockRules::ForgetPlace>(
+        [&](const LockRules& rules) { return rules.forgetPlace(place, clock); });
+    if (plan.refused) {
+        return false;
+    }
+    for (const Block& block : plan.changedBlocks) {
+        // A block that kept the place in its lock keeps the place too: a
+        // lock never names a place that is gone.
+        if (!blocks_->save(block, false, false)) {
+            return false;
+        }
+    }
+    if (plan.settingsLock) {
+        settingsLock_->setLock(*plan.settingsLock);
+        if (plan.keepSettingsOpen) {
+            settingsLock_->setOpenUntil(clock + SettingsLock::openTime);
+        }
+    }
+    places_->remove(place);
+    return true;
 }
 
 // ---- Lock questions ---------------------------------------------------------------
@@ -510,10 +627,11 @@ ControlServices AppEnvironment::controlServices() {
     };
     services.history = [self] { return self ? self->history_->records() : std::vector<SessionRecord>{}; };
     services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
-    // No places store yet: nothing saved, readable, location not allowed.
-    services.places = [] { return std::vector<Place>{}; };
-    services.placesReadable = [] { return true; };
-    services.locationAllowed = [] { return false; };
+    services.places = [self] { return self ? self->places_->places() : std::vector<Place>{}; };
+    services.placesReadable = [self] { return self && !self->places_->unreadable(); };
+    services.locationAllowed = [self] {
+        return self && self->places_->authorization() == LocationSource::authorized;
+    };
     services.scanApps = scannedAppRules;
     services.clock = dependencies_.clock;
     return services;
@@ -563,8 +681,20 @@ LockSheetServices AppEnvironment::lockSheetServices() {
     };
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
     services.bootSessionID = [] { return bootSessionID(); };
-    // No place can be told apart yet, so no place lock can be made.
-    services.placesAuthorizedAlways = [] { return false; };
+    services.placesAuthorizedAlways = [self] {
+        return self && self->places_->authorization() == LocationSource::authorized;
+    };
+    services.placeNames = [self](const std::set<Uuid>& ids) {
+        std::vector<std::string> names;
+        if (self) {
+            for (const Place& place : self->places_->places()) {
+                if (ids.contains(place.id)) {
+                    names.push_back(place.name);
+                }
+            }
+        }
+        return names;
+    };
     services.now = [self] { return self ? self->clock().now() : Date::now(); };
     services.browsersClosedByLock = [self] {
         QStringList names;
@@ -594,10 +724,75 @@ void AppEnvironment::openLockSheet(const Block& block, QWidget* over, LockSheetM
                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         samples.words.push_back(word.toStdString());
     }
-    auto* sheet = new LockSheet(lockSheetServices(), block, std::move(onSave), std::move(samples), {},
-                                over != nullptr ? over->window() : nullptr);
+    const QPointer<AppEnvironment> self(this);
+    // The place form writes the places it chooses straight into the form.
+    auto locationForm = [self](LockSheetModel& model, std::function<void()> changed,
+                               QWidget* parent) -> QWidget* {
+        if (!self) {
+            return nullptr;
+        }
+        auto* form =
+            new PlaceLockForm(*self->places_, self->placeLockServices(), model.form().placeIDs, parent);
+        QObject::connect(form, &PlaceLockForm::placeIDsChanged, form, [form, &model, changed] {
+            model.form().placeIDs = form->placeIDs();
+            changed();
+        });
+        return form;
+    };
+    auto* sheet = new LockSheet(lockSheetServices(), block, std::move(onSave), std::move(samples),
+                                std::move(locationForm), over != nullptr ? over->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
+}
+
+OpenControlServices AppEnvironment::openControlServices() {
+    const QPointer<AppEnvironment> self(this);
+    OpenControlServices services;
+    services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
+        return self ? self->openState(block, now) : std::nullopt;
+    };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.open = [self](const Uuid& id) { return self && self->openBlock(id); };
+    services.close = [self](const Uuid& id) {
+        if (self) {
+            self->passes_->close(id);
+        }
+    };
+    return services;
+}
+
+SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
+    const QPointer<AppEnvironment> self(this);
+    SchedulesServices services;
+    services.store = schedules_.get();
+    services.blocks = [self] { return self ? self->storedBlocks() : std::vector<Block>{}; };
+    services.guardAvailable = [self] { return self && self->monitor_->state().guardAvailable; };
+    services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
+                                                                     std::function<void()> closed) {
+        if (self) {
+            self->openSettingsUnlock(UnlockPurpose::blocks, name, over, std::move(closed));
+        }
+    };
+    return services;
+}
+
+PlaceLockServices AppEnvironment::placeLockServices() {
+    const QPointer<AppEnvironment> self(this);
+    PlaceLockServices services;
+    services.isLocked = [self](const Uuid& place) {
+        if (!self) {
+            return false;
+        }
+        const SettingsLock& settings = self->settingsLockValue();
+        return (LockRules::usesPlace(settings.lock, place) && self->isSettingsLockEngaged()) ||
+               self->isPlaceLocked(place);
+    };
+    services.forgetPlace = [self](const Uuid& place) {
+        if (self) {
+            self->forgetPlace(place);
+        }
+    };
+    return services;
 }
 
 UnlockSheetServices AppEnvironment::unlockSheetServices() {
@@ -688,8 +883,7 @@ const std::vector<Block>& AppEnvironment::storedBlocks() const {
 }
 
 const std::vector<Schedule>& AppEnvironment::storedSchedules() const {
-    static const std::vector<Schedule> none;
-    return none;
+    return schedules_->schedules();
 }
 
 const SettingsLock& AppEnvironment::settingsLockValue() const {
@@ -701,13 +895,20 @@ std::optional<Date> AppEnvironment::settingsOpenUntil() const {
 }
 
 const PlacePresence& AppEnvironment::presence() const {
-    static const PlacePresence unknown;
-    return unknown;
+    return places_->presence();
 }
 
 const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
-    static const std::map<Uuid, OpenUsage> none;
-    return none;
+    return passes_->store().usage();
+}
+
+OpenDecisions AppEnvironment::openDecisions() const {
+    return OpenDecisions(storedBlocks(), presence(), monitor_->state().activeSession.has_value(),
+                         passes_->store());
+}
+
+std::filesystem::path AppEnvironment::dataFolder() const {
+    return dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder;
 }
 
 bool AppEnvironment::browserConnected() const {

@@ -26,6 +26,12 @@
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
+#include "Halvenmoor/opens/ObservableOpenPasses.h"
+#include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/places/PlaceLockForm.h"
+#include "Halvenmoor/places/PlacesStore.h"
+#include "Halvenmoor/schedules/ObservableSchedulesStore.h"
+#include "Halvenmoor/schedules/SchedulesView.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/sessions/SessionServices.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
@@ -41,6 +47,7 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/web/OpenDecisions.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
 
@@ -83,6 +90,9 @@ class AppEnvironment : public QObject {
         bool listenForShowWindow = true;
         std::optional<QDBusConnection> showWindowBus; // none: the session bus
         BlockPageServer::Options blockPage;           // the block page's ports and limits
+        SecretStore* secrets = nullptr;               // none: the desktop's Secret Service
+        // The places store's location source; none: the desktop's positioning.
+        std::function<std::unique_ptr<LocationSource>()> location;
 
         static Dependencies system();
     };
@@ -103,6 +113,9 @@ class AppEnvironment : public QObject {
     LockGuard& lockGuard() { return *lockGuard_; }
     // The AI connector's server; none until the container has started.
     ControlServer* control() const { return control_.get(); }
+    PlacesStore& places() { return *places_; }
+    ObservableSchedulesStore& schedules() { return *schedules_; }
+    ObservableOpenPasses& passes() { return *passes_; }
     Date offeredUpTo() const { return offeredUpTo_; }
     bool pushedSchedules() const { return pushedSchedules_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
@@ -127,6 +140,22 @@ class AppEnvironment : public QObject {
     // main thread, unless `context` is gone by then.
     void startSession(const StartSessionRequest& request, QObject* context,
                       std::function<void(const DaemonReply<Session>&)> done);
+
+    // ---- Timed opens -------------------------------------------------------
+    std::optional<OpenState> openState(const Block& block, Date now) const;
+    std::optional<OpenOffer> openOffer(const std::optional<std::string>& blockName,
+                                       const std::optional<std::string>& bundleID) const;
+    // Starts a pass when the block's open state is available.
+    bool openBlock(const Uuid& block);
+    // The running pass that ends first.
+    std::optional<OpenPass> openPasses(Date now) const;
+    // A pass has a minute left: a notification, when its block still applies.
+    void openEnding(const Uuid& block);
+
+    // Forgets a saved place and takes it out of every lock that names it;
+    // false, changing nothing, while a lock in force holds the place, and
+    // false, keeping the place, when a block that named it could not be saved.
+    bool forgetPlace(const Uuid& place);
 
     // The wall clock every part of the app reads.
     const Clock& clock() const { return *dependencies_.clock; }
@@ -161,6 +190,11 @@ class AppEnvironment : public QObject {
     BlockEditorServices blockEditorServices();
     // What the control server asks of the app.
     ControlServices controlServices();
+    // What the open controls, the schedules screen and the place lock form
+    // ask of the app; `over` is the window the settings unlock opens over.
+    OpenControlServices openControlServices();
+    SchedulesServices schedulesServices(QWidget* over);
+    PlaceLockServices placeLockServices();
     // What the unlock sheets ask of the app.
     UnlockSheetServices unlockSheetServices();
     // What the settings lock screens ask of the app.
@@ -197,6 +231,8 @@ class AppEnvironment : public QObject {
     std::optional<Date> settingsOpenUntil() const;
     const PlacePresence& presence() const;
     const std::map<Uuid, OpenUsage>& openUsage() const;
+    OpenDecisions openDecisions() const;
+    std::filesystem::path dataFolder() const;
     // A browser of the blocker's installed list is connected.
     bool browserConnected() const;
 
@@ -207,6 +243,9 @@ class AppEnvironment : public QObject {
     std::shared_ptr<BrowserBlocker> browsers_;
     std::unique_ptr<ObservableBlocksStore> blocks_;
     std::unique_ptr<ObservableHistoryStore> history_;
+    std::unique_ptr<PlacesStore> places_;
+    std::unique_ptr<ObservableSchedulesStore> schedules_;
+    std::unique_ptr<ObservableOpenPasses> passes_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::shared_ptr<NotificationCenter> notifications_;

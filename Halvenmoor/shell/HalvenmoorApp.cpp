@@ -16,6 +16,9 @@
 #include "Halvenmoor/locks/LeaveWatcher.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/opens/OpensList.h"
+#include "Halvenmoor/schedules/SchedulesView.h"
 #include "Halvenmoor/sessions/HistoryView.h"
 #include "Halvenmoor/sessions/HomeView.h"
 #include "Halvenmoor/sessions/InsightsCard.h"
@@ -93,6 +96,10 @@ void HalvenmoorApp::makeMainWindow() {
     auto* gate = new RootGate(env(), userDefaults(), [this, &browsers](QWidget* parent) {
         auto* root = new RootView(userDefaults(), parent);
         root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+        auto* schedules = new SchedulesView(env().schedulesServices(root), root);
+        QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
+                         &SchedulesView::refresh);
+        root->setSectionScreen(AppSection::schedules, schedules);
         connectSettingsOpen(*root);
         // The banner of browsers about to be closed, above every screen.
         root->setClosingBanner(new ClosingBanner(browsers));
@@ -257,6 +264,19 @@ BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
         environment.openSettingsUnlock(UnlockPurpose::blocks, QString::fromStdString(block.name), parent,
                                        std::move(closed));
     };
+    // Each row's timed-open control, counting down with the monitor.
+    services.makeRowAccessory = [&environment](const Block& block) -> QWidget* {
+        auto* control = new OpenControl(environment.openControlServices(), block);
+        QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, control, &OpenControl::refresh);
+        QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, control,
+                         &OpenControl::refresh);
+        return control;
+    };
+    services.showRowAccessory = [](QWidget* accessory, const Block& block) {
+        if (auto* control = qobject_cast<OpenControl*>(accessory)) {
+            control->setBlock(block);
+        }
+    };
     auto* view = new BlocksView(std::move(services), parent);
     // The session, the locks and the browsers change without the store.
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, view, &BlocksView::refresh);
@@ -284,6 +304,9 @@ void HalvenmoorApp::makeMenuBarExtra() {
         input.session = monitor.state().activeSession;
         input.monitorNow = monitor.now();
         input.clockNow = environment.clock().now();
+        if (const auto pass = environment.openPasses(std::max(input.monitorNow, input.clockNow))) {
+            input.pass = TimedOpenPass{QString::fromStdString(pass->name), pass->until};
+        }
         extra_->setLabelInput(input);
         panel->setSession(monitor.state().activeSession);
         if (const auto& session = monitor.state().activeSession) {
@@ -293,8 +316,17 @@ void HalvenmoorApp::makeMenuBarExtra() {
     };
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
     QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, this, relabel);
+    QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, this, relabel);
     relabel();
     connectQuickStart(*panel, environment);
+    // The blocks with timed opens and their controls.
+    auto* opens = new OpensList(environment.openControlServices(),
+                                [&environment] { return environment.blocks().blocks(); });
+    panel->setOpensList(opens);
+    QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, opens, &OpensList::refresh);
+    QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, opens, &OpensList::refresh);
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, opens,
+                     &OpensList::refresh);
 }
 
 } // namespace halvenmoor

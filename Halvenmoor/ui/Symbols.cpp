@@ -39,6 +39,11 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("bolt.fill"), QStringLiteral("bolt-fill")},
         {QStringLiteral("lightbulb"), QStringLiteral("lightbulb")},
         {QStringLiteral("lock"), QStringLiteral("lock")},
+        {QStringLiteral("map"), QStringLiteral("map")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
+        {QStringLiteral("location.slash"), QStringLiteral("location-slash")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark-circle-fill")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
     };
     return table;
 }

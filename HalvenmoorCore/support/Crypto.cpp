@@ -5,6 +5,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <stdexcept>
 
 namespace halvenmoor {
 
@@ -59,6 +60,67 @@ std::array<std::uint8_t, 32> sha256(std::string_view data) {
         throw std::runtime_error("The digest could not be computed.");
     }
     return digest;
+}
+
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext newCipherContext() {
+    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
+
+} // namespace
+
+Bytes aesGcmSeal(std::string_view plaintext, std::span<const std::uint8_t> key) {
+    if (key.size() != aesGcmKeySize) {
+        throw std::invalid_argument("The sealing key must be 32 bytes.");
+    }
+    if (plaintext.size() > INT_MAX - aesGcmNonceSize - aesGcmTagSize) {
+        throw std::invalid_argument("The text to seal is too long.");
+    }
+    Bytes box(aesGcmNonceSize + plaintext.size() + aesGcmTagSize);
+    secureRandomBytes(std::span<std::uint8_t>(box.data(), aesGcmNonceSize));
+    CipherContext context = newCipherContext();
+    int length = 0;
+    int finalLength = 0;
+    std::uint8_t* out = box.data() + aesGcmNonceSize;
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, aesGcmNonceSize, nullptr) != 1 ||
+        EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), box.data()) != 1 ||
+        EVP_EncryptUpdate(context.get(), out, &length,
+                          reinterpret_cast<const std::uint8_t*>(plaintext.data()),
+                          static_cast<int>(plaintext.size())) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), out + length, &finalLength) != 1 ||
+        static_cast<std::size_t>(length + finalLength) != plaintext.size() ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, aesGcmTagSize, out + plaintext.size()) !=
+            1) {
+        throw std::runtime_error("The text could not be sealed.");
+    }
+    return box;
+}
+
+std::optional<std::string> aesGcmOpen(std::span<const std::uint8_t> box, std::span<const std::uint8_t> key) {
+    if (key.size() != aesGcmKeySize || box.size() < aesGcmNonceSize + aesGcmTagSize || box.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    const std::size_t textSize = box.size() - aesGcmNonceSize - aesGcmTagSize;
+    std::string plaintext(textSize, '\0');
+    Bytes tag(box.end() - aesGcmTagSize, box.end());
+    CipherContext context = newCipherContext();
+    int length = 0;
+    int finalLength = 0;
+    auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, aesGcmNonceSize, nullptr) != 1 ||
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), box.data()) != 1 ||
+        EVP_DecryptUpdate(context.get(), out, &length, box.data() + aesGcmNonceSize,
+                          static_cast<int>(textSize)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, aesGcmTagSize, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out + length, &finalLength) != 1) {
+        return std::nullopt;
+    }
+    return plaintext;
 }
 
 bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -18,6 +18,7 @@
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
+#include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -34,7 +35,9 @@
 #include "platform/desktop/NotificationCenter.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/TempFolder.h"
@@ -153,6 +156,9 @@ class AppEnvironmentTest : public ::testing::Test {
         // A port of its own, so a running app and parallel tests never meet.
         dependencies.blockPage.firstPort = static_cast<std::uint16_t>(blockPagePort_);
         dependencies.blockPage.portCount = 1;
+        // The desktop's keychain and positioning are never touched by tests.
+        dependencies.secrets = &secrets_;
+        dependencies.location = [record = location_] { return std::make_unique<test::FakeLocation>(record); };
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -163,6 +169,8 @@ class AppEnvironmentTest : public ::testing::Test {
     QTemporaryDir dir_;
     test::ScratchDefaults defaults_;
     int blockPagePort_ = testing::freeLoopbackPort();
+    test::MemorySecrets secrets_;
+    std::shared_ptr<test::FakeLocation::Record> location_ = std::make_shared<test::FakeLocation::Record>();
 };
 
 TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
@@ -659,6 +667,167 @@ TEST_F(AppEnvironmentTest, TheRootGateRenamesGivenBlocksDuringOnboarding) {
     gate.refresh();
     test::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
+}
+
+} // namespace
+} // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+std::optional<Uuid> addPlace(AppEnvironment& env, const QString& name, double latitude) {
+    std::optional<std::optional<Uuid>> added;
+    env.places().add(name, latitude, 13.4, 200, [&](std::optional<Uuid> id) { added = id; });
+    EXPECT_TRUE(waitUntil([&] { return added.has_value(); }));
+    return added.value_or(std::nullopt);
+}
+
+// A timed open lets its block's app through for its minutes: it counts down,
+// warns once a minute before its end, and ends with the app closed again.
+TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
+    auto apps = std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.Game"});
+    scanner_ = apps;
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    Block games = env->blocks().blocks()[0];
+    games.apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
+    games.isEnabled = true;
+    games.openLimit = OpenLimit{2, 5};
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    const auto sweep = [&] { return sweptApps(env->client(), *apps); };
+    EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
+    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{2, 2, 5}}));
+    const auto offer = env->openOffer(std::nullopt, "org.example.Game");
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->what, "Game");
+
+    ASSERT_TRUE(env->openBlock(games.id));
+    EXPECT_FALSE(env->openBlock(games.id)) << "one pass at a time";
+    EXPECT_TRUE(sweep().empty()) << "the open block's app runs";
+    const auto pass = env->openPasses(clock_->now());
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass->until, clock_->now() + 300);
+
+    auto warnings = [&] {
+        return std::count(center_->identifiers.begin(), center_->identifiers.end(),
+                          QStringLiteral("open-ending"));
+    };
+    clock_->advance(239);
+    env->handleDaemonState(env->monitor().state());
+    EXPECT_EQ(warnings(), 0);
+    clock_->advance(1);
+    env->handleDaemonState(env->monitor().state());
+    clock_->advance(30);
+    env->handleDaemonState(env->monitor().state());
+    EXPECT_EQ(warnings(), 1);
+
+    clock_->advance(30);
+    env->handleDaemonState(env->monitor().state());
+    EXPECT_FALSE(env->openPasses(clock_->now()));
+    // The block page counts what is left by the block's name.
+    EXPECT_EQ(env->browsers()->opensLeft(games.name), 1);
+    EXPECT_EQ(env->browsers()->opensLeft("No such block"), std::nullopt);
+    EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
+    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
+}
+
+// Saved schedules reach the daemon; under the settings lock covering blocks
+// an enabled one can't be changed.
+TEST_F(AppEnvironmentTest, SchedulesAreStoredPushedAndProtectedByTheSettingsLock) {
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    Schedule schedule = scheduleFor(env->blocks().blocks()[0]);
+    schedule.enabled = true;
+    env->schedules().upsert(schedule);
+    EXPECT_TRUE(
+        waitUntil([&] { return test::stateOf(env->client()).schedules == std::vector<Schedule>{schedule}; }));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "data/schedules.json"));
+
+    env->settingsLock().setCoversBlocks(true);
+    env->settingsLock().setLock(BlockLock::delay(600));
+    ASSERT_TRUE(env->isSettingsLockEngaged());
+    EXPECT_TRUE(env->schedules().isProtected(schedule.id));
+    env->schedules().remove(schedule.id);
+    EXPECT_EQ(env->schedules().schedules().size(), 1u);
+}
+
+// Forgetting a place takes it out of the locks that name it; a block that
+// can't be saved keeps its lock, and then the place stays too.
+TEST_F(AppEnvironmentTest, AForgottenPlaceLeavesEveryLockOrStaysWhenABlockCantBeSaved) {
+    auto env = make();
+    ASSERT_TRUE(waitUntil([&] { return !env->places().loading(); }));
+    const auto home = addPlace(*env, QStringLiteral("Home"), 52.5);
+    const auto work = addPlace(*env, QStringLiteral("Work"), 52.6);
+    ASSERT_TRUE(home && work);
+    Block block = env->blocks().blocks()[0];
+    block.lock = BlockLock::location(PlaceMode::only, {*home, *work});
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+
+    // The store refuses every save.
+    env->blocks().store().isLocked = [](const Block&) { return true; };
+    EXPECT_FALSE(env->forgetPlace(*home));
+    ASSERT_EQ(env->places().places().size(), 2u);
+    EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
+
+    env->blocks().store().isLocked = [](const Block&) { return false; };
+    EXPECT_TRUE(env->forgetPlace(*home));
+    EXPECT_EQ(env->places().places().size(), 1u);
+    EXPECT_EQ(env->blocks().block(block.id)->lock, BlockLock::location(PlaceMode::only, {*work}));
+}
+
+} // namespace
+} // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+// The app's places survive its restarts: sealed in the data folder under the
+// key the keychain keeps.
+TEST_F(AppEnvironmentTest, PlacesStaySealedAcrossRestartsOfTheApp) {
+    std::vector<Place> before;
+    {
+        auto env = make();
+        ASSERT_TRUE(addPlace(*env, QStringLiteral("Masjid"), 21.4));
+        before = env->places().places();
+    }
+    const auto sealed = std::filesystem::path(dir_.path().toStdString()) / "data/places.sealed";
+    ASSERT_TRUE(std::filesystem::exists(sealed));
+    auto again = make();
+    ASSERT_TRUE(waitUntil([&] { return !again->places().loading(); }));
+    EXPECT_EQ(again->places().places(), before);
+    EXPECT_FALSE(again->places().unreadable());
+}
+
+// A place lock is chosen in the lock sheet through the place form: the
+// place picked there is what the stored lock names.
+TEST_F(AppEnvironmentTest, APlaceLockIsChosenThroughThePlaceForm) {
+    auto env = make();
+    const auto library = addPlace(*env, QStringLiteral("Library"), 52.5);
+    ASSERT_TRUE(library);
+    Block block = env->blocks().blocks()[0];
+    block.websites.clear();
+    block.presets.clear();
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    QWidget window;
+    env->openLockSheet(block, &window);
+    LockSheet* sheet = window.findChild<LockSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->choose(LockKind::location);
+    PlaceLockForm* form = sheet->findChild<PlaceLockForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(sheet->mainButton()->isEnabled()) << "no place chosen yet";
+    form->togglePlace(*library);
+    ASSERT_TRUE(sheet->mainButton()->isEnabled());
+    sheet->mainButton()->click();
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    EXPECT_TRUE(sheet->confirmation()->informativeText().contains(QStringLiteral("Library")));
+    for (QAbstractButton* button : sheet->confirmation()->buttons()) {
+        if (button->text() == localized(QStringLiteral("Set lock"))) {
+            button->click();
+        }
+    }
+    EXPECT_EQ(env->blocks().block(block.id)->lock, BlockLock::location(PlaceMode::only, {*library}));
 }
 
 } // namespace

@@ -35,6 +35,14 @@
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/places/PlaceLockForm.h"
+#include "Halvenmoor/places/PlacePicker.h"
+#include "Halvenmoor/places/PlacesStore.h"
+#include "Halvenmoor/schedules/ObservableSchedulesStore.h"
+#include "Halvenmoor/schedules/ScheduleEditor.h"
+#include "Halvenmoor/schedules/SchedulesView.h"
+#include "Halvenmoor/schedules/WeekdayNames.h"
 #include "Halvenmoor/sessions/FirmExitSheet.h"
 #include "Halvenmoor/sessions/HistoryView.h"
 #include "Halvenmoor/sessions/HomeView.h"
@@ -70,7 +78,10 @@
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+#include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/Berlin.h"
 #include "tests/support/FakeClock.h"
 
@@ -862,6 +873,117 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
             save(window, QStringLiteral("home-%1-%2")
                              .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name()));
         }
+    }
+}
+
+// The schedules screen with an overnight, a short and a switched-off
+// schedule, and the editor of a new one.
+TEST_F(ScreensTest, SchedulesScreenAndEditor) {
+    QTemporaryDir folder;
+    ObservableSchedulesStore store(folder.path().toStdString());
+    const std::vector<Block> blocks{sampleBlock("Deep Work", false), sampleBlock("Social", false)};
+    store.upsert(Schedule{Uuid::random(),
+                          blocks[0].id,
+                          Tier::firm,
+                          {Weekday::monday, Weekday::wednesday, Weekday::friday},
+                          {9, 0},
+                          {12, 30},
+                          true});
+    store.upsert(
+        Schedule{Uuid::random(), blocks[1].id, Tier::gentle, {Weekday::friday}, {22, 0}, {6, 0}, true});
+    store.upsert(
+        Schedule{Uuid::random(), blocks[1].id, Tier::locked, {Weekday::tuesday}, {14, 0}, {14, 10}, false});
+    SchedulesServices services;
+    services.store = &store;
+    services.blocks = [blocks] { return blocks; };
+    services.guardAvailable = [] { return true; };
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        SchedulesView view(services);
+        view.resize(980, 700);
+        view.setLayoutDirection(QApplication::layoutDirection());
+        view.show();
+        save(view, QStringLiteral("schedules-%1").arg(look.name()));
+
+        ScheduleEditorServices editorServices;
+        editorServices.blocks = services.blocks;
+        editorServices.guardAvailable = services.guardAvailable;
+        ScheduleEditor editor(
+            editorServices,
+            Schedule{Uuid::random(), blocks[0].id, Tier::firm, {Weekday::monday}, {9, 0}, {10, 0}, true},
+            true, std::vector<Weekday>(mondayFirst.begin(), mondayFirst.end()));
+        editor.setLayoutDirection(QApplication::layoutDirection());
+        editor.show();
+        save(editor, QStringLiteral("schedule-editor-%1").arg(look.name()));
+    }
+}
+
+// The place picker with a pin dropped beside a saved place, and the place
+// lock form with two places, one chosen and one here, while location is off.
+TEST_F(ScreensTest, PlacePickerAndPlaceLockForm) {
+    QTemporaryDir folder;
+    test::MemorySecrets secrets;
+    auto record = std::make_shared<test::FakeLocation::Record>();
+    record->state = LocationSource::denied;
+    PlacesStore::Services placeServices;
+    placeServices.secrets = &secrets;
+    placeServices.location = std::make_unique<test::FakeLocation>(record);
+    PlacesStore places(folder.path().toStdString(), std::move(placeServices));
+    std::vector<Uuid> ids;
+    for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
+        std::optional<std::optional<Uuid>> added;
+        places.add(QString::fromUtf8(name), latitude, 13.405, 250,
+                   [&](std::optional<Uuid> id) { added = id; });
+        ASSERT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        ASSERT_TRUE(*added);
+        ids.push_back(**added);
+    }
+    places.takeFix(LocationFix{52.5230, 13.405, 30, Date::now()});
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        PlacePicker picker(places, {});
+        picker.setLayoutDirection(QApplication::layoutDirection());
+        picker.show();
+        picker.map()->showRegion({52.5215, 13.405}, 1600);
+        picker.dropPin({52.5212, 13.400});
+        picker.setRadius(327);
+        QTest::keyClicks(picker.nameField(), QStringLiteral("Library"));
+        save(picker, QStringLiteral("place-picker-%1").arg(look.name()));
+
+        PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
+        form.setFixedWidth(520);
+        form.setLayoutDirection(QApplication::layoutDirection());
+        form.show();
+        save(form, QStringLiteral("place-lock-form-%1").arg(look.name()));
+    }
+}
+
+// The open control's four faces.
+TEST_F(ScreensTest, OpenControls) {
+    const std::vector<std::pair<QString, OpenState>> faces{
+        {QStringLiteral("available"), OpenState{OpenState::Available{2, 3, 5}}},
+        {QStringLiteral("open"), OpenState{OpenState::Open{Date::now() + 272, 300}}},
+        {QStringLiteral("spent"), OpenState{OpenState::Spent{}}},
+        {QStringLiteral("paused"), OpenState{OpenState::Paused{}}},
+    };
+    for (const Look& look : allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        QWidget strip;
+        strip.setLayoutDirection(QApplication::layoutDirection());
+        auto* column = new QVBoxLayout(&strip);
+        column->setContentsMargins(16, 16, 16, 16);
+        for (const auto& [name, face] : faces) {
+            OpenControlServices services;
+            services.state = [face](const Block&, Date) { return std::optional<OpenState>(face); };
+            services.now = [] { return Date::now(); };
+            column->addWidget(new OpenControl(services, sampleBlock("Social", false), &strip));
+        }
+        strip.resize(360, 160);
+        strip.show();
+        save(strip, QStringLiteral("open-controls-%1").arg(look.name()));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/desktop/QtKeychainStore.h"
 #include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/ChildModes.h"
 
@@ -21,43 +22,7 @@ namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-
-// An in-memory secret service that can be told to fail. Like the real one
-// it answers from the event loop, never from inside the call.
-class MemorySecrets final : public SecretStore {
-  public:
-    void read(const std::string& service, const std::string& account, QObject* context,
-              ReadDone done) override {
-        std::optional<Bytes> value;
-        if (const auto found = items.find({service, account}); !failReads && found != items.end()) {
-            value = found->second;
-        }
-        later(context, [value, done] { done(value); });
-    }
-    void write(const std::string& service, const std::string& account, const Bytes& value, QObject* context,
-               WriteDone done) override {
-        if (!failWrites) {
-            items[{service, account}] = garbleWrites ? Bytes{0} : value;
-        }
-        later(context, [stored = !failWrites, done] { done(stored); });
-    }
-    void remove(const std::string& service, const std::string& account, QObject* context,
-                RemoveDone done) override {
-        items.erase({service, account});
-        later(context, done);
-    }
-
-    std::map<std::pair<std::string, std::string>, Bytes> items;
-    bool failReads = false;
-    bool failWrites = false;
-    bool garbleWrites = false;
-
-  private:
-    static void later(QObject* context, std::function<void()> call) {
-        QMetaObject::invokeMethod(context != nullptr ? context : QCoreApplication::instance(),
-                                  std::move(call), Qt::QueuedConnection);
-    }
-};
+using test::MemorySecrets;
 
 // The keychain's calls, each waited for in the event loop. Each checks
 // first that the call itself returned without reporting.

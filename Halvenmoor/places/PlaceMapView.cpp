@@ -1,0 +1,222 @@
+#include "Halvenmoor/places/PlaceMapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
+
+namespace halvenmoor {
+
+namespace {
+
+constexpr double metresPerDegree = 111320;
+constexpr qreal zoomSide = 24;
+
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
+
+// Metres per degree of longitude at a latitude, never quite 0 at the poles.
+double metresPerLongitude(double latitude) {
+    return std::max(metresPerDegree * std::cos(radians(latitude)), 1.0);
+}
+
+QString coordinateText(PlaceMapView::Coordinate at) {
+    return QStringLiteral("%1, %2").arg(at.latitude, 0, 'f', 5).arg(at.longitude, 0, 'f', 5);
+}
+
+} // namespace
+
+PlaceMapView::PlaceMapView(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::CrossCursor);
+    setMinimumSize(200, 160);
+    followLookAndLanguage(this, [this] { update(); });
+}
+
+void PlaceMapView::showRegion(Coordinate centre, double span) {
+    centre_ = centre;
+    const double side = std::max<double>(std::min(width(), height()), 1);
+    metresPerPoint_ = std::clamp(span / side, minMetresPerPoint, maxMetresPerPoint);
+    update();
+}
+
+void PlaceMapView::zoomBy(double factor) {
+    metresPerPoint_ = std::clamp(metresPerPoint_ / factor, minMetresPerPoint, maxMetresPerPoint);
+    update();
+}
+
+void PlaceMapView::setCircles(std::vector<Circle> circles) {
+    circles_ = std::move(circles);
+    update();
+}
+
+void PlaceMapView::setPin(std::optional<Coordinate> pin, const QString& title) {
+    pin_ = pin;
+    pinTitle_ = title;
+    update();
+}
+
+QPointF PlaceMapView::pointOf(Coordinate at) const {
+    const double x =
+        (at.longitude - centre_.longitude) * metresPerLongitude(centre_.latitude) / metresPerPoint_;
+    const double y = -(at.latitude - centre_.latitude) * metresPerDegree / metresPerPoint_;
+    return QPointF(width() / 2.0 + x, height() / 2.0 + y);
+}
+
+std::optional<PlaceMapView::Coordinate> PlaceMapView::coordinateAt(QPointF point) const {
+    const double latitude =
+        centre_.latitude - (point.y() - height() / 2.0) * metresPerPoint_ / metresPerDegree;
+    double longitude = centre_.longitude +
+                       (point.x() - width() / 2.0) * metresPerPoint_ / metresPerLongitude(centre_.latitude);
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || latitude < -90 || latitude > 90) {
+        return std::nullopt;
+    }
+    longitude = std::remainder(longitude, 360.0);
+    return Coordinate{latitude, longitude};
+}
+
+QRectF PlaceMapView::zoomButton(bool in) const {
+    const qreal x = width() - zoomSide - 8;
+    return QRectF(x, in ? 8 : 8 + zoomSide + 4, zoomSide, zoomSide);
+}
+
+void PlaceMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), color(PaletteColor::surface));
+
+    // A graticule at a step that leaves some 60 points between lines.
+    const double wanted = 60 * metresPerPoint_ / metresPerDegree;
+    double step = 1e-5;
+    for (const double each : {1e-5, 2e-5, 5e-5, 1e-4, 2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2,
+                              5e-2, 0.1,  0.2,  0.5,  1.0,  2.0,  5.0,  10.0, 15.0, 30.0}) {
+        step = each;
+        if (each >= wanted) {
+            break;
+        }
+    }
+    painter.setPen(QPen(color(PaletteColor::contrast, 0.07), 1));
+    const auto topLeft = coordinateAt(QPointF(0, 0)).value_or(Coordinate{90, centre_.longitude - 180});
+    const auto bottomRight =
+        coordinateAt(QPointF(width(), height())).value_or(Coordinate{-90, centre_.longitude + 180});
+    for (double lat = std::floor(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step) {
+        const qreal y = pointOf({lat, centre_.longitude}).y();
+        painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+    const double west =
+        centre_.longitude - (width() / 2.0) * metresPerPoint_ / metresPerLongitude(centre_.latitude);
+    const double east =
+        centre_.longitude + (width() / 2.0) * metresPerPoint_ / metresPerLongitude(centre_.latitude);
+    for (double lon = std::floor(west / step) * step; lon <= east; lon += step) {
+        const qreal x = pointOf({centre_.latitude, lon}).x();
+        painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+    }
+
+    for (const Circle& circle : circles_) {
+        const QPointF centre = pointOf(circle.centre);
+        const qreal radius = circle.radius / metresPerPoint_;
+        if (circle.accent) {
+            painter.setPen(QPen(color(PaletteColor::accent), 2));
+            painter.setBrush(color(PaletteColor::accent, 0.22));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color(PaletteColor::inkMuted, 0.25));
+        }
+        painter.drawEllipse(centre, radius, radius);
+    }
+
+    if (pin_) {
+        const QPointF at = pointOf(*pin_);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(color(PaletteColor::accent));
+        painter.drawEllipse(at, 7, 7);
+        painter.setFont(fonts::caption());
+        painter.setPen(color(PaletteColor::ink));
+        const QRectF label(at.x() - 100, at.y() - 30, 200, 18);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignBottom, pinTitle_);
+    }
+
+    // Zoom buttons.
+    for (const bool in : {true, false}) {
+        const QRectF button = zoomButton(in);
+        fillWithBorder(painter, button, 6, color(PaletteColor::raised), color(PaletteColor::line));
+        painter.setPen(QPen(color(PaletteColor::ink), 1.6));
+        const QPointF mid = button.center();
+        painter.drawLine(mid - QPointF(5, 0), mid + QPointF(5, 0));
+        if (in) {
+            painter.drawLine(mid - QPointF(0, 5), mid + QPointF(0, 5));
+        }
+    }
+
+    // The coordinates of the pin, or of the centre without one; always
+    // written left to right.
+    painter.setFont(monospacedDigitFont(11));
+    painter.setPen(color(PaletteColor::inkMuted));
+    painter.setLayoutDirection(Qt::LeftToRight);
+    painter.drawText(rect().adjusted(8, 0, -8, -6), Qt::AlignLeft | Qt::AlignBottom,
+                     coordinateText(pin_.value_or(centre_)));
+}
+
+void PlaceMapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    pressedAt_ = event->position();
+    pressedCentre_ = centre_;
+    dragged_ = false;
+}
+
+void PlaceMapView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_) {
+        return;
+    }
+    const QPointF moved = event->position() - *pressedAt_;
+    if (!dragged_ && moved.manhattanLength() < 4) {
+        return;
+    }
+    dragged_ = true;
+    centre_.latitude =
+        std::clamp(pressedCentre_.latitude + moved.y() * metresPerPoint_ / metresPerDegree, -85.0, 85.0);
+    centre_.longitude = std::remainder(
+        pressedCentre_.longitude - moved.x() * metresPerPoint_ / metresPerLongitude(pressedCentre_.latitude),
+        360.0);
+    update();
+}
+
+void PlaceMapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressedAt_) {
+        return;
+    }
+    pressedAt_.reset();
+    if (dragged_) {
+        return;
+    }
+    const QPointF at = event->position();
+    if (zoomButton(true).contains(at)) {
+        zoomBy(2);
+        return;
+    }
+    if (zoomButton(false).contains(at)) {
+        zoomBy(0.5);
+        return;
+    }
+    if (const auto coordinate = coordinateAt(at); coordinate && onClick) {
+        onClick(*coordinate);
+    }
+}
+
+void PlaceMapView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0) {
+        zoomBy(std::pow(1.25, steps));
+    }
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,144 @@
+#include "Halvenmoor/places/PlacePicker.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/places/PlacesStore.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/PlainField.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetHeader.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "HalvenmoorCore/model/Place.h"
+
+namespace halvenmoor {
+
+PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> onSave, QWidget* parent)
+    : QDialog(parent), places_(places), onSave_(std::move(onSave)) {
+    setModal(true);
+    setFixedWidth(660);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new SheetHeader(
+        localized(QStringLiteral("Click the map to drop a pin")), localized(QStringLiteral("Add a place")),
+        [this] { reject(); }, this);
+    header->setContentsMargins(24, 22, 24, 16);
+    column->addWidget(header);
+
+    map_ = new PlaceMapView(this);
+    map_->setFixedHeight(300);
+    map_->onClick = [this](PlaceMapView::Coordinate at) { dropPin(at); };
+    column->addWidget(map_);
+
+    auto* form = new QVBoxLayout;
+    form->setContentsMargins(24, 18, 24, 18);
+    form->setSpacing(14);
+    name_ = new QLineEdit(this);
+    name_->setPlaceholderText(localized(QStringLiteral("Masjid, home, work…")));
+    applyPlainFieldLook(name_);
+    name_->setFixedWidth(240);
+    connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    form->addWidget(new FormRow(localized(QStringLiteral("Name")), false, name_, this));
+
+    auto* area = new QWidget(this);
+    auto* areaRow = new QHBoxLayout(area);
+    areaRow->setContentsMargins(0, 0, 0, 0);
+    slider_ = new QSlider(Qt::Horizontal, area);
+    slider_->setRange(static_cast<int>(Place::radiusRange.lowerBound),
+                      static_cast<int>(Place::radiusRange.upperBound));
+    slider_->setFixedWidth(180);
+    slider_->setValue(static_cast<int>(startRadius));
+    slider_->setAccessibleName(localized(QStringLiteral("Area")));
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) { setRadius(value); });
+    radiusLabel_ = new TextLabel(QString(), monospacedDigitFont(13, QFont::Medium), PaletteColor::ink, area);
+    radiusLabel_->setMinimumWidth(52);
+    radiusLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    areaRow->addWidget(slider_);
+    areaRow->addWidget(radiusLabel_);
+    form->addWidget(new FormRow(localized(QStringLiteral("Area")), true, area, this));
+
+    auto* foot = new QHBoxLayout;
+    foot->setSpacing(10);
+    // True here: no map service is asked; only the pins are drawn.
+    auto* note =
+        new TextLabel(localized(QStringLiteral(
+                          "No map service: only your pins are drawn. Pins are encrypted on this computer.")),
+                      systemFont(11), PaletteColor::inkFaint, this);
+    note->setWordWrap(true);
+    foot->addWidget(note, 1);
+    foot->addWidget(new SheetButton(
+        localized(QStringLiteral("Cancel")), false, true, [this] { reject(); }, this));
+    save_ = new SheetButton(
+        localized(QStringLiteral("Save place")), true, false, [this] { save(); }, this);
+    foot->addWidget(save_);
+    form->addLayout(foot);
+    column->addLayout(form);
+
+    // Without a location of its own the map starts over the saved places.
+    const auto& saved = places_.places();
+    if (!saved.empty()) {
+        map_->showRegion({saved.front().latitude, saved.front().longitude}, 4000);
+    }
+    connect(&places_, &PlacesStore::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+double PlacePicker::steppedRadius(double value) {
+    const double stepped = std::round(value / 50) * 50;
+    return std::clamp(stepped, Place::radiusRange.lowerBound, Place::radiusRange.upperBound);
+}
+
+void PlacePicker::dropPin(PlaceMapView::Coordinate at) {
+    pin_ = at;
+    refresh();
+}
+
+void PlacePicker::setRadius(double value) {
+    radius_ = steppedRadius(value);
+    refresh();
+}
+
+void PlacePicker::refresh() {
+    std::vector<PlaceMapView::Circle> circles;
+    for (const Place& place : places_.places()) {
+        circles.push_back({{place.latitude, place.longitude}, place.radius, false});
+    }
+    if (pin_) {
+        circles.push_back({*pin_, radius_, true});
+    }
+    map_->setCircles(std::move(circles));
+    map_->setPin(pin_, name_->text().isEmpty() ? localized(QStringLiteral("Here")) : name_->text());
+    radiusLabel_->setText(localized(QStringLiteral("%lld metres"), {static_cast<long long>(radius_)}));
+    save_->setEnabled(pin_.has_value());
+}
+
+void PlacePicker::save() {
+    if (!pin_) {
+        return;
+    }
+    const QPointer<PlacePicker> self(this);
+    auto onSave = onSave_;
+    places_.add(name_->text(), pin_->latitude, pin_->longitude, radius_, [onSave](std::optional<Uuid> id) {
+        if (id && onSave) {
+            onSave(*id);
+        }
+    });
+    accept();
+}
+
+void PlacePicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color(PaletteColor::raised));
+}
+
+} // namespace halvenmoor

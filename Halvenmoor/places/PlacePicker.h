@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+
+#include "Halvenmoor/places/PlaceMapView.h"
+#include "HalvenmoorCore/support/Uuid.h"
+
+class QLineEdit;
+class QSlider;
+
+namespace halvenmoor {
+
+class PlacesStore;
+class SheetButton;
+class TextLabel;
+
+// The sheet that saves a new place: click the map to drop a pin, name the
+// spot and choose how large an area around it counts (100 to 1000 metres in
+// steps of 50). Saving adds the place to the store and tells `onSave` its id;
+// the sheet closes also when the store could not save (its error says why).
+class PlacePicker : public QDialog {
+    Q_OBJECT
+
+  public:
+    static constexpr double startRadius = 200;
+
+    PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> onSave, QWidget* parent = nullptr);
+
+    // The slider's value as stored: the nearest multiple of 50.
+    static double steppedRadius(double value);
+
+    PlaceMapView* map() const { return map_; }
+    QSlider* slider() const { return slider_; }
+    QLineEdit* nameField() const { return name_; }
+    SheetButton* saveButton() const { return save_; }
+    TextLabel* radiusLabel() const { return radiusLabel_; }
+    double radius() const { return radius_; }
+
+    // A click on the map at that coordinate.
+    void dropPin(PlaceMapView::Coordinate at);
+    void setRadius(double value);
+    void save();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void refresh();
+
+    PlacesStore& places_;
+    std::function<void(const Uuid&)> onSave_;
+    PlaceMapView* map_;
+    QLineEdit* name_;
+    QSlider* slider_;
+    TextLabel* radiusLabel_;
+    SheetButton* save_;
+    std::optional<PlaceMapView::Coordinate> pin_;
+    double radius_ = startRadius;
+};
+
+} // namespace halvenmoor

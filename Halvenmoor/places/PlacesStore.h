@@ -1,0 +1,130 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "HalvenmoorCore/model/Place.h"
+#include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/support/Base64.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "platform/desktop/Keychain.h"
+#include "platform/desktop/LocationSource.h"
+
+namespace halvenmoor {
+
+// The user's saved places, sealed in places.sealed under a key kept in the
+// keychain (never in a file), and where the machine is relative to them.
+//
+// A file that exists but can't be opened is never overwritten or replaced
+// by an empty list: the store turns unreadable, says so, and after an hour
+// counted from the first failure (kept across restarts in a marker file)
+// lets place rules stop applying; only then may the places be wiped.
+//
+// The keychain answers later, so loading finishes on the event loop: until
+// then the store is `loading()`, knows no places (so place rules stay in
+// force) and refuses saves. Location fixes are asked for every 45 s while
+// `setNeeded(true)` holds, and never otherwise. Main thread only.
+class PlacesStore : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Services {
+        SecretStore* secrets = nullptr;              // none: the desktop's Secret Service
+        std::unique_ptr<LocationSource> location;    // none: the desktop's positioning
+        std::function<Date()> now{};                 // the wall clock; none: the system's
+        std::function<void()> pause{};               // 100 ms before the second read; none: a real sleep
+        std::function<void()> openPrivacySettings{}; // where location permission is given
+    };
+
+    static constexpr const char* keyAccount = "places-key";
+    static constexpr const char* olderService = "com.halvenmoor.dev";
+    static constexpr int pollSeconds = 45;
+    static constexpr double switchDelay = 3600; // seconds until unreadable places stop applying
+    static constexpr double fixWindow = 60;     // seconds a fix may lie from now
+
+    PlacesStore(const std::filesystem::path& folder, Services services, QObject* parent = nullptr);
+    ~PlacesStore() override;
+
+    const std::vector<Place>& places() const { return places_; }
+    const PlacePresence& presence() const { return presence_; }
+    int authorization() const { return authorization_; }
+    const std::optional<QString>& error() const { return error_; }
+    bool unreadable() const { return unreadable_; }
+    bool readOnly() const { return readOnly_; }
+    bool loading() const { return loading_; }
+    bool needed() const { return needed_; }
+    const std::filesystem::path& url() const { return url_; }
+    std::filesystem::path markerURL() const;
+
+    // Adds and saves a place; `done` gets its id, or none when saving failed
+    // (the place is taken out again and `error` says why). Always answers
+    // later, on the event loop.
+    using Added = std::function<void(std::optional<Uuid>)>;
+    void add(const QString& name, double latitude, double longitude, double radius, Added done);
+    // Removes every place with that id and saves; the caller has checked the locks.
+    void remove(const Uuid& id);
+    // Sets the radius of the first place with that id and saves; an unknown
+    // id changes nothing.
+    void setRadius(const Uuid& id, double radius);
+    void requestAuthorization();
+    // Starts (asking at once) or stops the 45-second fixes.
+    void setNeeded(bool needed);
+    // Wipes unreadable places, only once place rules have stopped applying.
+    void reset();
+    // Switches place rules off once the hour after the first failed read is
+    // over by the wall clock (a sleep of the machine counts). Runs every
+    // minute while unreadable; the hour's own timer covers a clock set back.
+    void checkUnreadableSwitch();
+    // One fix, as the location source delivers it.
+    void takeFix(const LocationFix& fix);
+
+    // After saves, presence changes, the hour's switch and a reset: the app's
+    // enforcement pass.
+    std::function<void()> onChange;
+
+  signals:
+    // Anything the views show changed.
+    void changed();
+
+  private:
+    void load();
+    void chooseKey(std::string sealed);
+    void tryOlderKey(std::string sealed);
+    void finishLoad(const std::string& plaintext, const Bytes& key);
+    void markUnreadable();
+    void savePlaces(std::function<void(bool)> done);
+    void writeSealed(std::function<void(bool)> done);
+    void keySettled();
+    void refreshKnown();
+    void callChange();
+    Date now() const;
+    void poll();
+
+    Services services_;
+    Keychain keychain_;
+    std::filesystem::path url_;
+    std::vector<Place> places_;
+    PlacePresence presence_;
+    int authorization_ = LocationSource::notDetermined;
+    std::optional<QString> error_;
+    std::optional<Bytes> key_;
+    bool unreadable_ = false;
+    bool readOnly_ = false;
+    bool loading_ = false;
+    bool needed_ = false;
+    bool settlingKey_ = false;
+    std::vector<std::function<void()>> waitingForKey_;
+    QTimer ticker_;
+    QTimer unreadableSwitch_;
+    QTimer unreadableCheck_;
+    Date firstFailure_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,66 @@
+#include "platform/desktop/QtLocationSource.h"
+
+#include <limits>
+
+#include <QGeoPositionInfoSource>
+
+namespace halvenmoor {
+
+std::unique_ptr<LocationSource> LocationSource::system() {
+    return std::make_unique<QtLocationSource>();
+}
+
+QtLocationSource::QtLocationSource(QObject* parent) : QObject(parent) {
+    source_ = QGeoPositionInfoSource::createDefaultSource(this);
+    if (source_ == nullptr) {
+        authorization_ = denied;
+        return;
+    }
+    source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    connect(source_, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
+        setAuthorization(authorized);
+        if (!onFix || !info.isValid()) {
+            return;
+        }
+        LocationFix fix;
+        fix.latitude = info.coordinate().latitude();
+        fix.longitude = info.coordinate().longitude();
+        fix.accuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                           ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
+                           : std::numeric_limits<double>::quiet_NaN();
+        fix.timestamp = Date::fromUnix(static_cast<double>(info.timestamp().toMSecsSinceEpoch()) / 1000.0);
+        onFix(fix);
+    });
+    connect(source_, &QGeoPositionInfoSource::errorOccurred, this,
+            [this](QGeoPositionInfoSource::Error error) {
+                if (error == QGeoPositionInfoSource::AccessError) {
+                    setAuthorization(denied);
+                }
+                // Other failures: the next request asks again.
+            });
+}
+
+QtLocationSource::~QtLocationSource() = default;
+
+void QtLocationSource::requestFix() {
+    if (source_ != nullptr) {
+        source_->requestUpdate();
+    }
+}
+
+void QtLocationSource::requestAuthorization() {
+    // Asking for a fix is what makes the desktop ask the user.
+    requestFix();
+}
+
+void QtLocationSource::setAuthorization(int value) {
+    if (authorization_ == value) {
+        return;
+    }
+    authorization_ = value;
+    if (onAuthorizationChanged) {
+        onAuthorizationChanged();
+    }
+}
+
+} // namespace halvenmoor

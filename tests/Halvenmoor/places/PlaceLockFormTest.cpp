@@ -1,0 +1,134 @@
+#include "Halvenmoor/places/PlaceLockForm.h"
+
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/places/PlacesStore.h"
+#include "Halvenmoor/ui/RowGroup.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "tests/Halvenmoor/places/FakeLocation.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/MemorySecrets.h"
+
+namespace halvenmoor {
+namespace {
+
+class PlaceLockFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location = std::make_unique<test::FakeLocation>(location);
+        places = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
+    }
+    Uuid add(const QString& name) {
+        std::optional<std::optional<Uuid>> added;
+        places->add(name, 1, 2, 200, [&](std::optional<Uuid> id) { added = id; });
+        EXPECT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        return added->value();
+    }
+    PlaceLockServices services() {
+        PlaceLockServices made;
+        made.isLocked = [this](const Uuid& id) { return lockedPlaces.contains(id); };
+        made.forgetPlace = [this](const Uuid& id) {
+            forgotten.push_back(id);
+            places->remove(id);
+        };
+        return made;
+    }
+    template <class Widget> QList<Widget*> controls(QWidget* row) {
+        return row->findChildren<Widget*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    QTemporaryDir folder;
+    test::MemorySecrets secrets;
+    std::shared_ptr<test::FakeLocation::Record> location = std::make_shared<test::FakeLocation::Record>();
+    std::unique_ptr<PlacesStore> places;
+    std::set<Uuid> lockedPlaces;
+    std::vector<Uuid> forgotten;
+};
+
+TEST_F(PlaceLockFormTest, WithoutPlacesOnlyAProminentAddShowsAndNoLockIsBuilt) {
+    PlaceLockForm form(*places, services(), {});
+    EXPECT_TRUE(form.banner()->isHidden());
+    EXPECT_EQ(form.list(), nullptr);
+    EXPECT_TRUE(form.addButton()->isProminent());
+    EXPECT_FALSE(form.buildsLock());
+}
+
+TEST_F(PlaceLockFormTest, ChoosingDeletingAndLockedPlaces) {
+    const Uuid home = add(QStringLiteral("Home"));
+    const Uuid work = add(QStringLiteral("Work"));
+    lockedPlaces = {work};
+    PlaceLockForm form(*places, services(), {});
+    ASSERT_NE(form.list(), nullptr);
+    EXPECT_EQ(form.list()->rowCount(), 2);
+    EXPECT_FALSE(form.addButton()->isProminent());
+
+    form.togglePlace(home);
+    EXPECT_EQ(form.placeIDs(), std::set<Uuid>{home});
+    EXPECT_TRUE(form.buildsLock());
+    {
+        // Location denied: the banner shows and no lock is built, whatever is chosen.
+        test::MemorySecrets otherSecrets;
+        auto denied = std::make_shared<test::FakeLocation::Record>();
+        denied->state = LocationSource::denied;
+        PlacesStore::Services deniedServices;
+        deniedServices.secrets = &otherSecrets;
+        deniedServices.location = std::make_unique<test::FakeLocation>(denied);
+        QTemporaryDir otherFolder;
+        PlacesStore otherPlaces(otherFolder.path().toStdString(), std::move(deniedServices));
+        PlaceLockForm deniedForm(otherPlaces, services(), {home});
+        EXPECT_FALSE(deniedForm.banner()->isHidden());
+        EXPECT_FALSE(deniedForm.buildsLock());
+    }
+
+    // A locked place can be chosen but neither resized nor deleted.
+    QWidget* locked = form.row(work);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_FALSE(controls<QSlider>(locked).front()->isEnabled());
+    form.togglePlace(work);
+    EXPECT_EQ(form.placeIDs(), (std::set<Uuid>{home, work}));
+
+    form.deletePlace(home);
+    EXPECT_EQ(form.placeIDs(), std::set<Uuid>{work});
+    EXPECT_EQ(forgotten, std::vector<Uuid>{home});
+    ASSERT_TRUE(test::waitUntil([&] { return form.list() != nullptr && form.list()->rowCount() == 1; }));
+}
+
+TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesAreOff) {
+    places.reset();
+    {
+        QFile file(folder.filePath(QStringLiteral("places.sealed")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40, 'x'));
+    }
+    SetUp();
+    ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
+    PlaceLockForm fresh(*places, services(), {});
+    EXPECT_TRUE(fresh.forgetButton()->isHidden());
+    EXPECT_FALSE(fresh.errorLabel()->isHidden());
+
+    // An hour-old failure: the rules are off at once.
+    places.reset();
+    {
+        QFile marker(folder.filePath(QStringLiteral("places.sealed.unreadable")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("1000");
+    }
+    SetUp();
+    ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
+    PlaceLockForm form(*places, services(), {});
+    EXPECT_FALSE(form.forgetButton()->isHidden());
+    form.forgetButton()->click();
+    EXPECT_TRUE(form.forgetButton()->isHidden());
+    EXPECT_TRUE(form.errorLabel()->isHidden());
+    EXPECT_TRUE(form.addButton()->isProminent());
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,275 @@
+#include "Halvenmoor/places/PlacesStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/web/PlacesFile.h"
+#include "tests/Halvenmoor/places/FakeLocation.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+using test::waitUntil;
+using testing::fileContents;
+using testing::fileMode;
+using testing::TempFolder;
+
+const Date startUp = Date::fromUnix(1797327005);
+
+class PlacesStoreTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<PlacesStore> open() {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location = std::make_unique<test::FakeLocation>(location);
+        services.now = [this] { return now; };
+        services.pause = [] {};
+        services.openPrivacySettings = [this] { ++privacyOpened; };
+        auto store = std::make_unique<PlacesStore>(folder.path(), std::move(services));
+        store->onChange = [this] { ++changes; };
+        waitUntil([&] { return !store->loading(); });
+        return store;
+    }
+    std::optional<Uuid> add(PlacesStore& store, const QString& name, double radius = 200) {
+        std::optional<std::optional<Uuid>> result;
+        store.add(name, 52.52, 13.405, radius, [&](std::optional<Uuid> id) { result = id; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    }
+    std::optional<Bytes> storedKey(const std::string& service = Keychain::serviceName) const {
+        const auto found = secrets.items.find({service, PlacesStore::keyAccount});
+        return found != secrets.items.end() ? std::optional<Bytes>(found->second) : std::nullopt;
+    }
+    void sealWith(const Bytes& key, const std::vector<Place>& places) {
+        const Bytes sealed = PlacesFile::seal(places, key);
+        folder.write("places.sealed", std::string(sealed.begin(), sealed.end()));
+    }
+    std::filesystem::path file() const { return folder / "places.sealed"; }
+    std::filesystem::path marker() const { return folder / "places.sealed.unreadable"; }
+
+    TempFolder folder;
+    test::MemorySecrets secrets;
+    std::shared_ptr<test::FakeLocation::Record> location = std::make_shared<test::FakeLocation::Record>();
+    Date now = startUp;
+    int changes = 0;
+    int privacyOpened = 0;
+};
+
+TEST_F(PlacesStoreTest, TheFirstAddMakesTheKeyAndPlacesStaySealedAcrossRestarts) {
+    auto store = open();
+    EXPECT_TRUE(store->places().empty());
+    EXPECT_EQ(store->presence().known, std::set<Uuid>{});
+    EXPECT_TRUE(secrets.items.empty());
+
+    const auto home = add(*store, QStringLiteral("  Home\t"));
+    ASSERT_TRUE(home);
+    const auto key = storedKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32u);
+    const std::string sealed = fileContents(file());
+    const std::string plaintext = PlacesFile::encode(store->places());
+    EXPECT_EQ(sealed.size(), 12 + plaintext.size() + 16);
+    EXPECT_EQ(fileMode(file()), 0600u);
+    EXPECT_EQ(sealed.find("Home"), std::string::npos);
+    EXPECT_EQ(store->places()[0].name, "Home");
+    EXPECT_EQ(changes, 1);
+
+    // Blank names are numbered; a trailing line break is kept.
+    add(*store, QStringLiteral("   "));
+    add(*store, QStringLiteral("Masjid\n"));
+    EXPECT_EQ(store->places()[1].name, "Place 2");
+    EXPECT_EQ(store->places()[2].name, "Masjid\n");
+
+    const auto before = store->places();
+    store.reset();
+    auto again = open();
+    EXPECT_EQ(again->places(), before);
+    EXPECT_FALSE(again->error());
+    EXPECT_EQ(again->presence().known->size(), 3u);
+}
+
+TEST_F(PlacesStoreTest, TwoFirstAddsAtOnceMakeOneKeyThatOpensBoth) {
+    auto store = open();
+    std::vector<std::optional<Uuid>> results;
+    store->add(QStringLiteral("Home"), 1, 2, 200, [&](std::optional<Uuid> id) { results.push_back(id); });
+    store->add(QStringLiteral("Work"), 3, 4, 200, [&](std::optional<Uuid> id) { results.push_back(id); });
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
+    EXPECT_TRUE(results[0] && results[1]);
+    store.reset();
+    auto again = open();
+    EXPECT_FALSE(again->unreadable());
+    EXPECT_EQ(again->places().size(), 2u);
+}
+
+TEST_F(PlacesStoreTest, AFileWithoutItsKeyIsUnreadableAndNeverOverwritten) {
+    sealWith(Bytes(32, 1), {Place{Uuid::random(), "Work", 1, 2, 300}});
+    const std::string before = fileContents(file());
+    auto store = open();
+    EXPECT_TRUE(store->unreadable());
+    EXPECT_EQ(
+        store->error(),
+        QStringLiteral("Saved places can't be read on this Mac. Place locks stop applying within an hour."));
+    EXPECT_FALSE(store->presence().known);
+    EXPECT_FALSE(store->presence().placesUnreadable);
+    EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));
+
+    EXPECT_FALSE(add(*store, QStringLiteral("New")));
+    EXPECT_TRUE(store->places().empty());
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save places."));
+    EXPECT_EQ(fileContents(file()), before);
+    EXPECT_TRUE(secrets.items.empty()); // no key is made while the file exists
+    // Not yet an hour: the places can't be wiped.
+    store->reset();
+    EXPECT_TRUE(std::filesystem::exists(file()));
+}
+
+TEST_F(PlacesStoreTest, TheHourCountsFromTheMarkerAndOnlyAFiniteMarkerCounts) {
+    folder.write("places.sealed", std::string(27, 'x'));
+    for (const char* bad : {"nan", "inf", "-inf", "soon"}) {
+        folder.write("places.sealed.unreadable", bad);
+        auto store = open();
+        EXPECT_TRUE(store->unreadable());
+        // A marker that is no finite number never switches the rules off; it
+        // is written again with the time of this start.
+        EXPECT_FALSE(store->presence().placesUnreadable) << bad;
+        EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp)) << bad;
+    }
+    // Fifty minutes before this start: the rules go ten minutes later, also
+    // when the machine slept through them.
+    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3000));
+    auto recent = open();
+    EXPECT_FALSE(recent->presence().placesUnreadable);
+    now = startUp + 599;
+    recent->checkUnreadableSwitch();
+    EXPECT_FALSE(recent->presence().placesUnreadable);
+    const int before = changes;
+    now = startUp + 600;
+    recent->checkUnreadableSwitch();
+    EXPECT_TRUE(recent->presence().placesUnreadable);
+    EXPECT_EQ(changes, before + 1);
+    now = startUp;
+
+    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3601));
+    auto old = open();
+    EXPECT_TRUE(old->presence().placesUnreadable);
+
+    // Once the rules are off, the places can be forgotten and begun afresh.
+    old->reset();
+    EXPECT_FALSE(old->unreadable());
+    EXPECT_FALSE(old->error());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_TRUE(add(*old, QStringLiteral("Home")));
+}
+
+TEST_F(PlacesStoreTest, AKeyOnlyUnderTheOlderServiceIsCopiedAndUsed) {
+    const Bytes older(32, 4);
+    const Place place{Uuid::random(), "Home", 1, 2, 300};
+    sealWith(older, {place});
+    secrets.items[{PlacesStore::olderService, PlacesStore::keyAccount}] = older;
+    secrets.items[{Keychain::serviceName, PlacesStore::keyAccount}] = Bytes(32, 9); // opens nothing
+    auto store = open();
+    EXPECT_EQ(store->places(), std::vector<Place>{place});
+    EXPECT_TRUE(waitUntil([&] { return storedKey() == older; }));
+    EXPECT_EQ(storedKey(PlacesStore::olderService), older);
+}
+
+TEST_F(PlacesStoreTest, AnUndecodableEntryIsLeftOutAndTheFileKeptAsideAndRewritten) {
+    const Bytes key(32, 5);
+    secrets.items[{Keychain::serviceName, PlacesStore::keyAccount}] = key;
+    const Place good{Uuid::random(), "Home", 1, 2, 300};
+    std::string withBad = PlacesFile::encode({good});
+    withBad.insert(withBad.size() - 1, R"(,{"name":"no id"})");
+    const Bytes sealed = aesGcmSeal(withBad, key);
+    folder.write("places.sealed", std::string(sealed.begin(), sealed.end()));
+    auto store = open();
+    EXPECT_EQ(store->places(), std::vector<Place>{good});
+    const auto rewritten = PlacesFile::open(fileContents(file()), key);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(PlacesFile::decode(*rewritten)->elements, std::vector<Place>{good});
+    const auto names = testing::folderNames(folder.path());
+    EXPECT_EQ(
+        std::count_if(names.begin(), names.end(),
+                      [](const std::string& name) { return name.starts_with("places.sealed.damaged-"); }),
+        1);
+}
+
+TEST_F(PlacesStoreTest, AKeyThatCantBeStoredSavesNothingAndALaterGoodSaveEndsTheError) {
+    secrets.failWrites = true;
+    auto store = open();
+    EXPECT_FALSE(add(*store, QStringLiteral("Home")));
+    EXPECT_EQ(store->error(),
+              QStringLiteral("Could not store the encryption key, so places were not saved."));
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    secrets.failWrites = false;
+    const auto home = add(*store, QStringLiteral("Home"));
+    ASSERT_TRUE(home);
+
+    // A write that fails (the file's place is taken by a folder) leaves an
+    // error; the next save that reaches the file ends it.
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    store->setRadius(*home, 400);
+    EXPECT_TRUE(waitUntil([&] { return store->error().has_value(); }));
+    EXPECT_EQ(store->error(), QStringLiteral("Could not save places."));
+    std::filesystem::remove(file());
+    store->setRadius(*home, 450);
+    EXPECT_TRUE(waitUntil([&] { return !store->error().has_value(); }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file()));
+
+    // An unknown id saves nothing and tells nobody.
+    const int before = changes;
+    store->setRadius(Uuid::random(), 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, before);
+}
+
+TEST_F(PlacesStoreTest, FixesAreFoldedInOnlyWhenRecentAndSureAndPollingFollowsTheNeed) {
+    auto store = open();
+    const auto home = add(*store, QStringLiteral("Home"));
+    ASSERT_TRUE(home);
+    changes = 0;
+    const Place& place = store->places()[0];
+    auto fix = [&](double accuracy, double age) {
+        store->takeFix(LocationFix{place.latitude, place.longitude, accuracy, now - age});
+    };
+    fix(-1, 0);
+    fix(std::nan(""), 0);
+    fix(50, 60);
+    fix(50, -60);
+    fix(600, 0);
+    EXPECT_FALSE(store->presence().inside);
+    EXPECT_EQ(changes, 0);
+    fix(50, 59);
+    EXPECT_EQ(store->presence().inside, std::set<Uuid>{*home});
+    EXPECT_EQ(changes, 1);
+    fix(40, 0); // the same places inside: nobody is told
+    EXPECT_EQ(changes, 1);
+
+    store->setNeeded(true);
+    store->setNeeded(true);
+    EXPECT_EQ(location->requests, 1);
+    store->setNeeded(false);
+    store->setNeeded(true);
+    EXPECT_EQ(location->requests, 2);
+
+    // Permission: asked once when never asked, the settings otherwise.
+    location->state = LocationSource::notDetermined;
+    auto fresh = open();
+    fresh->requestAuthorization();
+    EXPECT_EQ(location->permissionAsks, 1);
+    location->state = LocationSource::denied;
+    auto denied = open();
+    denied->requestAuthorization();
+    EXPECT_EQ(privacyOpened, 1);
+}
+
+} // namespace
+} // namespace halvenmoor
