@@ -17,6 +17,7 @@
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/web/BlocksFile.h"
 #include "HalvenmoorCore/web/SchedulesStore.h"
+#include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 
@@ -31,16 +32,7 @@ using namespace std::chrono_literals;
 
 class ScheduleEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(bus_.address().isEmpty());
-        const QDir root(home_.path());
-        for (const char* folder : {"data/Halvenmoor", "config", "run"}) {
-            ASSERT_TRUE(root.mkpath(QLatin1String(folder)));
-        }
-        std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
-        std::filesystem::permissions(root.filePath(QStringLiteral("run")).toStdString(),
-                                     std::filesystem::perms::owner_all);
-    }
+    void SetUp() override { ASSERT_FALSE(bus_.address().isEmpty()); }
 
     void TearDown() override {
         if (app_.state() != QProcess::NotRunning) {
@@ -49,22 +41,10 @@ class ScheduleEndToEndTest : public ::testing::Test {
         }
     }
 
-    std::filesystem::path data() const {
-        return std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor";
-    }
+    std::filesystem::path data() const { return home_.data(); }
 
     void launch() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "HALVENMOOR_RESOURCES"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const QDir root(home_.path());
-        environment.insert(QStringLiteral("HOME"), root.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        QProcessEnvironment environment = home_.environment(bus_.address());
         // Weekdays and hours of the schedule are the app's local ones.
         environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         app_.setProcessEnvironment(environment);
@@ -88,7 +68,7 @@ class ScheduleEndToEndTest : public ::testing::Test {
     }
 
     test::PrivateSessionBus bus_;
-    QTemporaryDir home_;
+    test::AppHome home_;
     QProcess app_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 
 #ifndef HALVENMOOR_APP_PATH
@@ -37,14 +38,7 @@ enum class LockState { none, waiting, holding };
 
 class AppProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(bus_.address().isEmpty());
-        const QDir root(home_.path());
-        for (const char* folder : {"data", "config", "run"}) {
-            ASSERT_TRUE(root.mkpath(QLatin1String(folder)));
-        }
-        ::chmod(root.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 0700);
-    }
+    void SetUp() override { ASSERT_FALSE(bus_.address().isEmpty()); }
 
     void TearDown() override {
         for (auto& process : processes_) {
@@ -57,18 +51,8 @@ class AppProcessTest : public ::testing::Test {
 
     QProcess& launch(const QStringList& arguments = {}, bool withBus = true) {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "HALVENMOOR_RESOURCES"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const QDir root(home_.path());
-        environment.insert(QStringLiteral("HOME"), root.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           withBus ? bus_.address() : QStringLiteral("unix:path=/nonexistent/bus"));
+        const QProcessEnvironment environment =
+            home_.environment(withBus ? bus_.address() : QStringLiteral("unix:path=/nonexistent/bus"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
@@ -132,7 +116,7 @@ class AppProcessTest : public ::testing::Test {
     }
 
     test::PrivateSessionBus bus_;
-    QTemporaryDir home_;
+    test::AppHome home_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
