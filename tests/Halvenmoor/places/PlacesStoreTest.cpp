@@ -113,9 +113,9 @@ TEST_F(PlacesStoreTest, AFileWithoutItsKeyIsUnreadableAndNeverOverwritten) {
     const std::string before = fileContents(file());
     auto store = open();
     EXPECT_TRUE(store->unreadable());
-    EXPECT_EQ(
-        store->error(),
-        QStringLiteral("Saved places can't be read on this Mac. Place locks stop applying within an hour."));
+    EXPECT_EQ(store->error(),
+              QStringLiteral(
+                  "Saved places can't be read on this computer. Place locks stop applying within an hour."));
     EXPECT_FALSE(store->presence().known);
     EXPECT_FALSE(store->presence().placesUnreadable);
     EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));

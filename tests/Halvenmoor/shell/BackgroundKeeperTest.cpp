@@ -146,8 +146,8 @@ TEST(BackgroundSectionTest, WhatTheSwitchShows) {
     using Status = BackgroundKeeper::Status;
     using Content = BackgroundSection::Content;
     const QString alsoAtLogin = QStringLiteral("Also starts at login.");
-    const QString approve =
-        QStringLiteral("Allow Halven Moor in System Settings › General › Login Items & Extensions.");
+    const QString approve = QStringLiteral(
+        "Allow Halven Moor to start when you log in, in your desktop's startup applications settings.");
     const QString lockedOn = QStringLiteral("Can't be turned off while something is locked.");
     struct Case {
         const char* what;
