@@ -18,30 +18,6 @@
 namespace halvenmoor {
 namespace {
 
-// The whole response to a GET of the target; empty when nothing answers.
-std::string fetch(int port, const std::string& target) {
-    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const timeval timeout{10, 0};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return {};
-    }
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-    EXPECT_FALSE(sendFully(socket.get(), request));
-    std::string response;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::recv(socket.get(), buffer, sizeof buffer, 0)) > 0) {
-        response.append(buffer, static_cast<std::size_t>(count));
-    }
-    return response;
-}
-
 class BlockPageServiceTest : public ::testing::Test {
   protected:
     int start() {
@@ -69,7 +45,7 @@ TEST_F(BlockPageServiceTest, ShowsTheStoredReasonAndGoalsAsTextAndFollowsTheirCh
         QStringList{QStringLiteral("quran"), QStringLiteral("nonsense"), QStringLiteral("focus")});
     const int port = start();
 
-    const std::string page = fetch(port, "/?site=x.test&block=%3Cscript%3E");
+    const std::string page = testing::loopbackGet(port, "/?site=x.test&block=%3Cscript%3E");
     EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_NE(page.find(R"(<html lang="en" dir="ltr">)"), std::string::npos);
     EXPECT_NE(page.find("<title>Blocked by Halven Moor</title>"), std::string::npos);
@@ -83,7 +59,7 @@ TEST_F(BlockPageServiceTest, ShowsTheStoredReasonAndGoalsAsTextAndFollowsTheirCh
 
     // What the main thread writes reaches the next page.
     defaults_->remove(QStringLiteral("onboardingReason"));
-    const std::string changed = fetch(port, "/");
+    const std::string changed = testing::loopbackGet(port, "/");
     EXPECT_NE(changed.find("<blockquote dir=\"auto\">For Qur'an  \u00b7  Focused time</blockquote><section>"),
               std::string::npos);
     EXPECT_EQ(changed.find("alert(1)"), std::string::npos);
@@ -93,7 +69,7 @@ TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
     const test::LanguageScope arabic(AppLanguage::Choice::arabic);
     defaults_->setValue(QStringLiteral("onboardingGoals"), QStringList{QStringLiteral("salah")});
     const int port = start();
-    const std::string page = fetch(port, "/");
+    const std::string page = testing::loopbackGet(port, "/");
     EXPECT_NE(page.find(R"(<html lang="ar" dir="rtl">)"), std::string::npos);
     EXPECT_NE(page.find("<title>حظره Halven Moor</title>"), std::string::npos);
     EXPECT_NE(page.find("<blockquote dir=\"auto\">من أجل \u2068الصلاة\u2069</blockquote>"),
@@ -106,9 +82,9 @@ TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
 TEST_F(BlockPageServiceTest, AnnouncesEachServedPageOnTheMainThreadOnly) {
     const int port = start();
     QSignalSpy served(service_.get(), &BlockPageService::blockPageServed);
-    EXPECT_TRUE(fetch(port, "/favicon.ico").starts_with("HTTP/1.1 404 Not Found\r\n"));
-    EXPECT_TRUE(fetch(port, "/").starts_with("HTTP/1.1 200 OK\r\n"));
-    EXPECT_TRUE(fetch(port, "/?x").starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(testing::loopbackGet(port, "/favicon.ico").starts_with("HTTP/1.1 404 Not Found\r\n"));
+    EXPECT_TRUE(testing::loopbackGet(port, "/").starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(testing::loopbackGet(port, "/?x").starts_with("HTTP/1.1 200 OK\r\n"));
     for (int i = 0; i < 1000 && served.count() < 2; ++i) {
         QTest::qWait(10);
     }

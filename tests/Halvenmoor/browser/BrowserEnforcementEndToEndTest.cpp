@@ -33,6 +33,7 @@
 #include "HalvenmoorCore/web/RuleCompiler.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
 #include "platform/browser/NativeHostInstaller.h"
+#include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/TempFolder.h"
@@ -49,29 +50,6 @@ using testing::TempFolder;
 
 const std::filesystem::path extension =
     std::filesystem::path(HALVENMOOR_SOURCE_DIR) / "browser-extension" / "chromium";
-
-// The whole answer to a GET of `target` on the loopback port; empty when
-// nothing answers.
-std::string fetch(int port, const std::string& target) {
-    const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const timeval timeout{10, 0};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        sendFully(socket.get(),
-                  "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n")) {
-        return {};
-    }
-    std::string answer;
-    char buffer[65536];
-    for (ssize_t got = 0; (got = ::recv(socket.get(), buffer, sizeof buffer, 0)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    return answer;
-}
 
 class BrowserEnforcementEndToEndTest : public ::testing::Test {
   protected:
@@ -287,7 +265,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
     // The tab got the very bytes the app serves: the page head and one of
     // its sections, built from this home's defaults.
     const int port = std::stoi(match[1].str());
-    const std::string served = fetch(port, landed.substr(landed.find('/', 7)));
+    const std::string served = testing::loopbackGet(port, landed.substr(landed.find('/', 7)));
     QSettings defaults(QString::fromStdString(defaultsPath().string()), QSettings::IniFormat);
     AppBlockPageContent content(defaults);
     const auto inputs = content.inputs();
@@ -299,7 +277,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
         expected.insert(BlockPage::response(BlockPageAnswer::page, parts.top + section + parts.bottom));
     }
     EXPECT_TRUE(expected.contains(served)) << served.substr(0, 600);
-    EXPECT_EQ(fetch(port, "/elsewhere"), BlockPage::response(BlockPageAnswer::notFound, {}));
+    EXPECT_EQ(testing::loopbackGet(port, "/elsewhere"), BlockPage::response(BlockPageAnswer::notFound, {}));
 }
 
 TEST_F(BrowserEnforcementEndToEndTest, ASearchIsRewrittenToStrictSafeSearch) {
