@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/sessions/DayTurns.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/text/Formatters.h"
@@ -75,6 +76,7 @@ HistoryView::HistoryView(ObservableHistoryStore& history, const Clock& clock, Ca
     connect(&history_, &ObservableHistoryStore::recordsChanged, this, &HistoryView::refresh);
     connect(&history_, &ObservableHistoryStore::saveFailedChanged, this, &HistoryView::refresh);
     connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, &HistoryView::refresh);
+    new DayTurns(this, clock_, calendar_, [this] { refresh(); });
     refresh();
 }
 

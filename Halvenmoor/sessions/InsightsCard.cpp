@@ -10,6 +10,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/sessions/DayTurns.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/text/Localized.h"
@@ -110,6 +111,7 @@ InsightsCard::InsightsCard(ObservableHistoryStore& history, std::function<Date()
     column_->setSpacing(0);
     connect(&history_, &ObservableHistoryStore::recordsChanged, this, &InsightsCard::refresh);
     connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, &InsightsCard::refresh);
+    new DayTurns(this, clock_, calendar_, [this] { refresh(); });
     refresh();
 }
 
