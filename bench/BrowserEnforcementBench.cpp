@@ -31,13 +31,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/support/Json.h"
-#include "HalvenmoorCore/support/SecureWrite.h"
-#include "HalvenmoorCore/web/RuleCompiler.h"
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -59,19 +56,7 @@ class Setup {
         block.name = "Focus";
         block.websites = {WebsiteRule{"blocked.test", false}};
         block.isEnabled = true;
-        Session session;
-        session.id = Uuid::random();
-        session.blockID = block.id;
-        session.blockName = block.name;
-        session.tier = Tier::gentle;
-        session.startedAt = Date::now();
-        session.endsAt = session.startedAt + 3600;
-        session.rules = RuleCompiler::compile(block, Tier::gentle);
-        session.ownerUID = static_cast<std::uint32_t>(::getuid());
-        DaemonState state;
-        state.activeSession = session;
-        if (writeSecurely(writeJson(toJson(state, JsonCodec::iso())),
-                          folder_ / "data/Halvenmoor/state.json")) {
+        if (testing::writeRunningSession(block, 3600, folder_ / "data/Halvenmoor/state.json")) {
             throw std::runtime_error("could not write the state");
         }
 

@@ -30,12 +30,12 @@
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
 #include "HalvenmoorCore/web/BlockPage.h"
-#include "HalvenmoorCore/web/RuleCompiler.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
 
 #if !defined(HALVENMOOR_APP_PATH) || !defined(HALVENMOOR_BRIDGE_PATH) || !defined(HALVENMOOR_SOURCE_DIR)
@@ -81,18 +81,7 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
 
     // A session of the block that the daemon finds when the app starts.
     void writeRunningSession(const Block& block) {
-        Session session;
-        session.id = Uuid::random();
-        session.blockID = block.id;
-        session.blockName = block.name;
-        session.tier = Tier::gentle;
-        session.startedAt = Date::now();
-        session.endsAt = session.startedAt + 600;
-        session.rules = RuleCompiler::compile(block, Tier::gentle);
-        session.ownerUID = static_cast<std::uint32_t>(::getuid());
-        DaemonState state;
-        state.activeSession = session;
-        ASSERT_FALSE(writeSecurely(writeJson(toJson(state, JsonCodec::iso())), statePath()));
+        ASSERT_FALSE(testing::writeRunningSession(block, 600, statePath()));
     }
 
     std::filesystem::path statePath() const { return folder_ / "data" / "Halvenmoor" / "state.json"; }
