@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -18,18 +17,8 @@
 
 namespace halvenmoor {
 
-namespace {
-
-QFont commandFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(11);
-    return font;
-}
-
-} // namespace
-
 CommandLabel::CommandLabel(const QString& command, QWidget* parent) : QLabel(parent), command_(command) {
-    setFont(commandFont());
+    setFont(monospacedFont(11));
     // A path reads left to right in every language.
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -33,7 +33,7 @@ void CodeText::setCode(const QString& code) {
 }
 
 int CodeText::heightForWidth(int width) const {
-    const QFontMetrics metrics(monospacedDigitFont(13));
+    const QFontMetrics metrics(monospacedFont(13));
     int height = metrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * inset()), 100000), textFlags, code_)
                      .height();
     if (maxLines_ > 0) {
@@ -47,7 +47,7 @@ QSize CodeText::sizeHint() const {
 }
 
 QSize CodeText::minimumSizeHint() const {
-    return QSize(80, QFontMetrics(monospacedDigitFont(13)).lineSpacing() + 2 * inset());
+    return QSize(80, QFontMetrics(monospacedFont(13)).lineSpacing() + 2 * inset());
 }
 
 void CodeText::paintEvent(QPaintEvent*) {
@@ -61,7 +61,7 @@ void CodeText::paintEvent(QPaintEvent*) {
     const QRect area = rect().adjusted(inset(), inset(), -inset(), -inset());
     painter.setClipRect(area);
     painter.setPen(color(PaletteColor::ink));
-    painter.setFont(monospacedDigitFont(13));
+    painter.setFont(monospacedFont(13));
     painter.drawText(area, textFlags, code_);
 }
 

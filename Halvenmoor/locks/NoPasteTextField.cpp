@@ -33,7 +33,7 @@ NoPasteTextField::NoPasteTextField(const QString& placeholder, QWidget* parent) 
     applyPlainFieldLook(this);
     setPlaceholderText(placeholder);
     // A text to copy is read left to right in every language.
-    setFont(monospacedDigitFont(13));
+    setFont(monospacedFont(13));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAcceptDrops(false);

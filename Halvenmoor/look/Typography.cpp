@@ -31,8 +31,13 @@ QFont systemFont(qreal points, QFont::Weight weight) {
 }
 
 QFont monospacedDigitFont(qreal points, QFont::Weight weight) {
-    // DejaVu Sans Mono keeps every digit the same width, so a countdown
-    // doesn't shift as it runs.
+    // Noto Sans and Noto Sans Arabic draw every digit the same width already,
+    // so a countdown doesn't shift as it runs; a monospaced family here would
+    // also space out the words around the digits, Arabic ones worst.
+    return systemFont(points, weight);
+}
+
+QFont monospacedFont(qreal points, QFont::Weight weight) {
     QFont font = systemFont(points, weight);
     font.setFamilies(QStringList{QStringLiteral("DejaVu Sans Mono")} + fontFamilies());
     return font;
