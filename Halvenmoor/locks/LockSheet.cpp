@@ -11,11 +11,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "Halvenmoor/locks/CodeText.h"
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/CodeText.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainDateField.h"

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "Halvenmoor/locks/CodeText.h"
 #include "Halvenmoor/locks/LeaveWatcher.h"
 #include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
@@ -18,6 +17,7 @@
 #include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/CodeText.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"

@@ -10,6 +10,7 @@
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/CodeText.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -38,20 +39,7 @@ FirmExitSheet::FirmExitSheet(const SessionViewServices& services, NowViewModel& 
             fonts::body(), PaletteColor::inkMuted);
         instruction->setWordWrap(true);
         column->addWidget(instruction);
-        // A break may fall after any character: the text has no spaces to break at.
-        QString shown;
-        for (const QChar c : text_) {
-            shown += c;
-            shown += QChar(0x200B);
-        }
-        auto* code = new TextLabel(shown, QFont(QStringLiteral("monospace"), 13), PaletteColor::ink);
-        code->setWordWrap(true);
-        code->setLayoutDirection(Qt::LeftToRight);
-        code->setTextInteractionFlags(Qt::NoTextInteraction);
-        code->setContentsMargins(12, 12, 12, 12);
-        code->setObjectName(QStringLiteral("codeBox"));
-        code->setStyleSheet(QStringLiteral("#codeBox { background: %1; border-radius: 6px; }")
-                                .arg(color(PaletteColor::raised).name()));
+        auto* code = new CodeText(text_, true, 0, this);
         column->addWidget(code);
         if (services.typingField) {
             auto field = services.typingField(

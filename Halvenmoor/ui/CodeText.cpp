@@ -1,4 +1,4 @@
-#include "Halvenmoor/locks/CodeText.h"
+#include "Halvenmoor/ui/CodeText.h"
 
 #include <algorithm>
 
