@@ -136,6 +136,11 @@ void LockSheetModel::loadCurrentLock() {
     }
 }
 
+bool LockSheetModel::passwordsMatch() const {
+    // Canonically equivalent spellings of a letter are the same password.
+    return normalizedNFC(form_.password) == normalizedNFC(form_.confirm);
+}
+
 bool LockSheetModel::isComplete() const {
     switch (form_.kind) {
     case LockKind::none:
@@ -149,9 +154,7 @@ bool LockSheetModel::isComplete() const {
     case LockKind::restart:
         return services_.bootSessionID && services_.bootSessionID().has_value();
     case LockKind::password:
-        // Canonically equivalent spellings of a letter are the same password.
-        return !form_.password.empty() && form_.noResetOK &&
-               normalizedNFC(form_.password) == normalizedNFC(form_.confirm);
+        return !form_.password.empty() && form_.noResetOK && passwordsMatch();
     case LockKind::location:
         return !form_.placeIDs.empty() && services_.placesAuthorizedAlways &&
                services_.placesAuthorizedAlways();
@@ -378,7 +381,7 @@ std::optional<std::pair<QString, QString>> LockSheetModel::hintCard() const {
 }
 
 std::optional<QString> LockSheetModel::passwordMismatch() const {
-    if (form_.confirm.empty() || form_.confirm == form_.password) {
+    if (form_.confirm.empty() || passwordsMatch()) {
         return std::nullopt;
     }
     return localized(QStringLiteral("The passwords don't match."));

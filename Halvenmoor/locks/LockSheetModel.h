@@ -175,6 +175,8 @@ class LockSheetModel {
     Date now() const;
 
   private:
+    bool passwordsMatch() const;
+
     LockSheetServices services_;
     Block block_;
     OnSave onSave_;

@@ -347,6 +347,10 @@ TEST(LockSheetModelTest, TheHintCardsFollowTheKindAndThePath) {
     EXPECT_EQ(forBlock.passwordMismatch(), localized(QStringLiteral("The passwords don't match.")));
     forBlock.form().confirm = "Tovrenqua4";
     EXPECT_FALSE(forBlock.passwordMismatch());
+    forBlock.form().password = "caf\xC3\xA9";
+    forBlock.form().confirm = "cafe\xCC\x81";
+    EXPECT_FALSE(forBlock.passwordMismatch()) << "the same password, composed and decomposed";
+    forBlock.form().password = forBlock.form().confirm = "Tovrenqua4";
     EXPECT_FALSE(forBlock.isComplete()) << "not without the no-reset acknowledgement";
 }
 
