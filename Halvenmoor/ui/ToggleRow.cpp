@@ -46,6 +46,10 @@ void ToggleRow::setOn(bool on) {
     switch_->setChecked(on);
 }
 
+QString ToggleRow::detail() const {
+    return detail_->text();
+}
+
 void ToggleRow::setDetail(const std::optional<QString>& detail) {
     detail_->setText(detail.value_or(QString()));
     detail_->setVisible(detail.has_value());

@@ -35,6 +35,7 @@ class ToggleRow : public QWidget {
     // The bound value changed elsewhere; no signal.
     void setOn(bool on);
     void setDetail(const std::optional<QString>& detail);
+    QString detail() const;
     void setWarning(const std::optional<ToggleWarning>& warnOn) { warnOn_ = warnOn; }
 
     // A request to switch, as a click or the accessibility toggle makes it.

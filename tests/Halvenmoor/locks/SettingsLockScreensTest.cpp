@@ -80,6 +80,7 @@ TEST_F(SettingsLockScreensTest, TheSectionShowsTheLockInForceAndWhenItsCoverCanB
         EXPECT_EQ(section.chooseButton()->isProminent(), c.prominent);
         EXPECT_EQ(section.coverRow()->isEnabled(), c.coverEnabled);
         EXPECT_EQ(section.coverRow()->isOn(), c.covers);
+        EXPECT_EQ(section.coverRow()->detail(), localized(QString::fromUtf8(c.detail)));
         section.chooseButton()->click();
     }
     EXPECT_EQ(chosen, int(cases.size()));
