@@ -33,6 +33,8 @@ std::optional<TextTable> readTableFile(const std::filesystem::path& path) {
 }
 
 // The tables in use, each read once per process from the resource folder.
+// The default table takes the Linux wordings over its own once, here, so a
+// lookup stays one search.
 const TextTable* cachedTable(AppLanguage::Choice language, const QString& table) {
     static std::mutex mutex;
     static std::map<std::pair<AppLanguage::Choice, QString>, std::optional<TextTable>> tables;
@@ -40,7 +42,13 @@ const TextTable* cachedTable(AppLanguage::Choice language, const QString& table)
     auto key = std::make_pair(language, table);
     auto it = tables.find(key);
     if (it == tables.end()) {
-        it = tables.emplace(key, loadTextTable(resourceDirectory(), language, table)).first;
+        std::optional<TextTable> loaded = loadTextTable(resourceDirectory(), language, table);
+        if (loaded && table.isEmpty()) {
+            if (const auto wordings = loadTextTable(resourceDirectory(), language, linuxTable())) {
+                loaded->overlay(*wordings);
+            }
+        }
+        it = tables.emplace(key, std::move(loaded)).first;
     }
     return it->second ? &*it->second : nullptr;
 }
@@ -68,16 +76,8 @@ QString localizedIn(const TextTable* table, AppLanguage::Choice language, const 
 
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments, const QString& table) {
     const AppLanguage::Choice language = AppLanguage::snapshot();
-    const std::span<const TextArgument> values(arguments.begin(), arguments.size());
-    if (table.isEmpty()) {
-        // Texts that name another system's menus and panes keep their keys,
-        // so every caller gets this system's wording without knowing.
-        const TextTable* linux = cachedTable(language, linuxTable());
-        if (linux != nullptr && linux->find(key) != nullptr) {
-            return localizedIn(linux, language, key, values);
-        }
-    }
-    return localizedIn(cachedTable(language, table), language, key, values);
+    return localizedIn(cachedTable(language, table), language, key,
+                       std::span<const TextArgument>(arguments.begin(), arguments.size()));
 }
 
 QString linuxTable() {

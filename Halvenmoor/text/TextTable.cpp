@@ -105,6 +105,12 @@ std::optional<TextTable> TextTable::parse(const QByteArray& json, QStringList* p
     return table;
 }
 
+void TextTable::overlay(const TextTable& other) {
+    for (const auto& [key, entry] : other.entries_) {
+        entries_.insert_or_assign(key, entry);
+    }
+}
+
 const TextEntry* TextTable::find(const QString& key) const {
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;

@@ -62,6 +62,8 @@ class TextTable {
     static std::optional<TextTable> parse(const QByteArray& json, QStringList* problems = nullptr);
 
     const TextEntry* find(const QString& key) const;
+    // Takes every entry of `other`, replacing entries of the same key.
+    void overlay(const TextTable& other);
     const std::map<QString, TextEntry>& entries() const { return entries_; }
 
     // The entry's wording for these arguments, still with its placeholders.
