@@ -23,6 +23,7 @@
 #include "daemon/SessionError.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -201,9 +202,7 @@ TEST_F(ControlServerTest, ARequestLeftQueuedWhenTheServerGoesIsToldTheAppIsClosi
     auto asked = std::async(std::launch::async, [this] {
         return ControlChannel::send({"get_status", JSONValue()}, socketPath(), 10);
     });
-    while (clock_->reads() == 0) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(testing::eventually([this] { return clock_->reads() > 0; }));
     server_.reset();
     EXPECT_EQ(asked.get(), (Reply{false, "Halven Moor is closing."}));
 }
