@@ -14,7 +14,7 @@
 namespace halvenmoor {
 
 HoldToEndButton::HoldToEndButton(double seconds, std::function<void()> action, QWidget* parent)
-    : QWidget(parent), seconds_(seconds), action_(std::move(action)), count_(seconds) {
+    : QWidget(parent), action_(std::move(action)), count_(seconds) {
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(40);
     setAccessibleName(localized(QStringLiteral("Hold for %lld seconds to end the session"),

@@ -45,7 +45,6 @@ class HoldToEndButton : public QWidget {
     void endHold();
     static bool isHoldKey(const QKeyEvent* event);
 
-    double seconds_;
     std::function<void()> action_;
     HoldCount count_;
     QTimer* timer_ = nullptr;

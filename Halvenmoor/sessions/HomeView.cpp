@@ -144,7 +144,6 @@ HomeView::HomeView(HomeServices services, QWidget* browserCard, QWidget* insight
         shownLines_.reset();
         refresh();
     });
-    refresh();
 }
 
 HomeView::Active HomeView::entry(const Block& block) const {
