@@ -75,9 +75,9 @@ HistoryView::HistoryView(ObservableHistoryStore& history, const Clock& clock, Ca
     layout->addWidget(scroll);
     connect(&history_, &ObservableHistoryStore::recordsChanged, this, &HistoryView::refresh);
     connect(&history_, &ObservableHistoryStore::saveFailedChanged, this, &HistoryView::refresh);
-    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, &HistoryView::refresh);
     new DayTurns(this, clock_, calendar_, [this] { refresh(); });
-    refresh();
+    // Its colours are fixed when it is built: build it again on a new look.
+    followLookAndLanguage(this, [this] { refresh(); });
 }
 
 void HistoryView::refresh() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -13,7 +12,9 @@
 #include "Halvenmoor/sessions/DayTurns.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/text/FormatDuration.h"
+#include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/model/Streaks.h"
@@ -25,14 +26,10 @@ namespace {
 
 // Very short weekday names in the app language, in the calendar's week order.
 std::array<QString, 7> weekdayLabels(int firstWeekday) {
-    const QLocale locale(AppLanguage::snapshot() == AppLanguage::Choice::arabic ? QLocale::Arabic
-                                                                                : QLocale::English);
     std::array<QString, 7> labels;
     const auto order = WeekFigures::weekdayOrder(firstWeekday);
     for (std::size_t i = 0; i < 7; ++i) {
-        // Qt counts Monday = 1 ... Sunday = 7; ours starts with Sunday = 1.
-        const int qtDay = order[i] == 1 ? 7 : order[i] - 1;
-        labels[i] = locale.standaloneDayName(qtDay, QLocale::NarrowFormat);
+        labels[i] = veryShortWeekdayName(order[i]);
     }
     return labels;
 }
@@ -110,9 +107,9 @@ InsightsCard::InsightsCard(ObservableHistoryStore& history, std::function<Date()
     column_->setContentsMargins(20, 20, 20, 20);
     column_->setSpacing(0);
     connect(&history_, &ObservableHistoryStore::recordsChanged, this, &InsightsCard::refresh);
-    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, &InsightsCard::refresh);
     new DayTurns(this, clock_, calendar_, [this] { refresh(); });
-    refresh();
+    // Its colours are fixed when it is built: build it again on a new look.
+    followLookAndLanguage(this, [this] { refresh(); });
 }
 
 void InsightsCard::refresh() {
