@@ -16,6 +16,7 @@
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/CodeText.h"
+#include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainDateField.h"
@@ -82,30 +83,6 @@ class KindButton : public QAbstractButton {
 
   private:
     LockKind kind_;
-};
-
-// A round chip of one weekday, filled with the accent colour when chosen.
-class DayChip : public QAbstractButton {
-  public:
-    DayChip(Weekday day, QWidget* parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setText(veryShortWeekdayName(rawValue(day)));
-        setAccessibleName(weekdayName(rawValue(day)));
-        setFixedSize(27, 27);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.06));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setFont(systemFont(11, QFont::DemiBold));
-        painter.setPen(isChecked() ? QColor(Qt::white) : color(PaletteColor::inkMuted));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
 };
 
 // A rounded card of the form's hint: a small title over its content.
@@ -426,7 +403,8 @@ void LockSheet::addTimeRangeForm(QVBoxLayout* column) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     for (const Weekday day : allWeekdays) {
-        auto* chip = new DayChip(day, chips);
+        auto* chip = new DayChip(veryShortWeekdayName(rawValue(day)), weekdayName(rawValue(day)),
+                                 PaletteColor::contrast, chips);
         chip->setChecked(model_.form().days.contains(day));
         connect(chip, &QAbstractButton::clicked, this, [this, day] {
             model_.toggleDay(day);

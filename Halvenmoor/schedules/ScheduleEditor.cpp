@@ -9,7 +9,9 @@
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/schedules/WeekdayNames.h"
+#include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/MenuField.h"
@@ -25,33 +27,6 @@
 namespace halvenmoor {
 
 namespace {
-
-// One weekday of the editor: its very short symbol in a 27-point circle,
-// white on the accent colour while chosen.
-class DayChip : public QAbstractButton {
-  public:
-    DayChip(Weekday day, QWidget* parent) : QAbstractButton(parent), day_(day) {
-        setFixedSize(27, 27);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(shortWeekdayName(day));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? color(PaletteColor::accent) : color(PaletteColor::ink, 0.06));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setFont(systemFont(11, QFont::DemiBold));
-        painter.setPen(isChecked() ? QColor(Qt::white) : color(PaletteColor::inkMuted));
-        painter.drawText(rect(), Qt::AlignCenter, veryShortWeekdayName(day_));
-    }
-
-  private:
-    Weekday day_;
-};
 
 Date timeToday(HourMinute time) {
     const Calendar calendar = Calendar::current();
@@ -128,7 +103,8 @@ void ScheduleEditor::build() {
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(5);
     for (const Weekday day : days_) {
-        auto* chip = new DayChip(day, chips);
+        auto* chip = new DayChip(veryShortWeekdayName(rawValue(day)), shortWeekdayName(rawValue(day)),
+                                 PaletteColor::ink, chips);
         chipRow->addWidget(chip);
         chips_.push_back(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, day] { toggleDay(day); });

@@ -168,7 +168,7 @@ void WeekGrid::paintEvent(QPaintEvent*) {
         painter.setFont(systemFont(12, QFont::Medium));
         painter.setPen(color(PaletteColor::inkMuted));
         painter.drawText(QRectF(col.left(), 0, col.width(), headerHeight), Qt::AlignCenter,
-                         shortWeekdayName(day));
+                         shortWeekdayName(rawValue(day)));
         for (int hour = 0; hour < 24; ++hour) {
             const QRectF cell(col.left(), headerHeight + hour * rowH_, col.width(), rowH_);
             painter.fillRect(cell, color(PaletteColor::surface));

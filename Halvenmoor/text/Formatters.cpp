@@ -109,7 +109,7 @@ QString hour(AppLanguage::Choice language, Date date) {
     return skeleton(language, date, "j");
 }
 
-QString weekday(AppLanguage::Choice language, int weekday, bool veryShort) {
+QString weekday(AppLanguage::Choice language, int weekday, WeekdayWidth width) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(localeOf(language), status);
     if (U_FAILURE(status) || weekday < 1 || weekday > 7) {
@@ -119,7 +119,9 @@ QString weekday(AppLanguage::Choice language, int weekday, bool veryShort) {
     // ICU's list starts with an empty entry, so Sunday = 1 indexes it as is.
     const icu::UnicodeString* names =
         symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE,
-                            veryShort ? icu::DateFormatSymbols::NARROW : icu::DateFormatSymbols::WIDE);
+                            width == WeekdayWidth::full     ? icu::DateFormatSymbols::WIDE
+                            : width == WeekdayWidth::short_ ? icu::DateFormatSymbols::ABBREVIATED
+                                                            : icu::DateFormatSymbols::NARROW);
     return weekday < count ? fromUnicode(names[weekday]) : QString();
 }
 
@@ -150,11 +152,15 @@ QString formattedHour(Date date) {
 }
 
 QString weekdayName(int weekday) {
-    return formatters::weekday(AppLanguage::shared().current(), weekday, false);
+    return formatters::weekday(AppLanguage::shared().current(), weekday, WeekdayWidth::full);
+}
+
+QString shortWeekdayName(int weekday) {
+    return formatters::weekday(AppLanguage::shared().current(), weekday, WeekdayWidth::short_);
 }
 
 QString veryShortWeekdayName(int weekday) {
-    return formatters::weekday(AppLanguage::shared().current(), weekday, true);
+    return formatters::weekday(AppLanguage::shared().current(), weekday, WeekdayWidth::veryShort);
 }
 
 } // namespace halvenmoor

@@ -25,8 +25,10 @@ QString formattedWeekdayDateTime(Date date);
 QString formattedHour(Date date);
 
 // The name of a weekday (1 = Sunday ... 7 = Saturday): in full ("Friday"),
-// or its shortest form ("F") for a chip.
+// short ("Fri") for a column, or its shortest form ("F") for a chip.
+enum class WeekdayWidth { full, short_, veryShort };
 QString weekdayName(int weekday);
+QString shortWeekdayName(int weekday);
 QString veryShortWeekdayName(int weekday);
 
 // The same formatters for a given language (tests, and callers that must not
@@ -38,7 +40,7 @@ QString date(AppLanguage::Choice language, Date date);
 QString dateTime(AppLanguage::Choice language, Date date);
 QString weekdayDateTime(AppLanguage::Choice language, Date date);
 QString hour(AppLanguage::Choice language, Date date);
-QString weekday(AppLanguage::Choice language, int weekday, bool veryShort);
+QString weekday(AppLanguage::Choice language, int weekday, WeekdayWidth width);
 } // namespace formatters
 
 } // namespace halvenmoor
