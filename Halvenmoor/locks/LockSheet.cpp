@@ -30,6 +30,7 @@
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "HalvenmoorCore/support/Calendar.h"
 
 namespace halvenmoor {
 
@@ -391,7 +392,7 @@ void LockSheet::addTimeRangeForm(QVBoxLayout* column) {
         auto* edit =
             new PlainDateField(model_.timeToday(model_.form().*field), true, false, std::nullopt, group);
         connect(edit, &PlainDateField::dateEdited, this, [this, field](Date date) {
-            model_.form().*field = hourMinuteOf(date);
+            model_.form().*field = hourMinuteOf(Calendar::current(), date);
             refresh();
         });
         return edit;

@@ -46,17 +46,6 @@ const BlockLock& probeLock() {
 
 } // namespace
 
-Date timeToday(HourMinute time, Date now) {
-    return Calendar::current()
-        .settingTime(now, static_cast<int>(time.hour), static_cast<int>(time.minute))
-        .value_or(now);
-}
-
-HourMinute hourMinuteOf(Date date) {
-    const auto parts = Calendar::current().parts(date);
-    return parts ? HourMinute{parts->hour, parts->minute} : HourMinute{};
-}
-
 const std::vector<LockKind>& allLockKinds() {
     static const std::vector<LockKind> kinds = {LockKind::none,       LockKind::timer,   LockKind::timeRange,
                                                 LockKind::randomText, LockKind::delay,   LockKind::restart,
@@ -303,7 +292,7 @@ void LockSheetModel::toggleDay(Weekday day) {
 }
 
 Date LockSheetModel::timeToday(HourMinute time) const {
-    return halvenmoor::timeToday(time, now());
+    return halvenmoor::timeToday(Calendar::current(), time, now());
 }
 
 QString LockSheetModel::exampleDayName() const {

@@ -21,12 +21,6 @@
 
 namespace halvenmoor {
 
-// Today (the day of `now`) at that hour and minute, the next existing time
-// when the clock skips it; `now` when no such time can be formed.
-Date timeToday(HourMinute time, Date now);
-// The hour and minute of a date in the user's calendar.
-HourMinute hourMinuteOf(Date date);
-
 // The kinds of lock the sheet offers, in the chooser's order.
 enum class LockKind { none, timer, timeRange, randomText, delay, restart, password, location };
 

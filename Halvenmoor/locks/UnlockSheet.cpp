@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/locks/LeaveWatcher.h"
-#include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
@@ -22,6 +21,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -103,7 +103,8 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
     case BlockLock::Kind::timeRange:
         column->addWidget(plainText(
             localized(QStringLiteral("It unlocks at %@. There is no early exit."),
-                      {formattedTime(timeToday(lock.get<BlockLock::TimeRange>()->end, Date::now()))}),
+                      {formattedTime(timeToday(Calendar::current(), lock.get<BlockLock::TimeRange>()->end,
+                                               Date::now()))}),
             this));
         break;
     case BlockLock::Kind::restart:

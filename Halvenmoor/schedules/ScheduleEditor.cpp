@@ -26,21 +26,7 @@
 
 namespace halvenmoor {
 
-namespace {
-
-Date timeToday(HourMinute time) {
-    const Calendar calendar = Calendar::current();
-    const Date now = Date::now();
-    return calendar.settingTime(now, static_cast<int>(time.hour), static_cast<int>(time.minute), 0)
-        .value_or(now);
-}
-
-HourMinute timeOf(Date date) {
-    const Calendar calendar = Calendar::current();
-    return HourMinute{calendar.hour(date).value_or(0), calendar.minute(date).value_or(0)};
-}
-
-} // namespace
+namespace {} // namespace
 
 ScheduleEditor::ScheduleEditor(ScheduleEditorServices services, const Schedule& schedule, bool isNew,
                                std::vector<Weekday> days, QWidget* parent)
@@ -111,14 +97,16 @@ void ScheduleEditor::build() {
     }
     group->addRow(new FormRow(localized(QStringLiteral("Days")), true, chips, this));
 
-    startField_ = new PlainDateField(timeToday(schedule_.start), true, false, std::nullopt, this);
-    endField_ = new PlainDateField(timeToday(schedule_.end), true, false, std::nullopt, this);
+    startField_ = new PlainDateField(timeToday(Calendar::current(), schedule_.start, Date::now()), true,
+                                     false, std::nullopt, this);
+    endField_ = new PlainDateField(timeToday(Calendar::current(), schedule_.end, Date::now()), true, false,
+                                   std::nullopt, this);
     connect(startField_, &PlainDateField::dateEdited, this, [this](Date date) {
-        schedule_.start = timeOf(date);
+        schedule_.start = hourMinuteOf(Calendar::current(), date);
         refresh();
     });
     connect(endField_, &PlainDateField::dateEdited, this, [this](Date date) {
-        schedule_.end = timeOf(date);
+        schedule_.end = hourMinuteOf(Calendar::current(), date);
         refresh();
     });
     group->addRow(new FormRow(localized(QStringLiteral("From")), true, startField_, this));
@@ -200,8 +188,8 @@ void ScheduleEditor::toggleDay(Weekday day) {
 void ScheduleEditor::setTimes(HourMinute start, HourMinute end) {
     schedule_.start = start;
     schedule_.end = end;
-    startField_->setDate(timeToday(start));
-    endField_->setDate(timeToday(end));
+    startField_->setDate(timeToday(Calendar::current(), start, Date::now()));
+    endField_->setDate(timeToday(Calendar::current(), end, Date::now()));
     refresh();
 }
 

@@ -4,6 +4,22 @@
 
 namespace halvenmoor {
 
+std::optional<Date> settingTime(const Calendar& calendar, Date day, const HourMinute& time) {
+    if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59) {
+        return std::nullopt;
+    }
+    return calendar.settingTime(day, static_cast<int>(time.hour), static_cast<int>(time.minute), 0);
+}
+
+Date timeToday(const Calendar& calendar, const HourMinute& time, Date now) {
+    return settingTime(calendar, now, time).value_or(now);
+}
+
+HourMinute hourMinuteOf(const Calendar& calendar, Date date) {
+    const auto parts = calendar.parts(date);
+    return parts ? HourMinute{parts->hour, parts->minute} : HourMinute{};
+}
+
 std::int64_t HourMinute::minutesSinceMidnight() const {
     return saturatingAdd(saturatingMul(hour, 60), minute);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
@@ -24,6 +26,15 @@ struct HourMinute {
     bool operator<=(const HourMinute& other) const { return !(other < *this); }
     bool operator>=(const HourMinute& other) const { return !(*this < other); }
 };
+
+// The moment of `day` at that time of day: the next existing time when the
+// clock skips it, the first when it repeats; none for a time outside
+// 0:00...23:59, which a file can hold but a day can't.
+std::optional<Date> settingTime(const Calendar& calendar, Date day, const HourMinute& time);
+// The same on the day of `now`, or `now` itself when there is no such time.
+Date timeToday(const Calendar& calendar, const HourMinute& time, Date now);
+// The hour and minute of a moment (0:00 when the calendar can't tell).
+HourMinute hourMinuteOf(const Calendar& calendar, Date date);
 
 Json toJson(const HourMinute& time, const JsonCodec& codec);
 void fromJson(const Json& json, HourMinute& time, const JsonCodec& codec);

@@ -2,19 +2,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-// Times of day outside 0:00...23:59 can be read from a file; the calendar
-// can't set them, so such a day is skipped rather than rolled over.
-std::optional<Date> settingTime(const Calendar& calendar, Date day, const HourMinute& time) {
-    if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59) {
-        return std::nullopt;
-    }
-    return calendar.settingTime(day, static_cast<int>(time.hour), static_cast<int>(time.minute), 0);
-}
-
-} // namespace
-
 std::optional<DateInterval> Schedule::occurrence(Date moment, const Calendar& calendar) const {
     if (!enabled) {
         return std::nullopt;

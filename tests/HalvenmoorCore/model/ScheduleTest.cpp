@@ -162,3 +162,21 @@ TEST(ScheduleJson, RoundTripsAndRequiresEveryKey) {
 
 } // namespace
 } // namespace halvenmoor
+
+namespace halvenmoor {
+namespace {
+
+// A time of day on a given day, and back: a skipped wall time becomes the
+// next existing one, a time a day can't hold falls back to now.
+TEST(HourMinuteOnADay, SetsAndReadsTimesAcrossAClockChange) {
+    const Calendar berlin("Europe/Berlin", 2);
+    const Date springForward = Date::fromUnix(1711846800); // 2024-03-31 01:00 UTC, 03:00 in Berlin
+    const Date noon = *settingTime(berlin, springForward, HourMinute{12, 0});
+    EXPECT_EQ(hourMinuteOf(berlin, noon), (HourMinute{12, 0}));
+    EXPECT_EQ(hourMinuteOf(berlin, timeToday(berlin, HourMinute{2, 30}, springForward)), (HourMinute{3, 0}));
+    EXPECT_EQ(timeToday(berlin, HourMinute{24, 0}, springForward), springForward);
+    EXPECT_EQ(timeToday(berlin, HourMinute{9, -1}, springForward), springForward);
+}
+
+} // namespace
+} // namespace halvenmoor
