@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -82,14 +82,15 @@ class BrowserBlockerTest : public ::testing::Test {
         blocker->onClosing = [this](const BrowserBlocker::Closing& closing) { announced.push_back(closing); };
     }
 
-    // Runs one pass to its end, with the answers of its scripts.
+    // Runs one pass to its end, with the answers of its scripts. A busy
+    // machine may take its time, so the wait is in seconds.
     void run(void (BrowserBlocker::*pass)(std::function<void()>)) {
-        bool done = false;
-        (blocker.get()->*pass)([&] { done = true; });
-        for (int i = 0; i < 100000 && !done; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(done);
+        auto done = std::make_shared<bool>(false);
+        (blocker.get()->*pass)([done] { *done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimit));
     }
+
+    static constexpr int waitLimit = 10000; // milliseconds
 
     void connectRunning(const std::string& id, std::vector<BrowserWindow> windows) {
         browsers->setBrowser(id, {true, true, std::move(windows)});
@@ -334,16 +335,14 @@ TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
     workspace->run(chrome, 400, 1);
     scanWith({{chrome, "Chrome"}});
     blocker->connectBrowser({chrome, "Chrome"});
-    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(connectActions, std::vector<std::string>{chrome});
     EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::denied);
     EXPECT_FALSE(blocker->notes().at(chrome).isEmpty());
 
     browsers->setBrowser(chrome, {true, true, {}});
     blocker->connectBrowser({chrome, "Chrome"});
-    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::connected);
     EXPECT_FALSE(blocker->notes().contains(chrome));
 }
