@@ -216,7 +216,15 @@ void BrowserBridgeServer::readLoop(std::shared_ptr<Connection> connection) {
             if (body == nullptr) {
                 break;
             }
-            Json message = parseJson(*body); // checked by the reader
+            // The reader lets through only shallow objects, which parse; a
+            // message that still can't be read ends this connection alone.
+            Json message;
+            try {
+                message = parseJson(*body);
+            } catch (const JsonError&) {
+                bad = true;
+                break;
+            }
             const auto id = message.find("id");
             if (id == message.end() || !id->is_number_integer()) {
                 continue; // nobody asked for it

@@ -216,6 +216,13 @@ TEST_F(BridgeBrowserModelTest, FailuresOfTheBrowserMapToTheModelsErrors) {
          BrowserFailure::timedOut},
         {"a bad frame", [](const Json&) { return std::string("\xff\xff\xff\xff", 4); },
          BrowserFailure::notConnected},
+        {"a reply nested 257 levels deep",
+         [](const Json& r) {
+             const std::string id = writeJson(r["id"]);
+             return encodeFrame(R"({"id":)" + id + R"(,"windows":)" + std::string(256, '[') +
+                                std::string(256, ']') + "}");
+         },
+         BrowserFailure::notConnected},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
