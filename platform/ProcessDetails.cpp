@@ -1,16 +1,40 @@
 #include "platform/ProcessDetails.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "HalvenmoorCore/support/FileDescriptor.h"
 
 namespace halvenmoor {
+
+namespace {
+
+// More than any of these files holds for a real process.
+constexpr std::size_t maxBytes = 64 * 1024 * 1024;
+
+} // namespace
 
 ProcessDetails::ProcessDetails(std::filesystem::path procRoot) : procRoot_(std::move(procRoot)) {}
 
 std::string ProcessDetails::read(std::int32_t pid, std::string_view file) const {
-    std::ifstream in(procRoot_ / std::to_string(pid) / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Plain reads: a process that ends halfway fails the read, which gives
+    // what was read so far (stream buffers throw then).
+    const auto path = procRoot_ / std::to_string(pid) / file;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (!fd) {
+        return text;
+    }
+    char buffer[16384];
+    while (text.size() < maxBytes) {
+        const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 std::optional<std::int32_t> ProcessDetails::parent(std::int32_t pid) const {

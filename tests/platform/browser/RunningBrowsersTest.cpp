@@ -7,70 +7,18 @@
 
 #include "platform/ProcProcessTable.h"
 #include "platform/ScopedProcessTable.h"
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/platform/browser/FakeProc.h"
 
 namespace halvenmoor {
 namespace {
 
+using test::FakeProc;
+using test::FixedApps;
 using test::TempFolder;
 
 const Browser chromium{"org.chromium.Chromium", "Chromium"};
 const Browser chrome{"com.google.Chrome", "Chrome"};
 const Browser firefox{"org.mozilla.firefox", "Firefox"};
-
-class FixedApps final : public InstalledApps {
-  public:
-    explicit FixedApps(std::vector<DesktopEntry> entries)
-        : index_(std::make_shared<const DesktopAppIndex>(std::move(entries))) {}
-    std::shared_ptr<const DesktopAppIndex> index() override { return index_; }
-
-  private:
-    std::shared_ptr<const DesktopAppIndex> index_;
-};
-
-// A fake /proc: each process with its program, parent, owner, arguments and
-// mapped files.
-class FakeProc {
-  public:
-    struct Process {
-        int pid;
-        std::string exe;
-        int parent = 1;
-        std::vector<std::string> arguments{};
-        std::string maps{};
-        int uid = 1000;
-    };
-
-    void add(const Process& process) {
-        const auto dir = std::filesystem::path(std::to_string(process.pid));
-        std::filesystem::create_directories(folder / dir);
-        std::filesystem::create_symlink(process.exe, folder / dir / "exe");
-        std::string stat = std::to_string(process.pid) + " (x) S " + std::to_string(process.parent);
-        for (int field = 5; field <= 52; ++field) {
-            stat += " " + std::to_string(field == 22 ? 100 : field);
-        }
-        folder.write(dir / "stat", stat + "\n");
-        folder.write(dir / "status", "Uid:\t" + std::to_string(process.uid) + "\t0\t0\t0\n");
-        std::string cmdline;
-        for (const auto& argument : process.arguments) {
-            cmdline += argument + '\0';
-        }
-        folder.write(dir / "cmdline", cmdline.empty() ? process.exe + '\0' : cmdline);
-        folder.write(dir / "maps", process.maps);
-        folder.write(dir / "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
-    }
-
-    void sandbox(int pid, const std::string& file, const std::string& contents) {
-        folder.write(std::filesystem::path(std::to_string(pid)) / file, contents);
-    }
-
-    RunningBrowsers browsers(std::shared_ptr<InstalledApps> apps = nullptr) const {
-        return RunningBrowsers(
-            {std::make_shared<ProcProcessTable>(folder.path()), std::move(apps), folder.path(), 1000});
-    }
-
-    TempFolder folder;
-};
 
 std::string mapLine(const std::string& file) {
     return "7f0000000000-7f0000001000 r--p 00000000 08:01 12345    " + file + "\n";
@@ -228,6 +176,17 @@ TEST(ScopedProcessTable, ShowsOnlyTheHeadAndWhatDescendsFromIt) {
         const test::ScopedEnvironment bad("HALVENMOOR_PROCESS_SCOPE", std::string(value));
         EXPECT_EQ(ScopedProcessTable::headFromEnvironment(), std::nullopt) << value;
     }
+}
+
+TEST(ProcessDetails, AFileThatFailsToReadReadsAsNothing) {
+    // As a process that ends between the open and the read of its files.
+    TempFolder proc;
+    std::filesystem::create_directories(proc / "7" / "maps");
+    std::filesystem::create_directories(proc / "7" / "stat");
+    const ProcessDetails details(proc.path());
+    EXPECT_EQ(details.maps(7), "");
+    EXPECT_EQ(details.parent(7), std::nullopt);
+    EXPECT_TRUE(details.arguments(8).empty());
 }
 
 TEST(ProcessDetails, ReadsTheParentFromTheFourthField) {
