@@ -44,17 +44,18 @@ function capAddress(address) {
   if (address.length * 3 <= MAX_ADDRESS_BYTES) {
     return address;
   }
-  let kept = "";
   let bytes = 0;
-  for (const character of address.slice(0, MAX_ADDRESS_BYTES)) {
-    const size = byteLength(character);
+  let end = 0;
+  while (end < address.length && end < MAX_ADDRESS_BYTES) {
+    const point = address.codePointAt(end);
+    const size = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
     if (bytes + size > MAX_ADDRESS_BYTES) {
       break;
     }
-    kept += character;
     bytes += size;
+    end += point > 0xffff ? 2 : 1;
   }
-  return kept;
+  return address.slice(0, end);
 }
 
 // What a tab shows, or is about to show: an address it is loading counts
@@ -229,18 +230,17 @@ api.windows.onRemoved.addListener((windowId) => {
   focusOrder = focusOrder.filter((id) => id !== windowId);
 });
 api.windows.onCreated.addListener(() => tell("window"));
-api.webNavigation.onBeforeNavigate.addListener((details) => {
-  if (details.frameId === 0) {
-    tell("navigation");
-  }
-});
-// Addresses that change without a navigation of their own (the page's own
-// history) still need a look.
-api.tabs.onUpdated.addListener((tabId, change) => {
-  if (typeof change.url === "string") {
-    tell("navigation");
-  }
-});
+// A page that changes its own address (through its history) needs a look
+// as much as one that loads a new one. Only the top frame's address counts.
+// (The navigation events, unlike the tabs' own, don't carry whole tabs, whose
+// addresses may be huge.)
+for (const event of [api.webNavigation.onBeforeNavigate, api.webNavigation.onHistoryStateUpdated]) {
+  event.addListener((details) => {
+    if (details.frameId === 0) {
+      tell("navigation");
+    }
+  });
+}
 
 // The host stays up while the app is away, so the port normally lives as
 // long as the browser; the alarm brings it back if the host ends anyway.
