@@ -359,10 +359,17 @@ void BrowserBlocker::scanRunning(std::function<void()> done) {
 void BrowserBlocker::probe(const std::string& browser) {
     scripts_->instances(browser, [this, browser](std::vector<BrowserInstance> copies) {
         asking_.erase(browser);
-        if (std::ranges::any_of(copies, &BrowserInstance::bridged))
+        if (std::ranges::any_of(copies, &BrowserInstance::bridged)) {
             readable_.insert(browser);
-        else
+            // A copy that can be read was connected by the user, though
+            // another copy of it isn't.
+            if (!everConnected()) {
+                everConnected_ = true;
+                defaults().setValue(everConnectedKey, true);
+            }
+        } else {
             readable_.erase(browser);
+        }
         if (setConnected(permissionStatus(copies, locked), browser))
             probed_.insert(browser);
     });

@@ -338,7 +338,6 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
 TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     // The user's Chromium is connected; a second one, started with a
     // profile of its own, has no extension.
-    settings.setValue("browserEverConnected", true);
     browsers->setBrowser(chromium, {true,
                                     true,
                                     {{1, false, "normal", {"https://bad.test/"}}},
@@ -347,6 +346,7 @@ TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     block({websiteBlock("Focus", {{"bad.test", false}})});
     EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::denied);
     EXPECT_TRUE(blocker->anyConnected());
+    EXPECT_TRUE(settings.value("browserEverConnected").toBool());
     EXPECT_EQ(blocker->warning(),
               QStringLiteral("Chromium isn't connected, so websites aren't blocked there."));
 
