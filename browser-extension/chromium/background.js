@@ -230,11 +230,17 @@ api.windows.onRemoved.addListener((windowId) => {
   focusOrder = focusOrder.filter((id) => id !== windowId);
 });
 api.windows.onCreated.addListener(() => tell("window"));
-// A page that changes its own address (through its history) needs a look
-// as much as one that loads a new one. Only the top frame's address counts.
-// (The navigation events, unlike the tabs' own, don't carry whole tabs, whose
+// A tab that starts loading a new address needs a look, and again when the
+// page arrives: one sent away while its page was on its way can end up
+// showing that page all the same. So does a page that changes its own
+// address through its history. Only the top frame's address counts. (The
+// navigation events, unlike the tabs' own, don't carry whole tabs, whose
 // addresses may be huge.)
-for (const event of [api.webNavigation.onBeforeNavigate, api.webNavigation.onHistoryStateUpdated]) {
+for (const event of [
+  api.webNavigation.onBeforeNavigate,
+  api.webNavigation.onCommitted,
+  api.webNavigation.onHistoryStateUpdated,
+]) {
   event.addListener((details) => {
     if (details.frameId === 0) {
       tell("navigation");

@@ -57,7 +57,7 @@ function browser({ windows = [], privateWindows = true } = {}) {
       onCreated: event(),
     },
     tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event() },
-    webNavigation: { onBeforeNavigate: event(), onHistoryStateUpdated: event() },
+    webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event() },
     extension: {
       isAllowedIncognitoAccess: async () => {
         if (state.privateWindows instanceof Error) {
@@ -184,9 +184,18 @@ test('tells the app unasked when the top frame navigates or a window opens', asy
   const { webNavigation, windows, tabs } = opened.chrome;
   webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
   webNavigation.onBeforeNavigate.fire({ frameId: 3, tabId: 1, url: 'https://ads.example/' });
+  // When the page arrives too: a tab sent away while its page was still on
+  // its way can end up showing it all the same.
+  webNavigation.onCommitted.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
+  webNavigation.onCommitted.fire({ frameId: 2, tabId: 1, url: 'https://ads.example/' });
   webNavigation.onHistoryStateUpdated.fire({ frameId: 0, tabId: 1, url: 'https://a.example/next' });
   windows.onCreated.fire({ id: 9 });
-  assert.deepEqual(opened.posted, [{ event: 'navigation' }, { event: 'navigation' }, { event: 'window' }]);
+  assert.deepEqual(opened.posted, [
+    { event: 'navigation' },
+    { event: 'navigation' },
+    { event: 'navigation' },
+    { event: 'window' },
+  ]);
   // The tabs' own events carry whole tabs, addresses and all: not listened to.
   assert.equal(tabs.onUpdated.count(), 0);
 });
