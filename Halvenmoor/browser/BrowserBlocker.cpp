@@ -492,9 +492,14 @@ void BrowserBlocker::enforceBrowsers(const std::set<std::string>& only, std::fun
         return;
     }
     auto browsers = std::make_shared<std::vector<Browser>>(installed_);
-    if (!only.empty())
-        std::erase_if(*browsers, [&](const Browser& browser) { return !only.contains(browser.id); });
-    enforceBrowser(browsers, std::make_shared<const std::set<std::string>>(runningIDs()), 0, std::move(done));
+    if (only.empty()) {
+        enforceBrowser(browsers, std::make_shared<const std::set<std::string>>(runningIDs()), 0,
+                       std::move(done));
+        return;
+    }
+    // A browser that just spoke runs: no need to look through the processes.
+    std::erase_if(*browsers, [&](const Browser& browser) { return !only.contains(browser.id); });
+    enforceBrowser(browsers, std::make_shared<const std::set<std::string>>(only), 0, std::move(done));
 }
 
 void BrowserBlocker::enforceBrowser(std::shared_ptr<const std::vector<Browser>> browsers,
