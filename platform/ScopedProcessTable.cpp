@@ -41,18 +41,34 @@ bool ScopedProcessTable::contains(std::int32_t pid) const {
     return false;
 }
 
+bool ScopedProcessTable::contains(std::int32_t pid, std::uint64_t startTime) const {
+    std::lock_guard guard(lock_);
+    const auto key = std::make_pair(pid, startTime);
+    if (const auto known = known_.find(key); known != known_.end()) {
+        return known->second;
+    }
+    const bool inside = contains(pid);
+    if (known_.size() >= 65536) {
+        known_.clear(); // processes long gone, most of them
+    }
+    known_.emplace(key, inside);
+    return inside;
+}
+
 std::vector<ProcessInfo>
 ScopedProcessTable::listWhere(const std::function<bool(std::string_view executable)>& wanted) const {
     std::vector<ProcessInfo> listed = table_->listWhere(wanted);
-    std::erase_if(listed, [&](const ProcessInfo& process) { return !contains(process.pid); });
+    std::erase_if(listed,
+                  [&](const ProcessInfo& process) { return !contains(process.pid, process.startTime); });
     return listed;
 }
 
 std::optional<ProcessInfo> ScopedProcessTable::lookup(std::int32_t pid) const {
-    if (!contains(pid)) {
+    const auto process = table_->lookup(pid);
+    if (!process || !contains(process->pid, process->startTime)) {
         return std::nullopt;
     }
-    return table_->lookup(pid);
+    return process;
 }
 
 std::optional<std::uint64_t> ScopedProcessTable::startTime(std::int32_t pid) const {

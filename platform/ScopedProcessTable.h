@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/ProcessDetails.h"
 #include "platform/ProcessTable.h"
@@ -31,9 +34,15 @@ class ScopedProcessTable final : public ProcessTable {
     bool contains(std::int32_t pid) const;
 
   private:
+    // Whether a process that started at `startTime` descends from the head;
+    // a process keeps its ancestry, so each is looked at once.
+    bool contains(std::int32_t pid, std::uint64_t startTime) const;
+
     std::shared_ptr<const ProcessTable> table_;
     std::int32_t head_;
     ProcessDetails details_;
+    mutable std::mutex lock_;
+    mutable std::map<std::pair<std::int32_t, std::uint64_t>, bool> known_;
 };
 
 } // namespace halvenmoor
