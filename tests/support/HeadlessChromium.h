@@ -222,11 +222,21 @@ class HeadlessChromium {
                    .has_value();
     }
 
-    // Makes tab `id` go to `url`, as typing it does; false when the browser refused.
+    // Makes tab `id` go to `url`, as typing it does, and returns once the
+    // browser has the command, not waiting for the page; false when it
+    // couldn't be sent.
     bool navigate(const std::string& id, const std::string& url) {
         const auto session = attach(id);
-        return !session.empty() &&
-               call("Page.navigate", Json{{"url", url}}, std::chrono::seconds(60), session).has_value();
+        if (session.empty()) {
+            return false;
+        }
+        Json command{{"id", ++lastID_},
+                     {"method", "Page.navigate"},
+                     {"params", Json{{"url", url}}},
+                     {"sessionId", session}};
+        std::string bytes = writeJson(command);
+        bytes.push_back('\0');
+        return !writeFully(commands_.get(), bytes);
     }
 
   private:
