@@ -60,6 +60,11 @@ std::string BrowserBridgeServer::defaultPath() {
     return browserSocketPath().string();
 }
 
+void BrowserBridgeServer::setActivity(Activity activity) {
+    std::lock_guard guard(lock_);
+    activity_ = std::move(activity);
+}
+
 void BrowserBridgeServer::start() {
     // Connections accepted meanwhile wait for the lock and find it accepting.
     std::lock_guard guard(lock_);
@@ -203,8 +208,10 @@ bool BrowserBridgeServer::take(Connection& connection, const std::string& body) 
     } catch (const JsonError&) {
         return false;
     }
+    Activity activity;
     {
         std::lock_guard guard(lock_);
+        activity = activity_;
         if (const auto seen = message.find("privateWindows"); seen != message.end() && seen->is_boolean()) {
             connection.privateWindows = seen->get<bool>();
         }
@@ -221,8 +228,8 @@ bool BrowserBridgeServer::take(Connection& connection, const std::string& body) 
         }
     }
     const auto event = message.find("event");
-    if (event != message.end() && event->is_string() && activity_) {
-        activity_(connection.peer.appID);
+    if (event != message.end() && event->is_string() && activity) {
+        activity(connection.peer.appID);
     }
     return true;
 }

@@ -80,8 +80,8 @@ class BrowserBridgeServer {
     // <data folder>/browsers.sock.
     static std::string defaultPath();
 
-    // Set before start().
-    void setActivity(Activity activity) { activity_ = std::move(activity); }
+    // Whom to tell of what the browsers say unasked; may change at any time.
+    void setActivity(Activity activity);
 
     // Makes the socket as listenPrivately does and starts accepting. Throws
     // PrivateSocketError. Does nothing while already listening.
@@ -123,11 +123,11 @@ class BrowserBridgeServer {
 
     const Identify identify_;
     const Options options_;
-    Activity activity_;
 
     mutable std::mutex lock_;
     std::condition_variable answered_;
     std::condition_variable readersEnded_;
+    Activity activity_;                                    // guarded by lock_
     bool accepting_ = false;                               // guarded by lock_
     std::vector<std::shared_ptr<Connection>> connections_; // guarded by lock_, oldest first
     std::size_t readers_ = 0;                              // guarded by lock_: reader threads not yet ended
