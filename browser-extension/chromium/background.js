@@ -147,11 +147,27 @@ async function setTabURL(request) {
   return { done: true };
 }
 
+// How long a close may take before it counts as under way: closing a
+// browser's last window can take seconds on a busy machine, longer than the
+// app waits for an answer, and the window goes all the same.
+const CLOSE_ANSWER_MS = 250;
+
 async function closeWindow(request) {
-  if (!(await findWindow(request.window))) {
+  try {
+    await api.windows.get(request.window);
+  } catch {
     return { error: "noSuchObject", message: "No window has that id." };
   }
-  await api.windows.remove(request.window);
+  const closing = api.windows.remove(request.window);
+  let timer;
+  const underWay = new Promise((resolve) => {
+    timer = setTimeout(resolve, CLOSE_ANSWER_MS);
+  });
+  try {
+    await Promise.race([closing, underWay]);
+  } finally {
+    clearTimeout(timer);
+  }
   return { done: true };
 }
 

@@ -51,7 +51,13 @@ function browser({ windows = [], privateWindows = true } = {}) {
         }
         return copy(found);
       },
-      remove: async (id) => state.removed.push(id),
+      remove: (id) => {
+        state.removed.push(id);
+        if (state.closing === 'slow') {
+          return new Promise(() => {}); // the last window of a busy browser
+        }
+        return state.closing === 'fails' ? Promise.reject(new Error('Window is being dragged')) : Promise.resolve();
+      },
       onFocusChanged: event(),
       onRemoved: event(),
       onCreated: event(),
@@ -67,7 +73,7 @@ function browser({ windows = [], privateWindows = true } = {}) {
       },
     },
   };
-  vm.runInNewContext(script, { chrome, TextEncoder, console });
+  vm.runInNewContext(script, { chrome, TextEncoder, console, setTimeout, clearTimeout });
 
   let nextID = 1;
   return {
@@ -79,12 +85,13 @@ function browser({ windows = [], privateWindows = true } = {}) {
       const id = request.id ?? nextID++;
       const from = posted.length;
       port.onMessage.fire({ id, ...request });
-      for (let turn = 0; turn < 1000; turn++) {
+      const deadline = Date.now() + 10000;
+      while (Date.now() < deadline) {
         const answer = posted.slice(from).filter((message) => message.id === id);
         if (answer.length > 0 && !answer.at(-1).more) {
           return answer;
         }
-        await new Promise((resolve) => setImmediate(resolve));
+        await new Promise((resolve) => setTimeout(resolve, 1));
       }
       throw new Error('no answer to ' + JSON.stringify(request));
     },
@@ -170,6 +177,18 @@ test('sends a tab to a new address only while it still shows what was read', asy
   assert.equal(opened.state.updates.length, 2);
   assert.equal((await opened.ask({ call: 'closeWindow', window: 5 }))[0].done, true);
   assert.deepEqual(opened.state.removed, [5]);
+});
+
+test('answers a close once it is under way, and its failure when it fails at once', async () => {
+  const opened = browser({ windows: [{ id: 5, incognito: true, tabs: [] }] });
+  opened.state.closing = 'slow';
+  const started = Date.now();
+  assert.equal((await opened.ask({ call: 'closeWindow', window: 5 }))[0].done, true);
+  assert.ok(Date.now() - started < 1000, 'well within the app\'s one second');
+  opened.state.closing = 'fails';
+  const answer = (await opened.ask({ call: 'closeWindow', window: 5 }))[0];
+  assert.equal(answer.error, 'failed');
+  assert.match(answer.message, /dragged/);
 });
 
 test('says whether it may see private windows', async () => {
