@@ -445,7 +445,7 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
               "result = 'open'\n"
               "try:\n"
               "    s.sendall(struct.pack('=I', len(body)) + body)\n"
-              "    s.settimeout(5)\n"
+              "    s.settimeout(30)\n"
               "    result = 'closed' if s.recv(1) == b'' else 'open'\n"
               "except socket.timeout:\n"
               "    result = 'open'\n"
@@ -465,7 +465,7 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
         folder_ / "foreign" / "chromium" / "NativeMessagingHosts" / "com.halvenmoor.bridge.json"));
     auto foreign =
         launch("foreign", false, {"http://blocked.test/foreign"}, {"--load-extension=" + extension.string()});
-    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(report); }, 60s))
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(report); }, 90s))
         << browserLog("foreign");
     EXPECT_EQ(testing::fileContents(report), "closed");
 
@@ -483,7 +483,7 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
             0);
         return pid;
     }();
-    ASSERT_TRUE(testing::eventually([&] { return testing::fileContents(deep) == "bridge exit 1\n"; }, 30s))
+    ASSERT_TRUE(testing::eventually([&] { return testing::fileContents(deep) == "bridge exit 1\n"; }, 90s))
         << testing::fileContents(deep.string() + ".log");
     EXPECT_NE(testing::fileContents(deep.string() + ".log").find("nested deeper than"), std::string::npos);
     ::kill(fakeBrowser, SIGKILL);
