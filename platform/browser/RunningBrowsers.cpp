@@ -74,6 +74,18 @@ std::optional<Browser> tableBrowser(std::string_view id) {
     return std::nullopt;
 }
 
+// Programs the system's packages install. A browser among them goes by its
+// own name; one renamed is a copy the user made, which lies elsewhere. So what
+// these map is never looked at, which spares the many system programs.
+bool isSystemProgram(std::string_view executable) {
+    for (std::string_view folder : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/"}) {
+        if (executable.starts_with(folder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double secondsSinceBoot() {
     timespec now{};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
@@ -130,10 +142,15 @@ std::optional<Browser> RunningBrowsers::recognise(const ProcessInfo& process, co
                                                   bool& settled) const {
     const std::filesystem::path executable(process.executable);
     std::optional<Browser> browser = BrowserRecognition::byProgram(executable);
-    if (!browser) {
+    if (!browser && !isSystemProgram(process.executable)) {
+        // What a young process maps says little yet, and most processes
+        // that come and go (a build's compilers) are gone before they settle.
         const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
         const double age = secondsSinceBoot() - static_cast<double>(process.startTime) / ticks;
         settled = age >= settleSeconds;
+        if (!settled) {
+            return std::nullopt;
+        }
         std::error_code error;
         const auto resources = executable.parent_path() / "resources";
         const bool electron = std::filesystem::exists(resources / "app.asar", error) ||
@@ -166,13 +183,13 @@ BrowserSandbox RunningBrowsers::sandboxOf(const ProcessInfo& process) const {
 
 RunningBrowsers::Known RunningBrowsers::look(const ProcessInfo& process, const DesktopAppIndex* index) const {
     Known known;
+    known.executable = process.executable;
     known.settled = true;
     known.browser = recognise(process, index, known.settled);
     if (known.browser) {
         known.parent = details_.parent(process.pid);
         known.helper = BrowserRecognition::isHelper(details_.arguments(process.pid));
         known.sandbox = sandboxOf(process);
-        known.settled = true;
     }
     return known;
 }
@@ -183,22 +200,29 @@ std::map<std::int32_t, std::pair<ProcessInfo, RunningBrowsers::Known>> RunningBr
         known_.clear(); // installed browsers may go by other identities now
         knownIndex_ = index;
     }
-    std::map<KnownKey, Known> seen;
+    std::unordered_map<KnownKey, Known, KnownHash> seen;
+    seen.reserve(known_.size());
     std::map<std::int32_t, std::pair<ProcessInfo, Known>> found;
-    for (const auto& process : sources_.processes->list()) {
+    const auto candidates = sources_.processes->listWhere([](std::string_view executable) {
+        return !isSystemProgram(executable) ||
+               BrowserRecognition::byProgram(std::filesystem::path(executable));
+    });
+    for (auto& process : candidates) {
         if (process.uid != sources_.user) {
             continue;
         }
+        const KnownKey key{process.pid, process.startTime};
+        auto cached = known_.find(key);
         // A program that executes another keeps its pid and start time, so
         // the program is part of what was looked at.
-        KnownKey key{process.pid, process.startTime, process.executable};
-        const auto cached = known_.find(key);
-        const Known known =
-            cached != known_.end() && cached->second.settled ? cached->second : look(process, index.get());
+        Known known = cached != known_.end() && cached->second.settled &&
+                              cached->second.executable == process.executable
+                          ? std::move(cached->second)
+                          : look(process, index.get());
         if (known.browser) {
             found.emplace(process.pid, std::make_pair(process, known));
         }
-        seen.emplace(std::move(key), known);
+        seen.emplace(key, std::move(known));
     }
     known_ = std::move(seen);
     return found;

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/InstalledApps.h"
@@ -46,8 +47,10 @@ class BrowserRecognition {
     // By the files the process maps (the text of /proc/<pid>/maps): Gecko's
     // libxul, or the resource packs of a Chromium browser. Programs built on
     // the same engines that are no browsers (mail clients, apps made of web
-    // pages such as Electron or CEF ones) are left out; `resources` tells
-    // whether the program's folder holds an Electron app.
+    // pages such as Electron or CEF ones) are left out; `electronResources`
+    // tells whether the program's folder holds an Electron app. Only
+    // programs outside the system's own folders (/usr, /bin, /lib …), which
+    // hold browsers under their own names, are looked at this way.
     static std::optional<Browser>
     byMappedFiles(std::string_view maps, const std::filesystem::path& executable, bool electronResources);
 
@@ -81,6 +84,7 @@ class RunningBrowsers {
 
   private:
     struct Known {
+        std::string executable; // the program looked at
         std::optional<Browser> browser;
         std::optional<std::int32_t> parent;
         bool helper = false;
@@ -95,13 +99,18 @@ class RunningBrowsers {
     // The browsers by pid, with their knowledge; lock_ held.
     std::map<std::int32_t, std::pair<ProcessInfo, Known>> browsers() const;
 
-    // A process as it was looked at: pid, start time and program.
-    using KnownKey = std::tuple<std::int32_t, std::uint64_t, std::string>;
+    // A process: its pid and start time.
+    using KnownKey = std::pair<std::int32_t, std::uint64_t>;
+    struct KnownHash {
+        std::size_t operator()(const KnownKey& key) const noexcept {
+            return std::hash<std::uint64_t>()(key.second * 4194319u + static_cast<std::uint32_t>(key.first));
+        }
+    };
 
     Sources sources_;
     ProcessDetails details_;
     mutable std::mutex lock_;
-    mutable std::map<KnownKey, Known> known_;
+    mutable std::unordered_map<KnownKey, Known, KnownHash> known_;
     mutable std::shared_ptr<const DesktopAppIndex> knownIndex_;
 };
 

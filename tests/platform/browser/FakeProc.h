@@ -36,6 +36,7 @@ class FakeProc {
         std::vector<std::string> arguments{};
         std::string maps{};
         int uid = 1000;
+        std::uint64_t started = 100; // clock ticks after boot
     };
 
     void add(const Process& process) {
@@ -44,7 +45,7 @@ class FakeProc {
         std::filesystem::create_symlink(process.exe, folder / dir / "exe");
         std::string stat = std::to_string(process.pid) + " (x) S " + std::to_string(process.parent);
         for (int field = 5; field <= 52; ++field) {
-            stat += " " + std::to_string(field == 22 ? 100 : field);
+            stat += " " + (field == 22 ? std::to_string(process.started) : std::to_string(field));
         }
         folder.write(dir / "stat", stat + "\n");
         folder.write(dir / "status", "Uid:\t" + std::to_string(process.uid) + "\t0\t0\t0\n");

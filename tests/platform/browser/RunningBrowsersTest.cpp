@@ -3,6 +3,9 @@
 
 #include "platform/browser/RunningBrowsers.h"
 
+#include <ctime>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/ProcProcessTable.h"
@@ -150,6 +153,27 @@ TEST(RunningBrowsers, AProgramLookedAtBeforeItExecutedTheBrowserIsLookedAtAgain)
     std::filesystem::create_symlink("/usr/lib/chromium/chromium", proc.folder / "100" / "exe");
     ASSERT_EQ(browsers.list().size(), 1u);
     EXPECT_EQ(browsers.list()[0].browser, chromium);
+}
+
+TEST(RunningBrowsers, AProgramUnknownByNameIsLookedAtOnceItHasSettled) {
+    // A renamed Chromium that started a moment ago.
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto ticks = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    FakeProc proc;
+    proc.add({100,
+              "/opt/renamed/surf",
+              1,
+              {},
+              mapLine("/opt/renamed/chrome_100_percent.pak"),
+              1000,
+              static_cast<std::uint64_t>(now.tv_sec) * ticks});
+    const auto browsers = proc.browsers();
+    EXPECT_TRUE(browsers.list().empty());
+    // Some seconds later (the same process, as its start time is rewritten).
+    std::filesystem::remove_all(proc.folder / "100");
+    proc.add({100, "/opt/renamed/surf", 1, {}, mapLine("/opt/renamed/chrome_100_percent.pak")});
+    ASSERT_EQ(browsers.list().size(), 1u);
 }
 
 TEST(ScopedProcessTable, ShowsOnlyTheHeadAndWhatDescendsFromIt) {
