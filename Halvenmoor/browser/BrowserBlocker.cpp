@@ -130,13 +130,6 @@ double BrowserBlocker::uptime() const {
     return std::chrono::duration<double>(monotonicNow().time_since_epoch()).count();
 }
 
-std::set<std::string> BrowserBlocker::runningIDs() const {
-    std::set<std::string> ids;
-    for (const auto& instance : services_.browsers->instances())
-        ids.insert(instance.browser.id);
-    return ids;
-}
-
 void BrowserBlocker::readInstances() {
     instances_ = services_.browsers->instances();
 }
@@ -493,8 +486,13 @@ void BrowserBlocker::enforceBrowsers(const std::set<std::string>& only, std::fun
     }
     auto browsers = std::make_shared<std::vector<Browser>>(installed_);
     if (only.empty()) {
-        enforceBrowser(browsers, std::make_shared<const std::set<std::string>>(runningIDs()), 0,
-                       std::move(done));
+        // The closing pass that follows goes by this same look.
+        readInstances();
+        instancesFresh_ = true;
+        auto running = std::make_shared<std::set<std::string>>();
+        for (const auto& instance : instances_)
+            running->insert(instance.browser.id);
+        enforceBrowser(browsers, std::move(running), 0, std::move(done));
         return;
     }
     // A browser that just spoke runs: no need to look through the processes.
@@ -623,7 +621,9 @@ void BrowserBlocker::reportBlocked(const std::string& blockName, const std::stri
 // ---- Closing unconnected browsers ----------------------------------------------------------
 
 void BrowserBlocker::closeUnconnected() {
-    readInstances();
+    if (!instancesFresh_)
+        readInstances();
+    instancesFresh_ = false;
     updateLimits();
     BrowserClosing::Inputs inputs;
     inputs.checked = checked_;

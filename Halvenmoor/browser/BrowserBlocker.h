@@ -164,7 +164,6 @@ class BrowserBlocker : public QObject {
     QSettings& defaults() const;
     Clock::Monotonic monotonicNow() const;
     double uptime() const;
-    std::set<std::string> runningIDs() const;
     void handleScriptError(std::optional<int> error, const std::string& browser);
     void scheduleScan();
     void scheduleEnforce();
@@ -211,6 +210,7 @@ class BrowserBlocker : public QObject {
     std::thread discovery_; // finds the installed browsers off the main thread
     bool started_ = false;
     std::vector<BrowserInstance> instances_; // every running browser, as last read
+    bool instancesFresh_ = false;            // read by the loop's pass that closing follows
     std::set<std::string> readable_;         // browsers with some copy that can be read
     std::vector<Limited> limits_;
     // The passes: one at a time; the loop's when due, else one for the
