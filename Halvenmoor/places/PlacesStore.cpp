@@ -167,11 +167,18 @@ void PlacesStore::finishLoad(const std::string& plaintext, const Bytes& key) {
     places_ = decoded->elements;
     refreshKnown();
     if (decoded->skipped) {
-        if (keepDamagedFile(url_, now())) {
-            writeSealed([](bool) {});
-        } else {
-            readOnly_ = true;
+        // The places that could be read, sealed anew, take the damaged
+        // file's place, which is kept as a copy; the file is never missing
+        // meanwhile. When that can't be done, nothing is written over it.
+        std::optional<std::filesystem::path> kept;
+        try {
+            const Bytes sealed = PlacesFile::seal(places_, key);
+            kept = replaceDamagedFile(
+                url_, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), now());
+        } catch (const std::exception&) {
+            kept.reset();
         }
+        readOnly_ = !kept;
     }
     emit changed();
     callChange();
