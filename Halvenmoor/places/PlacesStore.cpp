@@ -53,6 +53,9 @@ PlacesStore::PlacesStore(const std::filesystem::path& folder, Services services,
     : QObject(parent), services_(std::move(services)),
       keychain_(services_.secrets != nullptr ? *services_.secrets : desktopSecrets()),
       url_(folder / PlacesFile::fileName) {
+    // What a write killed before its rename left is the store's alone to remove.
+    removeStaleTemporaries(url_);
+    removeStaleTemporaries(markerURL());
     if (!services_.location) {
         services_.location = LocationSource::system();
     }

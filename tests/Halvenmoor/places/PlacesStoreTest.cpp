@@ -95,6 +95,19 @@ TEST_F(PlacesStoreTest, TheFirstAddMakesTheKeyAndPlacesStaySealedAcrossRestarts)
     EXPECT_EQ(again->presence().known->size(), 3u);
 }
 
+// Writes killed before their rename leave temporary files of the places and
+// of the marker; the next start removes them, and nothing of anyone else's.
+TEST_F(PlacesStoreTest, OpeningRemovesTemporariesOfKilledWrites) {
+    folder.write("places.sealed.tmp-" + Uuid::random().text(), "half");
+    folder.write("places.sealed.unreadable.tmp-" + Uuid::random().text(), "half");
+    folder.write("places.sealed.tmp-notes", "kept");
+    folder.write("opens.json.tmp-" + Uuid::random().text(), "kept");
+    auto store = open();
+    const auto names = testing::folderNames(folder.path());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "places.sealed.tmp-notes"), 1);
+}
+
 TEST_F(PlacesStoreTest, TwoFirstAddsAtOnceMakeOneKeyThatOpensBoth) {
     auto store = open();
     std::vector<std::optional<Uuid>> results;
