@@ -32,4 +32,8 @@ QString WarningLine::text() const {
     return text_->text();
 }
 
+void WarningLine::setWraps(bool wraps) {
+    text_->setWordWrap(wraps);
+}
+
 } // namespace halvenmoor

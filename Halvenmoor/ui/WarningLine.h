@@ -17,6 +17,9 @@ class WarningLine : public QWidget {
   public:
     WarningLine(const QString& key, QWidget* parent = nullptr);
     QString text() const;
+    // Whether the sentence wraps to the width it is given (it does unless
+    // told otherwise); a line centred under other content keeps it whole.
+    void setWraps(bool wraps);
 
   private:
     QString key_;
