@@ -164,8 +164,7 @@ void PlacesStore::finishLoad(const std::string& plaintext, const Bytes& key) {
         markUnreadable();
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(markerURL(), ignored);
+    forgetFirstFailure();
     key_ = key;
     places_ = decoded->elements;
     refreshKnown();
@@ -188,17 +187,31 @@ void PlacesStore::finishLoad(const std::string& plaintext, const Bytes& key) {
 }
 
 void PlacesStore::markUnreadable() {
-    loading_ = false;
     unreadable_ = true;
     error_ = localized(
         QStringLiteral("Saved places can't be read on this Mac. Place locks stop applying within an hour."));
+    // Still loading until the first failure is known: place rules stay in
+    // force meanwhile.
+    loading_ = true;
+    keychain_.read(unreadableAccount, this, [this](std::optional<Bytes> stored) {
+        settleFirstFailure(stored ? PlacesFile::readMarker(std::string(stored->begin(), stored->end()))
+                                  : std::nullopt);
+    });
+}
+
+void PlacesStore::settleFirstFailure(std::optional<Date> recorded) {
+    loading_ = false;
     const Date current = now();
-    Date firstFailure = current;
+    // The keychain's record decides; the marker, a file anyone can write,
+    // only shows it and is written again when it doesn't.
+    const Date firstFailure = recorded.value_or(current);
+    const std::string text = PlacesFile::markerText(firstFailure);
     const FileRead marker = readFile(markerURL());
-    if (const auto stored = marker ? PlacesFile::readMarker(*marker) : std::nullopt) {
-        firstFailure = *stored;
-    } else {
-        (void)writeSecurely(PlacesFile::markerText(current), markerURL());
+    if (!marker || *marker != text) {
+        (void)writeSecurely(text, markerURL());
+    }
+    if (!recorded) {
+        keychain_.save(Bytes(text.begin(), text.end()), unreadableAccount, this, [](bool) {});
     }
     const double remaining = std::min(firstFailure + switchDelay - current, switchDelay);
     firstFailure_ = firstFailure;
@@ -211,6 +224,12 @@ void PlacesStore::markUnreadable() {
     }
     emit changed();
     callChange();
+}
+
+void PlacesStore::forgetFirstFailure() {
+    std::error_code ignored;
+    std::filesystem::remove(markerURL(), ignored);
+    keychain_.deleteItem(unreadableAccount, this);
 }
 
 void PlacesStore::checkUnreadableSwitch() {
@@ -447,7 +466,7 @@ void PlacesStore::reset() {
     }
     std::error_code ignored;
     std::filesystem::remove(url_, ignored);
-    std::filesystem::remove(markerURL(), ignored);
+    forgetFirstFailure();
     keychain_.deleteItem(keyAccount, this);
     key_.reset();
     readOnly_ = false;

@@ -24,8 +24,13 @@ namespace halvenmoor {
 //
 // A file that exists but can't be opened is never overwritten or replaced
 // by an empty list: the store turns unreadable, says so, and after an hour
-// counted from the first failure (kept across restarts in a marker file)
-// lets place rules stop applying; only then may the places be wiped.
+// counted from when the app first found it so lets place rules stop
+// applying; only then may the places be wiped.
+//
+// That first moment outlives restarts in the keychain (account
+// "places-unreadable-since"), and the marker file beside places.sealed shows
+// it: a marker written by hand or deleted neither ends nor restarts the
+// hour. Both are forgotten once the places read again, or are wiped.
 //
 // The keychain answers later, so loading finishes on the event loop: until
 // then the store is `loading()`, knows no places (so place rules stay in
@@ -44,6 +49,7 @@ class PlacesStore : public QObject {
     };
 
     static constexpr const char* keyAccount = "places-key";
+    static constexpr const char* unreadableAccount = "places-unreadable-since";
     static constexpr const char* olderService = "com.halvenmoor.dev";
     static constexpr int pollSeconds = 45;
     static constexpr double switchDelay = 3600; // seconds until unreadable places stop applying
@@ -99,6 +105,8 @@ class PlacesStore : public QObject {
     void tryOlderKey(std::string sealed);
     void finishLoad(const std::string& plaintext, const Bytes& key);
     void markUnreadable();
+    void settleFirstFailure(std::optional<Date> recorded);
+    void forgetFirstFailure();
     void savePlaces(std::function<void(bool)> done);
     void writeSealed(std::function<void(bool)> done);
     void keySettled();

@@ -51,6 +51,12 @@ class PlacesStoreTest : public ::testing::Test {
         const Bytes sealed = PlacesFile::seal(places, key);
         folder.write("places.sealed", std::string(sealed.begin(), sealed.end()));
     }
+    std::optional<std::string> unreadableRecord() const {
+        const auto found = secrets.items.find({Keychain::serviceName, PlacesStore::unreadableAccount});
+        return found != secrets.items.end()
+                   ? std::optional<std::string>(std::string(found->second.begin(), found->second.end()))
+                   : std::nullopt;
+    }
     std::filesystem::path file() const { return folder / "places.sealed"; }
     std::filesystem::path marker() const { return folder / "places.sealed.unreadable"; }
 
@@ -137,49 +143,64 @@ TEST_F(PlacesStoreTest, AFileWithoutItsKeyIsUnreadableAndNeverOverwritten) {
     EXPECT_TRUE(store->places().empty());
     EXPECT_EQ(store->error(), QStringLiteral("Could not save places."));
     EXPECT_EQ(fileContents(file()), before);
-    EXPECT_TRUE(secrets.items.empty()); // no key is made while the file exists
+    EXPECT_FALSE(storedKey()); // no key is made while the file exists
     // Not yet an hour: the places can't be wiped.
     store->reset();
     EXPECT_TRUE(std::filesystem::exists(file()));
 }
 
-TEST_F(PlacesStoreTest, TheHourCountsFromTheMarkerAndOnlyAFiniteMarkerCounts) {
+// The hour counts from when the app first found the places unreadable. The
+// marker shows that moment, but a marker written by hand, deleted or made
+// no number neither ends nor restarts the hour: the keychain keeps it.
+TEST_F(PlacesStoreTest, TheHourCountsFromTheFirstFindingWhateverTheMarkerSays) {
     folder.write("places.sealed", std::string(27, 'x'));
-    for (const char* bad : {"nan", "inf", "-inf", "soon"}) {
-        folder.write("places.sealed.unreadable", bad);
+    // A marker that was there before the app found anything counts for nothing.
+    folder.write("places.sealed.unreadable", "0");
+    open();
+    EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));
+    EXPECT_EQ(unreadableRecord(), PlacesFile::markerText(startUp));
+
+    const std::vector<std::optional<std::string>> markers{"0", "1000", "nan", "inf", "soon", std::nullopt};
+    now = startUp + 3000;
+    for (const auto& written : markers) {
+        SCOPED_TRACE(written.value_or("deleted"));
+        if (written) {
+            folder.write("places.sealed.unreadable", *written);
+        } else {
+            std::filesystem::remove(marker());
+        }
         auto store = open();
         EXPECT_TRUE(store->unreadable());
-        // A marker that is no finite number never switches the rules off; it
-        // is written again with the time of this start.
-        EXPECT_FALSE(store->presence().placesUnreadable) << bad;
-        EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp)) << bad;
+        EXPECT_FALSE(store->presence().placesUnreadable);
+        EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));
     }
-    // Fifty minutes before this start: the rules go ten minutes later, also
-    // when the machine slept through them.
-    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3000));
+    // Fifty minutes after the first finding, the rules go ten minutes later,
+    // also when the machine slept through them.
     auto recent = open();
-    EXPECT_FALSE(recent->presence().placesUnreadable);
-    now = startUp + 599;
+    now = startUp + 3599;
     recent->checkUnreadableSwitch();
     EXPECT_FALSE(recent->presence().placesUnreadable);
     const int before = changes;
-    now = startUp + 600;
+    now = startUp + 3600;
     recent->checkUnreadableSwitch();
     EXPECT_TRUE(recent->presence().placesUnreadable);
     EXPECT_EQ(changes, before + 1);
-    now = startUp;
 
-    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3601));
+    now = startUp + 3601;
+    folder.write("places.sealed.unreadable", PlacesFile::markerText(now));
     auto old = open();
     EXPECT_TRUE(old->presence().placesUnreadable);
 
-    // Once the rules are off, the places can be forgotten and begun afresh.
+    // Once the rules are off, the places can be forgotten and begun afresh,
+    // and the first finding with them.
     old->reset();
     EXPECT_FALSE(old->unreadable());
     EXPECT_FALSE(old->error());
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_TRUE(waitUntil([&] { return !unreadableRecord(); }));
     EXPECT_TRUE(add(*old, QStringLiteral("Home")));
+    EXPECT_FALSE(open()->unreadable());
 }
 
 TEST_F(PlacesStoreTest, AKeyOnlyUnderTheOlderServiceIsCopiedAndUsed) {
