@@ -116,7 +116,15 @@ void PlacesStore::load() {
         read = readFile(url_);
     }
     if (read.missing()) {
-        presence_.known = std::set<Uuid>{};
+        if (!services_.namedPlaces) {
+            presence_.known = std::set<Uuid>{};
+            return;
+        }
+        // Whether locks still name places is known once the app is built:
+        // until then no place is known, so place rules stay in force.
+        loading_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { placesMissing(); }, Qt::QueuedConnection);
         return;
     }
     if (!read) {
@@ -126,6 +134,23 @@ void PlacesStore::load() {
     ::chmod(url_.c_str(), 0600);
     loading_ = true;
     chooseKey(*std::move(read));
+}
+
+void PlacesStore::placesMissing() {
+    if (!services_.namedPlaces().empty()) {
+        // Deleted, or lost: the places the locks name can't be read.
+        markUnreadable();
+        return;
+    }
+    loading_ = false;
+    presence_.known = std::set<Uuid>{};
+    std::error_code missing;
+    if (std::filesystem::exists(markerURL(), missing)) {
+        // The unreadable places are gone with the locks that named them.
+        forgetFirstFailure();
+    }
+    emit changed();
+    callChange();
 }
 
 void PlacesStore::chooseKey(std::string sealed) {
@@ -466,8 +491,6 @@ void PlacesStore::reset() {
     }
     std::error_code ignored;
     std::filesystem::remove(url_, ignored);
-    forgetFirstFailure();
-    keychain_.deleteItem(keyAccount, this);
     key_.reset();
     readOnly_ = false;
     error_.reset();
@@ -477,6 +500,20 @@ void PlacesStore::reset() {
     presence_.placesUnreadable = false;
     emit changed();
     callChange();
+    // No places is sealed as an empty list under a new key: a missing file
+    // would count as unreadable again at the next start while locks still
+    // name the forgotten places. Until it is written, the marker and its
+    // record stay, so such a start finds the hour over.
+    const QPointer<PlacesStore> self(this);
+    keychain_.deleteItem(keyAccount, this, [self] {
+        if (self) {
+            self->savePlaces([self](bool saved) {
+                if (self && saved) {
+                    self->forgetFirstFailure();
+                }
+            });
+        }
+    });
 }
 
 } // namespace halvenmoor

@@ -191,16 +191,57 @@ TEST_F(PlacesStoreTest, TheHourCountsFromTheFirstFindingWhateverTheMarkerSays) {
     auto old = open();
     EXPECT_TRUE(old->presence().placesUnreadable);
 
-    // Once the rules are off, the places can be forgotten and begun afresh,
-    // and the first finding with them.
+    // Once the rules are off, the places can be forgotten and begun afresh:
+    // no places is sealed under a new key, and the first finding is forgotten.
     old->reset();
     EXPECT_FALSE(old->unreadable());
     EXPECT_FALSE(old->error());
-    EXPECT_FALSE(std::filesystem::exists(file()));
-    EXPECT_FALSE(std::filesystem::exists(marker()));
-    EXPECT_TRUE(waitUntil([&] { return !unreadableRecord(); }));
+    ASSERT_TRUE(waitUntil([&] { return !std::filesystem::exists(marker()); }));
+    EXPECT_FALSE(unreadableRecord());
+    const auto key = storedKey();
+    ASSERT_TRUE(key);
+    const auto empty = PlacesFile::open(fileContents(file()), *key);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(PlacesFile::decode(*empty)->elements.empty());
     EXPECT_TRUE(add(*old, QStringLiteral("Home")));
     EXPECT_FALSE(open()->unreadable());
+}
+
+// A missing places.sealed while locks still name places is places that can't
+// be read, not no places; once no lock names one, it is no places.
+TEST_F(PlacesStoreTest, AMissingFileWhileLocksNamePlacesIsUnreadable) {
+    const Uuid named = Uuid::random();
+    std::set<Uuid> locked{named};
+    const auto openNamed = [&] {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location = std::make_unique<test::FakeLocation>(location);
+        services.now = [this] { return now; };
+        services.pause = [] {};
+        services.namedPlaces = [&] { return locked; };
+        auto store = std::make_unique<PlacesStore>(folder.path(), std::move(services));
+        EXPECT_FALSE(store->presence().known) << "no place is known before the locks are asked";
+        waitUntil([&] { return !store->loading(); });
+        return store;
+    };
+    auto deleted = openNamed();
+    EXPECT_TRUE(deleted->unreadable());
+    EXPECT_FALSE(deleted->presence().placesUnreadable);
+    EXPECT_TRUE(deleted->presence().applies(PlaceMode::only, {named}));
+    EXPECT_EQ(unreadableRecord(), PlacesFile::markerText(startUp));
+
+    // Deleting it again later neither restarts nor ends the hour.
+    now = startUp + 1800;
+    EXPECT_FALSE(openNamed()->presence().placesUnreadable);
+    now = startUp + 3600;
+    EXPECT_TRUE(openNamed()->presence().placesUnreadable);
+
+    locked.clear();
+    auto none = openNamed();
+    EXPECT_FALSE(none->unreadable());
+    EXPECT_EQ(none->presence().known, std::set<Uuid>{});
+    EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_TRUE(waitUntil([&] { return !unreadableRecord(); }));
 }
 
 TEST_F(PlacesStoreTest, AKeyOnlyUnderTheOlderServiceIsCopiedAndUsed) {
