@@ -276,14 +276,20 @@ TEST_F(PlacesStoreTest, AnUndecodableEntryIsLeftOutAndTheFileKeptAsideAndRewritt
         1);
 }
 
+// A new key is read back from the keychain before anything is sealed with
+// it: one the keychain refuses, or holds otherwise than it was given, seals
+// nothing.
 TEST_F(PlacesStoreTest, AKeyThatCantBeStoredSavesNothingAndALaterGoodSaveEndsTheError) {
-    secrets.failWrites = true;
     auto store = open();
-    EXPECT_FALSE(add(*store, QStringLiteral("Home")));
-    EXPECT_EQ(store->error(),
-              QStringLiteral("Could not store the encryption key, so places were not saved."));
-    EXPECT_FALSE(std::filesystem::exists(file()));
-    secrets.failWrites = false;
+    for (bool* failure : {&secrets.failWrites, &secrets.garbleWrites}) {
+        *failure = true;
+        EXPECT_FALSE(add(*store, QStringLiteral("Home")));
+        EXPECT_EQ(store->error(),
+                  QStringLiteral("Could not store the encryption key, so places were not saved."));
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        EXPECT_TRUE(store->places().empty());
+        *failure = false;
+    }
     const auto home = add(*store, QStringLiteral("Home"));
     ASSERT_TRUE(home);
 
