@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/SymbolTile.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
 namespace halvenmoor {
 
@@ -58,8 +59,12 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
     });
     group->addRow(cover_);
     column->addWidget(group);
+    unsaved_ = new WarningLine(QStringLiteral("Some changes couldn't be saved."), this);
+    column->addWidget(unsaved_);
     connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &SettingsLockSection::refresh);
     connect(services_.store, &ObservableSettingsLockStore::openUntilChanged, this,
+            &SettingsLockSection::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::saveFailedChanged, this,
             &SettingsLockSection::refresh);
     refresh();
 }
@@ -104,6 +109,7 @@ void SettingsLockSection::refresh() {
             {kindName(effective)}),
         text("Turn on")});
     cover_->setEnabled(!none && !refused);
+    unsaved_->setVisible(services_.store->saveFailed());
 }
 
 LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* parent)
@@ -135,8 +141,13 @@ LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* p
         buttonBox_);
     buttonRow->addWidget(unlock_);
     column->addWidget(buttonBox_, 0, Qt::AlignHCenter);
+    unsaved_ = new WarningLine(QStringLiteral("Some changes couldn't be saved."), this);
+    unsaved_->setWraps(false);
+    column->addWidget(unsaved_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &LockedSettingsView::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::saveFailedChanged, this,
+            &LockedSettingsView::refresh);
     refresh();
 }
 
@@ -149,6 +160,7 @@ void LockedSettingsView::refresh() {
     unlock_->setAccessibleName(unlock_->text());
     unlock_->setProminent(solvable);
     unlock_->updateGeometry();
+    unsaved_->setVisible(services_.store->saveFailed());
 }
 
 SettingsLockGate::SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent)

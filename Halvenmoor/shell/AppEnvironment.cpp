@@ -83,6 +83,22 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         places.secrets = dependencies_.secrets;
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
+        // Asked once every store is built: the blocks and the settings lock.
+        places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
+            std::set<Uuid> named;
+            const auto add = [&](const BlockLock& lock) {
+                if (const auto* location = lock.get<BlockLock::Location>()) {
+                    named.insert(location->places.begin(), location->places.end());
+                }
+            };
+            if (self && self->blocks_ && self->settingsLock_) {
+                for (const Block& block : self->storedBlocks()) {
+                    add(block.lock);
+                }
+                add(self->settingsLockValue().lock);
+            }
+            return named;
+        };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
     // 6. The login agent.

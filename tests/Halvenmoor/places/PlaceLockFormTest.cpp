@@ -113,13 +113,11 @@ TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesA
     EXPECT_TRUE(fresh.forgetButton()->isHidden());
     EXPECT_FALSE(fresh.errorLabel()->isHidden());
 
-    // An hour-old failure: the rules are off at once.
+    // A failure first found over an hour ago: the rules are off at once.
     places.reset();
-    {
-        QFile marker(folder.filePath(QStringLiteral("places.sealed.unreadable")));
-        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-        marker.write("1000");
-    }
+    const std::string longAgo = "1000";
+    secrets.items[{Keychain::serviceName, PlacesStore::unreadableAccount}] =
+        Bytes(longAgo.begin(), longAgo.end());
     SetUp();
     ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
     PlaceLockForm form(*places, services(), {});

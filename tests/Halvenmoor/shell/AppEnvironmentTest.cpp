@@ -676,6 +676,8 @@ namespace halvenmoor {
 namespace {
 
 std::optional<Uuid> addPlace(AppEnvironment& env, const QString& name, double latitude) {
+    // Until the store knows whether locks name places, it takes no saves.
+    EXPECT_TRUE(waitUntil([&] { return !env.places().loading(); }));
     std::optional<std::optional<Uuid>> added;
     env.places().add(name, latitude, 13.4, 200, [&](std::optional<Uuid> id) { added = id; });
     EXPECT_TRUE(waitUntil([&] { return added.has_value(); }));
@@ -797,6 +799,42 @@ TEST_F(AppEnvironmentTest, PlacesStaySealedAcrossRestartsOfTheApp) {
     ASSERT_TRUE(waitUntil([&] { return !again->places().loading(); }));
     EXPECT_EQ(again->places().places(), before);
     EXPECT_FALSE(again->places().unreadable());
+}
+
+// A places file deleted while the app is stopped frees no place lock: the
+// places its blocks' locks, or the settings lock, name count as unreadable.
+TEST_F(AppEnvironmentTest, ADeletedPlacesFileKeepsThePlaceLocks) {
+    const auto sealed = std::filesystem::path(dir_.path().toStdString()) / "data/places.sealed";
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "the settings lock" : "a block's lock");
+        std::filesystem::remove_all(sealed.parent_path());
+        secrets_.items.clear();
+        Block block;
+        {
+            auto env = make();
+            const auto library = addPlace(*env, QStringLiteral("Library"), 52.5);
+            ASSERT_TRUE(library);
+            const BlockLock lock = BlockLock::location(PlaceMode::except, {*library});
+            block = env->blocks().blocks()[0];
+            block.isEnabled = true;
+            if (settings) {
+                env->settingsLock().setLock(lock);
+            } else {
+                block.lock = lock;
+            }
+            ASSERT_TRUE(env->blocks().save(block, false, true));
+        }
+        std::filesystem::remove(sealed);
+        auto again = make();
+        ASSERT_TRUE(waitUntil([&] { return !again->places().loading(); }));
+        EXPECT_TRUE(again->places().unreadable());
+        EXPECT_FALSE(again->places().presence().placesUnreadable);
+        if (settings) {
+            EXPECT_TRUE(again->isSettingsLockEngaged());
+        } else {
+            EXPECT_TRUE(again->isBlockLocked(*again->blocks().block(block.id)));
+        }
+    }
 }
 
 // A place lock is chosen in the lock sheet through the place form: the
