@@ -1,7 +1,6 @@
 // Pictures of the shell for a person to look at: the main window on every
 // section, the tray's panel and picture, and the shared controls, in English
-// and Arabic, dark and light. They land in <build>/screens, or in
-// $HALVENMOOR_SCREENS when set.
+// and Arabic, dark and light.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -80,6 +79,7 @@
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/Berlin.h"
@@ -87,14 +87,6 @@
 
 namespace halvenmoor {
 namespace {
-
-QDir screensFolder() {
-    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
-    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
-                                     : QString::fromLocal8Bit(configured));
-    folder.mkpath(QStringLiteral("."));
-    return folder;
-}
 
 struct Look {
     AppLanguage::Choice language;
@@ -114,23 +106,7 @@ std::vector<Look> allLooks() {
     return looks;
 }
 
-class ScreensTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        setAnimationsEnabled(false);
-        installAppLook();
-    }
-    static void TearDownTestSuite() { setAnimationsEnabled(true); }
-
-    // Saves a picture of a widget; fails when it came out blank.
-    static void save(QWidget& widget, const QString& name) {
-        QCoreApplication::processEvents();
-        const QPixmap picture = widget.grab();
-        ASSERT_FALSE(picture.isNull()) << name.toStdString();
-        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png"))))
-            << name.toStdString();
-    }
-};
+class ScreensTest : public test::ScreenTest {};
 
 Block sampleBlock(const char* name, bool empty) {
     Block block;
@@ -285,7 +261,7 @@ TEST_F(ScreensTest, TrayPanelAndPicture) {
         }
     }
     painter.end();
-    ASSERT_TRUE(strip.save(screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+    ASSERT_TRUE(strip.save(test::screensFolder().filePath(QStringLiteral("tray-icons.png"))));
 }
 
 // The block editor on each tab, and a locked block's editor with its banner.
