@@ -272,6 +272,27 @@ TEST(LocalizedTest, FollowsTheChosenLanguage) {
     EXPECT_EQ(uppercasedUnlessArabic(QStringLiteral("Settings")), QStringLiteral("SETTINGS"));
 }
 
+TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
+    std::vector<std::tuple<QString, Choice, QString>> missed;
+    setMissingTextObserver([&](const QString& key, Choice language, const QString& table) {
+        missed.emplace_back(key, language, table);
+    });
+    localized(QStringLiteral("Settings"));
+    localized(QStringLiteral("Locked until this Mac restarts.")); // found in the Linux wordings
+    localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists"));
+    localized(QStringLiteral("A key of no table"), {}, QStringLiteral("Lists"));
+    {
+        test::LanguageScope arabic(Choice::arabic);
+        localized(QStringLiteral("A key of no table %lld"), {3});
+    }
+    setMissingTextObserver({});
+    localized(QStringLiteral("A key of no table"));
+    const std::vector<std::tuple<QString, Choice, QString>> expected{
+        {QStringLiteral("A key of no table"), Choice::english, QStringLiteral("Lists")},
+        {QStringLiteral("A key of no table %lld"), Choice::arabic, QString()}};
+    EXPECT_EQ(missed, expected);
+}
+
 // Wordings that name another system's menus keep their keys; the caller
 // asks by the key and gets this system's wording in either language.
 TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {

@@ -2,9 +2,12 @@
 
 // Pictures of screens for a person to look at, taken the same way by every
 // screen test: once the layout has settled, into <build>/screens (or
-// $HALVENMOOR_SCREENS when set).
+// $HALVENMOOR_SCREENS when set). A screen test also fails when a text it
+// showed is missing from a text table, in either language.
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -12,12 +15,14 @@
 #include <QDir>
 #include <QPixmap>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
 namespace halvenmoor::test {
@@ -61,7 +66,37 @@ inline void saveScreen(QWidget& widget, const QString& name) {
     ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
 
-// The base of the screen tests: no animations and the app's look.
+// The texts looked up while it lives that a table lacked, with the language
+// and the table ("en", "ar", "ar.Onboarding").
+class MissingTexts {
+  public:
+    MissingTexts() {
+        setMissingTextObserver(
+            [this](const QString& key, AppLanguage::Choice language, const QString& table) {
+                QString where = AppLanguage::rawValue(language);
+                if (!table.isEmpty()) {
+                    where += QLatin1Char('.') + table;
+                }
+                const std::lock_guard lock(mutex_);
+                missing_.insert(where + QStringLiteral(": ") + key);
+            });
+    }
+    ~MissingTexts() { setMissingTextObserver({}); }
+    MissingTexts(const MissingTexts&) = delete;
+    MissingTexts& operator=(const MissingTexts&) = delete;
+
+    QStringList all() const {
+        const std::lock_guard lock(mutex_);
+        return QStringList(missing_.begin(), missing_.end());
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<QString> missing_;
+};
+
+// The base of the screen tests: no animations, the app's look, and no text
+// missing from a table.
 class ScreenTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -69,8 +104,15 @@ class ScreenTest : public ::testing::Test {
         installAppLook();
     }
     static void TearDownTestSuite() { setAnimationsEnabled(true); }
+    void TearDown() override {
+        EXPECT_TRUE(missing_.all().isEmpty()) << "texts missing from a table:\n"
+                                              << missing_.all().join(QLatin1Char('\n')).toStdString();
+    }
 
     static void save(QWidget& widget, const QString& name) { saveScreen(widget, name); }
+
+  private:
+    MissingTexts missing_;
 };
 
 } // namespace halvenmoor::test
