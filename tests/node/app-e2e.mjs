@@ -39,7 +39,10 @@ const refusals = {
 };
 
 // A private home: data, settings, runtime folder, and the apps the app can
-// find there (an editor, and a browser the user connected earlier).
+// find there (an editor, and a browser the user connected earlier). The app
+// sees every browser that runs under this user, and a running browser
+// without the bridge counts as not connected: the browser is one that no
+// test here runs (they run Debian's Chromium), so it stays connected.
 const home = mkdtempSync(path.join(tmpdir(), 'hm-app-e2e-'));
 const data = path.join(home, 'data');
 const appData = path.join(data, 'Halvenmoor');
@@ -74,10 +77,10 @@ before(() => {
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   chmodSync(env.XDG_RUNTIME_DIR, 0o700);
   writeFileSync(path.join(data, 'applications', 'org.example.Editor.desktop'), desktopEntry('Editor'));
-  writeFileSync(path.join(data, 'applications', 'chromium.desktop'), desktopEntry('Chromium',
+  writeFileSync(path.join(data, 'applications', 'brave-browser.desktop'), desktopEntry('Brave',
     'MimeType=text/html;x-scheme-handler/https;x-scheme-handler/http;\nCategories=Network;WebBrowser;\n'));
   writeFileSync(path.join(home, 'config', 'Halvenmoor', 'Halvenmoor.conf'),
-    '[General]\nbrowserConnected.org.chromium.Chromium=true\n');
+    '[General]\nbrowserConnected.com.brave.Browser=true\n');
 });
 
 // The app the connector started: the process whose home is ours.
