@@ -174,14 +174,20 @@ test('chat looks, adds and tightens through the real app, and can loosen nothing
     const id = madeReport.block.id;
 
     const added = await call(client, 'add_to_block', {
-      block: 'evening', sites: ['example.net', 'example.com', 'not a site'], safe_search: true,
+      block: 'evening', sites: ['example.net', 'example.com', 'not a site'], apps: ['Finder', 'Nowhere'],
+      safe_search: true,
     });
     assert.equal(added.ok, true, added.text);
     const [addedSentence, addedReport] = sentenceAndJSON(added.text);
-    assert.equal(addedSentence, 'Added 2 to \u201CEvening\u201D; 1 couldn\'t be added.');
+    assert.equal(addedSentence, 'Added 2 to \u201CEvening\u201D; 3 couldn\'t be added.');
     assert.deepEqual(addedReport.added, ['example.net', 'SafeSearch']);
     assert.deepEqual(addedReport.already_there, ['example.com']);
-    assert.equal(addedReport.rejected.length, 1);
+    assert.equal(addedReport.rejected.length, 3);
+    // The machine is "this computer", as in the app's own texts.
+    assert.deepEqual(addedReport.rejected.slice(1), [
+      { entry: 'Finder', reason: 'Finder can\'t be blocked: the computer or Halven Moor needs it.' },
+      { entry: 'Nowhere', reason: 'Not an app on this computer. See list_installed_apps.' },
+    ]);
     assert.equal(addedReport.block.site_count, 3);
 
     const on = await call(client, 'turn_on_block', { block: id });

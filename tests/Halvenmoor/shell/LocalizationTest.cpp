@@ -311,6 +311,12 @@ TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
         EXPECT_EQ(placeholders(translated->text), placeholders(key)) << key.toStdString();
         EXPECT_EQ(placeholders(pair.second.text), placeholders(key)) << key.toStdString();
     }
+    // A key that names a Mac is shown only through its Linux wording, so the
+    // app, like the connector, says "this computer".
+    static const QRegularExpression mac(QStringLiteral("\\bMac\\b"));
+    for (const auto& pair : main->entries()) {
+        EXPECT_FALSE(pair.first.contains(mac)) << pair.first.toStdString();
+    }
     const QString key = QStringLiteral("Locked until this Mac restarts.");
     EXPECT_EQ(localized(key), QStringLiteral("Locked until this computer restarts."));
     test::LanguageScope inArabic(Choice::arabic);
