@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,11 +8,14 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"
+#include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PlainDateField.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/ToggleRow.h"
@@ -110,6 +114,44 @@ TEST_F(ControlsTest, ADisabledPrimaryButtonIgnoresClicks) {
     EXPECT_EQ(button.enabledAmount(), 1);
     button.click();
     EXPECT_EQ(pressed, 1);
+}
+
+QImage pictureOf(QWidget& widget) {
+    widget.resize(widget.sizeHint());
+    return widget.grab().toImage();
+}
+
+// A button that won't react must not look as if it would.
+TEST_F(ControlsTest, EverySharedButtonLooksDisabledWhenItIs) {
+    const std::vector<std::pair<const char*, std::function<QAbstractButton*()>>> buttons{
+        {"sheet button", [] { return new SheetButton(QStringLiteral("Save"), false, true, {}); }},
+        {"prominent sheet button", [] { return new SheetButton(QStringLiteral("Save"), true, true, {}); }},
+        {"primary button", [] { return new PrimaryButton(QStringLiteral("Start"), true, {}); }},
+        {"plain button",
+         [] { return new PlainButton(QStringLiteral("Change…"), systemFont(13), PaletteColor::accent); }},
+        {"close button", [] { return new SheetCloseButton; }},
+        {"pill", [] { return new Pill(QStringLiteral("25m")); }},
+        {"menu field", [] { return new MenuField(QStringLiteral("Work"), std::nullopt, nullptr); }},
+        {"day chip",
+         [] { return new DayChip(QStringLiteral("M"), QStringLiteral("Monday"), PaletteColor::contrast); }},
+        {"switch", [] { return new AccentSwitch(true); }},
+    };
+    for (const auto& [name, make] : buttons) {
+        for (const bool checked : {false, true}) {
+            std::unique_ptr<QAbstractButton> button(make());
+            if (checked && !button->isCheckable()) {
+                continue;
+            }
+            button->setChecked(checked);
+            const QImage enabled = pictureOf(*button);
+            button->setEnabled(false);
+            EXPECT_NE(pictureOf(*button), enabled) << name << (checked ? ", checked" : "");
+        }
+    }
+    // A disabled sheet button looks the same whatever its role.
+    SheetButton plain(QStringLiteral("Save"), false, false, {});
+    SheetButton prominent(QStringLiteral("Save"), true, false, {});
+    EXPECT_EQ(pictureOf(plain), pictureOf(prominent));
 }
 
 TEST_F(ControlsTest, AMenuFieldWithAnEmptyIconKeepsItsSpace) {

@@ -381,6 +381,7 @@ QWidget* controlsGallery() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Cancel")), false, true, [] {}));
+    buttons->addWidget(new SheetButton(localized(QStringLiteral("Export…")), false, false, [] {}));
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, true, [] {}));
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, false, [] {}));
     auto* small = new AccentSwitch(true);
