@@ -223,7 +223,11 @@ TEST(TextTablesTest, TheArabicTableTranslatesEveryKeyWithTheSameArguments) {
             check(entry.plural.at(QStringLiteral("other")), "en");
             EXPECT_EQ(entry.plural.at(QStringLiteral("other")), key);
         } else {
-            EXPECT_EQ(entry.text, key);
+            // The English wording is its key, or the key without the context
+            // in brackets that tells one sense of a word from another
+            // ("None (lock)" is "None").
+            static const QRegularExpression context(QStringLiteral(" \\([^()]+\\)$"));
+            EXPECT_TRUE(entry.text == key || entry.text == QString(key).remove(context)) << key.toStdString();
         }
     }
 }
