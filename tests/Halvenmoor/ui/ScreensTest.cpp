@@ -51,6 +51,7 @@
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/sessions/SessionRing.h"
+#include "Halvenmoor/shell/LockSheetPlaces.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
@@ -562,7 +563,29 @@ TEST_F(ScreensTest, UnlockSheetOfEveryKind) {
     }
 }
 
+// A places store with two saved places, the second where the computer is.
+struct TwoPlaces {
+    TwoPlaces() {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location =
+            std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+        store = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
+        for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
+            std::optional<std::optional<Uuid>> added;
+            store->add(QString::fromUtf8(name), latitude, 13.405, 250,
+                       [&](std::optional<Uuid> id) { added = id; });
+            EXPECT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        }
+        store->takeFix(LocationFix{52.5230, 13.405, 30, Date::now()});
+    }
+    QTemporaryDir folder;
+    test::MemorySecrets secrets;
+    std::unique_ptr<PlacesStore> store;
+};
+
 TEST_F(ScreensTest, LockSheetOfEveryKind) {
+    TwoPlaces places;
     for (const Look& look : allLooks()) {
         test::LanguageScope language(look.language);
         test::AppearanceScope appearance(look.appearance);
@@ -576,7 +599,7 @@ TEST_F(ScreensTest, LockSheetOfEveryKind) {
                 std::string("Hk7mQx2pZr9wTb4nVc6yLs3dFg8jRt5eWq2xNp7kMz4bYh9cJv3tGs6dLf8rPw5a") +
                     std::string(448, 'x'),
                 {}};
-            LockSheet sheet(services, block, {}, samples);
+            LockSheet sheet(services, block, {}, samples, lockSheetPlaces(*places.store, {}));
             sheet.setLayoutDirection(QApplication::layoutDirection());
             sheet.show();
             sheet.choose(kind);
