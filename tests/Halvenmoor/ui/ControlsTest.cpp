@@ -9,6 +9,7 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/DayChip.h"
+#include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainButton.h"
@@ -18,8 +19,10 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/Shield.h"
+#include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -191,6 +194,49 @@ TEST_F(ControlsTest, ADateFieldForDatesAlwaysRunsLeftToRight) {
     EXPECT_EQ(dateOnly->minimumDateTime().toSecsSinceEpoch(), 1709649000 - 60);
     dateOnly->setRange(std::nullopt);
     EXPECT_LT(dateOnly->minimumDateTime().date().year(), 1800);
+}
+
+// The first and last rows of `area` that hold ink: pixels well off the
+// colour of its top left corner.
+std::pair<int, int> inkRows(const QImage& image, const QRect& area) {
+    const int background = qGray(image.pixel(area.topLeft()));
+    std::pair<int, int> rows{-1, -1};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(qGray(image.pixel(x, y)) - background) > 60) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// A row of a form centres its label and its field: the field's text has to
+// sit where the label's would, also when Arabic makes the line taller.
+TEST_F(ControlsTest, ATimeFieldsTextSitsWhereALabelOfTheSameTextWould) {
+    for (const auto language : AppLanguage::allChoices) {
+        test::LanguageScope scope(language);
+        QWidget window;
+        window.setLayoutDirection(QApplication::layoutDirection());
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, color(PaletteColor::canvas));
+        window.setPalette(palette);
+        auto* field = new PlainDateField(Date::fromUnix(1709649000), true, false, std::nullopt);
+        auto* row = new FormRow(field->text(), false, field, &window);
+        row->resize(400, 44);
+        window.resize(400, 44);
+        window.show();
+        ASSERT_TRUE(test::waitForLayout(window));
+        const QImage picture = window.grab().toImage();
+        const auto label = inkRows(picture, row->label()->geometry());
+        const auto text = inkRows(picture, field->geometry());
+        ASSERT_GE(label.first, 0);
+        EXPECT_NEAR(text.first, label.first, 1) << field->text().toStdString();
+        EXPECT_NEAR(text.second, label.second, 1) << field->text().toStdString();
+    }
 }
 
 TEST_F(ControlsTest, AFieldInAViewOfTheOtherDirectionAlignsToItsTrailingEdge) {
