@@ -324,7 +324,7 @@ TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
     const QString key = QStringLiteral("Locked until this Mac restarts.");
     EXPECT_EQ(localized(key), QStringLiteral("Locked until this computer restarts."));
     test::LanguageScope inArabic(Choice::arabic);
-    EXPECT_EQ(localized(key), QStringLiteral("مقفل حتى يُعاد تشغيل هذا الحاسوب."));
+    EXPECT_EQ(localized(key), QStringLiteral("مقفلة حتى يُعاد تشغيل هذا الحاسوب."));
 }
 
 TEST(LocalizedTest, ALanguageWithoutItsOwnTableReadsTheEnglishOne) {
