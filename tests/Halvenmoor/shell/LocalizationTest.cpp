@@ -297,6 +297,18 @@ TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
     EXPECT_EQ(missed, expected);
 }
 
+// What is locked is a block (قائمة حظر) or the settings (الإعدادات), both
+// feminine in Arabic: every word about it agrees.
+TEST(LocalizedTest, ArabicSpeaksOfWhatIsLockedAsFeminine) {
+    test::LanguageScope arabic(Choice::arabic);
+    for (const char* key :
+         {"Locked", "Unlocked", "Keep it locked", "Locked until", "Locked only during these hours.",
+          "Locked only while you're there.", "Blocked and locked only while you're there.",
+          "Locked until this Mac restarts."}) {
+        EXPECT_TRUE(localized(QString::fromUtf8(key)).contains(QStringLiteral("مقفلة"))) << key;
+    }
+}
+
 // Wordings that name another system's menus keep their keys; the caller
 // asks by the key and gets this system's wording in either language.
 TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
