@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -862,16 +865,42 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
                 return new BlockIcon(icon, side);
             };
             home.lockKindName = [](const BlockLock& lock) { return kindName(lock); };
-            MainWindow window;
             ObservableHistoryStore emptyStore((folder.path() + QStringLiteral("/none")).toStdString(),
                                               HistoryStore::Services{});
             auto* insights = new InsightsCard(
                 running ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
-            window.setContent(new HomeView(home, new BrowserProtectionCard(browsers), insights));
-            window.resize(1100, 1000);
+            // Home in the main window as the app opens it: whole, with
+            // nothing to scroll and every browser's name in full.
+            test::ScratchDefaults defaults;
+            MainWindow window;
+            auto* root = new RootView(*defaults);
+            auto* homeView = new HomeView(home, new BrowserProtectionCard(browsers), insights);
+            root->setSectionScreen(AppSection::home, homeView);
+            root->navigation().select(AppSection::home);
+            window.setContent(root);
+            window.resize(MainWindow::defaultSize());
             window.show();
-            save(window, QStringLiteral("home-%1-%2")
-                             .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name()));
+            const QString name =
+                QStringLiteral("home-%1-%2")
+                    .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name());
+            save(window, name);
+            const auto* scroll = homeView->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name.toStdString();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << name.toStdString();
+            int names = 0;
+            for (const QLabel* label : homeView->findChildren<QLabel*>()) {
+                if (std::ranges::none_of(mixedBrowsers().installed, [&](const Browser& b) {
+                        return label->text() == QString::fromStdString(b.name);
+                    })) {
+                    continue;
+                }
+                ++names;
+                EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect())
+                    << label->text().toStdString();
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+            EXPECT_EQ(names, 4) << name.toStdString();
         }
     }
 }
