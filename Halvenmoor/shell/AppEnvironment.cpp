@@ -11,6 +11,7 @@
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/LockSheetPlaces.h"
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "Halvenmoor/text/Localized.h"
@@ -740,23 +741,9 @@ void AppEnvironment::openLockSheet(const Block& block, QWidget* over, LockSheetM
                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         samples.words.push_back(word.toStdString());
     }
-    const QPointer<AppEnvironment> self(this);
-    // The place form writes the places it chooses straight into the form.
-    auto locationForm = [self](LockSheetModel& model, std::function<void()> changed,
-                               QWidget* parent) -> QWidget* {
-        if (!self) {
-            return nullptr;
-        }
-        auto* form =
-            new PlaceLockForm(*self->places_, self->placeLockServices(), model.form().placeIDs, parent);
-        QObject::connect(form, &PlaceLockForm::placeIDsChanged, form, [form, &model, changed] {
-            model.form().placeIDs = form->placeIDs();
-            changed();
-        });
-        return form;
-    };
     auto* sheet = new LockSheet(lockSheetServices(), block, std::move(onSave), std::move(samples),
-                                std::move(locationForm), over != nullptr ? over->window() : nullptr);
+                                lockSheetPlaces(*places_, placeLockServices()),
+                                over != nullptr ? over->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

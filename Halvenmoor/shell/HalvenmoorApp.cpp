@@ -1,6 +1,7 @@
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "Halvenmoor/blocks/BlockEditor.h"
@@ -119,7 +120,12 @@ void HalvenmoorApp::makeMainWindow() {
         return root;
     });
     window_->setContent(gate);
-    window_->resize(window_->minimumSize().expandedTo(QSize(1000, 680)));
+    // Never larger than the screen: there Home scrolls.
+    QSize size = MainWindow::defaultSize();
+    if (const QScreen* screen = window_->screen()) {
+        size = size.boundedTo(screen->availableSize());
+    }
+    window_->resize(size.expandedTo(window_->minimumSize()));
     if (!background_) {
         window_->show();
     }

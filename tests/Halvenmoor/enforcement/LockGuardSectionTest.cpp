@@ -1,13 +1,13 @@
 #include "Halvenmoor/enforcement/LockGuardSection.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(LockGuardSectionTest, OnceNothingIsLockedBothSwitchesWorkFreely) {
     EXPECT_TRUE(asked.empty());
 }
 
-TEST_F(LockGuardSectionTest, ShowsTheSpecTextsAndSavesAPicture) {
+TEST_F(LockGuardSectionTest, ShowsItsTextsAndSavesAPicture) {
     locked = true;
     defaults.setValue(LockGuard::activityMonitorKey, true);
     section.resize(420, 200);
@@ -86,8 +86,7 @@ TEST_F(LockGuardSectionTest, ShowsTheSpecTextsAndSavesAPicture) {
         "Login Items, Date & Time, and Users & Groups will close as soon as you open them. Something is "
         "locked right now, so you won't be able to turn this off until every lock has ended.");
     EXPECT_EQ(section.activityRow()->warning()->confirm, "Turn on");
-    QDir().mkpath("screens");
-    EXPECT_TRUE(section.grab().save("screens/LockGuardSection-en.png"));
+    test::saveScreen(section, QStringLiteral("LockGuardSection-en"));
 }
 
 } // namespace
