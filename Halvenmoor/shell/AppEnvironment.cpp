@@ -107,8 +107,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     // 14. App events up to now are never offered an open.
     offeredUpTo_ = dependencies_.clock->now();
     // 15. The lock guard, with no callbacks yet.
-    lockGuard_ = dependencies_.guard ? std::make_unique<LockGuard>(*dependencies_.guard)
-                                     : std::make_unique<LockGuard>();
+    // Its switches are read from the app's user defaults, where the settings set them.
+    LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
+    if (guard.defaults == nullptr) {
+        guard.defaults = &defaults_;
+    }
+    lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
     // 16. No schedules pushed yet; no control server; no open-window action.
     pushedSchedules_ = false;
     feed_ = std::make_unique<DaemonFeed>(*client_);
