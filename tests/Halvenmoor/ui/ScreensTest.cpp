@@ -80,6 +80,7 @@
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/Berlin.h"
@@ -88,31 +89,9 @@
 namespace halvenmoor {
 namespace {
 
-QDir screensFolder() {
-    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
-    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
-                                     : QString::fromLocal8Bit(configured));
-    folder.mkpath(QStringLiteral("."));
-    return folder;
-}
-
-struct Look {
-    AppLanguage::Choice language;
-    AppAppearance::Choice appearance;
-    QString name() const {
-        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
-    }
-};
-
-std::vector<Look> allLooks() {
-    std::vector<Look> looks;
-    for (const auto language : AppLanguage::allChoices) {
-        for (const auto appearance : AppAppearance::allChoices) {
-            looks.push_back({language, appearance});
-        }
-    }
-    return looks;
-}
+using test::allLooks;
+using test::Look;
+using test::screensFolder;
 
 class ScreensTest : public ::testing::Test {
   protected:
@@ -123,13 +102,7 @@ class ScreensTest : public ::testing::Test {
     static void TearDownTestSuite() { setAnimationsEnabled(true); }
 
     // Saves a picture of a widget; fails when it came out blank.
-    static void save(QWidget& widget, const QString& name) {
-        QCoreApplication::processEvents();
-        const QPixmap picture = widget.grab();
-        ASSERT_FALSE(picture.isNull()) << name.toStdString();
-        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png"))))
-            << name.toStdString();
-    }
+    static void save(QWidget& widget, const QString& name) { test::savePicture(widget, name); }
 };
 
 Block sampleBlock(const char* name, bool empty) {
