@@ -29,6 +29,7 @@
 #include "Halvenmoor/sessions/SessionRing.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -154,6 +155,15 @@ SettingsServices HalvenmoorApp::settingsServices() {
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(
             environment.background(), [&environment] { return environment.isSomethingLocked(); }, parent);
+    };
+    services.uninstall = [&environment](QWidget* parent) {
+        return new UninstallSection(
+            environment.uninstaller(),
+            [&environment] {
+                const auto& session = environment.monitor().state().activeSession;
+                return environment.isAnyBlockLocked() || (session && session->tier != Tier::gentle);
+            },
+            parent);
     };
     services.claude = [](QWidget* parent) {
         return new ClaudeSection(ClaudeSection::defaultExecutable(), parent);
