@@ -33,7 +33,6 @@ UninstallSection::UninstallSection(Uninstaller& uninstaller, std::function<bool(
         text("Uninstall…"), false, true, [this] { confirm(); }, group);
     auto* row = new FormRow(QString(), false, button_, group);
     label_ = row->label();
-    label_->setWordWrap(true);
     group->addRow(row);
     column->addWidget(group);
     connect(&uninstaller_, &Uninstaller::progressChanged, this, &UninstallSection::refresh);

@@ -28,6 +28,7 @@
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
+#include "platform/install/InstallTree.h"
 
 namespace halvenmoor {
 
@@ -103,7 +104,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     settingsLock_ = std::make_unique<ObservableSettingsLockStore>(dataFolder());
     // The password back-off of the unlock sheets, in the user defaults.
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
-    // 10. The updater joins here.
+    // 10. The updater, from what the running copy says of itself.
+    {
+        const AppInfo info = AppInfo::read(InstallTree::rootOf(executablePath()));
+        updater_ =
+            std::make_unique<Updater>(Updater::Settings{info.version, info.updateFeed, info.updatePublicKey});
+    }
     // 11. The uninstaller.
     makeUninstaller();
     // 12. The notch model joins here.

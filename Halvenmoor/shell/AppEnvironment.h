@@ -36,6 +36,7 @@
 #include "Halvenmoor/sessions/SessionServices.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/settings/Uninstaller.h"
+#include "Halvenmoor/settings/Updater.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
 #include "HalvenmoorCore/model/Block.h"
@@ -114,6 +115,7 @@ class AppEnvironment : public QObject {
     BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
     Uninstaller& uninstaller() { return *uninstaller_; }
+    Updater& updater() { return *updater_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
     // The AI connector's server; none until the container has started.
@@ -255,6 +257,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::unique_ptr<Uninstaller> uninstaller_;
+    std::unique_ptr<Updater> updater_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;

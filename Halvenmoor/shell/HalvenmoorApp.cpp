@@ -30,6 +30,7 @@
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -155,6 +156,9 @@ SettingsServices HalvenmoorApp::settingsServices() {
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(
             environment.background(), [&environment] { return environment.isSomethingLocked(); }, parent);
+    };
+    services.updates = [&environment](QWidget* parent) {
+        return new UpdatesSection(environment.updater(), parent);
     };
     services.uninstall = [&environment](QWidget* parent) {
         return new UninstallSection(

@@ -17,6 +17,10 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/settings/Uninstaller.h"
+#include "Halvenmoor/settings/Updater.h"
+#include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "tests/Halvenmoor/shell/FakeLoginAgent.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
@@ -24,6 +28,18 @@
 
 namespace halvenmoor {
 namespace {
+
+// An installed copy that is never removed.
+class StillPlatform final : public UninstallPlatform {
+  public:
+    bool keepAgentPresent() const override { return false; }
+    bool installed() const override { return true; }
+    UninstallOutcome removeApp(bool) override { return UninstallOutcome::failed; }
+    void stopKeepAgent() override {}
+    void removeUserData(std::function<void()> done) override { done(); }
+    void bootOutAgents() override {}
+    void quit() override {}
+};
 
 class SettingsScreensTest : public ::testing::Test {
   protected:
@@ -76,6 +92,14 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
                                      parent);
         };
 
+        Updater updater({"0.1.0", "", ""});
+        services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
+        Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
+        services.uninstall = [&uninstaller](QWidget* parent) {
+            return new UninstallSection(
+                uninstaller, [] { return false; }, parent);
+        };
+
         MainWindow window;
         auto* view = new SettingsView(services);
         window.setContent(view);
@@ -91,6 +115,13 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         QScrollBar* bar = view->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
         test::savePicture(window, QStringLiteral("settings-page-end-%1").arg(look.name()));
+        auto* uninstall = view->findChild<UninstallSection*>();
+        ASSERT_NE(uninstall, nullptr);
+        uninstall->confirm();
+        ASSERT_NE(uninstall->confirmation(), nullptr);
+        test::savePicture(*uninstall->confirmation(),
+                          QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
+        uninstall->confirmation()->reject();
 
         engaged = true;
         lock.setLock(BlockLock::password("x"));
