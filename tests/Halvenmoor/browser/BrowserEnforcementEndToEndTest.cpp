@@ -35,6 +35,7 @@
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/OwnProcessView.h"
 #include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -54,6 +55,7 @@ const std::filesystem::path extension =
 class BrowserEnforcementEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
         for (const char* name : {"home", "data/Halvenmoor", "config", "run"}) {
             std::filesystem::create_directories(folder_ / name);
         }
