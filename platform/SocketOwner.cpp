@@ -3,8 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <sys/socket.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "HalvenmoorCore/support/FileRead.h"
 
 namespace halvenmoor {
@@ -83,6 +87,70 @@ bool ipv4Address(int socket, int (*get)(int, sockaddr*, socklen_t*), sockaddr_in
            address.sin_family == AF_INET;
 }
 
+// The kernel's answer about one socket: `answered` is false when the
+// diagnostics couldn't be asked at all.
+struct Diagnosis {
+    bool answered = false;
+    std::optional<std::uint32_t> owner;
+};
+
+Diagnosis diagnose(const TcpEnds& ends) {
+    const FileDescriptor link(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!link) {
+        return {};
+    }
+    struct {
+        nlmsghdr head;
+        inet_diag_req_v2 body;
+    } request{};
+    request.head.nlmsg_len = sizeof request;
+    request.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.head.nlmsg_flags = NLM_F_REQUEST;
+    request.head.nlmsg_seq = 1;
+    request.body.sdiag_family = AF_INET; // finds dual-stack sockets on IPv4 too
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = ~0U;
+    request.body.id.idiag_sport = ends.local.sin_port;
+    request.body.id.idiag_dport = ends.remote.sin_port;
+    request.body.id.idiag_src[0] = ends.local.sin_addr.s_addr;
+    request.body.id.idiag_dst[0] = ends.remote.sin_addr.s_addr;
+    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(link.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
+        return {};
+    }
+    // The kernel answers while handling the request, so the answer is
+    // there when sendto returns.
+    alignas(nlmsghdr) char answer[8192];
+    sockaddr_nl from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = ::recvfrom(link.get(), answer, sizeof answer, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &length);
+    const auto* head = reinterpret_cast<const nlmsghdr*>(answer);
+    if (got < 0 || from.nl_pid != 0 || !NLMSG_OK(head, static_cast<unsigned>(got)) ||
+        head->nlmsg_seq != request.head.nlmsg_seq) {
+        return {};
+    }
+    if (head->nlmsg_type == NLMSG_ERROR) {
+        const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(head));
+        // No such socket is an answer; any other error means the
+        // diagnostics can't tell.
+        return head->nlmsg_len >= NLMSG_LENGTH(sizeof *error) && error->error == -ENOENT
+                   ? Diagnosis{true, std::nullopt}
+                   : Diagnosis{};
+    }
+    if (head->nlmsg_type != SOCK_DIAG_BY_FAMILY || head->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        return {};
+    }
+    const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(head));
+    // A socket without an inode (closed by its program, or a TIME_WAIT
+    // remains) belongs to nobody.
+    return {true, socket->idiag_inode != 0 ? std::optional<std::uint32_t>(socket->idiag_uid) : std::nullopt};
+}
+
 } // namespace
 
 std::optional<std::uint32_t> socketOwnerIn(std::string_view table, bool ipv6, const TcpEnds& ends) {
@@ -113,14 +181,19 @@ std::optional<std::uint32_t> socketOwnerIn(std::string_view table, bool ipv6, co
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> peerOwner(int socket) {
+namespace {
+
+// The connection as the peer's socket sees it: the other way round.
+std::optional<TcpEnds> peerEnds(int socket) {
     sockaddr_in mine{};
     sockaddr_in theirs{};
     if (!ipv4Address(socket, ::getsockname, mine) || !ipv4Address(socket, ::getpeername, theirs)) {
         return std::nullopt;
     }
-    // The peer's socket sees the connection the other way round.
-    const TcpEnds ends{theirs, mine};
+    return TcpEnds{theirs, mine};
+}
+
+std::optional<std::uint32_t> ownerInTables(const TcpEnds& ends) {
     for (const bool ipv6 : {false, true}) {
         const FileRead table = readFile(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp");
         if (!table) {
@@ -131,6 +204,25 @@ std::optional<std::uint32_t> peerOwner(int socket) {
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> peerOwner(int socket, OwnerSource source) {
+    const auto ends = peerEnds(socket);
+    if (!ends) {
+        return std::nullopt;
+    }
+    return source == OwnerSource::diagnostics ? diagnose(*ends).owner : ownerInTables(*ends);
+}
+
+std::optional<std::uint32_t> peerOwner(int socket) {
+    const auto ends = peerEnds(socket);
+    if (!ends) {
+        return std::nullopt;
+    }
+    const Diagnosis diagnosis = diagnose(*ends);
+    return diagnosis.answered ? diagnosis.owner : ownerInTables(*ends);
 }
 
 } // namespace halvenmoor

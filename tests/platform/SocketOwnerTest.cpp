@@ -121,20 +121,25 @@ Connection connectOnLoopback(int family) {
     return connection;
 }
 
-TEST(SocketOwner, NamesThisUserForItsOwnClientsOfEitherFamily) {
+TEST(SocketOwner, BothSourcesNameThisUserForItsOwnClientsOfEitherFamily) {
     for (const int family : {AF_INET, AF_INET6}) {
         const Connection connection = connectOnLoopback(family);
         ASSERT_TRUE(connection.accepted.valid());
-        EXPECT_EQ(peerOwner(connection.accepted.get()), ::geteuid()) << family;
+        const int socket = connection.accepted.get();
+        EXPECT_EQ(peerOwner(socket, OwnerSource::diagnostics), ::geteuid()) << family;
+        EXPECT_EQ(peerOwner(socket, OwnerSource::tables), ::geteuid()) << family;
+        EXPECT_EQ(peerOwner(socket), ::geteuid()) << family;
     }
 }
 
-TEST(SocketOwner, NamesNobodyOnceThePeerHasClosed) {
+TEST(SocketOwner, BothSourcesNameNobodyOnceThePeerHasClosed) {
     Connection connection = connectOnLoopback(AF_INET);
     ASSERT_TRUE(connection.accepted.valid());
     connection.client.reset();
-    EXPECT_EQ(peerOwner(connection.accepted.get()), std::nullopt);
-    EXPECT_EQ(peerOwner(connection.listener.get()), std::nullopt); // not connected
+    for (const OwnerSource source : {OwnerSource::diagnostics, OwnerSource::tables}) {
+        EXPECT_EQ(peerOwner(connection.accepted.get(), source), std::nullopt);
+        EXPECT_EQ(peerOwner(connection.listener.get(), source), std::nullopt); // not connected
+    }
 }
 
 } // namespace
