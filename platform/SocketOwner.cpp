@@ -95,9 +95,15 @@ struct Diagnosis {
 };
 
 Diagnosis diagnose(const TcpEnds& ends) {
-    const FileDescriptor link(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    // One link per thread, kept open: opening one costs twice what a
+    // question does.
+    thread_local FileDescriptor link;
+    thread_local std::uint32_t asked = 0;
     if (!link) {
-        return {};
+        link.reset(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+        if (!link) {
+            return {};
+        }
     }
     struct {
         nlmsghdr head;
@@ -106,7 +112,7 @@ Diagnosis diagnose(const TcpEnds& ends) {
     request.head.nlmsg_len = sizeof request;
     request.head.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     request.head.nlmsg_flags = NLM_F_REQUEST;
-    request.head.nlmsg_seq = 1;
+    request.head.nlmsg_seq = ++asked;
     request.body.sdiag_family = AF_INET; // finds dual-stack sockets on IPv4 too
     request.body.sdiag_protocol = IPPROTO_TCP;
     request.body.idiag_states = ~0U;
@@ -120,19 +126,28 @@ Diagnosis diagnose(const TcpEnds& ends) {
     kernel.nl_family = AF_NETLINK;
     if (::sendto(link.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
                  sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
+        link.reset();
         return {};
     }
     // The kernel answers while handling the request, so the answer is
-    // there when sendto returns.
+    // there when sendto returns. Anything else (an answer to an earlier
+    // question, a message not from the kernel) is passed over.
     alignas(nlmsghdr) char answer[8192];
-    sockaddr_nl from{};
-    socklen_t length = sizeof from;
-    const ssize_t got = ::recvfrom(link.get(), answer, sizeof answer, MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &length);
-    const auto* head = reinterpret_cast<const nlmsghdr*>(answer);
-    if (got < 0 || from.nl_pid != 0 || !NLMSG_OK(head, static_cast<unsigned>(got)) ||
-        head->nlmsg_seq != request.head.nlmsg_seq) {
-        return {};
+    const nlmsghdr* head = nullptr;
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(link.get(), answer, sizeof answer, MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) {
+            link.reset();
+            return {};
+        }
+        head = reinterpret_cast<const nlmsghdr*>(answer);
+        if (from.nl_pid == 0 && NLMSG_OK(head, static_cast<unsigned>(got)) &&
+            head->nlmsg_seq == request.head.nlmsg_seq) {
+            break;
+        }
     }
     if (head->nlmsg_type == NLMSG_ERROR) {
         const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(head));
