@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/FontMatch.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/support/FreeLoopbackPort.h"
 
@@ -75,6 +76,13 @@ TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
     // Only quotes, without a middle line, in Arabic.
     EXPECT_NE(page.find("<section><p lang=\"ar\" dir=\"rtl\" class=\"ar\">"), std::string::npos);
     EXPECT_EQ(page.find("</p><p>"), std::string::npos);
+    // In faces that have the marks, and then the one this system picks.
+    const auto family = matchedFontFamily("ar");
+    ASSERT_TRUE(family) << "fc-match found no font for Arabic: run scripts/install-deps";
+    const std::string faces = *family == "Noto Naskh Arabic" || *family == "Amiri"
+                                  ? R"("Noto Naskh Arabic",Amiri,sans-serif)"
+                                  : R"("Noto Naskh Arabic",Amiri,")" + *family + R"(",sans-serif)";
+    EXPECT_NE(page.find(".ar{font-family:" + faces + ";"), std::string::npos) << faces;
 }
 
 TEST_F(BlockPageServiceTest, AnnouncesEachServedPageOnTheMainThreadOnly) {

@@ -262,7 +262,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
     const auto inputs = content.inputs();
     ASSERT_TRUE(inputs.goals.empty());
     const auto parts = BlockPage::build(inputs, content.texts(inputs.arabic, {}), content.verses(),
-                                        content.quotes(), BlockPageService::logo());
+                                        content.quotes(), BlockPageService::logo(), content.arabicFamily());
     std::set<std::string> expected;
     for (const auto& section : parts.sections) {
         expected.insert(BlockPage::response(BlockPageAnswer::page, parts.top + section + parts.bottom));
