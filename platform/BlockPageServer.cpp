@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -34,6 +35,12 @@ FileDescriptor listenOn(int port) {
     // TIME_WAIT; it never shares a port another socket listens on.
     const int on = 1;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // The kernel hands a connection over once its first bytes are there (or
+    // after a second without any): a client slow to send after connecting,
+    // as on a busy machine, is never taken for a silent one, and silent
+    // ones take no place in the meantime.
+    const int deferSeconds = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

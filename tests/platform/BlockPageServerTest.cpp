@@ -238,13 +238,17 @@ TEST_F(BlockPageServerTest, AClientThatHasSentNothingGivesWayToOneThatWaits) {
     std::vector<FileDescriptor> silent;
     for (int i = 0; i < 16; ++i) {
         silent.push_back(connectTo(port));
-        // In order, so the first is the one accepted first.
-        ASSERT_TRUE(eventually([&] { return server_->openConnections() == silent.size(); }));
     }
+    // Handed over after a second without bytes, and then held.
+    ASSERT_TRUE(eventually([&] { return server_->openConnections() == 16; }));
     EXPECT_TRUE(roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n"));
-    // The one silent longest was closed for it; the others stay.
-    EXPECT_EQ(readAll(silent.front().get()), "");
+    // One silent client was closed for it; the others stay.
     EXPECT_TRUE(eventually([&] { return server_->openConnections() == 15; }));
+    std::vector<pollfd> polled;
+    for (const FileDescriptor& client : silent) {
+        polled.push_back({client.get(), POLLIN, 0});
+    }
+    ASSERT_EQ(::poll(polled.data(), polled.size(), 0), 1);
     EXPECT_EQ(server_->peakConnections(), 16u);
 }
 
@@ -298,7 +302,8 @@ class SilentCrowd {
 TEST_F(BlockPageServerTest, SilentClientsThatReconnectCantShutOutRealRequests) {
     const int port = startListening();
     const SilentCrowd crowd(port, 200);
-    ASSERT_TRUE(eventually([&] { return crowd.connects() >= 200; }));
+    // Every place is held by the crowd.
+    ASSERT_TRUE(eventually([&] { return crowd.connects() >= 200 && server_->openConnections() == 16; }));
     int answered = 0;
     for (int i = 0; i < 40; ++i) {
         answered += roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n") ? 1 : 0;
@@ -373,6 +378,8 @@ TEST_F(BlockPageServerTest, ClosesAConnectionThatSendsNothing) {
 TEST_F(BlockPageServerTest, StopsWhenDestroyedAndFreesItsPort) {
     const int port = startListening();
     FileDescriptor waiting = connectTo(port);
+    ASSERT_FALSE(sendFully(waiting.get(), "GET / HTTP/1.1\r\n"));
+    ASSERT_TRUE(eventually([&] { return server_->openConnections() == 1; }));
     server_.reset();
     EXPECT_EQ(readAll(waiting.get()), "");
     // Nothing listens on the port any more.
