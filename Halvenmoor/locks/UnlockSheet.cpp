@@ -1,7 +1,6 @@
 #include "Halvenmoor/locks/UnlockSheet.h"
 
 #include <cmath>
-#include <ctime>
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -72,15 +71,10 @@ TextLabel* plainText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-double UnlockSheet::bootClock() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, UnlockPurpose purpose,
                          std::function<void()> onUnlock, const QString& code, QWidget* parent)
-    : QDialog(parent), model_(std::move(services), block, purpose, std::move(onUnlock), code) {
+    : QDialog(parent), clock_(services.clock ? services.clock : std::make_shared<SystemClock>()),
+      model_(std::move(services), block, purpose, std::move(onUnlock), code) {
     setModal(true);
     setFixedWidth(520);
     const PurposeTexts& texts = textsFor(purpose);
@@ -135,7 +129,7 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
     }
     case BlockLock::Kind::delay: {
         left_ = std::max<std::int64_t>(0, lock.get<BlockLock::Delay>()->seconds);
-        delayEnd_ = bootClock() + static_cast<double>(left_);
+        delayEnd_ = bootSeconds() + static_cast<double>(left_);
         delayText_ = plainText(QString(), this);
         column->addWidget(delayText_);
         action_ = new SheetButton(
@@ -176,9 +170,13 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
     refresh();
 }
 
+double UnlockSheet::bootSeconds() const {
+    return clock_->bootSeconds();
+}
+
 void UnlockSheet::tick() {
     if (delayText_ != nullptr && left_ > 0) {
-        const double remaining = std::ceil(delayEnd_ - bootClock());
+        const double remaining = std::ceil(delayEnd_ - bootSeconds());
         left_ = remaining > 0 ? static_cast<std::int64_t>(remaining) : 0;
     }
     refresh();

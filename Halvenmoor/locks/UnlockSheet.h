@@ -37,19 +37,19 @@ class UnlockSheet : public QDialog {
     // Whole seconds of the delay still to wait.
     std::int64_t left() const { return left_; }
 
-    // Seconds since boot, counting while the machine sleeps.
-    static double bootClock();
-
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Seconds on the boot clock, which counts while the machine sleeps.
+    double bootSeconds() const;
     void tick();
     void refresh();
     void typed(const QString& text);
     void submit();
     void met();
 
+    std::shared_ptr<const Clock> clock_; // before the model, which takes the services
     UnlockSheetModel model_;
     NoPasteTextField* typing_ = nullptr;
     TextLabel* counter_ = nullptr;

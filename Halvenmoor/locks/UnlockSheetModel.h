@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
 
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
@@ -21,9 +23,11 @@ struct UnlockSheetServices {
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
     // The settings lock covers blocks and is engaged now.
     std::function<bool()> settingsCoverEngaged;
-    // The later of the session monitor's last poll and the wall clock.
+    // The time the locks are judged by (the app's lock time).
     std::function<Date()> now;
     PasswordBackOff* backOff = nullptr;
+    // The clock a delay counts down on; none: the system's.
+    std::shared_ptr<const Clock> clock;
 };
 
 // The decisions of the unlock sheet, apart from drawing and its timers.

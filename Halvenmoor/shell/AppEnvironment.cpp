@@ -809,6 +809,7 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     };
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.backOff = backOff_.get();
+    services.clock = dependencies_.clock;
     return services;
 }
 

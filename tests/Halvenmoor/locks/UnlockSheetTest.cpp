@@ -50,6 +50,21 @@ TEST_F(UnlockSheetTest, AnEndedDelayLetsTheButtonSwitchTheBlockOff) {
     EXPECT_TRUE(stored[waiting.id].isEnabled);
 }
 
+// The countdown reads the boot clock: setting the wall clock forward skips
+// none of it, while time that passes (asleep or not) counts.
+TEST_F(UnlockSheetTest, TheDelayCountsDownOnTheBootClock) {
+    const Block block = add(BlockLock::delay(600));
+    UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QString());
+    clock->set(clock->now() + 3600);
+    clock->advance(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.left() != 600; }, 10000));
+    EXPECT_EQ(sheet.left(), 590);
+    EXPECT_FALSE(sheet.actionButton()->isEnabled());
+    clock->advance(590);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.left() == 0; }, 10000));
+    EXPECT_TRUE(sheet.actionButton()->isEnabled());
+}
+
 TEST_F(UnlockSheetTest, WrongPasswordsShowTheWaitAndDisableTheField) {
     const Block block = add(BlockLock::password("right"));
     UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QString());
