@@ -31,12 +31,13 @@ void fromJson(const Json& json, BootAnchor& anchor, const JsonCodec& codec) {
 }
 
 Date anchoredTime(const Clock& clock, const std::optional<BootAnchor>& anchor) {
+    const Date wall = clock.now();
     if (anchor) {
-        if (const auto time = anchor->timeOf(clock)) {
+        if (const auto time = anchor->timeOf(clock); time && std::abs(wall - *time) > BootAnchor::agreement) {
             return *time;
         }
     }
-    return clock.now();
+    return wall;
 }
 
 } // namespace halvenmoor

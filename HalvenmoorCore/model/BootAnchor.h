@@ -16,6 +16,12 @@ namespace halvenmoor {
 // again within the same boot reads the same time line. A new boot (another
 // identifier) gets a new anchor.
 struct BootAnchor {
+    // A wall clock within this many seconds of the time line is taken as it
+    // reads: the anchor keeps whole seconds, and a moment the rest of the
+    // system reads too (a schedule's end, a time shown) should come out
+    // exactly while nobody has changed the clock.
+    static constexpr double agreement = 2;
+
     std::string bootID;
     Date bootedAt; // in whole seconds, as state.json keeps dates
 
@@ -37,7 +43,7 @@ Json toJson(const BootAnchor& anchor, const JsonCodec& codec);
 void fromJson(const Json& json, BootAnchor& anchor, const JsonCodec& codec);
 
 // The clock's time on the anchor's time line when there is one for the
-// clock's boot; the wall clock otherwise.
+// clock's boot and the wall clock has left it; the wall clock otherwise.
 Date anchoredTime(const Clock& clock, const std::optional<BootAnchor>& anchor);
 
 } // namespace halvenmoor

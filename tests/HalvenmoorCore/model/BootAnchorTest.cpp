@@ -24,6 +24,15 @@ TEST(BootAnchorTest, CountsOnTheBootClockFromWhereTheWallClockPutIt) {
     EXPECT_EQ(anchoredTime(clock, anchor), monday0900());
     clock.advance(90); // time passes
     EXPECT_EQ(anchoredTime(clock, anchor), monday0900() + 90);
+
+    // A wall clock that agrees with the time line to within two seconds
+    // reads as it is.
+    clock.set(monday0900() + 90 + 1.5);
+    EXPECT_EQ(anchoredTime(clock, anchor), monday0900() + 90 + 1.5);
+    clock.set(monday0900() + 90 - 2);
+    EXPECT_EQ(anchoredTime(clock, anchor), monday0900() + 90 - 2);
+    clock.set(monday0900() + 90 + 2.5);
+    EXPECT_EQ(anchoredTime(clock, anchor), monday0900() + 90);
 }
 
 TEST(BootAnchorTest, AnotherBootOrNoneReadsTheWallClock) {
