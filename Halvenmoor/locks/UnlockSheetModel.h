@@ -49,7 +49,8 @@ class UnlockSheetModel {
     // empties the field and flashes its counter).
     Typing typedChanged(const QString& typed);
 
-    // Whole seconds before a password is taken again; 0 when it is.
+    // Whole seconds before a password is taken again, at most the longest
+    // wait; 0 when it is taken.
     std::int64_t secondsToWait() const;
     std::optional<Date> waitUntil() const { return waitUntil_; }
     // The wait stored by earlier presentations and launches (the sheet comes up).

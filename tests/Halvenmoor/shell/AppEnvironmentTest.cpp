@@ -18,6 +18,7 @@
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
+#include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
@@ -558,7 +559,10 @@ TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     EXPECT_EQ(env->offeredUpTo(), started + 7);
 }
 
-TEST_F(AppEnvironmentTest, TheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
+// Without a boot to count on, the lock time never steps back behind the
+// last poll.
+TEST_F(AppEnvironmentTest, WithoutABootTheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
+    clock_->forgetBoot();
     auto env = make();
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
     const Date polled = env->monitor().now();
@@ -566,6 +570,89 @@ TEST_F(AppEnvironmentTest, TheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
     EXPECT_EQ(env->lockTime(), polled);
     clock_->set(polled + 100);
     EXPECT_EQ(env->lockTime(), polled + 100);
+}
+
+// ---- Locks on the boot clock ---------------------------------------------------------
+
+class BootClockLocksTest : public AppEnvironmentTest {
+  protected:
+    // The app, once the daemon has anchored this boot's time line.
+    std::unique_ptr<AppEnvironment> anchored() {
+        auto env = make();
+        EXPECT_TRUE(waitUntil([&] { return env->monitor().state().bootAnchor.has_value(); }));
+        return env;
+    }
+};
+
+TEST_F(BootClockLocksTest, TheLockTimeAndTheMonitorCountOnTheBootClock) {
+    auto env = anchored();
+    const Date before = env->lockTime();
+    EXPECT_EQ(before, clock_->now());
+    for (const double jump : {3600.0, -3600.0}) {
+        SCOPED_TRACE(jump);
+        clock_->set(before + jump);
+        EXPECT_EQ(env->lockTime(), before);
+        env->monitor().refreshState();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().now() == before; }));
+    }
+    clock_->advance(60);
+    EXPECT_EQ(env->lockTime(), before + 60);
+}
+
+TEST_F(BootClockLocksTest, ATimerLockHoldsThroughAClockSetForward) {
+    auto env = anchored();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.lock = BlockLock::timer(env->lockTime() + 3600);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+
+    clock_->set(clock_->now() + 2 * 3600);
+    EXPECT_TRUE(env->isBlockLocked(block));
+    Block off = block;
+    off.isEnabled = false;
+    EXPECT_FALSE(env->blocks().save(off, false, false));
+
+    clock_->advance(3600);
+    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->blocks().save(off, false, false));
+}
+
+// After the eighth wrong password the wait is ten minutes, and no clock
+// change makes it shorter or longer; with no boot to count on, a clock set
+// back still never reads past the ten minutes.
+TEST_F(BootClockLocksTest, ThePasswordWaitNeitherShrinksNorGrowsWithTheClock) {
+    for (const bool boot : {true, false}) {
+        SCOPED_TRACE(boot ? "counted on the boot clock" : "no boot to count on");
+        clock_ = std::make_shared<test::FakeClock>();
+        if (!boot) {
+            clock_->forgetBoot();
+        }
+        auto env = boot ? anchored() : make();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+        // A block of its own in each round: the first stays locked.
+        Block block = env->blocks().blocks().at(boot ? 0 : 1);
+        block.isEnabled = true;
+        block.lock = BlockLock::password("right");
+        ASSERT_TRUE(env->blocks().save(block, false, false));
+        defaults_->setValue(QStringLiteral("passwordFails.") + QString::fromStdString(block.id.text()), 7);
+
+        UnlockSheetModel model(env->unlockSheetServices(), block, UnlockPurpose::block);
+        ASSERT_EQ(model.submitPassword(QStringLiteral("wrong")), UnlockSheetModel::Submit::wrong);
+        EXPECT_EQ(model.secondsToWait(), 600);
+
+        const Date wall = clock_->now();
+        clock_->set(wall - 3600);
+        env->monitor().refreshState();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().now() < wall; }) || boot);
+        EXPECT_EQ(model.secondsToWait(), 600);
+        if (boot) {
+            clock_->set(wall + 3600);
+            EXPECT_EQ(model.secondsToWait(), 600);
+            clock_->advance(600);
+            EXPECT_EQ(model.secondsToWait(), 0);
+        }
+        defaults_->clear();
+    }
 }
 
 TEST_F(AppEnvironmentTest, ShowingTheMainWindow) {
