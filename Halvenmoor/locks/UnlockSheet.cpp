@@ -74,6 +74,7 @@ TextLabel* plainText(const QString& text, QWidget* parent) {
 UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, UnlockPurpose purpose,
                          std::function<void()> onUnlock, const QString& code, QWidget* parent)
     : QDialog(parent), clock_(services.clock ? services.clock : std::make_shared<SystemClock>()),
+      locationKnown_(services.locationKnown),
       model_(std::move(services), block, purpose, std::move(onUnlock), code) {
     setModal(true);
     setFixedWidth(520);
@@ -106,10 +107,9 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
             plainText(localized(QStringLiteral("It unlocks after this Mac is restarted.")), this));
         break;
     case BlockLock::Kind::location:
-        column->addWidget(plainText(
-            localized(QStringLiteral("It stays locked until this Mac's location is known. Check that Wi-Fi "
-                                     "and Location Services are on.")),
-            this));
+        // Which text shows follows the location fixes (refresh()).
+        locationText_ = plainText(QString(), this);
+        column->addWidget(locationText_);
         break;
     case BlockLock::Kind::randomText: {
         const ChallengeSpec spec = lock.get<BlockLock::RandomText>()->challenge;
@@ -184,6 +184,15 @@ void UnlockSheet::tick() {
 
 void UnlockSheet::refresh() {
     const PurposeTexts& texts = textsFor(model_.purpose());
+    if (locationText_ != nullptr) {
+        locationText_->setText(
+            locationKnown_ && locationKnown_()
+                ? localized(
+                      QStringLiteral("It unlocks when you are somewhere its location rule doesn't hold. "
+                                     "Leaving takes about two minutes to count."))
+                : localized(QStringLiteral("It stays locked until this Mac's location is known. Check that "
+                                           "Wi-Fi and Location Services are on.")));
+    }
     if (delayText_ != nullptr) {
         delayText_->setText(left_ >= 1
                                 ? localized(key(texts.waiting), {formatClock(static_cast<double>(left_))})

@@ -28,6 +28,8 @@ struct UnlockSheetServices {
     PasswordBackOff* backOff = nullptr;
     // The clock a delay counts down on; none: the system's.
     std::shared_ptr<const Clock> clock;
+    // A location fix has told whether the machine is at the saved places.
+    std::function<bool()> locationKnown{};
 };
 
 // The decisions of the unlock sheet, apart from drawing and its timers.

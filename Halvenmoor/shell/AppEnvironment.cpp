@@ -819,6 +819,7 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.backOff = backOff_.get();
     services.clock = dependencies_.clock;
+    services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
     return services;
 }
 
