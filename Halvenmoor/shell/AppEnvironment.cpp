@@ -689,6 +689,8 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         return self && self->settingsLockRefusesSites(lock, coversBlocks);
     };
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
     services.bootSessionID = [] { return bootSessionID(); };
     services.placesAuthorizedAlways = [self] {
         return self && self->places_->authorization() == LocationSource::authorized;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +31,8 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "HalvenmoorCore/model/HourMinute.h"
+#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
@@ -418,6 +421,74 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     EXPECT_EQ(env->settingsLock().openUntil(), clock_->now() + SettingsLock::openTime);
     EXPECT_FALSE(env->isSettingsLockEngaged());
     EXPECT_EQ(closed, 1);
+}
+
+// ---- Sheets left open while a lock begins -----------------------------------------
+
+class SheetRaceTest : public AppEnvironmentTest {
+  protected:
+    // A time range from a minute from now for three hours, every day.
+    BlockLock rangeFromNextMinute(const AppEnvironment& env) const {
+        const Calendar calendar = Calendar::current();
+        return BlockLock::timeRange(hourMinuteOf(calendar, env.lockTime() + 60),
+                                    hourMinuteOf(calendar, env.lockTime() + 3 * 3600),
+                                    std::set<Weekday>(allWeekdays.begin(), allWeekdays.end()));
+    }
+
+    std::filesystem::path data() const { return std::filesystem::path(dir_.path().toStdString()) / "data"; }
+};
+
+// "Change…" opened on the settings lock before its time range began, "None"
+// chosen after it began: the lock must still be in the file.
+TEST_F(SheetRaceTest, TheSettingsLockSheetCantRemoveALockThatHasBegun) {
+    auto env = make();
+    const BlockLock range = rangeFromNextMinute(*env);
+    env->settingsLock().setLock(range);
+    ASSERT_FALSE(env->isSettingsLockEngaged());
+    QWidget window;
+    env->settingsLockServices().chooseLock(&window);
+    QPointer<LockSheet> sheet = window.findChild<LockSheet*>();
+    ASSERT_TRUE(sheet);
+    sheet->choose(LockKind::none);
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->isSettingsLockEngaged());
+    sheet->mainButton()->click();
+    EXPECT_EQ(env->settingsLock().value().lock, range);
+    EXPECT_EQ(decode<SettingsLock>(parseJson(testing::fileContents(data() / "settings-lock.json")),
+                                   JsonCodec::reference())
+                  .lock,
+              range);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000)) << "the sheet closes";
+}
+
+// A sheet nobody touches closes by itself once the lock begins; the lock
+// sheet of a block likewise once the block's own lock begins.
+TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
+    auto env = make();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.websites.clear();
+    block.presets.clear();
+    block.apps = {AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
+    block.lock = rangeFromNextMinute(*env);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    env->settingsLock().setLock(rangeFromNextMinute(*env));
+    QWidget window;
+    env->openLockSheet(block, &window);
+    QPointer<LockSheet> onBlock = window.findChild<LockSheet*>();
+    env->settingsLockServices().chooseLock(&window);
+    QPointer<LockSheet> onSettings;
+    for (LockSheet* sheet : window.findChildren<LockSheet*>()) {
+        if (sheet != onBlock) {
+            onSettings = sheet;
+        }
+    }
+    ASSERT_TRUE(onBlock && onSettings);
+
+    clock_->advance(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onBlock.isNull() && onSettings.isNull(); }, 10000));
+    EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and
