@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/locks/LockSheet.h"
@@ -489,6 +490,32 @@ TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
     clock_->advance(120);
     EXPECT_TRUE(QTest::qWaitFor([&] { return onBlock.isNull() && onSettings.isNull(); }, 10000));
     EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
+}
+
+// The block editor over a block whose lock begins: within a second it shows
+// the lock, the site removed meanwhile is back, and a save adds only.
+TEST_F(SheetRaceTest, TheBlockEditorTurnsToAddingOnlyWhenTheLockBegins) {
+    auto env = make();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.presets.clear();
+    block.websites = {{"a.example", false}, {"b.example", false}};
+    block.lock = rangeFromNextMinute(*env);
+    // No browser is connected here; locking websites in is this test's choice.
+    ASSERT_TRUE(env->blocks().save(block, false, /*allowSiteLock=*/true));
+    BlockEditor editor(env->blockEditorServices(), block, false);
+    editor.show();
+    editor.model().block().websites.pop_back();
+    editor.refresh();
+    ASSERT_FALSE(editor.banner()->isVisible());
+
+    clock_->advance(120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.banner()->isVisible(); }, 10000));
+    EXPECT_EQ(editor.model().block().websites, block.websites);
+    editor.model().sites().text = "c.example";
+    EXPECT_EQ(editor.model().saveAdditions(), BlockEditorModel::Result::dismiss);
+    EXPECT_EQ(env->blocks().block(block.id)->websites,
+              (std::vector<WebsiteRule>{{"a.example", false}, {"b.example", false}, {"c.example", false}}));
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and
