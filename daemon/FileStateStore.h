@@ -14,12 +14,14 @@ namespace halvenmoor {
 // Keeps the daemon's state as one JSON file, state.json, through the shared
 // JSON file store (HalvenmoorCore/support/JsonFileStore.h): read with a size
 // cap and one retry after 100 ms; a file that doesn't decode is salvaged key
-// by key, moved aside as "<name>.damaged-<yyyyMMddTHHmmssZ>" (then "-2", "-3",
-// ... within one second) and the salvaged state written in its place; only the
-// three newest damaged copies stay. Writing goes through a private temporary
-// file that is synced and renamed over the old one, so the old file survives
-// every failed write and no temporary file is left behind; temporary files of
-// a write that was killed are removed when the store is made.
+// by key, the salvaged state takes its place and it is kept as
+// "<name>.damaged-<yyyyMMddTHHmmssZ>" (then "-2", "-3", ... within one
+// second), the file never missing meanwhile; one that can't be salvaged at
+// all is moved aside; only the three newest damaged copies stay. Writing goes
+// through a private temporary file that is synced and renamed over the old
+// one, so the old file survives every failed write and no temporary file is
+// left behind; temporary files of a write that was killed are removed when
+// the store is made.
 class FileStateStore final : public StateStore {
   public:
     static constexpr int keptCopies = static_cast<int>(keptDamagedCopies);

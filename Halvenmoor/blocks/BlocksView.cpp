@@ -1,7 +1,6 @@
 #include "Halvenmoor/blocks/BlocksView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,7 +14,6 @@
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/SheetAlert.h"
-#include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
@@ -27,26 +25,6 @@ QString newBlockTitle() {
 }
 
 } // namespace
-
-WarningLine::WarningLine(const QString& key, QWidget* parent)
-    : QWidget(parent), key_(key), symbol_(new QLabel(this)),
-      text_(new TextLabel(QString(), fonts::body(), PaletteColor::warning, this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(symbol_, 0, Qt::AlignVCenter);
-    row->addWidget(text_, 1);
-    text_->setWordWrap(true);
-    followLookAndLanguage(this, [this] {
-        text_->setText(localized(key_));
-        symbol_->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), QSizeF(14, 14),
-                                        color(PaletteColor::warning), devicePixelRatioF()));
-    });
-}
-
-QString WarningLine::text() const {
-    return text_->text();
-}
 
 BlocksView::BlocksView(BlocksServices services, QWidget* parent)
     : QWidget(parent), model_(std::move(services)) {

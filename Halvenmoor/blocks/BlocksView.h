@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "Halvenmoor/blocks/BlocksScreenModel.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
-class QLabel;
 class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
@@ -18,20 +18,6 @@ class BlockListRow;
 class DisplayText;
 class PrimaryButton;
 class TextLabel;
-
-// A warning line: the triangle symbol and a sentence in the warning colour.
-class WarningLine : public QWidget {
-    Q_OBJECT
-
-  public:
-    WarningLine(const QString& key, QWidget* parent = nullptr);
-    QString text() const;
-
-  private:
-    QString key_;
-    QLabel* symbol_;
-    TextLabel* text_;
-};
 
 // The "Website & App Blocks" screen: every block of the store as a row, a
 // button for a new block, and the warnings that something wasn't read or

@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/SymbolTile.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
 namespace halvenmoor {
 
@@ -49,8 +50,10 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
     cover_ = new ToggleRow(text("Protect blocks and schedules too"), QString(), true,
                            services_.store->value().coversBlocks, std::nullopt, group);
     connect(cover_, &ToggleRow::isOnChanged, this, [this](bool on) {
-        // A refused cover stays off, whatever reaches the switch.
-        if (on && coverRefused()) {
+        // A refused cover stays off, whatever reaches the switch; and once the
+        // lock holds again (the page may not have given way to the locked
+        // view yet), the cover stays on.
+        if ((on && coverRefused()) || (!on && services_.engaged && services_.engaged())) {
             refresh();
             return;
         }
@@ -58,8 +61,12 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
     });
     group->addRow(cover_);
     column->addWidget(group);
+    unsaved_ = new WarningLine(QStringLiteral("Some changes couldn't be saved."), this);
+    column->addWidget(unsaved_);
     connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &SettingsLockSection::refresh);
     connect(services_.store, &ObservableSettingsLockStore::openUntilChanged, this,
+            &SettingsLockSection::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::saveFailedChanged, this,
             &SettingsLockSection::refresh);
     refresh();
 }
@@ -104,6 +111,7 @@ void SettingsLockSection::refresh() {
             {kindName(effective)}),
         text("Turn on")});
     cover_->setEnabled(!none && !refused);
+    unsaved_->setVisible(services_.store->saveFailed());
 }
 
 LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* parent)
@@ -135,8 +143,13 @@ LockedSettingsView::LockedSettingsView(SettingsLockServices services, QWidget* p
         buttonBox_);
     buttonRow->addWidget(unlock_);
     column->addWidget(buttonBox_, 0, Qt::AlignHCenter);
+    unsaved_ = new WarningLine(QStringLiteral("Some changes couldn't be saved."), this);
+    unsaved_->setWraps(false);
+    column->addWidget(unsaved_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &LockedSettingsView::refresh);
+    connect(services_.store, &ObservableSettingsLockStore::saveFailedChanged, this,
+            &LockedSettingsView::refresh);
     refresh();
 }
 
@@ -149,6 +162,7 @@ void LockedSettingsView::refresh() {
     unlock_->setAccessibleName(unlock_->text());
     unlock_->setProminent(solvable);
     unlock_->updateGeometry();
+    unsaved_->setVisible(services_.store->saveFailed());
 }
 
 SettingsLockGate::SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent)

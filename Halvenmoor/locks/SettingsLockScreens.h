@@ -16,6 +16,7 @@ class ObservableSettingsLockStore;
 class SheetButton;
 class TextLabel;
 class ToggleRow;
+class WarningLine;
 
 // What the settings lock screens ask of the app besides the store.
 struct SettingsLockServices {
@@ -51,6 +52,8 @@ class SettingsLockSection : public QWidget {
     TextLabel* kindLabel() const { return kind_; }
     SheetButton* chooseButton() const { return choose_; }
     ToggleRow* coverRow() const { return cover_; }
+    // Shown while the settings lock's last save failed.
+    WarningLine* saveWarning() const { return unsaved_; }
 
     // Follows the store and the time (a lock runs out).
     void refresh();
@@ -60,6 +63,7 @@ class SettingsLockSection : public QWidget {
     TextLabel* kind_ = nullptr;
     SheetButton* choose_ = nullptr;
     ToggleRow* cover_ = nullptr;
+    WarningLine* unsaved_ = nullptr;
 };
 
 // What the settings show while the settings lock is engaged: the lock's name
@@ -72,6 +76,9 @@ class LockedSettingsView : public QWidget {
 
     TextLabel* kindLabel() const { return kind_; }
     SheetButton* unlockButton() const { return unlock_; }
+    // Shown while the settings lock's last save failed: a lock just set
+    // shows this view at once, and may not outlive a restart.
+    WarningLine* saveWarning() const { return unsaved_; }
     void refresh();
 
   private:
@@ -79,6 +86,7 @@ class LockedSettingsView : public QWidget {
     TextLabel* kind_ = nullptr;
     SheetButton* unlock_ = nullptr;
     QWidget* buttonBox_ = nullptr;
+    WarningLine* unsaved_ = nullptr;
 };
 
 // The settings, or the locked view in their place while the lock is

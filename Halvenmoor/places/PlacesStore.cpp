@@ -53,6 +53,9 @@ PlacesStore::PlacesStore(const std::filesystem::path& folder, Services services,
     : QObject(parent), services_(std::move(services)),
       keychain_(services_.secrets != nullptr ? *services_.secrets : desktopSecrets()),
       url_(folder / PlacesFile::fileName) {
+    // What a write killed before its rename left is the store's alone to remove.
+    removeStaleTemporaries(url_);
+    removeStaleTemporaries(markerURL());
     if (!services_.location) {
         services_.location = LocationSource::system();
     }
@@ -113,7 +116,15 @@ void PlacesStore::load() {
         read = readFile(url_);
     }
     if (read.missing()) {
-        presence_.known = std::set<Uuid>{};
+        if (!services_.namedPlaces) {
+            presence_.known = std::set<Uuid>{};
+            return;
+        }
+        // Whether locks still name places is known once the app is built:
+        // until then no place is known, so place rules stay in force.
+        loading_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { placesMissing(); }, Qt::QueuedConnection);
         return;
     }
     if (!read) {
@@ -123,6 +134,23 @@ void PlacesStore::load() {
     ::chmod(url_.c_str(), 0600);
     loading_ = true;
     chooseKey(*std::move(read));
+}
+
+void PlacesStore::placesMissing() {
+    if (!services_.namedPlaces().empty()) {
+        // Deleted, or lost: the places the locks name can't be read.
+        markUnreadable();
+        return;
+    }
+    loading_ = false;
+    presence_.known = std::set<Uuid>{};
+    std::error_code missing;
+    if (std::filesystem::exists(markerURL(), missing)) {
+        // The unreadable places are gone with the locks that named them.
+        forgetFirstFailure();
+    }
+    emit changed();
+    callChange();
 }
 
 void PlacesStore::chooseKey(std::string sealed) {
@@ -161,34 +189,54 @@ void PlacesStore::finishLoad(const std::string& plaintext, const Bytes& key) {
         markUnreadable();
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(markerURL(), ignored);
+    forgetFirstFailure();
     key_ = key;
     places_ = decoded->elements;
     refreshKnown();
     if (decoded->skipped) {
-        if (keepDamagedFile(url_, now())) {
-            writeSealed([](bool) {});
-        } else {
-            readOnly_ = true;
+        // The places that could be read, sealed anew, take the damaged
+        // file's place, which is kept as a copy; the file is never missing
+        // meanwhile. When that can't be done, nothing is written over it.
+        std::optional<std::filesystem::path> kept;
+        try {
+            const Bytes sealed = PlacesFile::seal(places_, key);
+            kept = replaceDamagedFile(
+                url_, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), now());
+        } catch (const std::exception&) {
+            kept.reset();
         }
+        readOnly_ = !kept;
     }
     emit changed();
     callChange();
 }
 
 void PlacesStore::markUnreadable() {
-    loading_ = false;
     unreadable_ = true;
     error_ = localized(
         QStringLiteral("Saved places can't be read on this Mac. Place locks stop applying within an hour."));
+    // Still loading until the first failure is known: place rules stay in
+    // force meanwhile.
+    loading_ = true;
+    keychain_.read(unreadableAccount, this, [this](std::optional<Bytes> stored) {
+        settleFirstFailure(stored ? PlacesFile::readMarker(std::string(stored->begin(), stored->end()))
+                                  : std::nullopt);
+    });
+}
+
+void PlacesStore::settleFirstFailure(std::optional<Date> recorded) {
+    loading_ = false;
     const Date current = now();
-    Date firstFailure = current;
+    // The keychain's record decides; the marker, a file anyone can write,
+    // only shows it and is written again when it doesn't.
+    const Date firstFailure = recorded.value_or(current);
+    const std::string text = PlacesFile::markerText(firstFailure);
     const FileRead marker = readFile(markerURL());
-    if (const auto stored = marker ? PlacesFile::readMarker(*marker) : std::nullopt) {
-        firstFailure = *stored;
-    } else {
-        (void)writeSecurely(PlacesFile::markerText(current), markerURL());
+    if (!marker || *marker != text) {
+        (void)writeSecurely(text, markerURL());
+    }
+    if (!recorded) {
+        keychain_.save(Bytes(text.begin(), text.end()), unreadableAccount, this, [](bool) {});
     }
     const double remaining = std::min(firstFailure + switchDelay - current, switchDelay);
     firstFailure_ = firstFailure;
@@ -201,6 +249,12 @@ void PlacesStore::markUnreadable() {
     }
     emit changed();
     callChange();
+}
+
+void PlacesStore::forgetFirstFailure() {
+    std::error_code ignored;
+    std::filesystem::remove(markerURL(), ignored);
+    keychain_.deleteItem(unreadableAccount, this);
 }
 
 void PlacesStore::checkUnreadableSwitch() {
@@ -437,8 +491,6 @@ void PlacesStore::reset() {
     }
     std::error_code ignored;
     std::filesystem::remove(url_, ignored);
-    std::filesystem::remove(markerURL(), ignored);
-    keychain_.deleteItem(keyAccount, this);
     key_.reset();
     readOnly_ = false;
     error_.reset();
@@ -448,6 +500,20 @@ void PlacesStore::reset() {
     presence_.placesUnreadable = false;
     emit changed();
     callChange();
+    // No places is sealed as an empty list under a new key: a missing file
+    // would count as unreadable again at the next start while locks still
+    // name the forgotten places. Until it is written, the marker and its
+    // record stay, so such a start finds the hour over.
+    const QPointer<PlacesStore> self(this);
+    keychain_.deleteItem(keyAccount, this, [self] {
+        if (self) {
+            self->savePlaces([self](bool saved) {
+                if (self && saved) {
+                    self->forgetFirstFailure();
+                }
+            });
+        }
+    });
 }
 
 } // namespace halvenmoor

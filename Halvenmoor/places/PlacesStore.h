@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QObject>
@@ -24,8 +25,16 @@ namespace halvenmoor {
 //
 // A file that exists but can't be opened is never overwritten or replaced
 // by an empty list: the store turns unreadable, says so, and after an hour
-// counted from the first failure (kept across restarts in a marker file)
-// lets place rules stop applying; only then may the places be wiped.
+// counted from when the app first found it so lets place rules stop
+// applying; only then may the places be wiped. A missing file while stored
+// locks still name places counts as unreadable too, never as no places.
+//
+// That first moment outlives restarts in the keychain (account
+// "places-unreadable-since"), and the marker file beside places.sealed shows
+// it: a marker written by hand or deleted neither ends nor restarts the
+// hour. Both are forgotten once the places read again, or once "no places"
+// after a wipe is sealed as an empty list (so that a start after a wipe
+// doesn't find the file missing and the hour begin again).
 //
 // The keychain answers later, so loading finishes on the event loop: until
 // then the store is `loading()`, knows no places (so place rules stay in
@@ -41,9 +50,13 @@ class PlacesStore : public QObject {
         std::function<Date()> now{};                 // the wall clock; none: the system's
         std::function<void()> pause{};               // 100 ms before the second read; none: a real sleep
         std::function<void()> openPrivacySettings{}; // where location permission is given
+        // The places the stored locks (blocks and the settings lock) name,
+        // asked once the app is built; none: no lock names any.
+        std::function<std::set<Uuid>()> namedPlaces{};
     };
 
     static constexpr const char* keyAccount = "places-key";
+    static constexpr const char* unreadableAccount = "places-unreadable-since";
     static constexpr const char* olderService = "com.halvenmoor.dev";
     static constexpr int pollSeconds = 45;
     static constexpr double switchDelay = 3600; // seconds until unreadable places stop applying
@@ -99,6 +112,9 @@ class PlacesStore : public QObject {
     void tryOlderKey(std::string sealed);
     void finishLoad(const std::string& plaintext, const Bytes& key);
     void markUnreadable();
+    void settleFirstFailure(std::optional<Date> recorded);
+    void placesMissing();
+    void forgetFirstFailure();
     void savePlaces(std::function<void(bool)> done);
     void writeSealed(std::function<void(bool)> done);
     void keySettled();

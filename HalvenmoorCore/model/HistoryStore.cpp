@@ -21,7 +21,7 @@ std::vector<SessionRecord> decodeWhole(const Json& json) {
 }
 
 // The elements that read as records, in file order; a file that isn't an
-// array keeps nothing and is written back empty.
+// array (or wasn't read) keeps nothing and an empty history takes its place.
 std::vector<SessionRecord> salvage(const Json& json) {
     std::vector<SessionRecord> records;
     if (!json.is_array()) {
@@ -71,10 +71,8 @@ HistoryStore::HistoryStore(const std::filesystem::path& folder, Services service
 void HistoryStore::load() {
     StoreLoad<std::vector<SessionRecord>> loaded = file_.load();
     records_ = std::move(loaded.value).value_or(std::vector<SessionRecord>{});
-    if (loaded.damaged && !loaded.value && loaded.keptCopy) {
-        // Unreadable twice and moved aside: an empty history takes its place.
-        write();
-    }
+    // A damaged file that couldn't be replaced keeps the records in memory alone.
+    saveFailed_ = file_.readOnly();
     // Readers count on start order; a file written by hand or by an older
     // version may hold another. Sorting in memory changes nothing on disk.
     sortByStart(records_);

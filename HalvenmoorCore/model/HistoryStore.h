@@ -16,10 +16,10 @@ namespace halvenmoor {
 // records; this is the long-lived copy, fed with the daemon's list on every
 // poll. Records are kept in start order (stable), also right after loading,
 // without rewriting the file for that alone. A file that can't be read whole
-// is moved aside and what could be read written back; when it can't be moved
-// the store never writes. A failed write keeps the records in memory, says so
-// in saveFailed(), and the next append tries again even when nothing new
-// came. Not thread-safe: the app's main thread only.
+// is replaced by what could be read and kept as a damaged copy; when it can't
+// be replaced the store never writes. A failed write keeps the records in
+// memory, says so in saveFailed(), and the next append tries again even when
+// nothing new came. Not thread-safe: the app's main thread only.
 class HistoryStore {
   public:
     struct Services {

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
+#include "HalvenmoorCore/support/SecureWrite.h"
 
 namespace halvenmoor {
 
@@ -154,18 +158,28 @@ std::string damagedStamp(Date moment) {
     return stamp;
 }
 
-std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path& file, Date now,
-                                                     std::size_t kept) {
-    const std::filesystem::path folder = containingFolder(file);
+namespace {
+
+// Where the next damaged copy of a file goes, and the copies already there.
+struct CopyPlan {
+    std::filesystem::path folder;
+    std::vector<Copy> copies;
+    std::string name;
+    std::filesystem::path path;
+};
+
+CopyPlan planCopy(const std::filesystem::path& file, Date now) {
+    CopyPlan plan;
+    plan.folder = containingFolder(file);
     const std::string prefix = file.filename().string() + std::string(damagedMarker);
     const std::string stamp = damagedStamp(now);
 
     // One above the highest number in use for this stamp, so a freed lower
     // number (a pruned "Z" after "Z-4") is never taken again: that copy would
     // sort as the oldest and go first.
-    auto copies = listCopies(folder, prefix);
+    plan.copies = listCopies(plan.folder, prefix);
     std::uint64_t highest = 0;
-    for (const Copy& copy : copies) {
+    for (const Copy& copy : plan.copies) {
         if (copy.key.stamp == stamp) {
             highest = std::max(highest, copy.key.number);
         }
@@ -174,31 +188,102 @@ std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path
     const auto nameFor = [&](std::uint64_t n) {
         return prefix + stamp + (n == 1 ? std::string() : "-" + std::to_string(n));
     };
-    std::string name = nameFor(number);
+    plan.name = nameFor(number);
     // Names the listing missed (it failed, or a name of another form).
-    while (pathExists(folder / name)) {
-        name = nameFor(++number);
+    while (pathExists(plan.folder / plan.name)) {
+        plan.name = nameFor(++number);
     }
-    const std::filesystem::path copyPath = folder / name;
-    if (::rename(file.c_str(), copyPath.c_str()) != 0) {
-        return std::nullopt;
-    }
+    plan.path = plan.folder / plan.name;
+    return plan;
+}
+
+// The copy `name` is made: private, and only the `kept` newest stay.
+std::filesystem::path settleCopy(const CopyPlan& plan, const std::string& name, std::size_t kept) {
+    const std::filesystem::path copyPath = plan.folder / name;
     struct stat info {};
     if (::lstat(copyPath.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
         ::chmod(copyPath.c_str(), 0600);
     }
-
-    std::erase_if(copies, [&](const Copy& copy) { return copy.name == name; });
-    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.key < b.key; });
+    std::vector<Copy> others = plan.copies;
+    std::erase_if(others, [&](const Copy& copy) { return copy.name == name; });
+    std::sort(others.begin(), others.end(), [](const Copy& a, const Copy& b) { return a.key < b.key; });
     const std::size_t othersKept = kept > 0 ? kept - 1 : 0;
-    if (copies.size() > othersKept) {
-        const std::size_t excess = copies.size() - othersKept;
+    if (others.size() > othersKept) {
+        const std::size_t excess = others.size() - othersKept;
         for (std::size_t i = 0; i < excess; ++i) {
-            ::unlink((folder / copies[i].name).c_str());
+            ::unlink((plan.folder / others[i].name).c_str());
         }
     }
     noteDamagedFile();
     return copyPath;
+}
+
+// A copy that is a second name of `file` itself: what a replacement killed
+// after naming the copy and before putting the replacement in place left.
+std::optional<std::string> copyNamingFile(const CopyPlan& plan, const std::filesystem::path& file) {
+    struct stat fileInfo {};
+    if (::lstat(file.c_str(), &fileInfo) != 0 || !S_ISREG(fileInfo.st_mode)) {
+        return std::nullopt;
+    }
+    for (const Copy& copy : plan.copies) {
+        struct stat info {};
+        if (::lstat((plan.folder / copy.name).c_str(), &info) == 0 && info.st_dev == fileInfo.st_dev &&
+            info.st_ino == fileInfo.st_ino) {
+            return copy.name;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path& file, Date now,
+                                                     std::size_t kept) {
+    const CopyPlan plan = planCopy(file, now);
+    if (::rename(file.c_str(), plan.path.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return settleCopy(plan, plan.name, kept);
+}
+
+std::optional<std::filesystem::path> replaceDamagedFile(const std::filesystem::path& file,
+                                                        std::string_view replacement, Date now,
+                                                        std::size_t kept) {
+    // First the replacement, whole and synced, beside the file: until it is
+    // in place the damaged file stays where it is.
+    auto written = writeTemporary(replacement, file);
+    if (!std::holds_alternative<std::filesystem::path>(written)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path temporary = std::get<std::filesystem::path>(written);
+    const CopyPlan plan = planCopy(file, now);
+    std::string copyName = plan.name;
+    if (const auto earlier = copyNamingFile(plan, file)) {
+        copyName = *earlier;
+    } else if (::link(file.c_str(), plan.path.c_str()) != 0) {
+        // No second name for it (a folder, or a file system without hard
+        // links): the replacement takes the copy's name and then trades
+        // places with the damaged file in one step.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, plan.path.c_str(), RENAME_NOREPLACE) != 0) {
+            ::unlink(temporary.c_str());
+            return std::nullopt;
+        }
+        if (::renameat2(AT_FDCWD, plan.path.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) != 0) {
+            ::unlink(plan.path.c_str());
+            return std::nullopt;
+        }
+        syncFolder(plan.folder);
+        return settleCopy(plan, copyName, kept);
+    }
+    // The damaged file has its copy's name as well; the replacement takes
+    // the store's name from it in one step.
+    if (putInPlace(temporary, file)) {
+        if (copyName == plan.name) {
+            ::unlink(plan.path.c_str());
+        }
+        return std::nullopt;
+    }
+    return settleCopy(plan, copyName, kept);
 }
 
 } // namespace halvenmoor

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "HalvenmoorCore/support/Date.h"
 
@@ -25,6 +26,24 @@ inline constexpr std::size_t keptDamagedCopies = 3;
 // nothing changed on disk).
 std::optional<std::filesystem::path> keepDamagedFile(const std::filesystem::path& file, Date now,
                                                      std::size_t kept = keptDamagedCopies);
+
+// Puts `replacement` (what could be salvaged) in the place of a damaged
+// `file` and keeps the damaged one as a copy, named and pruned as above. The
+// file is never missing, whenever the process dies: the replacement is first
+// written whole beside it, the damaged file then gets the copy's name as a
+// second name (a hard link), and the replacement is renamed over the file.
+// Where no second name can be made (a folder, a file system without hard
+// links), the replacement takes the copy's name and trades places with the
+// damaged file in one step. A copy that a killed replacement already made of
+// this very file is used again, not made twice.
+//
+// Returns the copy's path, or nothing when the file could not be replaced
+// (the replacement couldn't be written, or the copy not made): then the
+// damaged file is still in place, with no copy and no temporary file beside
+// it, and the caller must not write over it.
+std::optional<std::filesystem::path> replaceDamagedFile(const std::filesystem::path& file,
+                                                        std::string_view replacement, Date now,
+                                                        std::size_t kept = keptDamagedCopies);
 
 // Whether any file of this process was moved aside as a damaged copy since
 // it started (keepDamagedFile succeeded). Never turns false again. Any thread.

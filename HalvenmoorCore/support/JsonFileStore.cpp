@@ -83,6 +83,22 @@ bool JsonFileBase::keepDamaged() {
     return false;
 }
 
+bool JsonFileBase::replaceDamaged(std::string_view bytes) {
+    if (!options_.keepsDamagedCopies) {
+        try {
+            saveBytes(bytes);
+        } catch (const std::exception&) {
+            // The next save writes the file.
+        }
+        return true;
+    }
+    if (replaceDamagedFile(path_, bytes, now_(), options_.keptCopies)) {
+        return true;
+    }
+    readOnly_ = true;
+    return false;
+}
+
 void JsonFileBase::saveBytes(std::string_view bytes) const {
     if (readOnly_) {
         throwSaveFailure(std::make_error_code(std::errc::read_only_file_system));

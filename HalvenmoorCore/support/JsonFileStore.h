@@ -38,9 +38,13 @@ struct JsonFileOptions {
 // gets mode 0600. A file over the size limit is damaged without being parsed.
 //
 // Damage: a file unreadable twice, too large, not JSON, or decodable only with
-// losses is moved aside as a damaged copy (DamagedFile.h) and what could be
-// salvaged is written back in its place. When it can't be moved the store
-// turns read-only: it never writes over a file it couldn't keep.
+// losses is replaced by what could be salvaged and kept as a damaged copy
+// (replaceDamagedFile in DamagedFile.h), so that the file is never missing,
+// whenever the process dies. When it can't be replaced (the salvaged value
+// couldn't be written, or the copy not made) the store turns read-only: it
+// never writes over a file it couldn't keep, and the next start tries again.
+// Only when nothing at all can be salvaged is the file just moved aside,
+// leaving a fresh start, as a kill at any moment would.
 //
 // Writing: the folder is made private (0700) when missing, then the bytes
 // replace the file through writeSecurely. Opening the store removes the
@@ -84,6 +88,12 @@ class JsonFileBase {
     // store read-only, when it couldn't be; true when the file may be
     // written over.
     bool keepDamaged();
+    // Replaces the damaged file by `bytes`, keeping a copy of it (when the
+    // store keeps copies; otherwise writes the bytes over it). False, and
+    // the store read-only, when it couldn't be replaced.
+    bool replaceDamaged(std::string_view bytes);
+    // The damaged file stays in place, unwritten: the store turns read-only.
+    void keepDamagedUnwritten() { readOnly_ = true; }
 
   private:
     std::filesystem::path path_;
@@ -97,7 +107,7 @@ class JsonFileBase {
 template <class Value> struct StoreLoad {
     std::optional<Value> value; // what was read or salvaged
     bool damaged = false;       // the file couldn't be read whole
-    bool keptCopy = false;      // and was moved aside as a damaged copy
+    bool keptCopy = false;      // and a damaged copy of it was kept
 };
 
 template <class Value> class JsonFileStore : public JsonFileBase {
@@ -107,9 +117,11 @@ template <class Value> class JsonFileStore : public JsonFileBase {
         std::function<std::string(const Value&)> encode;
         // Throws on anything less than the whole value.
         std::function<Value(const Json&)> decode;
-        // What can be kept of a file that doesn't decode whole; may be empty
-        // (nothing is kept).
-        std::function<std::optional<Value>(const Json&)> salvage;
+        // What takes the place of a file that doesn't decode whole: what can
+        // be kept of it. `json` is null when the file couldn't be read or
+        // parsed at all. None, or no function: nothing (the file is moved
+        // aside and the next start is a fresh one).
+        std::function<std::optional<Value>(const Json& json)> salvage;
     };
 
     JsonFileStore(std::filesystem::path file, Codec codec, Now now, Pause pause = {},
@@ -117,8 +129,8 @@ template <class Value> class JsonFileStore : public JsonFileBase {
         : JsonFileBase(std::move(file), std::move(now), std::move(pause), options), codec_(std::move(codec)) {
     }
 
-    // Never throws: see JsonFileBase for the rule. A damaged file that was
-    // moved aside is replaced by what was salvaged, when anything was.
+    // Never throws: see JsonFileBase for the rule. A damaged file is
+    // replaced by what was salvaged, when anything was.
     StoreLoad<Value> load() {
         Reading reading = read();
         StoreLoad<Value> result;
@@ -131,24 +143,28 @@ template <class Value> class JsonFileStore : public JsonFileBase {
                 return result;
             } catch (const std::exception&) {
             }
-            if (codec_.salvage) {
-                try {
-                    result.value = codec_.salvage(*reading.json);
-                } catch (const std::exception&) {
-                    result.value.reset();
-                }
-            }
         }
         result.damaged = true;
-        const bool mayWrite = keepDamaged();
-        result.keptCopy = mayWrite && keepsDamagedCopies();
-        if (mayWrite && result.value) {
+        if (codec_.salvage) {
             try {
-                save(*result.value);
+                result.value = codec_.salvage(reading.json ? *reading.json : Json());
             } catch (const std::exception&) {
-                // The next save writes the file.
+                result.value.reset();
             }
         }
+        if (!result.value) {
+            result.keptCopy = keepDamaged() && keepsDamagedCopies();
+            return result;
+        }
+        std::string bytes;
+        try {
+            bytes = codec_.encode(*result.value);
+        } catch (const std::exception&) {
+            // Nothing to put in its place: the damaged file stays as it is.
+            keepDamagedUnwritten();
+            return result;
+        }
+        result.keptCopy = replaceDamaged(bytes) && keepsDamagedCopies();
         return result;
     }
 

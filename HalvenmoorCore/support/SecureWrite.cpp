@@ -38,19 +38,18 @@ bool isUuidText(std::string_view text) {
     return true;
 }
 
+} // namespace
+
 void syncFolder(const std::filesystem::path& folder) {
     const FileDescriptor fd(
         retryOnInterrupt([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (fd) {
-        // The rename is done; a folder that can't be synced only weakens the
-        // guarantee across a power cut and fails nothing.
         ::fsync(fd.get());
     }
 }
 
-} // namespace
-
-std::optional<WriteFailure> writeSecurely(std::string_view bytes, const std::filesystem::path& target) {
+std::variant<std::filesystem::path, WriteFailure> writeTemporary(std::string_view bytes,
+                                                                 const std::filesystem::path& target) {
     std::string temporary = target.string();
     temporary += temporaryMarker;
     try {
@@ -66,10 +65,10 @@ std::optional<WriteFailure> writeSecurely(std::string_view bytes, const std::fil
     if (!fd) {
         return WriteFailure{WriteFailure::Step::temporary, posixError(errno)};
     }
-    const auto fail = [&](int code, WriteFailure::Step step = WriteFailure::Step::temporary) {
+    const auto fail = [&](int code) {
         fd.reset();
         ::unlink(temporary.c_str());
-        return WriteFailure{step, posixError(code)};
+        return WriteFailure{WriteFailure::Step::temporary, posixError(code)};
     };
     // The mode given to open passes through the umask; the file must be 0600
     // whatever it is.
@@ -85,11 +84,26 @@ std::optional<WriteFailure> writeSecurely(std::string_view bytes, const std::fil
     if (const int code = fd.close(); code != 0) {
         return fail(code);
     }
+    return std::filesystem::path(temporary);
+}
+
+std::optional<WriteFailure> putInPlace(const std::filesystem::path& temporary,
+                                       const std::filesystem::path& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(errno, WriteFailure::Step::rename);
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return WriteFailure{WriteFailure::Step::rename, posixError(code)};
     }
     syncFolder(containingFolder(target));
     return std::nullopt;
+}
+
+std::optional<WriteFailure> writeSecurely(std::string_view bytes, const std::filesystem::path& target) {
+    auto temporary = writeTemporary(bytes, target);
+    if (const auto* failure = std::get_if<WriteFailure>(&temporary)) {
+        return *failure;
+    }
+    return putInPlace(std::get<std::filesystem::path>(temporary), target);
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& target) {

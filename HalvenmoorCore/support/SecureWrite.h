@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 namespace halvenmoor {
 
@@ -24,6 +25,20 @@ struct WriteFailure {
 };
 [[nodiscard]] std::optional<WriteFailure> writeSecurely(std::string_view bytes,
                                                         const std::filesystem::path& target);
+
+// The two halves of writeSecurely, for a caller that has more to do between
+// them. writeTemporary: the temporary file beside `target`, written whole and
+// synced, not yet in its place; its path, or the failure (no file is left).
+// putInPlace: renames it over `target` and syncs the folder; on failure the
+// temporary file is removed and the target keeps its old contents.
+[[nodiscard]] std::variant<std::filesystem::path, WriteFailure>
+writeTemporary(std::string_view bytes, const std::filesystem::path& target);
+[[nodiscard]] std::optional<WriteFailure> putInPlace(const std::filesystem::path& temporary,
+                                                     const std::filesystem::path& target);
+
+// Syncs a folder after a rename in it; a folder that can't be synced only
+// weakens the rename's guarantee across a power cut, and fails nothing.
+void syncFolder(const std::filesystem::path& folder);
 
 // Removes the temporary files writeSecurely left beside `target` when the
 // process was killed between making one and the rename: only names of the

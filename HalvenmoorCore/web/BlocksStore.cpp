@@ -31,9 +31,11 @@ JsonFileStore<std::vector<Block>>::Codec blocksCodec() {
         .decode = [](const Json& json) { return BlocksFile::decode(json); },
         .salvage =
             [](const Json& json) {
+                // Not an array at all: nothing is kept, and an empty list
+                // takes its place (never a first start's blocks).
                 auto salvaged = BlocksFile::read(json);
-                return salvaged ? std::optional<std::vector<Block>>(std::move(salvaged->blocks))
-                                : std::nullopt;
+                return std::optional<std::vector<Block>>(salvaged ? std::move(salvaged->blocks)
+                                                                  : std::vector<Block>{});
             },
     };
 }
@@ -89,13 +91,11 @@ BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
 void BlocksStore::load() {
     StoreLoad<std::vector<Block>> loaded = file_.load();
     if (loaded.damaged) {
-        // The file was moved aside (and what was kept written back) or, when
-        // it couldn't be, the store went read-only.
+        // What was kept has replaced the file or, when it couldn't, the
+        // store went read-only and the blocks live in memory alone.
         setDamagedFileKept();
         blocks_ = loaded.value.value_or(std::vector<Block>{});
-        if (!loaded.value && loaded.keptCopy) {
-            write();
-        }
+        setSaveFailed(file_.readOnly());
     } else if (loaded.value) {
         blocks_ = std::move(*loaded.value);
     } else {

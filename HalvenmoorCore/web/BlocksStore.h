@@ -43,10 +43,10 @@ Block expandingPresets(Block block, const PresetDomains& domains);
 // The user's blocks and their file blocks.json. Made once by the app; every
 // change goes through save() and remove(), which refuse to change a locked
 // block and to lock websites in while no browser can block them. A file that
-// can't be read whole is moved aside and what could be read written back;
-// when it can't be moved the store never writes. A failed write keeps the
-// blocks in memory, says so in saveFailed(), and the next save writes the
-// whole list again. Not thread-safe: the app's main thread only.
+// can't be read whole is replaced by what could be read and kept as a damaged
+// copy; when it can't be replaced the store never writes. A failed write
+// keeps the blocks in memory, says so in saveFailed(), and the next save
+// writes the whole list again. Not thread-safe: the app's main thread only.
 class BlocksStore {
   public:
     struct Services {

@@ -30,6 +30,8 @@ OpenPasses::OpenPasses(const std::filesystem::path& folder) : OpenPasses(folder,
 
 OpenPasses::OpenPasses(const std::filesystem::path& folder, Services services)
     : services_(std::move(services)), url_(folder / "opens.json") {
+    // What a write killed before its rename left is the store's alone to remove.
+    removeStaleTemporaries(url_);
     load();
 }
 

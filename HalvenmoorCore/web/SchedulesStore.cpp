@@ -18,8 +18,8 @@ JsonFileStore<std::vector<Schedule>>::Codec schedulesCodec() {
         .decode = [](const Json& json) { return decode<std::vector<Schedule>>(json, fileCodec()); },
         .salvage =
             [](const Json& json) {
-                // Not an array at all: nothing is kept, and an empty list is
-                // written in the file's place.
+                // Not an array, or not even read: nothing is kept, and an
+                // empty list takes the file's place.
                 auto kept = decodeLenientArray<Schedule>(json, fileCodec());
                 return std::optional<std::vector<Schedule>>(kept ? std::move(kept->elements)
                                                                  : std::vector<Schedule>{});
@@ -33,12 +33,7 @@ SchedulesStore::SchedulesStore(const std::filesystem::path& folder) : SchedulesS
 
 SchedulesStore::SchedulesStore(const std::filesystem::path& folder, Services services)
     : file_(folder / "schedules.json", schedulesCodec(), std::move(services.now), std::move(services.pause)) {
-    StoreLoad<std::vector<Schedule>> loaded = file_.load();
-    schedules_ = loaded.value.value_or(std::vector<Schedule>{});
-    if (loaded.damaged && !loaded.value && !file_.readOnly()) {
-        // Unreadable twice or not JSON: moved aside, an empty list takes its place.
-        save();
-    }
+    schedules_ = file_.load().value.value_or(std::vector<Schedule>{});
 }
 
 std::string SchedulesStore::encode(const std::vector<Schedule>& schedules) {

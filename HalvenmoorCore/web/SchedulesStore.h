@@ -17,9 +17,9 @@ namespace halvenmoor {
 // The one owner of the user's schedules and of schedules.json. It refuses to
 // change or remove an enabled schedule while the settings lock protects the
 // schedules, and tells its owner after every accepted change so the daemon
-// gets the new list. A file that can't be read whole is moved aside and what
-// could be read is written back; when it can't be moved, the store keeps
-// what it read and never writes during this run. Main thread only.
+// gets the new list. A file that can't be read whole is replaced by what
+// could be read and kept as a damaged copy; when it can't be replaced, the
+// store keeps what it read and never writes during this run. Main thread only.
 class SchedulesStore {
   public:
     struct Services {

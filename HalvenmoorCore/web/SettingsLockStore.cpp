@@ -61,24 +61,11 @@ void SettingsLockStore::load() {
         value_ = loaded.value.value_or(SettingsLock{});
         return;
     }
+    // What could be salvaged (from nothing: the unreadable lock, covering
+    // blocks) has replaced the file, or the store went read-only with it.
     foundDamaged_ = true;
-    if (loaded.value) {
-        // Salvaged, and written back when the file could be moved aside.
-        value_ = *loaded.value;
-        saveFailed_ = file_.readOnly();
-        return;
-    }
-    // Unreadable twice, or not JSON at all.
-    value_ = salvaged(Json());
-    if (file_.readOnly()) {
-        saveFailed_ = true;
-        return;
-    }
-    try {
-        file_.save(value_);
-    } catch (const std::exception&) {
-        saveFailed_ = true;
-    }
+    value_ = loaded.value.value_or(salvaged(Json()));
+    saveFailed_ = file_.readOnly();
 }
 
 void SettingsLockStore::setValue(SettingsLock value) {

@@ -18,9 +18,9 @@ namespace halvenmoor {
 //
 // A file that can't be trusted never weakens the lock: what can't be read
 // becomes the blocks store's unreadable lock (a one-hour delay), and a cover
-// flag that can't be read becomes true. Such a file is moved aside and the
-// stronger value written in its place; when it can't be moved the store
-// never writes. Not thread-safe: the app's main thread only.
+// flag that can't be read becomes true. Such a file is replaced by the
+// stronger value and kept as a damaged copy; when it can't be replaced the
+// store never writes. Not thread-safe: the app's main thread only.
 class SettingsLockStore {
   public:
     struct Services {

@@ -1,5 +1,7 @@
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
 namespace halvenmoor {
 namespace {
@@ -113,6 +116,21 @@ TEST_F(SettingsLockScreensTest, TurningTheCoverOnAsksFirstAndARefusedOneStaysOff
     EXPECT_FALSE(section.coverRow()->isOn());
 }
 
+// The switch asks again when it is used: the page may still show while the
+// lock has begun to hold, and then the cover can't be taken off.
+TEST_F(SettingsLockScreensTest, TheCoverStaysOnOnceTheLockHoldsAgain) {
+    store.setLock(BlockLock::delay(60));
+    store.setCoversBlocks(true);
+    SettingsLockSection section(services());
+    engaged = true;
+    section.coverRow()->request(false);
+    EXPECT_TRUE(store.value().coversBlocks);
+    EXPECT_TRUE(section.coverRow()->isOn());
+    engaged = false;
+    section.coverRow()->request(false);
+    EXPECT_FALSE(store.value().coversBlocks);
+}
+
 TEST_F(SettingsLockScreensTest, TheGateShowsTheLockedViewWhileEngaged) {
     store.setLock(BlockLock::timer(now + 600));
     engaged = true;
@@ -133,6 +151,30 @@ TEST_F(SettingsLockScreensTest, TheGateShowsTheLockedViewWhileEngaged) {
     engaged = true;
     store.setLock(BlockLock::delay(60));
     EXPECT_TRUE(gate.showsLocked());
+}
+
+// A lock that didn't reach the file may be gone after a restart: both the
+// settings and the locked view that a new lock brings up say so, until a save
+// works.
+TEST_F(SettingsLockScreensTest, ASaveThatFailedIsShownUntilASaveWorks) {
+    SettingsLockSection section(services());
+    LockedSettingsView locked(services());
+    EXPECT_FALSE(section.saveWarning()->isVisibleTo(&section));
+    EXPECT_FALSE(locked.saveWarning()->isVisibleTo(&locked));
+
+    // A folder in the file's place: the write fails.
+    const std::filesystem::path file = folder.filePath(QStringLiteral("settings-lock.json")).toStdString();
+    std::filesystem::create_directories(file / "inside");
+    store.setLock(BlockLock::delay(60));
+    EXPECT_TRUE(section.saveWarning()->isVisibleTo(&section));
+    EXPECT_TRUE(locked.saveWarning()->isVisibleTo(&locked));
+    EXPECT_EQ(section.saveWarning()->text(), localized(QStringLiteral("Some changes couldn't be saved.")));
+
+    std::filesystem::remove_all(file);
+    store.setCoversBlocks(true);
+    EXPECT_FALSE(section.saveWarning()->isVisibleTo(&section));
+    EXPECT_FALSE(locked.saveWarning()->isVisibleTo(&locked));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
 } // namespace

@@ -51,6 +51,12 @@ class PlacesStoreTest : public ::testing::Test {
         const Bytes sealed = PlacesFile::seal(places, key);
         folder.write("places.sealed", std::string(sealed.begin(), sealed.end()));
     }
+    std::optional<std::string> unreadableRecord() const {
+        const auto found = secrets.items.find({Keychain::serviceName, PlacesStore::unreadableAccount});
+        return found != secrets.items.end()
+                   ? std::optional<std::string>(std::string(found->second.begin(), found->second.end()))
+                   : std::nullopt;
+    }
     std::filesystem::path file() const { return folder / "places.sealed"; }
     std::filesystem::path marker() const { return folder / "places.sealed.unreadable"; }
 
@@ -95,6 +101,19 @@ TEST_F(PlacesStoreTest, TheFirstAddMakesTheKeyAndPlacesStaySealedAcrossRestarts)
     EXPECT_EQ(again->presence().known->size(), 3u);
 }
 
+// Writes killed before their rename leave temporary files of the places and
+// of the marker; the next start removes them, and nothing of anyone else's.
+TEST_F(PlacesStoreTest, OpeningRemovesTemporariesOfKilledWrites) {
+    folder.write("places.sealed.tmp-" + Uuid::random().text(), "half");
+    folder.write("places.sealed.unreadable.tmp-" + Uuid::random().text(), "half");
+    folder.write("places.sealed.tmp-notes", "kept");
+    folder.write("opens.json.tmp-" + Uuid::random().text(), "kept");
+    auto store = open();
+    const auto names = testing::folderNames(folder.path());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "places.sealed.tmp-notes"), 1);
+}
+
 TEST_F(PlacesStoreTest, TwoFirstAddsAtOnceMakeOneKeyThatOpensBoth) {
     auto store = open();
     std::vector<std::optional<Uuid>> results;
@@ -124,49 +143,105 @@ TEST_F(PlacesStoreTest, AFileWithoutItsKeyIsUnreadableAndNeverOverwritten) {
     EXPECT_TRUE(store->places().empty());
     EXPECT_EQ(store->error(), QStringLiteral("Could not save places."));
     EXPECT_EQ(fileContents(file()), before);
-    EXPECT_TRUE(secrets.items.empty()); // no key is made while the file exists
+    EXPECT_FALSE(storedKey()); // no key is made while the file exists
     // Not yet an hour: the places can't be wiped.
     store->reset();
     EXPECT_TRUE(std::filesystem::exists(file()));
 }
 
-TEST_F(PlacesStoreTest, TheHourCountsFromTheMarkerAndOnlyAFiniteMarkerCounts) {
+// The hour counts from when the app first found the places unreadable. The
+// marker shows that moment, but a marker written by hand, deleted or made
+// no number neither ends nor restarts the hour: the keychain keeps it.
+TEST_F(PlacesStoreTest, TheHourCountsFromTheFirstFindingWhateverTheMarkerSays) {
     folder.write("places.sealed", std::string(27, 'x'));
-    for (const char* bad : {"nan", "inf", "-inf", "soon"}) {
-        folder.write("places.sealed.unreadable", bad);
+    // A marker that was there before the app found anything counts for nothing.
+    folder.write("places.sealed.unreadable", "0");
+    open();
+    EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));
+    EXPECT_EQ(unreadableRecord(), PlacesFile::markerText(startUp));
+
+    const std::vector<std::optional<std::string>> markers{"0", "1000", "nan", "inf", "soon", std::nullopt};
+    now = startUp + 3000;
+    for (const auto& written : markers) {
+        SCOPED_TRACE(written.value_or("deleted"));
+        if (written) {
+            folder.write("places.sealed.unreadable", *written);
+        } else {
+            std::filesystem::remove(marker());
+        }
         auto store = open();
         EXPECT_TRUE(store->unreadable());
-        // A marker that is no finite number never switches the rules off; it
-        // is written again with the time of this start.
-        EXPECT_FALSE(store->presence().placesUnreadable) << bad;
-        EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp)) << bad;
+        EXPECT_FALSE(store->presence().placesUnreadable);
+        EXPECT_EQ(fileContents(marker()), PlacesFile::markerText(startUp));
     }
-    // Fifty minutes before this start: the rules go ten minutes later, also
-    // when the machine slept through them.
-    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3000));
+    // Fifty minutes after the first finding, the rules go ten minutes later,
+    // also when the machine slept through them.
     auto recent = open();
-    EXPECT_FALSE(recent->presence().placesUnreadable);
-    now = startUp + 599;
+    now = startUp + 3599;
     recent->checkUnreadableSwitch();
     EXPECT_FALSE(recent->presence().placesUnreadable);
     const int before = changes;
-    now = startUp + 600;
+    now = startUp + 3600;
     recent->checkUnreadableSwitch();
     EXPECT_TRUE(recent->presence().placesUnreadable);
     EXPECT_EQ(changes, before + 1);
-    now = startUp;
 
-    folder.write("places.sealed.unreadable", PlacesFile::markerText(startUp - 3601));
+    now = startUp + 3601;
+    folder.write("places.sealed.unreadable", PlacesFile::markerText(now));
     auto old = open();
     EXPECT_TRUE(old->presence().placesUnreadable);
 
-    // Once the rules are off, the places can be forgotten and begun afresh.
+    // Once the rules are off, the places can be forgotten and begun afresh:
+    // no places is sealed under a new key, and the first finding is forgotten.
     old->reset();
     EXPECT_FALSE(old->unreadable());
     EXPECT_FALSE(old->error());
-    EXPECT_FALSE(std::filesystem::exists(file()));
-    EXPECT_FALSE(std::filesystem::exists(marker()));
+    ASSERT_TRUE(waitUntil([&] { return !std::filesystem::exists(marker()); }));
+    EXPECT_FALSE(unreadableRecord());
+    const auto key = storedKey();
+    ASSERT_TRUE(key);
+    const auto empty = PlacesFile::open(fileContents(file()), *key);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(PlacesFile::decode(*empty)->elements.empty());
     EXPECT_TRUE(add(*old, QStringLiteral("Home")));
+    EXPECT_FALSE(open()->unreadable());
+}
+
+// A missing places.sealed while locks still name places is places that can't
+// be read, not no places; once no lock names one, it is no places.
+TEST_F(PlacesStoreTest, AMissingFileWhileLocksNamePlacesIsUnreadable) {
+    const Uuid named = Uuid::random();
+    std::set<Uuid> locked{named};
+    const auto openNamed = [&] {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location = std::make_unique<test::FakeLocation>(location);
+        services.now = [this] { return now; };
+        services.pause = [] {};
+        services.namedPlaces = [&] { return locked; };
+        auto store = std::make_unique<PlacesStore>(folder.path(), std::move(services));
+        EXPECT_FALSE(store->presence().known) << "no place is known before the locks are asked";
+        waitUntil([&] { return !store->loading(); });
+        return store;
+    };
+    auto deleted = openNamed();
+    EXPECT_TRUE(deleted->unreadable());
+    EXPECT_FALSE(deleted->presence().placesUnreadable);
+    EXPECT_TRUE(deleted->presence().applies(PlaceMode::only, {named}));
+    EXPECT_EQ(unreadableRecord(), PlacesFile::markerText(startUp));
+
+    // Deleting it again later neither restarts nor ends the hour.
+    now = startUp + 1800;
+    EXPECT_FALSE(openNamed()->presence().placesUnreadable);
+    now = startUp + 3600;
+    EXPECT_TRUE(openNamed()->presence().placesUnreadable);
+
+    locked.clear();
+    auto none = openNamed();
+    EXPECT_FALSE(none->unreadable());
+    EXPECT_EQ(none->presence().known, std::set<Uuid>{});
+    EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_TRUE(waitUntil([&] { return !unreadableRecord(); }));
 }
 
 TEST_F(PlacesStoreTest, AKeyOnlyUnderTheOlderServiceIsCopiedAndUsed) {
@@ -201,14 +276,20 @@ TEST_F(PlacesStoreTest, AnUndecodableEntryIsLeftOutAndTheFileKeptAsideAndRewritt
         1);
 }
 
+// A new key is read back from the keychain before anything is sealed with
+// it: one the keychain refuses, or holds otherwise than it was given, seals
+// nothing.
 TEST_F(PlacesStoreTest, AKeyThatCantBeStoredSavesNothingAndALaterGoodSaveEndsTheError) {
-    secrets.failWrites = true;
     auto store = open();
-    EXPECT_FALSE(add(*store, QStringLiteral("Home")));
-    EXPECT_EQ(store->error(),
-              QStringLiteral("Could not store the encryption key, so places were not saved."));
-    EXPECT_FALSE(std::filesystem::exists(file()));
-    secrets.failWrites = false;
+    for (bool* failure : {&secrets.failWrites, &secrets.garbleWrites}) {
+        *failure = true;
+        EXPECT_FALSE(add(*store, QStringLiteral("Home")));
+        EXPECT_EQ(store->error(),
+                  QStringLiteral("Could not store the encryption key, so places were not saved."));
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        EXPECT_TRUE(store->places().empty());
+        *failure = false;
+    }
     const auto home = add(*store, QStringLiteral("Home"));
     ASSERT_TRUE(home);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,70 @@ TEST(DamagedFile, WatchersHearOfEveryCopyMadeAndOfNothingElse) {
     ASSERT_TRUE(keepDamagedFile(folder.write("history.json", "z"), moment));
     EXPECT_EQ(heard, 2) << "a watch ends with its owner";
     EXPECT_TRUE(anyDamagedFileKept());
+}
+
+// What was salvaged takes the damaged file's place, which is kept as a
+// copy, named and pruned as a moved file is; a folder in the file's place is
+// traded for the replacement in one step.
+TEST(DamagedFile, AReplacementTakesTheDamagedFilesPlaceAndItsCopyIsKept) {
+    TempFolder folder;
+    for (const char* stamp : {"20240101T000000Z", "20250101T000000Z", "20260101T000000Z"}) {
+        folder.write(std::string("blocks.json.damaged-") + stamp, "old");
+    }
+    const auto file = folder.write("blocks.json", "[damaged");
+    int heard = 0;
+    const DamagedFileWatch watch([&] { ++heard; });
+    const auto copy = replaceDamagedFile(file, "[]", moment);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->filename(), "blocks.json.damaged-20261215T093005Z");
+    EXPECT_EQ(fileContents(*copy), "[damaged");
+    EXPECT_EQ(fileMode(*copy), 0600u);
+    EXPECT_EQ(fileContents(file), "[]");
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(names(folder.path()),
+              (std::vector<std::string>{"blocks.json", "blocks.json.damaged-20250101T000000Z",
+                                        "blocks.json.damaged-20260101T000000Z",
+                                        "blocks.json.damaged-20261215T093005Z"}));
+    EXPECT_EQ(heard, 1);
+
+    TempFolder other;
+    std::filesystem::create_directories(other / "history.json/inside");
+    const auto folderCopy = replaceDamagedFile(other / "history.json", "[]", moment);
+    ASSERT_TRUE(folderCopy);
+    EXPECT_TRUE(std::filesystem::is_directory(*folderCopy / "inside"));
+    EXPECT_EQ(fileContents(other / "history.json"), "[]");
+    EXPECT_EQ(names(other.path()).size(), 2u);
+}
+
+// A replacement killed after the damaged file got its copy's name, and
+// before the replacement was in place, left that copy: it is used again.
+TEST(DamagedFile, ACopyAKilledReplacementMadeIsNotMadeTwice) {
+    TempFolder folder;
+    const auto file = folder.write("schedules.json", "{");
+    ASSERT_EQ(::link(file.c_str(), (folder / "schedules.json.damaged-20261215T093001Z").c_str()), 0);
+    const auto copy = replaceDamagedFile(file, "[]", moment);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->filename(), "schedules.json.damaged-20261215T093001Z");
+    EXPECT_EQ(fileContents(*copy), "{");
+    EXPECT_EQ(fileContents(file), "[]");
+    EXPECT_EQ(names(folder.path()).size(), 2u);
+}
+
+// A replacement that can't be written, or a file that can't be kept, leaves
+// the damaged file where it was, with nothing beside it.
+TEST(DamagedFile, AReplacementThatCantBeMadeChangesNothing) {
+    TempFolder folder;
+    int heard = 0;
+    const DamagedFileWatch watch([&] { ++heard; });
+    // Room for the name and for ".damaged-<stamp>" after it, not for ".tmp-<UUID>".
+    const auto longName = folder.write(std::string(225, 'h'), "[damaged");
+    EXPECT_FALSE(replaceDamagedFile(longName, "[]", moment));
+    EXPECT_EQ(fileContents(longName), "[damaged");
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{std::string(225, 'h')});
+
+    EXPECT_FALSE(replaceDamagedFile(folder / "gone.json", "[]", moment));
+    EXPECT_EQ(names(folder.path()).size(), 1u);
+    EXPECT_EQ(heard, 0);
 }
 
 TEST(DamagedFile, StampsOutsideTheFourDigitYearsAreClamped) {

@@ -106,6 +106,40 @@ TEST_F(JsonFileStoreTest, AFileThatCantBeMovedAsideMakesTheStoreReadOnly) {
     EXPECT_EQ(fileContents(file), "[1,\"two\"]");
 }
 
+// What was salvaged never lives in memory alone while the damaged file is
+// moved away: when it can't be written, the damaged file stays in place (the
+// next start salvages it again) and nothing is written over it.
+TEST_F(JsonFileStoreTest, ASalvageThatCantBeWrittenLeavesTheDamagedFileInPlace) {
+    // Room for the name and for ".damaged-<stamp>" after it, not for ".tmp-<UUID>".
+    file = root / "Halvenmoor" / std::string(225, 'o');
+    root.write(file.lexically_relative(root.path()), "[1,\"two\"]");
+    auto store = makeStore();
+    const auto loaded = store.load();
+    EXPECT_TRUE(loaded.damaged);
+    EXPECT_FALSE(loaded.keptCopy);
+    EXPECT_EQ(loaded.value, (Numbers{1}));
+    EXPECT_TRUE(store.readOnly());
+    EXPECT_EQ(fileContents(file), "[1,\"two\"]");
+    EXPECT_EQ(names(), std::vector<std::string>{std::string(225, 'o')});
+}
+
+// A file that wasn't read at all is salvaged from nothing: what the store
+// keeps of nothing takes its place.
+TEST_F(JsonFileStoreTest, AnUnreadableFileIsReplacedByWhatNothingSalvages) {
+    std::filesystem::create_directories(file / "inside"); // reading a folder fails
+    auto codec = numbersCodec();
+    codec.salvage = [](const Json& json) {
+        return json.is_null() ? std::optional<Numbers>(Numbers{}) : std::nullopt;
+    };
+    const auto loaded = JsonFileStore<Numbers>(
+                            file, codec, [] { return moment; }, [](std::chrono::microseconds) {})
+                            .load();
+    EXPECT_EQ(loaded.value, Numbers{});
+    EXPECT_TRUE(loaded.keptCopy);
+    EXPECT_EQ(fileContents(file), "[]");
+    EXPECT_TRUE(std::filesystem::is_directory(file.parent_path() / "opens.json.damaged-20261215T093005Z"));
+}
+
 TEST_F(JsonFileStoreTest, StoresThatDropDamagedFilesKeepNoCopy) {
     root.write("Halvenmoor/opens.json", "{");
     const auto loaded = makeStore(JsonFileOptions{.keepsDamagedCopies = false}).load();

@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/web/OpenPasses.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,21 @@ TEST_F(OpenPassesTest, LoadingDropsFarPassesSkipsBadKeysAndStartsEmptyOnADamaged
     const Block block = limited(2, 5);
     ASSERT_TRUE(damaged->grant(block, now));
     EXPECT_EQ(OpenPasses::read(fileContents(file()))->size(), 1u);
+}
+
+// A write killed before its rename leaves its temporary file; the next start
+// removes it, and nothing of anyone else's.
+TEST_F(OpenPassesTest, OpeningRemovesTemporariesOfAKilledWrite) {
+    folder.write("opens.json", "{}");
+    folder.write("opens.json.tmp-" + Uuid::random().text(), "{\"half");
+    folder.write("opens.json.tmp-notes", "kept");
+    folder.write("blocks.json.tmp-" + Uuid::random().text(), "kept");
+    auto passes = open();
+    const auto names = testing::folderNames(folder.path());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.starts_with("opens.json.tmp-"); }),
+              1);
+    EXPECT_EQ(names.size(), 3u);
 }
 
 TEST_F(OpenPassesTest, PruningForgetsGoneBlocksAndWritesOnlyWhenSomethingGoes) {

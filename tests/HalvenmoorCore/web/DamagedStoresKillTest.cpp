@@ -1,0 +1,107 @@
+// A start killed while it repairs a damaged blocks.json, schedules.json or
+// settings-lock.json never loses the file: whenever the kill falls, the
+// file is there, and the next start finds what could be salvaged, never a
+// first start's blocks, no schedules or no settings lock.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "tests/support/KillWhileOpening.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::DamagedStore;
+using testing::killOverDamagedFile;
+using testing::killRounds;
+using testing::TempFolder;
+
+constexpr int rounds = 40;
+
+TEST(DamagedStoresKillTest, BlocksSalvagedFromADamagedFileAreNeverLost) {
+    TempFolder folder;
+    Block kept;
+    kept.id = Uuid::random();
+    kept.name = "Kept";
+    kept.websites = {WebsiteRule{"kept.example", false}};
+    kept.isEnabled = true;
+    kept.lock = BlockLock::timer(Date::fromUnix(1900000000));
+    Block rebuilt = kept;
+    rebuilt.id = Uuid::random();
+    rebuilt.name = "Rebuilt";
+    // The second block's lock can't be read: it is salvaged with the
+    // one-hour delay lock in its place.
+    std::string damaged = BlocksFile::encode({kept, rebuilt});
+    const auto lock = damaged.rfind(R"("timer")");
+    damaged.replace(lock, 7, R"("forever")");
+    rebuilt.lock = BlocksFile::unreadableLock();
+    const std::vector<Block> salvaged{kept, rebuilt};
+
+    const BlocksStore::Services services{.domains = [](PresetID) { return std::vector<std::string>{}; }};
+    killOverDamagedFile(
+        killRounds(rounds),
+        DamagedStore{
+            .file = folder / "blocks.json",
+            .damaged = damaged,
+            .open = [&] { BlocksStore store(folder.path(), services); },
+            .isSalvaged =
+                [&](const std::string& bytes) {
+                    const auto read = BlocksFile::readBytes(bytes);
+                    return read && !read->lossy && read->blocks == salvaged;
+                },
+            .reopen = [&] { EXPECT_EQ(BlocksStore(folder.path(), services).blocks(), salvaged); },
+        });
+}
+
+TEST(DamagedStoresKillTest, SchedulesSalvagedFromADamagedFileAreNeverLost) {
+    TempFolder folder;
+    const Schedule kept{.id = Uuid::random(),
+                        .blockID = Uuid::random(),
+                        .tier = Tier::firm,
+                        .weekdays = {Weekday::monday},
+                        .start = {9, 0},
+                        .end = {17, 0},
+                        .enabled = true};
+    Schedule dropped = kept;
+    dropped.id = Uuid::random();
+    dropped.tier = Tier::gentle;
+    std::string damaged = SchedulesStore::encode({kept, dropped});
+    damaged.replace(damaged.rfind(R"("gentle")"), 8, R"("strict")");
+
+    killOverDamagedFile(
+        killRounds(rounds),
+        DamagedStore{
+            .file = folder / "schedules.json",
+            .damaged = damaged,
+            .open = [&] { SchedulesStore store(folder.path()); },
+            .isSalvaged = [&](const std::string& bytes) { return bytes == SchedulesStore::encode({kept}); },
+            .reopen =
+                [&] { EXPECT_EQ(SchedulesStore(folder.path()).schedules(), std::vector<Schedule>{kept}); },
+        });
+}
+
+// The worst a lost file did: the settings lock went from on to off.
+TEST(DamagedStoresKillTest, ASettingsLockSalvagedFromADamagedFileIsNeverLost) {
+    TempFolder folder;
+    const SettingsLock salvaged{.lock = BlocksFile::unreadableLock(), .coversBlocks = true};
+    killOverDamagedFile(
+        killRounds(rounds),
+        DamagedStore{
+            .file = folder / "settings-lock.json",
+            .damaged = R"({"lock":{"forever":{}},"coversBlocks":true})",
+            .open = [&] { SettingsLockStore store(folder.path()); },
+            .isSalvaged =
+                [&](const std::string& bytes) { return bytes == SettingsLockStore::encode(salvaged); },
+            .reopen = [&] { EXPECT_EQ(SettingsLockStore(folder.path()).value(), salvaged); },
+        });
+}
+
+} // namespace
+} // namespace halvenmoor
