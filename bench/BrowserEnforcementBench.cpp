@@ -4,9 +4,11 @@
 // connected, the test's sites mapped to a loopback server, the tabs watched
 // through DevTools over pipes.
 //
-// TabToBlockPage: from a tab showing a blocked address (the moment the
-// browser has opened it) to the tab showing the block page, over 50 trials;
-// counters p50_ms, p95_ms (the target is at most 1000) and max_ms.
+// NavigationToBlockPage: from the moment a tab is told to load a blocked
+// address (as typing it does) to the tab showing the block page, over 50
+// trials; counters p50_ms, p95_ms (the target is at most 100) and max_ms, and
+// shown_trials: in how many the blocked page's own script ran (its content
+// was shown) before the tab left it.
 // IdleWithConnectedBrowser: the app's CPU time (utime + stime of
 // /proc/<pid>/stat) while the browser stays connected with an allowed tab and
 // a tab on the block page, over HALVENMOOR_IDLE_SECONDS (60 by default), as a
@@ -111,16 +113,21 @@ class Setup {
         if (id.empty()) {
             return std::nullopt;
         }
-        std::optional<double> seconds;
-        while (std::chrono::steady_clock::now() - opened < limit) {
-            if (browser_->address(id).starts_with("http://127.0.0.1:")) {
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
+        const auto seconds = untilBlockPage(id, opened, limit);
         browser_->close(id);
         return seconds;
+    }
+
+    // Seconds from `start` to tab `id` showing the block page; nothing when
+    // it doesn't within `limit`.
+    std::optional<double> untilBlockPage(const std::string& id, std::chrono::steady_clock::time_point start,
+                                         std::chrono::seconds limit) {
+        while (std::chrono::steady_clock::now() - start < limit) {
+            if (browser_->address(id).starts_with("http://127.0.0.1:")) {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        return std::nullopt;
     }
 
     testing::HeadlessChromium& browser() { return *browser_; }
@@ -128,13 +135,15 @@ class Setup {
     pid_t app() const { return app_; }
 
   private:
+    // The app sees only the processes this program starts.
     std::vector<std::string> environment() const {
         return {"HOME=" + (folder_ / "home").string(),
                 "XDG_DATA_HOME=" + (folder_ / "data").string(),
                 "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
                 "XDG_RUNTIME_DIR=" + (folder_ / "run").string(),
                 "QT_QPA_PLATFORM=offscreen",
-                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus",
+                "HALVENMOOR_PROCESS_SCOPE=" + std::to_string(::getpid())};
     }
 
     testing::TempFolder folder_;
@@ -154,24 +163,42 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
-void TabToBlockPage(benchmark::State& state) {
+void NavigationToBlockPage(benchmark::State& state) {
+    Setup& made = setup();
+    // One tab, on an allowed page, told again and again to load a blocked one.
+    const std::string tab = made.browser().open("http://open.test/start");
+    if (tab.empty() || !testing::eventually([&] { return made.pages().requests("/start") > 0; }, 30s)) {
+        state.SkipWithError("the tab never opened");
+        return;
+    }
     std::vector<double> samples;
     int trial = 0;
+    int shown = 0;
     for (auto _ : state) {
-        const auto seconds =
-            setup().timeToBlockPage("http://blocked.test/trial-" + std::to_string(++trial), 30s);
+        const std::string path = "/trial-" + std::to_string(++trial);
+        const auto start = std::chrono::steady_clock::now();
+        if (!made.browser().navigate(tab, "http://blocked.test" + path)) {
+            state.SkipWithError("the tab can't be told where to go");
+            return;
+        }
+        const auto seconds = made.untilBlockPage(tab, start, 30s);
         if (!seconds) {
             state.SkipWithError("a blocked tab never reached the block page");
             return;
         }
         samples.push_back(*seconds);
         state.SetIterationTime(*seconds);
+        // The page asks for <path>/alive as soon as its script runs.
+        std::this_thread::sleep_for(200ms);
+        shown += made.pages().requests(path + "/alive") > 0 ? 1 : 0;
     }
+    made.browser().close(tab);
     state.counters["p50_ms"] = percentile(samples, 0.50) * 1000;
     state.counters["p95_ms"] = percentile(samples, 0.95) * 1000;
     state.counters["max_ms"] = percentile(samples, 1.0) * 1000;
+    state.counters["shown_trials"] = shown;
 }
-BENCHMARK(TabToBlockPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigationToBlockPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // utime + stime of the process, in seconds.
 double cpuSecondsOf(pid_t pid) {

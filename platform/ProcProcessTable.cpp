@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/ScopedProcessTable.h"
 
 namespace halvenmoor {
 
@@ -64,8 +65,15 @@ ProcProcessTable::ProcProcessTable(std::filesystem::path procRoot, Rereading rer
 }
 
 std::shared_ptr<const ProcessTable> ProcProcessTable::shared() {
-    static const auto table = std::make_shared<const ProcProcessTable>(
-        "/proc", Rereading{.young = sharedYoung, .settled = sharedSettled});
+    static const std::shared_ptr<const ProcessTable> table = [] {
+        std::shared_ptr<const ProcessTable> whole = std::make_shared<const ProcProcessTable>(
+            "/proc", Rereading{.young = sharedYoung, .settled = sharedSettled});
+        if (const auto head = ScopedProcessTable::headFromEnvironment()) {
+            return std::shared_ptr<const ProcessTable>(
+                std::make_shared<const ScopedProcessTable>(whole, *head));
+        }
+        return whole;
+    }();
     return table;
 }
 

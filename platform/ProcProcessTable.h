@@ -52,6 +52,8 @@ class ProcProcessTable final : public ProcessTable {
 
     // The system's table that remembers, one for the whole program, so that
     // everything that polls the processes reads each of them once between them.
+    // Under HALVENMOOR_PROCESS_SCOPE it shows only that part of the tree
+    // (ScopedProcessTable.h).
     static std::shared_ptr<const ProcessTable> shared();
 
     std::vector<ProcessInfo>

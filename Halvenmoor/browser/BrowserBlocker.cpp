@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include <QMetaObject>
 #include <QSettings>
@@ -52,7 +53,7 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
     };
     // The browsers' companion extensions, through their bridges on
     // browsers.sock.
-    services.browsers = BridgeBrowserModel::system(services.workspace, installed);
+    services.browsers = BridgeBrowserModel::system(installed);
     // Connecting writes the bridge's host manifest for that browser and shows
     // what the user adds once; the permission question that follows finds
     // the bridge once the extension is added.
@@ -60,6 +61,20 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
         ConnectStepsSheet::connectAction(NativeHostInstaller(NativeHostInstaller::installed()));
     return services;
 }
+
+// Holds the blocker for the browsers' threads: a browser's word reaches it
+// only while it lives, as a call queued on its thread.
+struct BrowserBlocker::Relay {
+    std::mutex lock;
+    BrowserBlocker* blocker = nullptr;
+
+    void tell(const std::string& browser) {
+        std::lock_guard guard(lock);
+        if (blocker != nullptr)
+            QMetaObject::invokeMethod(
+                blocker, [target = blocker, browser] { target->enforceSoon(browser); }, Qt::QueuedConnection);
+    }
+};
 
 BrowserBlocker::BrowserBlocker(QObject* parent) : BrowserBlocker(Services{}, parent) {}
 
@@ -80,9 +95,15 @@ BrowserBlocker::BrowserBlocker(Services services, QObject* parent)
     scripts_->handleScriptError = [this](std::optional<int> error, const std::string& browser) {
         handleScriptError(error, browser);
     };
+    relay_ = std::make_shared<Relay>();
+    relay_->blocker = this;
 }
 
 BrowserBlocker::~BrowserBlocker() {
+    {
+        std::lock_guard guard(relay_->lock);
+        relay_->blocker = nullptr;
+    }
     // Waits for the script and the discovery that run; answers still queued
     // die with this object.
     if (discovery_.joinable())
@@ -109,20 +130,56 @@ double BrowserBlocker::uptime() const {
     return std::chrono::duration<double>(monotonicNow().time_since_epoch()).count();
 }
 
-std::set<std::string> BrowserBlocker::runningIDs() const {
-    std::set<std::string> ids;
-    if (services_.workspace) {
-        for (const auto& app : services_.workspace->runningApps())
-            ids.insert(app.bundleID);
-    }
-    return ids;
+void BrowserBlocker::readInstances() {
+    instances_ = services_.browsers->instances();
 }
 
 bool BrowserBlocker::anyConnected() const {
     return std::ranges::any_of(installed_, [&](const Browser& browser) {
         auto found = access_.find(browser.id);
-        return found != access_.end() && found->second == Access::connected;
+        return (found != access_.end() && found->second == Access::connected) ||
+               readable_.contains(browser.id);
     });
+}
+
+int BrowserBlocker::permissionStatus(const std::vector<BrowserInstance>& copies, bool locked) {
+    if (copies.empty())
+        return notRunning;
+    const bool all = std::ranges::all_of(copies, [&](const BrowserInstance& copy) {
+        return copy.bridged && copy.sandbox == BrowserSandbox::none &&
+               (!locked || copy.privateWindows == true);
+    });
+    return all ? allowed : refused;
+}
+
+void BrowserBlocker::updateLimits() {
+    std::vector<Limited> limits;
+    auto limitOf = [&](const std::string& id) -> std::optional<Limit> {
+        std::optional<Limit> found;
+        for (const auto& copy : instances_) {
+            if (copy.browser.id != id)
+                continue;
+            if (copy.sandbox == BrowserSandbox::flatpak)
+                return Limit::flatpak;
+            if (copy.sandbox == BrowserSandbox::snap)
+                return Limit::snap;
+            if (locked && copy.bridged && copy.privateWindows != true)
+                found = Limit::privateWindows;
+        }
+        return found;
+    };
+    std::set<std::string> seen;
+    for (const auto& browser : installed_) {
+        if (seen.insert(browser.id).second)
+            if (auto limit = limitOf(browser.id))
+                limits.push_back({browser, *limit});
+    }
+    for (const auto& copy : instances_) {
+        if (seen.insert(copy.browser.id).second)
+            if (auto limit = limitOf(copy.browser.id))
+                limits.push_back({copy.browser, *limit});
+    }
+    assign(limits_, std::move(limits));
 }
 
 std::optional<QString> BrowserBlocker::warning() const {
@@ -186,6 +243,7 @@ void BrowserBlocker::start() {
     if (started_)
         return;
     started_ = true;
+    services_.browsers->setOnActivity([relay = relay_](const std::string& browser) { relay->tell(browser); });
     scheduleScan();
     scheduleEnforce();
 }
@@ -195,9 +253,40 @@ void BrowserBlocker::scheduleScan() {
 }
 
 void BrowserBlocker::scheduleEnforce() {
-    enforce([this] {
-        closeUnconnected();
-        QTimer::singleShot(services_.enforcePause, this, [this] { scheduleEnforce(); });
+    loopDue_ = true;
+    pump();
+}
+
+void BrowserBlocker::enforceSoon(const std::string& browser) {
+    asked_.insert(browser);
+    pump();
+}
+
+void BrowserBlocker::pump() {
+    if (passing_)
+        return;
+    if (loopDue_) {
+        // The loop's pass reads every browser, those that asked among them.
+        loopDue_ = false;
+        asked_.clear();
+        passing_ = true;
+        enforce([this] {
+            closeUnconnected();
+            passing_ = false;
+            QTimer::singleShot(services_.enforcePause, this, [this] { scheduleEnforce(); });
+            pump();
+        });
+        return;
+    }
+    if (asked_.empty())
+        return;
+    // Everything asked for while the last pass ran: one pass for all of it.
+    const std::set<std::string> only = std::move(asked_);
+    asked_.clear();
+    passing_ = true;
+    enforceBrowsers(only, [this] {
+        passing_ = false;
+        pump();
     });
 }
 
@@ -229,7 +318,11 @@ void BrowserBlocker::scan(std::function<void()> done) {
 
 void BrowserBlocker::scanRunning(std::function<void()> done) {
     std::set<std::string> running;
-    const std::set<std::string> ids = runningIDs();
+    readInstances();
+    std::set<std::string> ids;
+    for (const auto& instance : instances_)
+        ids.insert(instance.browser.id);
+    updateLimits();
     for (const auto& browser : installed_)
         if (ids.contains(browser.id))
             running.insert(browser.id);
@@ -257,9 +350,20 @@ void BrowserBlocker::scanRunning(std::function<void()> done) {
 }
 
 void BrowserBlocker::probe(const std::string& browser) {
-    scripts_->permissionStatus(browser, [this, browser](int status) {
+    scripts_->instances(browser, [this, browser](std::vector<BrowserInstance> copies) {
         asking_.erase(browser);
-        if (setConnected(status, browser))
+        if (std::ranges::any_of(copies, &BrowserInstance::bridged)) {
+            readable_.insert(browser);
+            // A copy that can be read was connected by the user, though
+            // another copy of it isn't.
+            if (!everConnected()) {
+                everConnected_ = true;
+                defaults().setValue(everConnectedKey, true);
+            }
+        } else {
+            readable_.erase(browser);
+        }
+        if (setConnected(permissionStatus(copies, locked), browser))
             probed_.insert(browser);
     });
 }
@@ -321,11 +425,13 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
 }
 
 void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
-    scripts_->permissionStatus(browser.id, [this, browser, attempt](int status) {
+    scripts_->instances(browser.id, [this, browser, attempt](std::vector<BrowserInstance> copies) {
+        const int status = permissionStatus(copies, locked);
         const QString name = QString::fromStdString(browser.name);
         if (status == notRunning) {
             if (attempt + 1 == connectQuestions) {
-                notes_[browser.id] = localized(QStringLiteral("%@ didn't answer. Try again."), {name});
+                // Nothing to connect to: the user starts it first.
+                notes_[browser.id] = localized(QStringLiteral("Start %@, then connect it again."), {name});
                 emit changed();
                 finishConnect(browser.id);
                 return;
@@ -352,10 +458,12 @@ void BrowserBlocker::finishConnect(const std::string&) {
 }
 
 void BrowserBlocker::handleScriptError(std::optional<int> error, const std::string& browser) {
-    if (error == ScriptError::timedOut)
+    if (error == ScriptError::timedOut) {
         restUntil_[browser] = monotonicNow() + restAfterTimeout;
-    else if (error == ScriptError::notAllowed)
+    } else if (error == ScriptError::notAllowed) {
+        readable_.erase(browser); // no copy of it has a bridge
         setConnected(refused, browser);
+    }
 }
 
 bool BrowserBlocker::isResting(const std::string& browser) const {
@@ -366,14 +474,30 @@ bool BrowserBlocker::isResting(const std::string& browser) const {
 // ---- Enforce pass -------------------------------------------------------------------
 
 void BrowserBlocker::enforce(std::function<void()> done) {
+    enforceBrowsers({}, std::move(done));
+}
+
+void BrowserBlocker::enforceBrowsers(const std::set<std::string>& only, std::function<void()> done) {
     if (!done)
         done = [] {};
     if (policy_.isEmpty()) {
         done();
         return;
     }
-    enforceBrowser(std::make_shared<const std::vector<Browser>>(installed_),
-                   std::make_shared<const std::set<std::string>>(runningIDs()), 0, std::move(done));
+    auto browsers = std::make_shared<std::vector<Browser>>(installed_);
+    if (only.empty()) {
+        // The closing pass that follows goes by this same look.
+        readInstances();
+        instancesFresh_ = true;
+        auto running = std::make_shared<std::set<std::string>>();
+        for (const auto& instance : instances_)
+            running->insert(instance.browser.id);
+        enforceBrowser(browsers, std::move(running), 0, std::move(done));
+        return;
+    }
+    // A browser that just spoke runs: no need to look through the processes.
+    std::erase_if(*browsers, [&](const Browser& browser) { return !only.contains(browser.id); });
+    enforceBrowser(browsers, std::make_shared<const std::set<std::string>>(only), 0, std::move(done));
 }
 
 void BrowserBlocker::enforceBrowser(std::shared_ptr<const std::vector<Browser>> browsers,
@@ -387,9 +511,9 @@ void BrowserBlocker::enforceBrowser(std::shared_ptr<const std::vector<Browser>> 
     auto next = [this, browsers, running, index, done] {
         enforceBrowser(browsers, running, index + 1, done);
     };
-    auto access = access_.find(id);
-    if (access == access_.end() || access->second != Access::connected || isResting(id) ||
-        !running->contains(id)) {
+    // Every copy of the browser that can be read is read, whether or not
+    // another copy of it can.
+    if (!readable_.contains(id) || isResting(id) || !running->contains(id)) {
         next();
         return;
     }
@@ -497,6 +621,10 @@ void BrowserBlocker::reportBlocked(const std::string& blockName, const std::stri
 // ---- Closing unconnected browsers ----------------------------------------------------------
 
 void BrowserBlocker::closeUnconnected() {
+    if (!instancesFresh_)
+        readInstances();
+    instancesFresh_ = false;
+    updateLimits();
     BrowserClosing::Inputs inputs;
     inputs.checked = checked_;
     inputs.locked = locked;
@@ -508,6 +636,7 @@ void BrowserBlocker::closeUnconnected() {
             inputs.connected.insert(id);
     inputs.probed = probed_;
     inputs.connecting = connecting_;
+    inputs.instances = instances_;
     class NoApps final : public Workspace {
       public:
         std::vector<WorkspaceApp> runningApps() override { return {}; }

@@ -36,13 +36,28 @@ namespace halvenmoor {
 // 0.7 seconds it reads every tab of each connected browser, sends blocked
 // tabs to the block page, rewrites searches to strict SafeSearch, closes
 // private windows when asked to, reports what it blocked, and closes the
-// browsers it can't read while websites are locked. Lives on the main thread;
-// only the browser scripts run on a thread of their own.
+// browsers it can't read while websites are locked. A browser that says a tab
+// started loading a new address or a window opened gets that pass at once.
+// Each running copy of a browser counts on its own: the browser is connected
+// only when every copy is, and a copy that can't be read is closed while
+// websites are locked whatever the others are. Lives on the main thread; only
+// the browser scripts run on a thread of their own.
 class BrowserBlocker : public QObject {
     Q_OBJECT
   public:
     enum class Access { connected, needsPermission, denied };
     using Closing = BrowserClosingCountdown;
+
+    // Why a running browser can't be read whatever the user connects: its
+    // extension isn't allowed in private windows while websites are locked,
+    // or it runs in a sandbox its extension can't reach out of.
+    enum class Limit { privateWindows, flatpak, snap };
+    struct Limited {
+        Browser browser;
+        Limit limit = Limit::privateWindows;
+
+        bool operator==(const Limited&) const = default;
+    };
 
     // Permission answers, as the browser scripts report them.
     static constexpr int allowed = 0;
@@ -85,8 +100,10 @@ class BrowserBlocker : public QObject {
     const std::map<std::string, QString>& notes() const { return notes_; }
     bool checked() const { return checked_; }
     const std::vector<Closing>& closing() const { return closing_; }
+    // The running browsers that can't be read and why, installed ones first.
+    const std::vector<Limited>& limits() const { return limits_; }
     bool hasSiteRules() const { return hasSiteRules_; }
-    // Whether some installed browser is connected.
+    // Whether some installed browser is connected, or some copy of one can be read.
     bool anyConnected() const;
     // The status line: why websites aren't blocked right now, or none.
     std::optional<QString> warning() const;
@@ -120,6 +137,9 @@ class BrowserBlocker : public QObject {
     // ---- One pass each; the loops run them ----
     void scan(std::function<void()> done = {});
     void enforce(std::function<void()> done = {});
+    // A browser said something changed: its pass runs now, or right after
+    // the pass under way, together with whatever else asked meanwhile.
+    void enforceSoon(const std::string& browser);
     void closeUnconnected();
     // Records a permission answer; false when it was none of the three answers.
     bool setConnected(int status, const std::string& browser);
@@ -127,6 +147,10 @@ class BrowserBlocker : public QObject {
     void reportBlocked(const std::string& blockName, const std::string& site, const std::string& browser);
     // Whether the browser rests after it stopped answering.
     bool isResting(const std::string& browser) const;
+    // The permission answer for the running copies of one browser: allowed
+    // when every copy can be read (and, while websites are locked, sees
+    // private windows), refused when one can't, not running when none runs.
+    static int permissionStatus(const std::vector<BrowserInstance>& copies, bool locked);
 
   signals:
     // The stored session changed, so the web policy was worked out anew.
@@ -140,10 +164,14 @@ class BrowserBlocker : public QObject {
     QSettings& defaults() const;
     Clock::Monotonic monotonicNow() const;
     double uptime() const;
-    std::set<std::string> runningIDs() const;
     void handleScriptError(std::optional<int> error, const std::string& browser);
     void scheduleScan();
     void scheduleEnforce();
+    // Runs the loop's pass or the passes browsers asked for, one at a time.
+    void pump();
+    void enforceBrowsers(const std::set<std::string>& only, std::function<void()> done);
+    void readInstances();
+    void updateLimits();
     void scanRunning(std::function<void()> done);
     void probe(const std::string& browser);
     void awaitProbes(int attemptsLeft, std::function<void()> done);
@@ -181,6 +209,18 @@ class BrowserBlocker : public QObject {
     BlockReports reports_;
     std::thread discovery_; // finds the installed browsers off the main thread
     bool started_ = false;
+    std::vector<BrowserInstance> instances_; // every running browser, as last read
+    bool instancesFresh_ = false;            // read by the loop's pass that closing follows
+    std::set<std::string> readable_;         // browsers with some copy that can be read
+    std::vector<Limited> limits_;
+    // The passes: one at a time; the loop's when due, else one for the
+    // browsers that asked since the last pass began.
+    bool passing_ = false;
+    bool loopDue_ = false;
+    std::set<std::string> asked_;
+    // Lets the browsers' threads reach this blocker for as long as it lives.
+    struct Relay;
+    std::shared_ptr<Relay> relay_;
 };
 
 } // namespace halvenmoor

@@ -185,6 +185,19 @@ void BrowserRows::refresh() {
     noneFound_->setVisible(content.noneFound.has_value());
     unsupported_->setText(content.unsupported.value_or(QString()));
     unsupported_->setVisible(content.unsupported.has_value());
+    while (limitNotes_.size() > content.limits.size()) {
+        BrowserNote* note = limitNotes_.back();
+        limitNotes_.pop_back();
+        column_->removeWidget(note);
+        note->deleteLater();
+    }
+    while (limitNotes_.size() < content.limits.size()) {
+        limitNotes_.push_back(new BrowserNote(true, this));
+        column_->addWidget(limitNotes_.back());
+    }
+    for (std::size_t i = 0; i < limitNotes_.size(); ++i) {
+        limitNotes_[i]->setText(content.limits[i]);
+    }
     content_ = std::move(content);
 }
 

@@ -66,7 +66,8 @@ class BrowserNote : public QWidget {
 };
 
 // The list of browsers with their state and a Connect or Fix button, plus
-// the notes when no supported browser exists or some can't be blocked. Made
+// the notes when no supported browser exists, some can't be blocked, or a
+// running browser that isn't listed can't be read. Made
 // to sit in a RowGroup; redraws whenever the source changes.
 class BrowserRows : public QWidget {
     Q_OBJECT
@@ -79,6 +80,7 @@ class BrowserRows : public QWidget {
     const std::vector<BrowserRow*>& rows() const { return rows_; }
     BrowserNote* noneFoundNote() const { return noneFound_; }
     BrowserNote* unsupportedNote() const { return unsupported_; }
+    const std::vector<BrowserNote*>& limitNotes() const { return limitNotes_; }
 
   private:
     void refresh();
@@ -89,6 +91,7 @@ class BrowserRows : public QWidget {
     std::vector<BrowserRow*> rows_;
     BrowserNote* noneFound_;
     BrowserNote* unsupported_;
+    std::vector<BrowserNote*> limitNotes_;
 };
 
 } // namespace halvenmoor

@@ -1,5 +1,7 @@
 #include "Halvenmoor/browser/BrowserRowsContent.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include "Halvenmoor/text/Formatters.h"
@@ -19,8 +21,37 @@ BrowserConnectButton BrowserConnectButton::of(const BrowserViewState& state, con
     return BrowserConnectButton{title, !state.connecting.has_value()};
 }
 
+QString BrowserRowsContent::limitText(const BrowserBlocker::Limited& limited) {
+    const QString name = QString::fromStdString(limited.browser.name);
+    switch (limited.limit) {
+    case BrowserBlocker::Limit::privateWindows:
+        return localized(
+            QStringLiteral("%@ keeps its private windows from Halven Moor. Open the extension's details "
+                           "and turn on Allow in Incognito."),
+            {name});
+    case BrowserBlocker::Limit::flatpak:
+        return localized(
+            QStringLiteral("%@ runs as a Flatpak, whose sandbox keeps Halven Moor's extension out, so "
+                           "it's closed while something is locked. Install it from your system's "
+                           "packages to connect it."),
+            {name});
+    case BrowserBlocker::Limit::snap:
+        return localized(
+            QStringLiteral("%@ runs as a Snap, whose sandbox keeps Halven Moor's extension out, so "
+                           "it's closed while something is locked. Install it from your system's "
+                           "packages to connect it."),
+            {name});
+    }
+    return {};
+}
+
 BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
     BrowserRowsContent content;
+    auto limitOf = [&](const std::string& id) -> const BrowserBlocker::Limited* {
+        const auto found = std::ranges::find(
+            state.limits, id, [](const BrowserBlocker::Limited& limited) { return limited.browser.id; });
+        return found == state.limits.end() ? nullptr : &*found;
+    };
     for (const Browser& browser : state.installed) {
         BrowserRowContent row;
         row.browser = browser;
@@ -31,7 +62,10 @@ BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
                                                             : localized(QStringLiteral("Not running"));
         } else {
             row.button = BrowserConnectButton::of(state, browser);
-            if (const auto note = state.notes.find(browser.id); note != state.notes.end()) {
+            // Why it can't be read says more than how the last connect went.
+            if (const auto* limited = limitOf(browser.id)) {
+                row.note = limitText(*limited);
+            } else if (const auto note = state.notes.find(browser.id); note != state.notes.end()) {
                 row.note = note->second;
             }
         }
@@ -48,6 +82,13 @@ BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
         content.unsupported =
             localized(QStringLiteral("%@ can't be blocked yet. Closed while something is locked."),
                       {formattedList(names)});
+    }
+    for (const auto& limited : state.limits) {
+        const bool hasRow = std::ranges::any_of(
+            state.installed, [&](const Browser& browser) { return browser.id == limited.browser.id; });
+        if (!hasRow) {
+            content.limits.push_back(limitText(limited));
+        }
     }
     return content;
 }

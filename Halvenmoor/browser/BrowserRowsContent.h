@@ -22,8 +22,8 @@ struct BrowserConnectButton {
 };
 
 // One browser's row: a green dot and "Connected" or "Not running" when it is
-// connected; else an amber dot, a button and the hint of its last failed
-// connect, if any.
+// connected; else an amber dot, a button and, below, why it can't be read
+// (what to switch on, or its sandbox) or the hint of its last failed connect.
 struct BrowserRowContent {
     Browser browser;
     bool connected = false;
@@ -36,14 +36,19 @@ struct BrowserRowContent {
 };
 
 // What the list of browsers shows, in order: a row per installed browser;
-// the note that none was found once the first look has finished; and the
-// note naming the browsers that can't be blocked, always under a divider.
+// the note that none was found once the first look has finished; the note
+// naming the browsers that can't be blocked; and, for each running browser
+// that isn't installed and can't be read, why. Notes after the first line
+// carry a divider.
 struct BrowserRowsContent {
     std::vector<BrowserRowContent> rows;
     std::optional<QString> noneFound;
     std::optional<QString> unsupported;
+    std::vector<QString> limits{};
 
     static BrowserRowsContent of(const BrowserViewState& state);
+    // Why a running browser can't be read, and what the user does about it.
+    static QString limitText(const BrowserBlocker::Limited& limited);
 
     bool operator==(const BrowserRowsContent&) const = default;
 };

@@ -5,8 +5,9 @@
 namespace halvenmoor {
 
 BrowserViewState BrowserViewState::of(const BrowserBlocker& blocker) {
-    return BrowserViewState{blocker.installed(),  blocker.access(), blocker.running(), blocker.unsupported(),
-                            blocker.connecting(), blocker.notes(),  blocker.checked(), blocker.closing()};
+    return BrowserViewState{blocker.installed(),   blocker.access(),     blocker.running(),
+                            blocker.unsupported(), blocker.connecting(), blocker.notes(),
+                            blocker.checked(),     blocker.closing(),    blocker.limits()};
 }
 
 BrowserBlocker::Access BrowserViewState::accessOf(const std::string& browser) const {

@@ -16,7 +16,8 @@ namespace halvenmoor {
 
 // What the browser views show of the browser blocker: the browsers found,
 // whether each is connected and running, the one being connected, the hints
-// left by failed connects, and the browsers about to be closed.
+// left by failed connects, the browsers about to be closed, and why some
+// running browsers can't be read.
 struct BrowserViewState {
     std::vector<Browser> installed{};
     std::map<std::string, BrowserBlocker::Access> access{}; // a missing entry: needsPermission
@@ -26,6 +27,7 @@ struct BrowserViewState {
     std::map<std::string, QString> notes{};
     bool checked = false; // the first look for browsers has finished
     std::vector<BrowserBlocker::Closing> closing{};
+    std::vector<BrowserBlocker::Limited> limits{}; // running browsers that can't be read, and why
 
     // The state as the blocker holds it now.
     static BrowserViewState of(const BrowserBlocker& blocker);

@@ -25,13 +25,19 @@ ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller:
             bidiIsolated(QString::fromStdString((result.extensionFolder / "manifest.json").string()));
         steps.steps << localized(QStringLiteral("In %@, open %@."), {name, page})
                     << localized(QStringLiteral("Choose Load Temporary Add-on and pick %@."), {manifest})
-                    << localized(QStringLiteral("Allow the add-on to run in private windows."));
+                    << localized(
+                           QStringLiteral(
+                               "Allow the add-on to run in private windows, or %@ is closed while something "
+                               "is locked."),
+                           {name});
     } else {
         const QString folder = bidiIsolated(QString::fromStdString(result.extensionFolder.string()));
         steps.steps << localized(QStringLiteral("In %@, open %@ and turn on Developer mode."), {name, page})
                     << localized(QStringLiteral("Choose Load unpacked and pick the folder %@."), {folder})
                     << localized(
-                           QStringLiteral("Open the extension's details and turn on Allow in Incognito."));
+                           QStringLiteral("Open the extension's details and turn on Allow in Incognito, or "
+                                          "%@ is closed while something is locked."),
+                           {name});
     }
     if (result.error) {
         using Kind = NativeHostInstaller::Result::Failure::Kind;

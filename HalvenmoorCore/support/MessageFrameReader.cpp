@@ -15,12 +15,56 @@ FrameError tooLong(std::uint64_t length) {
                                            std::to_string(maxFrameBytes) + " bytes."};
 }
 
+// Walks a body without building its value, counting how deeply it nests.
+class DepthCheck final : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+
+  private:
+    bool enter() {
+        tooDeep_ = ++depth_ > maxFrameDepth;
+        return !tooDeep_;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
 // Checked without building the value: the relay only passes messages on,
 // and the bridge stays free of everything else the JSON helpers need.
 // Strings must be valid UTF-8, as in every JSON the system reads.
-bool isJsonObject(std::string_view body) {
+std::optional<FrameError> checkBody(std::string_view body) {
     const auto first = body.find_first_not_of(" \t\r\n");
-    return first != std::string_view::npos && body[first] == '{' && nlohmann::json::accept(body);
+    DepthCheck check;
+    if (first != std::string_view::npos && body[first] == '{' &&
+        nlohmann::json::sax_parse(body, &check, nlohmann::json::input_format_t::json, true)) {
+        return std::nullopt;
+    }
+    if (check.tooDeep()) {
+        return FrameError{FrameError::Kind::tooDeep,
+                          "A message is nested deeper than " + std::to_string(maxFrameDepth) + " levels."};
+    }
+    return FrameError{FrameError::Kind::notObject, "A message is not a JSON object."};
 }
 
 } // namespace
@@ -67,8 +111,8 @@ MessageFrameReader::Result MessageFrameReader::next() {
     }
     std::string body = buffer_.substr(start_ + lengthBytes, length);
     start_ += lengthBytes + length;
-    if (!isJsonObject(body)) {
-        failed_ = FrameError{FrameError::Kind::notObject, "A message is not a JSON object."};
+    if (auto error = checkBody(body)) {
+        failed_ = std::move(error);
         return *failed_;
     }
     return body;

@@ -20,6 +20,7 @@ struct FrameError {
     enum class Kind {
         tooLong,   // the length is over maxFrameBytes
         notObject, // the body is not a JSON object (or not valid UTF-8 JSON)
+        tooDeep,   // the body nests objects and arrays deeper than maxFrameDepth
         truncated, // the stream ended inside a frame
     };
     Kind kind = Kind::tooLong;
@@ -30,6 +31,12 @@ struct FrameError {
 
 // The largest message body either way: 1 MiB.
 inline constexpr std::size_t maxFrameBytes = 1048576;
+
+// How deeply a message may nest objects and arrays, the message itself being
+// the first level. The messages of the bridge need four; whatever nests much
+// deeper is no message of ours, and refusing it here keeps every reader after
+// this one clear of it.
+inline constexpr int maxFrameDepth = 16;
 
 // The frame for one message body: its length, then the bytes. Nothing when
 // the body is longer than maxFrameBytes.

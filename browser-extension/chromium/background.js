@@ -1,11 +1,25 @@
 // Halven Moor's companion: answers the app's questions about this browser's
-// windows and tabs, through the native-messaging host com.halvenmoor.bridge.
+// windows and tabs, through the native-messaging host com.halvenmoor.bridge,
+// and tells the app unasked when a tab starts loading a new address or a
+// window opens, so the app looks at once instead of on its next round.
 // Every request is plain data ({"id", "call", ...}); nothing in it is ever
 // evaluated. Works in Chromium-family browsers and in Firefox.
 "use strict";
 
 const api = globalThis.browser ?? globalThis.chrome;
 const HOST = "com.halvenmoor.bridge";
+
+// Addresses are sent cut to this many bytes: the app decides every address
+// longer than 8,192 bytes as too long and blocks it, so the cut one decides
+// the same, and one tab can't make a message too long for the bridge.
+const MAX_ADDRESS_BYTES = 8193;
+// A message stays well under the bridge's limit of 1 MiB; a window whose
+// tabs don't fit in one goes in several, one after the other.
+const MAX_MESSAGE_BYTES = 512 * 1024;
+// Popups and app windows hold tabs as much as normal windows do.
+const WINDOW_TYPES = ["normal", "popup", "panel", "app", "devtools"];
+
+const encoder = new TextEncoder();
 
 let port = null;
 
@@ -20,13 +34,34 @@ function noteFocus(windowId) {
   focusOrder = [windowId, ...focusOrder.filter((id) => id !== windowId)];
 }
 
-api.windows.onFocusChanged.addListener(noteFocus);
-api.windows.onRemoved.addListener((windowId) => {
-  focusOrder = focusOrder.filter((id) => id !== windowId);
-});
+function byteLength(text) {
+  return encoder.encode(text).length;
+}
 
+// The address cut to MAX_ADDRESS_BYTES of UTF-8, never inside a character.
+function capAddress(address) {
+  // A UTF-16 unit is at most three bytes, and at least one.
+  if (address.length * 3 <= MAX_ADDRESS_BYTES) {
+    return address;
+  }
+  let bytes = 0;
+  let end = 0;
+  while (end < address.length && end < MAX_ADDRESS_BYTES) {
+    const point = address.codePointAt(end);
+    const size = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    if (bytes + size > MAX_ADDRESS_BYTES) {
+      break;
+    }
+    bytes += size;
+    end += point > 0xffff ? 2 : 1;
+  }
+  return address.slice(0, end);
+}
+
+// What a tab shows, or is about to show: an address it is loading counts
+// before the page arrives.
 function tabAddress(tab) {
-  return tab.url || tab.pendingUrl || "";
+  return capAddress(tab.pendingUrl || tab.url || "");
 }
 
 function frontToBack(windows) {
@@ -42,13 +77,48 @@ function frontToBack(windows) {
   return [...windows].sort((a, b) => rank(a) - rank(b));
 }
 
-async function listWindows() {
-  const windows = await api.windows.getAll({ populate: true, windowTypes: ["normal"] });
-  return frontToBack(windows).map((window) => ({
-    id: window.id,
-    incognito: Boolean(window.incognito),
-    tabs: [...(window.tabs ?? [])].sort((a, b) => a.index - b.index).map(tabAddress),
-  }));
+// The addresses in pieces that each fit in one message; a window without
+// tabs is one empty piece.
+function pieces(addresses) {
+  const all = [];
+  let piece = [];
+  let bytes = 0;
+  for (const address of addresses) {
+    const size = byteLength(JSON.stringify(address)) + 1;
+    if (piece.length > 0 && bytes + size > MAX_MESSAGE_BYTES) {
+      all.push(piece);
+      piece = [];
+      bytes = 0;
+    }
+    piece.push(address);
+    bytes += size;
+  }
+  all.push(piece);
+  return all;
+}
+
+async function privateWindowsAllowed() {
+  try {
+    return Boolean(await api.extension.isAllowedIncognitoAccess());
+  } catch {
+    return false;
+  }
+}
+
+// Sends each window in messages of its own, then answers with their count.
+async function sendWindows(request) {
+  const windows = frontToBack(await api.windows.getAll({ populate: true, windowTypes: WINDOW_TYPES }));
+  for (const window of windows) {
+    const addresses = [...(window.tabs ?? [])].sort((a, b) => a.index - b.index).map(tabAddress);
+    for (const tabs of pieces(addresses)) {
+      post({
+        id: request.id,
+        more: true,
+        window: { id: window.id, incognito: Boolean(window.incognito), tabs },
+      });
+    }
+  }
+  return { windowCount: windows.length, privateWindows: await privateWindowsAllowed() };
 }
 
 async function findWindow(windowId) {
@@ -77,11 +147,27 @@ async function setTabURL(request) {
   return { done: true };
 }
 
+// How long a close may take before it counts as under way: closing a
+// browser's last window can take seconds on a busy machine, longer than the
+// app waits for an answer, and the window goes all the same.
+const CLOSE_ANSWER_MS = 250;
+
 async function closeWindow(request) {
-  if (!(await findWindow(request.window))) {
+  try {
+    await api.windows.get(request.window);
+  } catch {
     return { error: "noSuchObject", message: "No window has that id." };
   }
-  await api.windows.remove(request.window);
+  const closing = api.windows.remove(request.window);
+  let timer;
+  const underWay = new Promise((resolve) => {
+    timer = setTimeout(resolve, CLOSE_ANSWER_MS);
+  });
+  try {
+    await Promise.race([closing, underWay]);
+  } finally {
+    clearTimeout(timer);
+  }
   return { done: true };
 }
 
@@ -91,8 +177,10 @@ function isWindowId(value) {
 
 async function answer(request) {
   switch (request.call) {
+    case "state":
+      return { privateWindows: await privateWindowsAllowed() };
     case "windows":
-      return { windows: await listWindows() };
+      return sendWindows(request);
     case "setTabURL":
       if (!isWindowId(request.window) || !Number.isSafeInteger(request.tab) ||
           typeof request.expected !== "string" || typeof request.url !== "string") {
@@ -109,6 +197,14 @@ async function answer(request) {
   }
 }
 
+function post(message) {
+  try {
+    port?.postMessage(message);
+  } catch {
+    // The port closed meanwhile; the alarm below connects again.
+  }
+}
+
 async function onMessage(request) {
   if (typeof request !== "object" || request === null || !Number.isSafeInteger(request.id)) {
     return;
@@ -119,7 +215,12 @@ async function onMessage(request) {
   } catch (error) {
     reply = { error: "failed", message: String(error?.message ?? error) };
   }
-  port?.postMessage({ id: request.id, ...reply });
+  post({ id: request.id, ...reply });
+}
+
+// Tells the app that something may need a look now.
+function tell(event) {
+  post({ event });
 }
 
 function connect() {
@@ -137,6 +238,29 @@ function connect() {
     // Reading lastError marks it seen; the alarm below tries again.
     void api.runtime.lastError;
     port = null;
+  });
+}
+
+api.windows.onFocusChanged.addListener(noteFocus);
+api.windows.onRemoved.addListener((windowId) => {
+  focusOrder = focusOrder.filter((id) => id !== windowId);
+});
+api.windows.onCreated.addListener(() => tell("window"));
+// A tab that starts loading a new address needs a look, and again when the
+// page arrives: one sent away while its page was on its way can end up
+// showing that page all the same. So does a page that changes its own
+// address through its history. Only the top frame's address counts. (The
+// navigation events, unlike the tabs' own, don't carry whole tabs, whose
+// addresses may be huge.)
+for (const event of [
+  api.webNavigation.onBeforeNavigate,
+  api.webNavigation.onCommitted,
+  api.webNavigation.onHistoryStateUpdated,
+]) {
+  event.addListener((details) => {
+    if (details.frameId === 0) {
+      tell("navigation");
+    }
   });
 }
 

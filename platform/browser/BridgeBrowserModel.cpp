@@ -1,16 +1,20 @@
 #include "platform/browser/BridgeBrowserModel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
+#include "HalvenmoorCore/support/Resources.h"
 #include "platform/ProcProcessTable.h"
 
 namespace halvenmoor {
 
 namespace {
+
+// A window id given out is the bridge's number in the high half and the
+// browser's own id in the low one, so the windows of two copies of one
+// browser never share an id.
+constexpr int windowBits = 32;
+constexpr std::int64_t windowMask = (std::int64_t{1} << windowBits) - 1;
 
 [[noreturn]] void unreadable(const std::string& appID) {
     throw BrowserModelError(BrowserFailure::failed, appID + " sent an answer that can't be read.");
@@ -18,93 +22,223 @@ namespace {
 
 } // namespace
 
-BridgeBrowserModel::BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server, IsRunning isRunning)
-    : server_(std::move(server)), isRunning_(std::move(isRunning)) {}
+BridgeBrowserModel::BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server,
+                                       std::shared_ptr<const RunningBrowsers> running)
+    : server_(std::move(server)), running_(std::move(running)) {}
 
-std::shared_ptr<BridgeBrowserModel> BridgeBrowserModel::system(std::shared_ptr<Workspace> workspace,
-                                                               std::shared_ptr<InstalledApps> apps) {
+std::shared_ptr<BridgeBrowserModel> BridgeBrowserModel::system(std::shared_ptr<InstalledApps> apps) {
     auto processes = ProcProcessTable::shared();
+    std::shared_ptr<const RunningBrowsers> running = RunningBrowsers::system(std::move(apps));
+    // The bridge the connect action names in the browsers' host manifests.
+    auto program = executablePath().parent_path() / "halvenmoor-bridge";
     auto server = std::make_shared<BrowserBridgeServer>(
-        BrowserBridgeServer::defaultPath(), [processes, apps](pid_t peer) -> std::optional<std::string> {
-            if (!apps) {
-                return std::nullopt;
-            }
-            return browserOfBridge(peer, *processes, *apps->index());
-        });
+        BrowserBridgeServer::defaultPath(),
+        [processes, running, program](pid_t peer) { return identify(peer, program, *processes, *running); });
+    auto model = std::make_shared<BridgeBrowserModel>(server, running);
     try {
         server->start();
-    } catch (const PrivateSocketError& error) {
-        std::fprintf(stderr, "Halven Moor: browsers can't connect: %s\n", error.what());
+    } catch (const PrivateSocketError& failure) {
+        std::fprintf(stderr, "Halven Moor: browsers can't connect: %s\n", failure.what());
     }
-    return std::make_shared<BridgeBrowserModel>(server, [workspace](const std::string& appID) {
-        if (!workspace) {
-            return false;
+    return model;
+}
+
+std::optional<BridgePeer> BridgeBrowserModel::identify(pid_t peer, const std::filesystem::path& bridgeProgram,
+                                                       const ProcessTable& processes,
+                                                       const RunningBrowsers& running,
+                                                       const ProcessDetails& details) {
+    const auto process = processes.lookup(peer);
+    std::error_code error;
+    if (!process || bridgeProgram.empty() ||
+        std::filesystem::path(process->executable) !=
+            std::filesystem::weakly_canonical(bridgeProgram, error)) {
+        return std::nullopt;
+    }
+    const auto parent = details.parent(peer);
+    if (!parent) {
+        return std::nullopt;
+    }
+    // Browsers start their native-messaging hosts from their main process.
+    const auto browser = running.owning(*parent);
+    if (!browser || browser->process.pid != *parent || browser->process.uid != process->uid) {
+        return std::nullopt;
+    }
+    return BridgePeer{browser->browser.id, browser->process.identity()};
+}
+
+std::vector<BrowserBridgeServer::Bridge> BridgeBrowserModel::bridgesOf(const std::string& appID) const {
+    std::vector<BrowserBridgeServer::Bridge> newest;
+    for (const auto& bridge : server_->bridges()) {
+        if (bridge.peer.appID != appID) {
+            continue;
         }
-        const auto running = workspace->runningApps();
-        return std::any_of(running.begin(), running.end(),
-                           [&](const WorkspaceApp& app) { return app.bundleID == appID; });
-    });
+        auto same = std::ranges::find(newest, bridge.peer, &BrowserBridgeServer::Bridge::peer);
+        if (same != newest.end()) {
+            *same = bridge; // oldest first: the later one is newer
+        } else {
+            newest.push_back(bridge);
+        }
+    }
+    return newest;
 }
 
 bool BridgeBrowserModel::isRunning(const std::string& appID) {
     // A connected bridge was started by the running browser.
-    return server_->isConnected(appID) || (isRunning_ && isRunning_(appID));
+    if (server_->isConnected(appID)) {
+        return true;
+    }
+    const auto running = running_->list();
+    return std::ranges::any_of(running,
+                               [&](const RunningBrowser& browser) { return browser.browser.id == appID; });
 }
 
 bool BridgeBrowserModel::isConnected(const std::string& appID) {
     return server_->isConnected(appID);
 }
 
-Json BridgeBrowserModel::call(const std::string& appID, Json request) {
-    Json reply = server_->call(appID, std::move(request));
-    const auto error = reply.find("error");
-    if (error == reply.end()) {
-        return reply;
+std::vector<BrowserInstance> BridgeBrowserModel::instances() {
+    const auto bridges = server_->bridges();
+    std::vector<BrowserInstance> all;
+    auto bridged = [&](BrowserInstance& instance) {
+        // The newest bridge speaks for it; bridges are oldest first.
+        for (const auto& bridge : bridges) {
+            if (bridge.peer.appID == instance.browser.id && bridge.peer.browser == instance.process) {
+                instance.bridged = true;
+                instance.privateWindows = bridge.privateWindows;
+            }
+        }
+    };
+    for (const auto& running : running_->list()) {
+        BrowserInstance instance{running.browser, running.process.identity(), running.sandbox, false,
+                                 std::nullopt};
+        bridged(instance);
+        all.push_back(std::move(instance));
     }
-    const auto message = reply.find("message");
-    std::string text = message != reply.end() && message->is_string() ? message->get<std::string>()
-                                                                      : appID + " could not do it.";
-    if (error->is_string() && error->get<std::string>() == "noSuchObject") {
-        throw BrowserModelError(BrowserFailure::noSuchObject, text);
+    // A bridge whose browser the listing missed (it started a moment ago).
+    for (const auto& bridge : bridges) {
+        const bool listed = std::ranges::any_of(all, [&](const BrowserInstance& instance) {
+            return instance.browser.id == bridge.peer.appID && instance.process == bridge.peer.browser;
+        });
+        if (!listed) {
+            BrowserInstance instance{
+                {bridge.peer.appID, bridge.peer.appID}, bridge.peer.browser, BrowserSandbox::none, false, {}};
+            bridged(instance);
+            all.push_back(std::move(instance));
+        }
     }
-    throw BrowserModelError(BrowserFailure::failed, text);
+    return all;
+}
+
+void BridgeBrowserModel::setOnActivity(std::function<void(const std::string& appID)> onActivity) {
+    server_->setActivity(std::move(onActivity));
+}
+
+Json BridgeBrowserModel::call(std::uint64_t bridge, Json request, std::vector<Json>* parts) {
+    std::vector<Json> reply = server_->call(bridge, std::move(request));
+    Json last = std::move(reply.back());
+    reply.pop_back();
+    const auto error = last.find("error");
+    if (error != last.end()) {
+        const auto message = last.find("message");
+        std::string text = message != last.end() && message->is_string() ? message->get<std::string>()
+                                                                         : "The browser could not do it.";
+        if (error->is_string() && error->get<std::string>() == "noSuchObject") {
+            throw BrowserModelError(BrowserFailure::noSuchObject, text);
+        }
+        throw BrowserModelError(BrowserFailure::failed, text);
+    }
+    if (parts != nullptr) {
+        *parts = std::move(reply);
+    }
+    return last;
 }
 
 std::vector<BrowserWindow> BridgeBrowserModel::windows(const std::string& appID) {
-    const Json reply = call(appID, Json{{"call", "windows"}});
-    const auto list = reply.find("windows");
-    if (list == reply.end() || !list->is_array()) {
-        unreadable(appID);
+    const auto bridges = bridgesOf(appID);
+    if (bridges.empty()) {
+        throw BrowserModelError(BrowserFailure::notConnected, appID + " has no bridge connected.");
     }
     std::vector<BrowserWindow> windows;
-    for (const auto& item : *list) {
-        const auto id = item.find("id");
-        const auto incognito = item.find("incognito");
-        const auto tabs = item.find("tabs");
-        if (!item.is_object() || id == item.end() || !id->is_number_integer() || incognito == item.end() ||
-            !incognito->is_boolean() || tabs == item.end() || !tabs->is_array()) {
+    std::optional<BrowserModelError> gone;
+    bool answered = false;
+    for (const auto& bridge : bridges) {
+        std::vector<Json> parts;
+        Json last;
+        try {
+            last = call(bridge.serial, Json{{"call", "windows"}}, &parts);
+        } catch (const BrowserModelError& error) {
+            // A copy whose bridge went away meanwhile is one fewer to read.
+            if (error.failure() != BrowserFailure::notConnected) {
+                throw;
+            }
+            gone = error;
+            continue;
+        }
+        answered = true;
+        const auto count = last.find("windowCount");
+        if (count == last.end() || !count->is_number_unsigned()) {
             unreadable(appID);
         }
-        BrowserWindow window;
-        window.id = id->get<std::int64_t>();
-        window.incognito = incognito->get<bool>();
-        window.mode = window.incognito ? "incognito" : "normal";
-        for (const auto& tab : *tabs) {
-            // A tab whose address can't be read still keeps its place.
-            window.tabURLs.push_back(tab.is_string() ? tab.get<std::string>() : std::string());
+        const std::size_t first = windows.size();
+        for (const auto& part : parts) {
+            const auto window = part.find("window");
+            if (window == part.end() || !window->is_object()) {
+                unreadable(appID);
+            }
+            const auto id = window->find("id");
+            const auto incognito = window->find("incognito");
+            const auto tabs = window->find("tabs");
+            if (id == window->end() || !id->is_number_integer() || id->get<std::int64_t>() < 0 ||
+                id->get<std::int64_t>() > windowMask || incognito == window->end() ||
+                !incognito->is_boolean() || tabs == window->end() || !tabs->is_array()) {
+                unreadable(appID);
+            }
+            const std::int64_t windowID =
+                static_cast<std::int64_t>(bridge.serial << windowBits) | id->get<std::int64_t>();
+            // A window with many tabs comes in several messages in a row.
+            if (windows.size() == first || windows.back().id != windowID) {
+                BrowserWindow read;
+                read.id = windowID;
+                read.incognito = incognito->get<bool>();
+                read.mode = read.incognito ? "incognito" : "normal";
+                windows.push_back(std::move(read));
+            }
+            for (const auto& tab : *tabs) {
+                // A tab whose address can't be read still keeps its place.
+                windows.back().tabURLs.push_back(tab.is_string() ? tab.get<std::string>() : std::string());
+            }
         }
-        windows.push_back(std::move(window));
+        if (windows.size() - first != count->get<std::size_t>()) {
+            unreadable(appID);
+        }
+    }
+    if (!answered && gone) {
+        throw *gone;
     }
     return windows;
 }
 
+std::pair<std::uint64_t, std::int64_t> BridgeBrowserModel::windowOf(const std::string& appID,
+                                                                    std::int64_t windowID) const {
+    const auto serial = static_cast<std::uint64_t>(windowID) >> windowBits;
+    const auto bridges = server_->bridges();
+    const bool known = std::ranges::any_of(bridges, [&](const BrowserBridgeServer::Bridge& bridge) {
+        return bridge.serial == serial && bridge.peer.appID == appID;
+    });
+    if (windowID < 0 || !known) {
+        throw BrowserModelError(BrowserFailure::noSuchObject, "No window of " + appID + " has that id.");
+    }
+    return {serial, windowID & windowMask};
+}
+
 bool BridgeBrowserModel::setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
                                    const std::string& expectedURL, const std::string& newURL) {
-    const Json reply = call(appID, Json{{"call", "setTabURL"},
-                                        {"window", windowID},
-                                        {"tab", tabIndex},
-                                        {"expected", expectedURL},
-                                        {"url", newURL}});
+    const auto [bridge, window] = windowOf(appID, windowID);
+    const Json reply = call(bridge, Json{{"call", "setTabURL"},
+                                         {"window", window},
+                                         {"tab", tabIndex},
+                                         {"expected", expectedURL},
+                                         {"url", newURL}});
     const auto done = reply.find("done");
     if (done == reply.end() || !done->is_boolean()) {
         unreadable(appID);
@@ -113,58 +247,8 @@ bool BridgeBrowserModel::setTabURL(const std::string& appID, std::int64_t window
 }
 
 void BridgeBrowserModel::closeWindow(const std::string& appID, std::int64_t windowID) {
-    (void)call(appID, Json{{"call", "closeWindow"}, {"window", windowID}});
-}
-
-std::optional<pid_t> BridgeBrowserModel::parseParentPid(std::string_view statLine) {
-    const auto close = statLine.rfind(')');
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    // ") S 1234 ..." : the state, then the parent.
-    std::string_view rest = statLine.substr(close + 1);
-    for (int field = 0; field < 2; ++field) {
-        const auto start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            return std::nullopt;
-        }
-        rest.remove_prefix(start);
-        if (field == 0) {
-            const auto end = rest.find(' ');
-            if (end == std::string_view::npos) {
-                return std::nullopt;
-            }
-            rest.remove_prefix(end);
-        }
-    }
-    pid_t parent = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
-    if (error != std::errc() || end == rest.data() || parent <= 0) {
-        return std::nullopt;
-    }
-    return parent;
-}
-
-std::optional<std::string> BridgeBrowserModel::browserOfBridge(pid_t bridge, const ProcessTable& processes,
-                                                               const DesktopAppIndex& apps) {
-    std::ifstream stat("/proc/" + std::to_string(bridge) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return std::nullopt;
-    }
-    const auto parent = parseParentPid(line);
-    if (!parent) {
-        return std::nullopt;
-    }
-    const auto process = processes.lookup(*parent);
-    if (!process || process->uid != ::getuid()) {
-        return std::nullopt;
-    }
-    const auto ids = apps.bundleIDs(process->executable);
-    if (ids.empty()) {
-        return std::nullopt;
-    }
-    return ids.front();
+    const auto [bridge, window] = windowOf(appID, windowID);
+    (void)call(bridge, Json{{"call", "closeWindow"}, {"window", window}});
 }
 
 } // namespace halvenmoor

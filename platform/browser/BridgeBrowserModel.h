@@ -1,63 +1,67 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 
-#include "platform/DesktopAppIndex.h"
 #include "platform/InstalledApps.h"
+#include "platform/ProcessDetails.h"
 #include "platform/ProcessTable.h"
-#include "platform/Workspace.h"
 #include "platform/browser/BrowserBridgeServer.h"
 #include "platform/browser/BrowserModel.h"
+#include "platform/browser/RunningBrowsers.h"
 
 namespace halvenmoor {
 
 // The real browsers, read and changed through their companion extensions:
-// each call is one request to the browser's bridge on browsers.sock and its
-// reply. A browser whose bridge isn't connected is running but not connected,
-// as one whose automation was not allowed.
+// each call is one request to a running browser's bridge on browsers.sock
+// and its reply. Every running browser (main process) is read through its
+// own bridge; one without a bridge of its own is running but not connected,
+// as one whose automation was not allowed, whatever other copy of the same
+// browser is connected.
 class BridgeBrowserModel final : public BrowserModel {
   public:
-    // Whether a process of that browser runs for this user.
-    using IsRunning = std::function<bool(const std::string& appID)>;
+    BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server,
+                       std::shared_ptr<const RunningBrowsers> running);
 
-    BridgeBrowserModel(std::shared_ptr<BrowserBridgeServer> server, IsRunning isRunning);
-
-    // The app's model: a server on the data folder's browsers.sock, started,
-    // that knows bridges by the installed apps, and the workspace's running
-    // apps. When the socket can't be made it says so on standard error and
-    // every browser answers as not connected.
-    static std::shared_ptr<BridgeBrowserModel> system(std::shared_ptr<Workspace> workspace,
-                                                      std::shared_ptr<InstalledApps> apps);
+    // The app's model: the running browsers of the given apps and a server on
+    // the data folder's browsers.sock, started, that takes bridges only when
+    // they are this system's bridge program started by a running browser.
+    // When the socket can't be made it says so on standard error and every
+    // browser answers as not connected.
+    static std::shared_ptr<BridgeBrowserModel> system(std::shared_ptr<InstalledApps> apps);
 
     BrowserBridgeServer& server() { return *server_; }
 
     bool isRunning(const std::string& appID) override;
     bool isConnected(const std::string& appID) override;
+    std::vector<BrowserInstance> instances() override;
+    void setOnActivity(std::function<void(const std::string& appID)> onActivity) override;
     std::vector<BrowserWindow> windows(const std::string& appID) override;
     bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
                    const std::string& expectedURL, const std::string& newURL) override;
     void closeWindow(const std::string& appID, std::int64_t windowID) override;
 
-    // The browser a bridge process belongs to: the program of the process
-    // that started it (the browser starts its native-messaging hosts
-    // itself), as the installed apps know it. Nothing when that process is
-    // gone, is another user's, or is no app with an identifier.
-    static std::optional<std::string> browserOfBridge(pid_t bridge, const ProcessTable& processes,
-                                                      const DesktopAppIndex& apps);
-
-    // The parent's pid from a /proc/<pid>/stat line (its fourth field,
-    // counted after the command name, which may hold spaces and brackets).
-    static std::optional<pid_t> parseParentPid(std::string_view statLine);
+    // Whom the process `peer` speaks for: the running browser whose main
+    // process started it, when the peer runs the bridge program itself (a
+    // program of another name, or a copy elsewhere, never speaks for a
+    // browser). Nothing otherwise.
+    static std::optional<BridgePeer> identify(pid_t peer, const std::filesystem::path& bridgeProgram,
+                                              const ProcessTable& processes, const RunningBrowsers& running,
+                                              const ProcessDetails& details = ProcessDetails());
 
   private:
-    Json call(const std::string& appID, Json request);
+    // The bridge that speaks for each running browser of that id: its newest.
+    std::vector<BrowserBridgeServer::Bridge> bridgesOf(const std::string& appID) const;
+    Json call(std::uint64_t bridge, Json request, std::vector<Json>* parts = nullptr);
+    // The bridge and the browser's own id of a window id this model gave out.
+    std::pair<std::uint64_t, std::int64_t> windowOf(const std::string& appID, std::int64_t windowID) const;
 
     std::shared_ptr<BrowserBridgeServer> server_;
-    IsRunning isRunning_;
+    std::shared_ptr<const RunningBrowsers> running_;
 };
 
 } // namespace halvenmoor

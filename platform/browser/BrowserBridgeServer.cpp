@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "HalvenmoorCore/control/ControlChannel.h"
@@ -28,15 +30,18 @@ void nameThisThread(const char* name) {
 } // namespace
 
 struct BrowserBridgeServer::Connection {
-    Connection(int fd, std::string appID) : fd(fd), appID(std::move(appID)) {}
+    Connection(int fd, std::uint64_t serial, BridgePeer peer)
+        : fd(fd), serial(serial), peer(std::move(peer)) {}
     ~Connection() { closeDescriptor(fd); }
 
     const int fd;
-    const std::string appID;
+    const std::uint64_t serial;
+    const BridgePeer peer;
     std::mutex writing;
     // Guarded by the server's lock_.
     bool open = true;
-    std::map<std::int64_t, std::optional<Json>> replies; // waiting requests, by id
+    std::optional<bool> privateWindows;
+    std::map<std::int64_t, Reply> replies; // waiting requests, by id
 };
 
 BrowserBridgeServer::BrowserBridgeServer(std::string path, Identify identify)
@@ -55,6 +60,11 @@ std::string BrowserBridgeServer::defaultPath() {
     return browserSocketPath().string();
 }
 
+void BrowserBridgeServer::setActivity(Activity activity) {
+    std::lock_guard guard(lock_);
+    activity_ = std::move(activity);
+}
+
 void BrowserBridgeServer::start() {
     // Connections accepted meanwhile wait for the lock and find it accepting.
     std::lock_guard guard(lock_);
@@ -66,7 +76,6 @@ void BrowserBridgeServer::start() {
 }
 
 void BrowserBridgeServer::stop() {
-    std::vector<std::pair<std::shared_ptr<Connection>, std::thread>> readers;
     {
         std::lock_guard guard(lock_);
         if (!accepting_) {
@@ -79,71 +88,76 @@ void BrowserBridgeServer::stop() {
         }
     }
     listener_.stop();
-    {
-        std::lock_guard guard(lock_);
-        readers.swap(readers_);
+    std::unique_lock guard(lock_);
+    readersEnded_.wait(guard, [&] { return readers_ == 0; });
+}
+
+std::vector<BrowserBridgeServer::Bridge> BrowserBridgeServer::bridges() const {
+    std::lock_guard guard(lock_);
+    std::vector<Bridge> bridges;
+    for (const auto& connection : connections_) {
+        bridges.push_back({connection->serial, connection->peer, connection->privateWindows});
     }
-    for (auto& reader : readers) {
-        reader.second.join();
-    }
+    return bridges;
 }
 
 std::set<std::string> BrowserBridgeServer::connected() const {
-    std::lock_guard guard(lock_);
     std::set<std::string> ids;
-    for (const auto& connection : connections_) {
-        ids.insert(connection->appID);
+    for (const auto& bridge : bridges()) {
+        ids.insert(bridge.peer.appID);
     }
     return ids;
 }
 
 bool BrowserBridgeServer::isConnected(const std::string& appID) const {
-    return newest(appID) != nullptr;
+    return connected().contains(appID);
 }
 
-std::shared_ptr<BrowserBridgeServer::Connection> BrowserBridgeServer::newest(const std::string& appID) const {
+std::shared_ptr<BrowserBridgeServer::Connection> BrowserBridgeServer::find(std::uint64_t serial) const {
     std::lock_guard guard(lock_);
-    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
-        if ((*it)->appID == appID) {
-            return *it;
+    for (const auto& connection : connections_) {
+        if (connection->serial == serial) {
+            return connection;
         }
     }
     return nullptr;
 }
 
-Json BrowserBridgeServer::call(const std::string& appID, Json request) {
-    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
-    std::shared_ptr<Connection> connection = newest(appID);
-    if (!connection) {
-        throw BrowserModelError(BrowserFailure::notConnected, appID + " has no bridge connected.");
+bool BrowserBridgeServer::send(Connection& connection, const Json& request) {
+    const auto frame = encodeFrame(writeJson(request));
+    if (!frame) {
+        return false;
     }
+    std::lock_guard writing(connection.writing);
+    return !sendFully(connection.fd, *frame);
+}
+
+std::vector<Json> BrowserBridgeServer::call(std::uint64_t serial, Json request) {
+    const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
+    std::shared_ptr<Connection> connection = find(serial);
+    if (!connection) {
+        throw BrowserModelError(BrowserFailure::notConnected, "That browser's bridge is gone.");
+    }
+    const std::string& appID = connection->peer.appID;
     std::int64_t id = 0;
     {
         std::lock_guard guard(lock_);
         id = nextID_++;
-        connection->replies.emplace(id, std::nullopt);
+        connection->replies.emplace(id, Reply{});
     }
     request["id"] = id;
-    const auto frame = encodeFrame(writeJson(request));
-    bool sent = false;
-    if (frame) {
-        std::lock_guard writing(connection->writing);
-        sent = !sendFully(connection->fd, *frame);
-    }
+    const bool sent = send(*connection, request);
     std::unique_lock guard(lock_);
     if (!sent) {
         connection->replies.erase(id);
-        if (!frame) {
-            throw BrowserModelError(BrowserFailure::failed, "The request is too long to send.");
-        }
         throw BrowserModelError(BrowserFailure::notConnected, appID + "'s bridge could not be reached.");
     }
     answered_.wait_until(guard, deadline,
-                         [&] { return !connection->open || connection->replies[id].has_value(); });
-    auto reply = std::move(connection->replies[id]);
+                         [&] { return !connection->open || connection->replies[id].complete; });
+    Reply reply = std::move(connection->replies[id]);
     connection->replies.erase(id);
-    if (reply) {
-        return std::move(*reply);
+    if (reply.complete) {
+        return std::move(reply.messages);
     }
     if (!connection->open) {
         throw BrowserModelError(BrowserFailure::notConnected, appID + "'s bridge went away.");
@@ -152,35 +166,72 @@ Json BrowserBridgeServer::call(const std::string& appID, Json request) {
 }
 
 void BrowserBridgeServer::accepted(int fd, PeerCredentials peer) {
-    const std::optional<std::string> appID = identify_(peer.pid);
-    if (!appID) {
-        closeDescriptor(fd); // no browser we know
+    const std::optional<BridgePeer> who = identify_(peer.pid);
+    if (!who) {
+        closeDescriptor(fd); // no bridge of a browser we know
         return;
     }
     configureSocket(fd, sendTimeoutSeconds);
-    auto connection = std::make_shared<Connection>(fd, *appID);
-    std::vector<std::thread> ended;
+    std::shared_ptr<Connection> connection;
+    std::int64_t stateID = 0;
     {
         std::lock_guard guard(lock_);
-        if (!accepting_) {
+        const auto same = std::ranges::count_if(
+            connections_, [&](const std::shared_ptr<Connection>& open) { return open->peer == *who; });
+        if (!accepting_ || static_cast<std::size_t>(same) >= options_.perBrowser) {
+            closeDescriptor(fd);
             return;
         }
-        // The readers of connections that are gone have ended or are
-        // about to (dropping is their last step).
-        for (auto it = readers_.begin(); it != readers_.end();) {
-            if (!it->first->open) {
-                ended.push_back(std::move(it->second));
-                it = readers_.erase(it);
-            } else {
-                ++it;
+        connection = std::make_shared<Connection>(fd, nextSerial_++, *who);
+        stateID = nextID_++;
+        connections_.push_back(connection);
+        ++readers_;
+    }
+    try {
+        std::thread(&BrowserBridgeServer::readLoop, this, connection).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard guard(lock_);
+        --readers_;
+        connection->open = false;
+        std::erase(connections_, connection);
+        return;
+    }
+    (void)send(*connection, Json{{"id", stateID}, {"call", "state"}});
+}
+
+bool BrowserBridgeServer::take(Connection& connection, const std::string& body) {
+    // The reader lets through only shallow objects, which parse; a message
+    // that still can't be read ends this connection alone.
+    Json message;
+    try {
+        message = parseJson(body);
+    } catch (const JsonError&) {
+        return false;
+    }
+    Activity activity;
+    {
+        std::lock_guard guard(lock_);
+        activity = activity_;
+        if (const auto seen = message.find("privateWindows"); seen != message.end() && seen->is_boolean()) {
+            connection.privateWindows = seen->get<bool>();
+        }
+        const auto id = message.find("id");
+        if (id != message.end() && id->is_number_integer()) {
+            auto waiting = connection.replies.find(id->get<std::int64_t>());
+            if (waiting != connection.replies.end() && !waiting->second.complete) {
+                const auto more = message.find("more");
+                waiting->second.complete = more == message.end() || *more != true;
+                waiting->second.messages.push_back(std::move(message));
+                answered_.notify_all();
+                return true;
             }
         }
-        connections_.push_back(connection);
-        readers_.emplace_back(connection, std::thread(&BrowserBridgeServer::readLoop, this, connection));
     }
-    for (auto& reader : ended) {
-        reader.join();
+    const auto event = message.find("event");
+    if (event != message.end() && event->is_string() && activity) {
+        activity(connection.peer.appID);
     }
+    return true;
 }
 
 void BrowserBridgeServer::readLoop(std::shared_ptr<Connection> connection) {
@@ -189,7 +240,8 @@ void BrowserBridgeServer::readLoop(std::shared_ptr<Connection> connection) {
     // is fine, so reads wait in poll instead.
     MessageFrameReader reader;
     std::string buffer(65536, '\0');
-    for (;;) {
+    bool bad = false;
+    while (!bad) {
         pollfd wait{connection->fd, POLLIN, 0};
         if (::poll(&wait, 1, -1) < 0) {
             if (errno == EINTR) {
@@ -205,7 +257,6 @@ void BrowserBridgeServer::readLoop(std::shared_ptr<Connection> connection) {
             break;
         }
         reader.append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        bool bad = false;
         for (;;) {
             auto result = reader.next();
             if (std::holds_alternative<FrameError>(result)) {
@@ -216,29 +267,24 @@ void BrowserBridgeServer::readLoop(std::shared_ptr<Connection> connection) {
             if (body == nullptr) {
                 break;
             }
-            Json message = parseJson(*body); // checked by the reader
-            const auto id = message.find("id");
-            if (id == message.end() || !id->is_number_integer()) {
-                continue; // nobody asked for it
+            if (!take(*connection, *body)) {
+                bad = true;
+                break;
             }
-            std::lock_guard guard(lock_);
-            auto waiting = connection->replies.find(id->get<std::int64_t>());
-            if (waiting != connection->replies.end()) {
-                waiting->second = std::move(message);
-                answered_.notify_all();
-            }
-        }
-        if (bad) {
-            break;
         }
     }
     drop(connection);
+    // The last step of this thread: stop() may go on, and this server may
+    // go, once the lock is given back as the thread ends.
+    std::unique_lock guard(lock_);
+    --readers_;
+    std::notify_all_at_thread_exit(readersEnded_, std::move(guard));
 }
 
 void BrowserBridgeServer::drop(const std::shared_ptr<Connection>& connection) {
     std::lock_guard guard(lock_);
     connection->open = false;
-    connections_.erase(std::remove(connections_.begin(), connections_.end(), connection), connections_.end());
+    std::erase(connections_, connection);
     ::shutdown(connection->fd, SHUT_RDWR);
     answered_.notify_all();
 }

@@ -4,6 +4,10 @@
 
 namespace halvenmoor {
 
+bool BrowserClosing::isReadWhileLocked(const BrowserInstance& copy) {
+    return copy.bridged && copy.sandbox == BrowserSandbox::none && copy.privateWindows == true;
+}
+
 std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const Inputs& inputs,
                                                                          Workspace& workspace, double now) {
     const double previous = lastGrace_;
@@ -21,28 +25,26 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
     for (const auto& table : {BrowserDiscovery::knownBrowsers(), BrowserDiscovery::unreadableBrowsers()}) {
         candidates.insert(candidates.end(), table.begin(), table.end());
     }
+    // A browser known only by what it runs (a copied folder, an AppImage).
+    for (const auto& copy : inputs.instances) {
+        candidates.push_back(copy.browser);
+    }
     std::set<std::string> seen;
     std::erase_if(candidates, [&](const Browser& b) {
         return inputs.connected.contains(b.id) || !seen.insert(b.id).second;
     });
 
     const bool active = inputs.locked && inputs.everConnected;
-    // The open candidates and, for each, the app kept for it: its process
-    // that started first, which is the browser's own and not one of its helpers.
-    std::map<std::string, WorkspaceApp> open;
+    // The open candidates and, for each, its copies that can't be read.
+    std::map<std::string, std::vector<const BrowserInstance*>> open;
     if (active) {
-        const auto apps = workspace.runningApps();
         for (const auto& candidate : candidates) {
             if (isInstalled(candidate.id) && !inputs.probed.contains(candidate.id))
                 continue;
-            const WorkspaceApp* kept = nullptr;
-            for (const auto& app : apps) {
-                if (app.bundleID == candidate.id && app.regular &&
-                    (kept == nullptr || app.process.startTime < kept->process.startTime))
-                    kept = &app;
+            for (const auto& copy : inputs.instances) {
+                if (copy.browser.id == candidate.id && !isReadWhileLocked(copy))
+                    open[candidate.id].push_back(&copy);
             }
-            if (kept != nullptr)
-                open.emplace(candidate.id, *kept);
         }
     }
 
@@ -50,20 +52,32 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
         grace_.pause(*inputs.connecting, previous > 0 ? now - previous : 0);
 
     std::set<std::string> openIDs;
-    for (const auto& [id, app] : open)
+    for (const auto& [id, copies] : open)
         openIDs.insert(id);
     const std::set<std::string> due = grace_.update(openIDs, inputs.connected, active, now);
+    auto quit = [&](const std::string& id, bool force) {
+        for (const auto* copy : open[id]) {
+            WorkspaceApp app;
+            app.bundleID = id;
+            app.name = copy->browser.name;
+            app.process.pid = copy->process.pid;
+            app.process.startTime = copy->process.startTime;
+            if (force)
+                workspace.forceTerminate(app);
+            else
+                workspace.terminate(app);
+        }
+    };
     for (const auto& id : due) {
-        auto app = open.find(id);
-        if (app == open.end())
+        if (!open.contains(id))
             continue;
         auto asked = closeAsked_.find(id);
         if (asked != closeAsked_.end()) {
             if (now - asked->second > forceAfter)
-                workspace.forceTerminate(app->second);
+                quit(id, true);
         } else {
             closeAsked_[id] = now;
-            workspace.terminate(app->second);
+            quit(id, false);
         }
     }
     std::erase_if(closeAsked_, [&](const auto& entry) { return !open.contains(entry.first); });
@@ -72,8 +86,12 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
     for (const auto& candidate : candidates) {
         if (!open.contains(candidate.id))
             continue;
+        // Connecting helps only a copy that isn't shut in a sandbox.
+        const bool sandboxed = std::ranges::all_of(open[candidate.id], [](const BrowserInstance* copy) {
+            return copy->sandbox != BrowserSandbox::none;
+        });
         if (auto seconds = grace_.secondsLeft(candidate.id, now))
-            countdowns.push_back({candidate, *seconds, isInstalled(candidate.id)});
+            countdowns.push_back({candidate, *seconds, isInstalled(candidate.id) && !sandboxed});
     }
     return countdowns;
 }

@@ -10,6 +10,7 @@
 #include "HalvenmoorCore/web/BrowserGrace.h"
 #include "platform/Workspace.h"
 #include "platform/browser/BrowserDiscovery.h"
+#include "platform/browser/BrowserModel.h"
 
 namespace halvenmoor {
 
@@ -24,7 +25,10 @@ struct BrowserClosingCountdown {
 
 // While websites are locked, counts down every open browser that is not
 // connected and quits it when its time is up: politely first, by force more
-// than 8 seconds later. Times are seconds on the monotonic clock.
+// than 8 seconds later. Each running copy of a browser counts on its own: the
+// copies that can't be read (no bridge of their own, a sandbox, or private
+// windows hidden from the extension) are the ones quit, never a copy that is
+// read. Times are seconds on the monotonic clock.
 class BrowserClosing {
   public:
     static constexpr double forceAfter = 8;
@@ -38,7 +42,11 @@ class BrowserClosing {
         std::set<std::string> connected; // browsers whose access is connected
         std::set<std::string> probed;    // browsers whose permission was found out
         std::optional<std::string> connecting;
+        std::vector<BrowserInstance> instances; // every running browser
     };
+
+    // Whether a running copy of a browser is read while websites are locked.
+    static bool isReadWhileLocked(const BrowserInstance& copy);
 
     // One pass at `now`; quits through the workspace what is due and answers
     // the countdowns in candidate order (none when nothing was checked yet).

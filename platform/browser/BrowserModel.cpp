@@ -49,6 +49,34 @@ bool InMemoryBrowserModel::isConnected(const std::string& appID) {
     return found != browsers_.end() && found->second.running && found->second.connected;
 }
 
+std::vector<BrowserInstance> InMemoryBrowserModel::instances() {
+    std::lock_guard lock(mutex_);
+    std::vector<BrowserInstance> all;
+    for (const auto& [id, browser] : browsers_) {
+        if (!browser.running)
+            continue;
+        if (browser.instances.empty())
+            all.push_back({{id, id}, {}, BrowserSandbox::none, browser.connected, true});
+        all.insert(all.end(), browser.instances.begin(), browser.instances.end());
+    }
+    return all;
+}
+
+void InMemoryBrowserModel::setOnActivity(std::function<void(const std::string& appID)> onActivity) {
+    std::lock_guard lock(mutex_);
+    onActivity_ = std::move(onActivity);
+}
+
+void InMemoryBrowserModel::announce(const std::string& appID) {
+    std::function<void(const std::string&)> told;
+    {
+        std::lock_guard lock(mutex_);
+        told = onActivity_;
+    }
+    if (told)
+        told(appID);
+}
+
 void InMemoryBrowserModel::throwIfFailing(const std::string& appID) {
     auto found = failures_.find(appID);
     if (found == failures_.end())

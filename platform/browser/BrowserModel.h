@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/ProcessTable.h"
+#include "platform/browser/RunningBrowsers.h"
 
 namespace halvenmoor {
 
@@ -18,6 +22,17 @@ struct BrowserWindow {
     std::vector<std::string> tabURLs; // the address of every tab, in tab order
 
     bool operator==(const BrowserWindow&) const = default;
+};
+
+// One running browser (its main process) and whether it can be read.
+struct BrowserInstance {
+    Browser browser;
+    ProcessIdentity process;
+    BrowserSandbox sandbox = BrowserSandbox::none;
+    bool bridged = false;               // a bridge of its own is connected
+    std::optional<bool> privateWindows; // whether its extension may see private windows, as it said
+
+    bool operator==(const BrowserInstance&) const = default;
 };
 
 // Why a call to a browser failed. A browser that stops answering times out;
@@ -35,10 +50,13 @@ class BrowserModelError : public std::runtime_error {
 };
 
 // The windows and tabs of the browsers on this machine, by browser
-// application id ("org.chromium.Chromium", ...). Calls may block the calling
-// thread while the browser answers (never longer than the backend's
+// application id ("org.chromium.Chromium", ...). One id may stand for
+// several running browsers (copies started with profiles of their own); the
+// calls read and change all of those that can be read. Calls may block the
+// calling thread while the browser answers (never longer than the backend's
 // deadline), so they are made from the script thread only. Every call but
-// isRunning and isConnected throws BrowserModelError when it fails.
+// isRunning, isConnected, instances and setOnActivity throws
+// BrowserModelError when it fails.
 class BrowserModel {
   public:
     virtual ~BrowserModel() = default;
@@ -46,11 +64,20 @@ class BrowserModel {
     // Whether a process of that browser runs for this user.
     virtual bool isRunning(const std::string& appID) = 0;
 
-    // Whether that browser can be read and changed. A running browser that is
-    // not connected is one whose automation was not allowed.
+    // Whether that browser can be read and changed: some running browser of
+    // that id can. A running browser that is not connected is one whose
+    // automation was not allowed.
     virtual bool isConnected(const std::string& appID) = 0;
 
-    // The browser's windows, front to back.
+    // Every running browser of every id. Cheap and safe from any thread.
+    virtual std::vector<BrowserInstance> instances() = 0;
+
+    // Told, from any thread, of each browser that says unasked that a tab
+    // started loading a new address or a window opened.
+    virtual void setOnActivity(std::function<void(const std::string& appID)> onActivity) = 0;
+
+    // The browser's windows, front to back, those of each running browser
+    // together; their ids never clash.
     virtual std::vector<BrowserWindow> windows(const std::string& appID) = 0;
 
     // Puts newURL into the tab at tabIndex (counted from 0) of that window,
@@ -69,6 +96,9 @@ class InMemoryBrowserModel : public BrowserModel {
         bool running = true;
         bool connected = true;
         std::vector<BrowserWindow> windows; // front to back
+        // The running browsers of that id; none given: one, connected as
+        // the browser is and seeing private windows.
+        std::vector<BrowserInstance> instances{};
     };
 
     void setBrowser(const std::string& appID, Browser browser);
@@ -78,6 +108,9 @@ class InMemoryBrowserModel : public BrowserModel {
     // The next call of any kind to that browser fails this way (once).
     void failNextCall(const std::string& appID, BrowserFailure failure);
 
+    // Tells the activity listener that the browser said something changed.
+    void announce(const std::string& appID);
+
     // Every call made, oldest first, as "windows org.chromium.Chromium",
     // "setTabURL <app> <window> <tab> <new>", "closeWindow <app> <window>".
     std::vector<std::string> calls() const;
@@ -85,6 +118,8 @@ class InMemoryBrowserModel : public BrowserModel {
 
     bool isRunning(const std::string& appID) override;
     bool isConnected(const std::string& appID) override;
+    std::vector<BrowserInstance> instances() override;
+    void setOnActivity(std::function<void(const std::string& appID)> onActivity) override;
     std::vector<BrowserWindow> windows(const std::string& appID) override;
     bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
                    const std::string& expectedURL, const std::string& newURL) override;
@@ -98,6 +133,7 @@ class InMemoryBrowserModel : public BrowserModel {
     std::map<std::string, Browser> browsers_;
     std::map<std::string, BrowserFailure> failures_;
     std::vector<std::string> calls_;
+    std::function<void(const std::string& appID)> onActivity_;
 };
 
 } // namespace halvenmoor

@@ -162,16 +162,18 @@ ScriptThread::Tabs ScriptThread::readTabList(const ScriptValue& result) {
     return tabs;
 }
 
-void ScriptThread::permissionStatus(const std::string& browser, std::function<void(int status)> done) {
+void ScriptThread::instances(const std::string& browser,
+                             std::function<void(std::vector<BrowserInstance>)> done) {
     enqueue([this, browser, done = std::move(done)]() mutable {
-        int status = ScriptError::notRunning;
+        std::vector<BrowserInstance> found;
         try {
-            if (browsers_.isRunning(browser))
-                status = browsers_.isConnected(browser) ? 0 : ScriptError::notAllowed;
+            for (auto& instance : browsers_.instances())
+                if (instance.browser.id == browser)
+                    found.push_back(std::move(instance));
         } catch (const std::exception&) {
-            // A browser that can't say whether it runs gives no answer.
+            // Browsers that can't be listed give no answer: none runs.
         }
-        post_([done = std::move(done), status] { done(status); });
+        post_([done = std::move(done), found = std::move(found)]() mutable { done(std::move(found)); });
     });
 }
 

@@ -67,9 +67,9 @@ class ScriptThread {
     void redirectTab(const std::string& browser, int window, int tab, const std::string& from,
                      const std::string& to, std::function<void()> done);
 
-    // Whether the browser may be read: 0 when it is connected, -1743 when it
-    // runs unconnected, -600 when it doesn't run.
-    void permissionStatus(const std::string& browser, std::function<void(int status)> done);
+    // The running browsers of that id and whether each can be read, in the
+    // order of the other jobs.
+    void instances(const std::string& browser, std::function<void(std::vector<BrowserInstance>)> done);
 
     // The script texts, as sent.
     static std::string escaped(std::string_view text);

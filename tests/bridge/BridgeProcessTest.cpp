@@ -146,6 +146,8 @@ TEST_F(BridgeProcessTest, ABadFrameFromTheBrowserEndsTheBridgeWithOneLine) {
         {"too long", std::string("\x01\x00\x10\x00", 4), "longer than the limit"},
         {"not an object", framed("[1]"), "not a JSON object"},
         {"cut short", std::string("\x09\x00\x00\x00{}", 6), "ended inside a message"},
+        {"nested too deep", framed("{\"a\":" + std::string(256, '[') + std::string(256, ']') + "}"),
+         "nested deeper than"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -45,24 +46,20 @@ class HeadlessChromium {
     static bool installable() { return std::system("apt-cache show chromium >/dev/null 2>&1") == 0; }
 
     // Starts it with the profile folder (whose NativeMessagingHosts must hold
-    // the host manifest already), the unpacked extension, extra environment
-    // (the data folder the bridge uses), the pages to open and further
-    // switches.
+    // the host manifest already), the unpacked extension (none: no
+    // extension), extra environment (the data folder the bridge uses), the
+    // pages to open and further switches.
     HeadlessChromium(const std::filesystem::path& profile, const std::filesystem::path& extension,
                      const std::vector<std::string>& environment, const std::vector<std::string>& pages,
                      const std::vector<std::string>& switches = {}) {
-        std::vector<std::string> argv{program()->string(),
-                                      "--headless=new",
-                                      "--user-data-dir=" + profile.string(),
-                                      "--load-extension=" + extension.string(),
-                                      "--no-first-run",
-                                      "--no-default-browser-check",
-                                      "--disable-gpu",
-                                      "--disable-background-networking",
-                                      "--disable-component-update",
-                                      "--disable-sync",
-                                      "--password-store=basic",
-                                      "--remote-debugging-pipe"};
+        std::vector<std::string> argv{program()->string(), "--headless=new",
+                                      "--user-data-dir=" + profile.string()};
+        if (!extension.empty()) {
+            argv.push_back("--load-extension=" + extension.string());
+        }
+        argv.insert(argv.end(), {"--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                                 "--disable-background-networking", "--disable-component-update",
+                                 "--disable-sync", "--password-store=basic", "--remote-debugging-pipe"});
         argv.insert(argv.end(), switches.begin(), switches.end());
         // Chromium's sandbox refuses to run as root, as CI does.
         if (::geteuid() == 0) {
@@ -101,7 +98,7 @@ class HeadlessChromium {
     }
 
     ~HeadlessChromium() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !ended_) {
             ::kill(-pid_, SIGTERM);
             if (!eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
                             std::chrono::seconds(5))) {
@@ -117,12 +114,26 @@ class HeadlessChromium {
 
     pid_t pid() const { return pid_; }
 
-    // One DevTools command; its result, or nothing when the browser answered
-    // with an error or not within the time.
+    // Whether the browser's own process has ended (it is reaped then).
+    bool hasEnded() {
+        if (!ended_ && pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            ended_ = true;
+            ::kill(-pid_, SIGKILL); // what is left of its group
+        }
+        return ended_;
+    }
+
+    // One DevTools command, to the browser or to the page of a session; its
+    // result, or nothing when the browser answered with an error or not
+    // within the time.
     std::optional<Json> call(const std::string& method, Json params = Json::object(),
-                             std::chrono::milliseconds within = std::chrono::seconds(60)) {
+                             std::chrono::milliseconds within = std::chrono::seconds(60),
+                             const std::string& session = {}) {
         const int id = ++lastID_;
         Json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
+        if (!session.empty()) {
+            command["sessionId"] = session;
+        }
         std::string bytes = writeJson(command);
         bytes.push_back('\0');
         if (writeFully(commands_.get(), bytes)) {
@@ -201,8 +212,49 @@ class HeadlessChromium {
 
     void close(const std::string& id) { (void)call("Target.closeTarget", Json{{"targetId", id}}); }
 
+    // Runs a script in tab `id` as if the user had clicked (so it may open a
+    // popup); false when the browser refused.
+    bool evaluate(const std::string& id, const std::string& expression) {
+        const auto session = attach(id);
+        return !session.empty() &&
+               call("Runtime.evaluate", Json{{"expression", expression}, {"userGesture", true}},
+                    std::chrono::seconds(60), session)
+                   .has_value();
+    }
+
+    // Makes tab `id` go to `url`, as typing it does, and returns once the
+    // browser has the command, not waiting for the page; false when it
+    // couldn't be sent.
+    bool navigate(const std::string& id, const std::string& url) {
+        const auto session = attach(id);
+        if (session.empty()) {
+            return false;
+        }
+        Json command{{"id", ++lastID_},
+                     {"method", "Page.navigate"},
+                     {"params", Json{{"url", url}}},
+                     {"sessionId", session}};
+        std::string bytes = writeJson(command);
+        bytes.push_back('\0');
+        return !writeFully(commands_.get(), bytes);
+    }
+
   private:
+    // A session on the tab, made once.
+    std::string attach(const std::string& id) {
+        if (const auto known = sessions_.find(id); known != sessions_.end()) {
+            return known->second;
+        }
+        const auto result = call("Target.attachToTarget", Json{{"targetId", id}, {"flatten", true}});
+        if (!result || !result->contains("sessionId")) {
+            return {};
+        }
+        return sessions_[id] = (*result)["sessionId"].get<std::string>();
+    }
+
     pid_t pid_ = -1;
+    bool ended_ = false;
+    std::map<std::string, std::string> sessions_;
     FileDescriptor commands_;
     FileDescriptor events_;
     std::string received_;

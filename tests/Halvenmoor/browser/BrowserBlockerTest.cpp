@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,9 @@ class BrowserBlockerTest : public ::testing::Test {
         // real pause keeps a busy machine's slow script thread in time.
         services.probeWait = std::chrono::milliseconds(100);
         services.connectRetry = std::chrono::milliseconds(1);
+        // Started, the loops run once and then stay out of the way.
+        services.scanPause = std::chrono::hours(1);
+        services.enforcePause = std::chrono::hours(1);
         services.connectAction = [this](const Browser& browser, std::function<void()> done) {
             connectActions.push_back(browser.id);
             done();
@@ -82,13 +85,19 @@ class BrowserBlockerTest : public ::testing::Test {
         blocker->onClosing = [this](const BrowserBlocker::Closing& closing) { announced.push_back(closing); };
     }
 
-    // Runs one pass to its end, with the answers of its scripts.
+    // Runs one pass to its end, with the answers of its scripts. A busy
+    // machine may take its time, so the wait is in seconds.
     void run(void (BrowserBlocker::*pass)(std::function<void()>)) {
-        bool done = false;
-        (blocker.get()->*pass)([&] { done = true; });
-        for (int i = 0; i < 100000 && !done; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(done);
+        auto done = std::make_shared<bool>(false);
+        (blocker.get()->*pass)([done] { *done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, waitLimit));
+    }
+
+    static constexpr int waitLimit = 10000; // milliseconds
+
+    // A running copy of a browser, by its main process.
+    static BrowserInstance copy(const std::string& id, std::int32_t pid, bool bridged) {
+        return {{id, id}, {pid, 1}, BrowserSandbox::none, bridged, true};
     }
 
     void connectRunning(const std::string& id, std::vector<BrowserWindow> windows) {
@@ -293,11 +302,8 @@ TEST_F(BrowserBlockerTest, RewritesSearchesUntilThePageKeepsFightingBack) {
 TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreLocked) {
     settings.setValue("browserEverConnected", true);
     connectRunning(chromium, {});
-    workspace->run(firefox, 310, 50, false); // a helper process, not the app
-    workspace->run(firefox, 300, 40);
-    workspace->run(firefox, 305, 45);
-    workspace->run(chrome, 400, 1);
-    browsers->setBrowser(chrome, {true, false, {}});
+    browsers->setBrowser(firefox, {true, false, {}, {copy(firefox, 300, false)}});
+    browsers->setBrowser(chrome, {true, false, {}, {copy(chrome, 400, false)}});
     scanWith({{chrome, "Chrome"}, {chromium, "Chromium"}}, {{firefox, "Firefox"}});
 
     blocker->closeUnconnected();
@@ -329,23 +335,125 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
     EXPECT_EQ(workspace->quits.back(), "force " + firefox + " 300");
 }
 
+TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
+    // The user's Chromium is connected; a second one, started with a
+    // profile of its own, has no extension.
+    browsers->setBrowser(chromium, {true,
+                                    true,
+                                    {{1, false, "normal", {"https://bad.test/"}}},
+                                    {copy(chromium, 10, true), copy(chromium, 20, false)}});
+    scanWith({{chromium, "Chromium"}});
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::denied);
+    EXPECT_TRUE(blocker->anyConnected());
+    EXPECT_TRUE(settings.value("browserEverConnected").toBool());
+    EXPECT_EQ(blocker->warning(),
+              QStringLiteral("Chromium isn't connected, so websites aren't blocked there."));
+
+    // The connected copy is enforced all the same.
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(tabs(chromium, 1),
+              std::vector<std::string>{"http://127.0.0.1:47821/?site=bad.test&block=Focus"});
+
+    // While websites are locked, only the copy without the extension goes.
+    blocker->locked = true;
+    blocker->closeUnconnected();
+    ASSERT_EQ(blocker->closing().size(), 1u);
+    EXPECT_TRUE(blocker->closing()[0].canConnect);
+    clock->advance(60);
+    blocker->closeUnconnected();
+    EXPECT_EQ(workspace->quits, std::vector<std::string>{"terminate " + chromium + " 20"});
+
+    // Both copies connected: the browser is.
+    browsers->setBrowser(chromium, {true, true, {}, {copy(chromium, 10, true), copy(chromium, 20, true)}});
+    clock->advance(40);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::connected);
+    EXPECT_EQ(blocker->warning(), std::nullopt);
+}
+
+TEST_F(BrowserBlockerTest, ABrowserThatCantBeReadWhileLockedSaysWhy) {
+    struct Case {
+        const char* name;
+        BrowserInstance copy;
+        bool locked;
+        BrowserBlocker::Access access;
+        std::vector<BrowserBlocker::Limited> limits;
+    };
+    auto hidden = copy(chrome, 10, true);
+    hidden.privateWindows = false;
+    auto flatpak = copy(chrome, 10, false);
+    flatpak.sandbox = BrowserSandbox::flatpak;
+    auto snap = copy(chrome, 10, false);
+    snap.sandbox = BrowserSandbox::snap;
+    using Access = BrowserBlocker::Access;
+    using Limit = BrowserBlocker::Limit;
+    const Browser named{chrome, "Chrome"};
+    const std::vector<Case> cases{
+        {"private windows hidden, nothing locked", hidden, false, Access::connected, {}},
+        {"private windows hidden while locked",
+         hidden,
+         true,
+         Access::denied,
+         {{named, Limit::privateWindows}}},
+        {"a Flatpak", flatpak, false, Access::denied, {{named, Limit::flatpak}}},
+        {"a Snap while locked", snap, true, Access::denied, {{named, Limit::snap}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        browsers->setBrowser(chrome, {true, test.copy.bridged, {}, {test.copy}});
+        blocker->locked = test.locked;
+        clock->advance(40);
+        scanWith({named});
+        EXPECT_EQ(blocker->access().at(chrome), test.access);
+        EXPECT_EQ(blocker->limits(), test.limits);
+    }
+}
+
+TEST_F(BrowserBlockerTest, ABrowserThatSaysSomethingChangedIsEnforcedAtOnce) {
+    connectRunning(chromium, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromium, "Chromium"}});
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    browsers->clearCalls();
+
+    // Five words in a row while the first pass runs: one more pass, not five.
+    for (int i = 0; i < 5; ++i)
+        blocker->enforceSoon(chromium);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return browsers->calls() == std::vector<std::string>(2, "windows " + chromium); }, waitLimit));
+    QTest::qWait(100);
+    EXPECT_EQ(browsers->calls().size(), 2u);
+
+    // Started, the blocker hears the browser itself; its loop is far off.
+    blocker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocker->checked(); }, waitLimit));
+    browsers->setBrowser(chromium, {true, true, {{1, false, "normal", {"https://bad.test/now"}}}});
+    browsers->announce(chromium);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs(chromium, 1).front().starts_with("http://127.0.0.1"); },
+                                waitLimit));
+}
+
 TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
     browsers->setBrowser(chrome, {true, false, {}});
     workspace->run(chrome, 400, 1);
     scanWith({{chrome, "Chrome"}});
     blocker->connectBrowser({chrome, "Chrome"});
-    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(connectActions, std::vector<std::string>{chrome});
     EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::denied);
     EXPECT_FALSE(blocker->notes().at(chrome).isEmpty());
 
     browsers->setBrowser(chrome, {true, true, {}});
     blocker->connectBrowser({chrome, "Chrome"});
-    for (int i = 0; i < 100000 && blocker->connecting(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::connected);
     EXPECT_FALSE(blocker->notes().contains(chrome));
+
+    // A browser that doesn't run: the user is told to start it.
+    browsers->removeBrowser(chrome);
+    blocker->connectBrowser({chrome, "Chrome"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
+    EXPECT_EQ(blocker->notes().at(chrome), QStringLiteral("Start Chrome, then connect it again."));
 }
 
 TEST_F(BrowserBlockerTest, WarnsWhyWebsitesArentBlocked) {

@@ -56,6 +56,9 @@ std::vector<std::string> describe(const BrowserRowsContent& content) {
     if (content.unsupported) {
         lines.push_back("| " + content.unsupported->toStdString());
     }
+    for (const auto& limit : content.limits) {
+        lines.push_back("| " + limit.toStdString());
+    }
     return lines;
 }
 
@@ -101,6 +104,25 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
         {"rows and the note of browsers that can't be blocked",
          BrowserViewState{.installed = {chrome}, .unsupported = {firefox}, .checked = true},
          {"Google Chrome: [Connect]", "| Firefox can't be blocked yet. Closed while something is locked."}},
+        {"why a browser can't be read says more than how its last connect went",
+         BrowserViewState{.installed = {chrome},
+                          .access = {{chrome.id, Access::denied}},
+                          .notes = {{chrome.id, QStringLiteral("Google Chrome didn't answer. Try again.")}},
+                          .checked = true,
+                          .limits = {{chrome, BrowserBlocker::Limit::privateWindows}}},
+         {"Google Chrome: [Fix] / Google Chrome keeps its private windows from Halven Moor. Open the "
+          "extension's "
+          "details and turn on Allow in Incognito."}},
+        {"a sandboxed browser that isn't installed has a note of its own",
+         BrowserViewState{.installed = {chrome},
+                          .access = {{chrome.id, Access::connected}},
+                          .running = {chrome.id},
+                          .checked = true,
+                          .limits = {{chromium, BrowserBlocker::Limit::flatpak}}},
+         {"Google Chrome (on): Connected",
+          "| Chromium runs as a Flatpak, whose sandbox keeps Halven Moor's extension out, so it's closed "
+          "while "
+          "something is locked. Install it from your system's packages to connect it."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(BrowserRowsContent::of(c.state)), c.expected) << c.what;

@@ -46,7 +46,9 @@ TEST(ConnectStepsSheetTest, ConnectWritesTheManifestAndWaitsForTheSheet) {
     const QStringList expected{
         QStringLiteral("In Chromium, open chrome://extensions and turn on Developer mode."),
         QStringLiteral("Choose Load unpacked and pick the folder %1.").arg(folder),
-        QStringLiteral("Open the extension's details and turn on Allow in Incognito.")};
+        QStringLiteral(
+            "Open the extension's details and turn on Allow in Incognito, or Chromium is closed while "
+            "something is locked.")};
     ASSERT_EQ(sheet->stepLabels().size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(sheet->stepLabels()[i]->text(), expected[i]);
@@ -81,7 +83,8 @@ TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
     EXPECT_EQ(steps.steps,
               (QStringList{QStringLiteral("In Firefox, open about:addons."),
                            QStringLiteral("Choose Load Temporary Add-on and pick /x/firefox/manifest.json."),
-                           QStringLiteral("Allow the add-on to run in private windows.")}));
+                           QStringLiteral("Allow the add-on to run in private windows, or Firefox is closed "
+                                          "while something is locked.")}));
     ConnectStepsSheet sheet(steps);
     ASSERT_NE(sheet.errorLabel(), nullptr);
     EXPECT_EQ(sheet.errorLabel()->text(),

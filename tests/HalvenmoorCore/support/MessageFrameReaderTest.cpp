@@ -21,6 +21,12 @@ std::string frame(const std::string& body) {
     return prefix(static_cast<std::uint32_t>(body.size())) + body;
 }
 
+// An object whose "a" holds lists within lists, `levels` deep in all.
+std::string nested(int levels) {
+    return "{\"a\":" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+           std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
+}
+
 // Every body the reader hands out, until it needs more or fails.
 std::vector<MessageFrameReader::Result> drain(MessageFrameReader& reader) {
     std::vector<MessageFrameReader::Result> out;
@@ -84,6 +90,9 @@ TEST(MessageFrameReader, RefusesBadFramesAndStaysFailed) {
         {"trailing bytes", frame(R"({} {})"), FrameError::Kind::notObject},
         {"invalid UTF-8", frame("{\"u\":\"\xff\"}"), FrameError::Kind::notObject},
         {"an empty body", frame(""), FrameError::Kind::notObject},
+        {"one level too deep", frame(nested(maxFrameDepth + 1)), FrameError::Kind::tooDeep},
+        {"257 levels deep", frame(nested(257)), FrameError::Kind::tooDeep},
+        {"too deep before it breaks", frame(nested(40).substr(0, 30)), FrameError::Kind::tooDeep},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -111,6 +120,12 @@ TEST(MessageFrameReader, AStreamEndingInsideAFrameIsTruncated) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind, FrameError::Kind::truncated);
     }
+}
+
+TEST(MessageFrameReader, ReadsABodyNestedToTheLimit) {
+    MessageFrameReader reader;
+    reader.append(frame(nested(maxFrameDepth)));
+    EXPECT_EQ(reader.next(), MessageFrameReader::Result(nested(maxFrameDepth)));
 }
 
 TEST(MessageFrameReader, ReadsABodyOfExactlyTheLimit) {

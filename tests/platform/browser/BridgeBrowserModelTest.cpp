@@ -1,10 +1,12 @@
 // The browser model over real sockets: the server on browsers.sock in a
-// temporary folder, and a stand-in for a bridge that answers as the
-// extension would.
+// temporary folder, and stand-ins for bridges that answer as the extension
+// would, each speaking for one running browser of a process tree laid out in
+// a folder.
 
 #include "platform/browser/BridgeBrowserModel.h"
 
 #include <atomic>
+#include <dirent.h>
 #include <functional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,15 +17,20 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "HalvenmoorCore/support/MessageFrameReader.h"
-#include "tests/support/TempFolder.h"
+#include "tests/platform/browser/FakeProc.h"
+#include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempFolder;
+using test::FakeProc;
 
 const std::string chromium = "org.chromium.Chromium";
+const std::string lib = "/usr/lib/chromium/chromium";
+// The two running Chromiums of the fake process tree, by main process.
+const BridgePeer first{chromium, {100, 100}};
+const BridgePeer second{chromium, {200, 100}};
 
 // Connects like a bridge; each request it reads goes to the handler, and
 // what the handler answers (if anything) goes back as raw bytes.
@@ -49,6 +56,9 @@ class FakeBridge {
         return requests_;
     }
     void hangUp() { ::shutdown(fd_.get(), SHUT_RDWR); }
+    void send(const std::string& bytes) { (void)sendFully(fd_.get(), bytes); }
+    // Whether the server has closed its end.
+    bool closed() const { return closed_; }
 
   private:
     void serve() {
@@ -59,56 +69,96 @@ class FakeBridge {
             for (auto result = reader.next(); std::holds_alternative<std::string>(result);
                  result = reader.next()) {
                 const Json request = parseJson(std::get<std::string>(result));
+                if (request["call"] == "state") {
+                    send(reply(request, Json{{"privateWindows", privateWindows}}));
+                    continue;
+                }
                 {
                     std::lock_guard guard(lock_);
                     requests_.push_back(request);
                 }
                 if (const auto answer = handler_(request)) {
-                    (void)sendFully(fd_.get(), *answer);
+                    send(*answer);
                 }
             }
         }
+        closed_ = true;
     }
 
+  public:
+    static std::string reply(const Json& request, Json fields) {
+        fields["id"] = request["id"];
+        return *encodeFrame(writeJson(fields));
+    }
+
+    bool privateWindows = true;
+
+  private:
     Handler handler_;
     FileDescriptor fd_;
     bool connected_ = false;
+    std::atomic<bool> closed_ = false;
     mutable std::mutex lock_;
     std::vector<Json> requests_;
     std::thread thread_;
 };
 
-std::string reply(const Json& request, Json fields) {
-    fields["id"] = request["id"];
-    return *encodeFrame(writeJson(fields));
+// The windows reply of the extension: one message per window (two in a row
+// for the same window when it has many tabs), then the count of windows.
+std::string windowsReply(const Json& request, const std::vector<Json>& windows) {
+    std::string bytes;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        count += i == 0 || windows[i]["id"] != windows[i - 1]["id"] ? 1 : 0;
+        bytes += FakeBridge::reply(request, Json{{"more", true}, {"window", windows[i]}});
+    }
+    return bytes + FakeBridge::reply(request, Json{{"windowCount", count}, {"privateWindows", true}});
+}
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (::readdir(folder) != nullptr) {
+            ++count;
+        }
+        ::closedir(folder);
+    }
+    return count;
+}
+
+std::size_t threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
 }
 
 class BridgeBrowserModelTest : public ::testing::Test {
   protected:
-    BridgeBrowserModelTest()
-        : server_(std::make_shared<BrowserBridgeServer>(
-              path(), [this](pid_t peer) { return identify(peer); }, BrowserBridgeServer::Options{200ms})),
-          model_(server_, [this](const std::string& appID) { return appID == runningWithoutBridge_; }) {
+    BridgeBrowserModelTest() {
+        proc_.add({100, lib, 1, {lib}});
+        proc_.add({200, "/home/ann/copy/chromium", 1});
+        server_ = std::make_shared<BrowserBridgeServer>(
+            path(), [this](pid_t) { return peer(); }, BrowserBridgeServer::Options{500ms});
+        model_ = std::make_unique<BridgeBrowserModel>(server_, proc_.shared());
         server_->start();
     }
 
     std::string path() const { return (folder_ / "data" / "browsers.sock").string(); }
 
-    std::optional<std::string> identify(pid_t peer) {
-        if (peer != ::getpid() || unknownPeers_) {
-            return std::nullopt;
-        }
-        return chromium;
+    // Whom the next bridge speaks for.
+    std::optional<BridgePeer> peer() {
+        std::lock_guard guard(lock_);
+        return nextPeer_;
+    }
+    void speakFor(std::optional<BridgePeer> peer) {
+        std::lock_guard guard(lock_);
+        nextPeer_ = std::move(peer);
     }
 
-    bool waitForConnected(bool connected) {
-        for (int i = 0; i < 500; ++i) {
-            if (model_.isConnected(chromium) == connected) {
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+    bool waitForBridges(std::size_t count) {
+        return testing::eventually([&] { return server_->bridges().size() == count; }, 10s);
     }
 
     BrowserFailure failureOf(const std::function<void()>& call) {
@@ -122,46 +172,53 @@ class BridgeBrowserModelTest : public ::testing::Test {
         return BrowserFailure::failed;
     }
 
-    TempFolder folder_;
-    std::atomic<bool> unknownPeers_ = false;
-    std::string runningWithoutBridge_;
+    testing::TempFolder folder_;
+    FakeProc proc_;
+    std::mutex lock_;
+    std::optional<BridgePeer> nextPeer_ = first;
     std::shared_ptr<BrowserBridgeServer> server_;
-    BridgeBrowserModel model_;
+    std::unique_ptr<BridgeBrowserModel> model_;
 };
 
 TEST_F(BridgeBrowserModelTest, ReadsAndChangesABrowserThroughItsBridge) {
     FakeBridge bridge(path(), [](const Json& request) -> std::optional<std::string> {
         const std::string call = request["call"];
         if (call == "windows") {
-            return reply(request, Json::parse(R"({"windows":[
-                {"id":7,"incognito":false,"tabs":["https://a.example/","about:blank"]},
-                {"id":9,"incognito":true,"tabs":[null]}]})"));
+            return windowsReply(request,
+                                {Json::parse(R"({"id":7,"incognito":false,"tabs":["https://a.example/"]})"),
+                                 Json::parse(R"({"id":7,"incognito":false,"tabs":["about:blank"]})"),
+                                 Json::parse(R"({"id":9,"incognito":true,"tabs":[null]})")});
         }
         if (call == "setTabURL") {
-            return reply(request, Json{{"done", request["expected"] == "https://a.example/"}});
+            return FakeBridge::reply(request, Json{{"done", request["expected"] == "https://a.example/"}});
         }
-        return reply(request, Json{{"done", true}});
+        return FakeBridge::reply(request, Json{{"done", true}});
     });
     ASSERT_TRUE(bridge.connected());
-    ASSERT_TRUE(waitForConnected(true));
-    EXPECT_TRUE(model_.isRunning(chromium));
+    ASSERT_TRUE(waitForBridges(1));
+    EXPECT_TRUE(model_->isConnected(chromium));
     EXPECT_EQ(server_->connected(), std::set<std::string>{chromium});
 
-    const auto windows = model_.windows(chromium);
+    // A window whose tabs came in two messages is one window.
+    const auto windows = model_->windows(chromium);
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0], (BrowserWindow{7, false, "normal", {"https://a.example/", "about:blank"}}));
-    EXPECT_EQ(windows[1], (BrowserWindow{9, true, "incognito", {""}}));
+    EXPECT_EQ(windows[0].tabURLs, (std::vector<std::string>{"https://a.example/", "about:blank"}));
+    EXPECT_FALSE(windows[0].incognito);
+    EXPECT_EQ(windows[1].tabURLs, std::vector<std::string>{""});
+    EXPECT_EQ(windows[1].mode, "incognito");
 
     // Addresses travel as JSON fields exactly as given, quotes and all.
     const std::string blockPage = R"(http://127.0.0.1:47821/?site=a.example&block="x"\)";
-    EXPECT_TRUE(model_.setTabURL(chromium, 7, 0, "https://a.example/", blockPage));
-    EXPECT_FALSE(model_.setTabURL(chromium, 7, 1, "https://moved.example/", blockPage));
-    model_.closeWindow(chromium, 9);
+    EXPECT_TRUE(model_->setTabURL(chromium, windows[0].id, 0, "https://a.example/", blockPage));
+    EXPECT_FALSE(model_->setTabURL(chromium, windows[0].id, 1, "https://moved.example/", blockPage));
+    model_->closeWindow(chromium, windows[1].id);
+    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromium, windows[1].id + (std::int64_t{5} << 32)); }),
+              BrowserFailure::noSuchObject);
 
     const auto requests = bridge.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[1]["call"], "setTabURL");
-    EXPECT_EQ(requests[1]["window"], 7);
+    EXPECT_EQ(requests[1]["window"], 7); // the browser's own id
     EXPECT_EQ(requests[1]["tab"], 0);
     EXPECT_EQ(requests[1]["url"], blockPage);
     EXPECT_EQ(requests[3]["call"], "closeWindow");
@@ -170,20 +227,103 @@ TEST_F(BridgeBrowserModelTest, ReadsAndChangesABrowserThroughItsBridge) {
     EXPECT_NE(requests[0]["id"], requests[1]["id"]);
 }
 
-TEST_F(BridgeBrowserModelTest, ABrowserWithoutABridgeIsNotConnected) {
-    runningWithoutBridge_ = chromium;
-    EXPECT_TRUE(model_.isRunning(chromium));
-    EXPECT_FALSE(model_.isConnected(chromium));
-    EXPECT_FALSE(model_.isRunning("org.mozilla.firefox"));
-    EXPECT_EQ(failureOf([&] { model_.windows(chromium); }), BrowserFailure::notConnected);
+TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
+    // Nothing connected: both Chromiums run, neither can be read.
+    auto instances = model_->instances();
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_TRUE(model_->isRunning(chromium));
+    EXPECT_FALSE(model_->isConnected(chromium));
+    EXPECT_FALSE(instances[0].bridged || instances[1].bridged);
+    EXPECT_EQ(failureOf([&] { model_->windows(chromium); }), BrowserFailure::notConnected);
+
+    auto answering = [](const std::string& tab) {
+        return [tab](const Json& request) -> std::optional<std::string> {
+            if (request["call"] == "windows") {
+                return windowsReply(request, {Json{{"id", 1}, {"incognito", false}, {"tabs", {tab}}}});
+            }
+            return FakeBridge::reply(request, Json{{"done", true}});
+        };
+    };
+    FakeBridge one(path(), answering("https://one.example/"));
+    ASSERT_TRUE(waitForBridges(1));
+    instances = model_->instances();
+    EXPECT_TRUE(instances[0].bridged);
+    EXPECT_FALSE(instances[1].bridged) << "the copy with a profile of its own has no bridge";
+    EXPECT_TRUE(testing::eventually([&] { return model_->instances()[0].privateWindows == true; }));
+
+    speakFor(second);
+    FakeBridge two(path(), answering("https://two.example/"));
+    two.privateWindows = false;
+    ASSERT_TRUE(waitForBridges(2));
+    EXPECT_TRUE(testing::eventually([&] { return model_->instances()[1].privateWindows == false; }));
+
+    // Both browsers' windows, with ids that don't clash though each browser
+    // calls its window 1; a change goes to the browser the window is in.
+    const auto windows = model_->windows(chromium);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].tabURLs, std::vector<std::string>{"https://one.example/"});
+    EXPECT_EQ(windows[1].tabURLs, std::vector<std::string>{"https://two.example/"});
+    EXPECT_NE(windows[0].id, windows[1].id);
+    EXPECT_TRUE(model_->setTabURL(chromium, windows[1].id, 0, "https://two.example/", "about:blank"));
+    EXPECT_EQ(one.requests().size(), 1u);
+    EXPECT_EQ(two.requests().back()["call"], "setTabURL");
+    EXPECT_EQ(two.requests().back()["window"], 1);
+
+    // One bridge gone: the other browser is still read.
+    one.hangUp();
+    ASSERT_TRUE(waitForBridges(1));
+    EXPECT_EQ(model_->windows(chromium).size(), 1u);
 }
 
-TEST_F(BridgeBrowserModelTest, APeerThatIsNoKnownBrowserIsTurnedAway) {
-    unknownPeers_ = true;
+TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
+    std::vector<std::string> told;
+    std::mutex toldLock;
+    model_->setOnActivity([&](const std::string& appID) {
+        std::lock_guard guard(toldLock);
+        told.push_back(appID);
+    });
+    FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
+    ASSERT_TRUE(waitForBridges(1));
+    bridge.send(*encodeFrame(R"({"event":"navigation"})") + *encodeFrame(R"({"event":"window"})") +
+                *encodeFrame(R"({"id":999999,"windowCount":0})"));
+    ASSERT_TRUE(testing::eventually([&] {
+        std::lock_guard guard(toldLock);
+        return told.size() == 2;
+    }));
+    std::lock_guard guard(toldLock);
+    EXPECT_EQ(told, (std::vector<std::string>{chromium, chromium}));
+}
+
+TEST_F(BridgeBrowserModelTest, APeerThatIsNoBridgeOfARunningBrowserIsTurnedAway) {
+    speakFor(std::nullopt);
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
     ASSERT_TRUE(bridge.connected());
-    std::this_thread::sleep_for(100ms); // give the server time to (wrongly) take it
+    EXPECT_TRUE(testing::eventually([&] { return bridge.closed(); }));
     EXPECT_TRUE(server_->connected().empty());
+}
+
+TEST_F(BridgeBrowserModelTest, ABrowserHasAFewBridgesAtMostAndEachClosedOneIsFreed) {
+    const std::size_t descriptors = openDescriptors();
+    const std::size_t before = threads();
+    {
+        std::vector<std::unique_ptr<FakeBridge>> bridges;
+        for (int i = 0; i < 6; ++i) {
+            bridges.push_back(std::make_unique<FakeBridge>(path(), [](const Json&) { return std::nullopt; }));
+        }
+        ASSERT_TRUE(testing::eventually([&] {
+            return std::ranges::count_if(bridges, [](const auto& bridge) { return bridge->closed(); }) == 2;
+        }));
+        EXPECT_EQ(server_->bridges().size(), 4u);
+    }
+    // Many come and go: none leaves a thread or a descriptor behind.
+    for (int round = 0; round < 50; ++round) {
+        FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
+        ASSERT_TRUE(waitForBridges(1));
+        bridge.hangUp();
+        ASSERT_TRUE(waitForBridges(0));
+    }
+    EXPECT_TRUE(testing::eventually([&] { return threads() == before && openDescriptors() == descriptors; }))
+        << threads() << " threads, " << openDescriptors() << " descriptors";
 }
 
 TEST_F(BridgeBrowserModelTest, FailuresOfTheBrowserMapToTheModelsErrors) {
@@ -196,34 +336,60 @@ TEST_F(BridgeBrowserModelTest, FailuresOfTheBrowserMapToTheModelsErrors) {
         {"silent", [](const Json&) { return std::nullopt; }, BrowserFailure::timedOut},
         {"no such window",
          [](const Json& r) {
-             return reply(r, Json{{"error", "noSuchObject"}, {"message", "No window."}});
+             return FakeBridge::reply(r, Json{{"error", "noSuchObject"}, {"message", "No window."}});
          },
          BrowserFailure::noSuchObject},
         {"failed",
          [](const Json& r) {
-             return reply(r, Json{{"error", "failed"}});
+             return FakeBridge::reply(r, Json{{"error", "failed"}});
          },
          BrowserFailure::failed},
-        {"unreadable windows",
+        {"no count",
          [](const Json& r) {
-             return reply(r, Json{{"windows", 3}});
+             return FakeBridge::reply(r, Json{{"windows", 3}});
+         },
+         BrowserFailure::failed},
+        {"a count that doesn't match",
+         [](const Json& r) {
+             return FakeBridge::reply(r, Json{{"windowCount", 2}});
          },
          BrowserFailure::failed},
         {"a window without id",
-         [](const Json& r) { return reply(r, Json::parse(R"({"windows":[{"tabs":[]}]})")); },
+         [](const Json& r) {
+             return FakeBridge::reply(r, Json::parse(R"({"more":true,"window":{"tabs":[]}})")) +
+                    FakeBridge::reply(r, Json{{"windowCount", 1}});
+         },
          BrowserFailure::failed},
-        {"an answer for someone else", [](const Json&) { return encodeFrame(R"({"id":-1,"windows":[]})"); },
+        {"a reply that never ends",
+         [](const Json& r) {
+             return windowsReply(r, {Json{{"id", 1}, {"incognito", false}, {"tabs", Json::array()}}})
+                 .substr(0, 70);
+         },
          BrowserFailure::timedOut},
+        {"a window id out of range",
+         [](const Json& r) {
+             return windowsReply(r, {Json::parse(R"({"id":4294967296,"incognito":false,"tabs":[]})")});
+         },
+         BrowserFailure::failed},
+        {"an answer for someone else",
+         [](const Json&) { return encodeFrame(R"({"id":-1,"windowCount":0})"); }, BrowserFailure::timedOut},
         {"a bad frame", [](const Json&) { return std::string("\xff\xff\xff\xff", 4); },
+         BrowserFailure::notConnected},
+        {"a reply nested 257 levels deep",
+         [](const Json& r) {
+             const std::string id = writeJson(r["id"]);
+             return encodeFrame(R"({"id":)" + id + R"(,"windowCount":)" + std::string(256, '[') +
+                                std::string(256, ']') + "}");
+         },
          BrowserFailure::notConnected},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         FakeBridge bridge(path(), test.answer);
-        ASSERT_TRUE(waitForConnected(true));
-        EXPECT_EQ(failureOf([&] { model_.windows(chromium); }), test.failure);
+        ASSERT_TRUE(waitForBridges(1));
+        EXPECT_EQ(failureOf([&] { model_->windows(chromium); }), test.failure);
         bridge.hangUp();
-        ASSERT_TRUE(waitForConnected(false));
+        ASSERT_TRUE(waitForBridges(0));
     }
 }
 
@@ -234,28 +400,37 @@ TEST_F(BridgeBrowserModelTest, ABridgeThatGoesAwayMidCallFailsTheCallAsNotConnec
         return std::nullopt;
     });
     self = &bridge;
-    ASSERT_TRUE(waitForConnected(true));
-    EXPECT_EQ(failureOf([&] { model_.closeWindow(chromium, 1); }), BrowserFailure::notConnected);
-    EXPECT_TRUE(waitForConnected(false));
+    ASSERT_TRUE(waitForBridges(1));
+    const std::int64_t window = static_cast<std::int64_t>(server_->bridges()[0].serial << 32) | 1;
+    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromium, window); }), BrowserFailure::notConnected);
+    EXPECT_TRUE(waitForBridges(0));
 }
 
-TEST(BridgeBrowserModelParentPid, ReadsTheFourthFieldAfterTheCommandName) {
-    struct Case {
-        const char* line;
-        std::optional<pid_t> parent;
+TEST(BridgeIdentity, OnlyTheBridgeProgramStartedByABrowsersMainProcessSpeaksForIt) {
+    FakeProc proc;
+    const std::string bridge = "/opt/halvenmoor/bin/halvenmoor-bridge";
+    proc.add({100, lib, 1, {lib}});
+    proc.add({101, lib, 100, {lib, "--type=renderer"}});
+    proc.add({200, "/usr/bin/editor", 1});
+    proc.add({300, bridge, 100});
+    proc.add({301, "/tmp/halvenmoor-bridge", 100}); // the name, not the program
+    proc.add({302, "/usr/bin/python3", 100});
+    proc.add({303, bridge, 101});             // started by a renderer
+    proc.add({304, bridge, 200});             // started by something else
+    proc.add({305, bridge, 4242});            // by a process that is gone
+    proc.add({400, lib, 1, {lib}, "", 1001}); // another user's browser
+    proc.add({401, bridge, 400, {}, "", 1001});
+    const auto running = proc.shared();
+    const auto table = proc.table();
+    const ProcessDetails details(proc.folder.path());
+    auto identify = [&](pid_t peer) {
+        return BridgeBrowserModel::identify(peer, bridge, *table, *running, details);
     };
-    const std::vector<Case> cases = {
-        {"4242 (halvenmoor-brid) S 4100 4242 4100 0 -1", 4100},
-        {"17 (a) b) (c) R 1 17 17", 1},
-        {"17 (no parent) S 0 17", std::nullopt},
-        {"17 (cut) S", std::nullopt},
-        {"17 no brackets S 5", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.line);
-        EXPECT_EQ(BridgeBrowserModel::parseParentPid(test.line), test.parent);
+    EXPECT_EQ(identify(300), (BridgePeer{chromium, {100, 100}}));
+    for (pid_t refused : {301, 302, 303, 304, 305, 401, 999}) {
+        EXPECT_EQ(identify(refused), std::nullopt) << refused;
     }
+    EXPECT_EQ(BridgeBrowserModel::identify(300, "", *table, *running, details), std::nullopt);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The whole path to a real browser: a headless Chromium loads the companion
 // extension, starts the real bridge through the host manifest the connect
 // action writes, and the bridge reaches the server on browsers.sock, which
-// knows the browser by the bridge's parent program.
+// takes it as the bridge of the browser whose main process started it.
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,16 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     TempFolder folder;
     const auto data = folder / "data";
 
-    XdgInstalledApps apps;
+    const auto running = RunningBrowsers::system(std::make_shared<XdgInstalledApps>());
     ProcProcessTable processes;
     auto server = std::make_shared<BrowserBridgeServer>(
         (data / "Halvenmoor" / "browsers.sock").string(),
-        [&](pid_t peer) { return BridgeBrowserModel::browserOfBridge(peer, processes, *apps.index()); },
+        [&](pid_t peer) {
+            return BridgeBrowserModel::identify(peer, HALVENMOOR_BRIDGE_PATH, processes, *running);
+        },
         BrowserBridgeServer::Options{5000ms});
     server->start();
-    BridgeBrowserModel model(server, nullptr);
+    BridgeBrowserModel model(server, running);
 
     // The connect action's manifest, in the profile the browser is given.
     const NativeHostInstaller installer(
@@ -58,6 +60,11 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     ASSERT_TRUE(testing::eventually([&] { return model.isConnected(chromium); }, 30s))
         << testing::fileContents(folder / "config" / "chromium.log");
     EXPECT_TRUE(model.isRunning(chromium));
+    // It speaks for this very browser, which lets it see private windows.
+    const auto bridges = server->bridges();
+    ASSERT_EQ(bridges.size(), 1u);
+    EXPECT_EQ(bridges[0].peer.browser.pid, browser.pid());
+    EXPECT_TRUE(testing::eventually([&] { return server->bridges()[0].privateWindows.has_value(); }));
 
     // The tabs load after the extension connects.
     std::vector<BrowserWindow> windows;

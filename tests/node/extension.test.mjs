@@ -1,0 +1,230 @@
+// The companion extension's script on its own: it runs in a fresh context
+// over a stand-in for the browser's extension API (windows, tabs, navigation
+// events, the native-messaging port), and the tests read what it posts to the
+// bridge.
+//
+//   node --test extension.test.mjs
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const script = readFileSync(path.join(here, '../../browser-extension/chromium/background.js'), 'utf8');
+
+// The bridge's frames are at most this long.
+const MAX_FRAME_BYTES = 1048576;
+const encoder = new TextEncoder();
+
+function event() {
+  const listeners = [];
+  return {
+    addListener: (listener) => listeners.push(listener),
+    fire: (...args) => listeners.forEach((listener) => listener(...args)),
+    count: () => listeners.length,
+  };
+}
+
+// The browser as the script sees it: windows with tabs, whether it may see
+// private windows, and the port to the bridge.
+function browser({ windows = [], privateWindows = true } = {}) {
+  const state = { windows, privateWindows, getAll: [], updates: [], removed: [] };
+  const posted = [];
+  const port = { postMessage: (message) => posted.push(JSON.parse(JSON.stringify(message))), onMessage: event(), onDisconnect: event() };
+  const copy = (value) => JSON.parse(JSON.stringify(value));
+  const chrome = {
+    runtime: { connectNative: () => port, onStartup: event(), onInstalled: event(), lastError: undefined },
+    alarms: { create: () => {}, onAlarm: event() },
+    windows: {
+      WINDOW_ID_NONE: -1,
+      getAll: async (options) => {
+        state.getAll.push(copy(options));
+        return copy(state.windows.filter((window) => options.windowTypes.includes(window.type ?? 'normal')));
+      },
+      get: async (id) => {
+        const found = state.windows.find((window) => window.id === id);
+        if (!found) {
+          throw new Error('No window with id: ' + id);
+        }
+        return copy(found);
+      },
+      remove: (id) => {
+        state.removed.push(id);
+        if (state.closing === 'slow') {
+          return new Promise(() => {}); // the last window of a busy browser
+        }
+        return state.closing === 'fails' ? Promise.reject(new Error('Window is being dragged')) : Promise.resolve();
+      },
+      onFocusChanged: event(),
+      onRemoved: event(),
+      onCreated: event(),
+    },
+    tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event() },
+    webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event() },
+    extension: {
+      isAllowedIncognitoAccess: async () => {
+        if (state.privateWindows instanceof Error) {
+          throw state.privateWindows;
+        }
+        return state.privateWindows;
+      },
+    },
+  };
+  vm.runInNewContext(script, { chrome, TextEncoder, console, setTimeout, clearTimeout });
+
+  let nextID = 1;
+  return {
+    chrome,
+    state,
+    posted,
+    // Sends a request from the app and gives every message of its answer.
+    async ask(request) {
+      const id = request.id ?? nextID++;
+      const from = posted.length;
+      port.onMessage.fire({ id, ...request });
+      const deadline = Date.now() + 10000;
+      while (Date.now() < deadline) {
+        const answer = posted.slice(from).filter((message) => message.id === id);
+        if (answer.length > 0 && !answer.at(-1).more) {
+          return answer;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 1));
+      }
+      throw new Error('no answer to ' + JSON.stringify(request));
+    },
+  };
+}
+
+function tab(index, url, extra = {}) {
+  return { id: 100 + index, index, url, ...extra };
+}
+
+test('lists every window, popups and app windows too, one message each, then their count', async () => {
+  const opened = browser({
+    windows: [
+      { id: 1, type: 'normal', incognito: false, tabs: [tab(1, 'https://b.example/'), tab(0, 'https://a.example/')] },
+      { id: 2, type: 'popup', incognito: false, tabs: [tab(0, 'https://popup.example/')] },
+      { id: 3, type: 'app', incognito: true, focused: true, tabs: [tab(0, '', { pendingUrl: 'https://next.example/' })] },
+      { id: 4, type: 'normal', incognito: false, tabs: [] },
+    ],
+  });
+  const answer = await opened.ask({ call: 'windows' });
+  assert.deepEqual(opened.state.getAll[0].windowTypes.sort(), ['app', 'devtools', 'normal', 'panel', 'popup']);
+  // The focused window first; an address being loaded counts before it arrives.
+  assert.deepEqual(
+    answer.map((message) => message.window ?? message.windowCount),
+    [
+      { id: 3, incognito: true, tabs: ['https://next.example/'] },
+      { id: 1, incognito: false, tabs: ['https://a.example/', 'https://b.example/'] },
+      { id: 2, incognito: false, tabs: ['https://popup.example/'] },
+      { id: 4, incognito: false, tabs: [] },
+      4,
+    ],
+  );
+  assert.equal(answer.at(-1).privateWindows, true);
+  assert.ok(answer.slice(0, -1).every((message) => message.more === true));
+});
+
+test('cuts every address to 8,193 bytes and keeps each message well under a frame', async () => {
+  const long = 'https://long.example/' + 'x'.repeat(1100 * 1024);
+  const wide = 'https://wider.example/' + '\u00e9'.repeat(6000); // two bytes each
+  const tabs = [tab(0, long), tab(1, wide)];
+  for (let index = 2; index < 200; index++) {
+    tabs.push(tab(index, `https://many.example/${index}/` + 'z'.repeat(20000)));
+  }
+  const opened = browser({ windows: [{ id: 7, incognito: false, tabs }] });
+  const answer = await opened.ask({ call: 'windows' });
+  const sent = answer.slice(0, -1).flatMap((message) => message.window.tabs);
+  assert.equal(sent.length, 200);
+  assert.ok(answer.length > 3, 'a window this large goes in several messages');
+  assert.ok(answer.every((message) => message.window === undefined || message.window.id === 7));
+  assert.equal(answer.at(-1).windowCount, 1);
+  assert.equal(sent[0], long.slice(0, 8193));
+  // Never inside a character: 22 bytes of scheme and host, then whole é's.
+  assert.equal(encoder.encode(sent[1]).length, 8192);
+  assert.ok(wide.startsWith(sent[1]));
+  for (const message of answer) {
+    assert.ok(encoder.encode(JSON.stringify(message)).length < MAX_FRAME_BYTES / 2);
+  }
+});
+
+test('sends a tab to a new address only while it still shows what was read', async () => {
+  const long = 'https://long.example/' + 'y'.repeat(20000);
+  const opened = browser({
+    windows: [{ id: 5, incognito: false, tabs: [tab(0, 'https://blocked.example/'), tab(1, long)] }],
+  });
+  const page = 'http://127.0.0.1:47821/?site=blocked.example&block=Focus';
+  assert.equal((await opened.ask({ call: 'setTabURL', window: 5, tab: 0, expected: 'https://blocked.example/', url: page }))[0].done, true);
+  // The long one by the address as it was sent, cut short.
+  assert.equal((await opened.ask({ call: 'setTabURL', window: 5, tab: 1, expected: long.slice(0, 8193), url: page }))[0].done, true);
+  assert.equal((await opened.ask({ call: 'setTabURL', window: 5, tab: 0, expected: 'https://elsewhere.example/', url: page }))[0].done, false);
+  assert.deepEqual(opened.state.updates, [{ id: 100, url: page }, { id: 101, url: page }]);
+
+  const refusals = [
+    [{ call: 'setTabURL', window: 6, tab: 0, expected: '', url: page }, 'noSuchObject'],
+    [{ call: 'setTabURL', window: 5, tab: 9, expected: '', url: page }, 'noSuchObject'],
+    [{ call: 'setTabURL', window: 5, tab: 0, url: page }, 'failed'],
+    [{ call: 'setTabURL', window: '5', tab: 0, expected: '', url: page }, 'failed'],
+    [{ call: 'closeWindow', window: 6 }, 'noSuchObject'],
+    [{ call: 'evaluate', code: 'anything' }, 'failed'],
+  ];
+  for (const [request, error] of refusals) {
+    assert.equal((await opened.ask(request))[0].error, error, JSON.stringify(request));
+  }
+  assert.equal(opened.state.updates.length, 2);
+  assert.equal((await opened.ask({ call: 'closeWindow', window: 5 }))[0].done, true);
+  assert.deepEqual(opened.state.removed, [5]);
+});
+
+test('answers a close once it is under way, and its failure when it fails at once', async () => {
+  const opened = browser({ windows: [{ id: 5, incognito: true, tabs: [] }] });
+  opened.state.closing = 'slow';
+  const started = Date.now();
+  assert.equal((await opened.ask({ call: 'closeWindow', window: 5 }))[0].done, true);
+  assert.ok(Date.now() - started < 1000, 'well within the app\'s one second');
+  opened.state.closing = 'fails';
+  const answer = (await opened.ask({ call: 'closeWindow', window: 5 }))[0];
+  assert.equal(answer.error, 'failed');
+  assert.match(answer.message, /dragged/);
+});
+
+test('says whether it may see private windows', async () => {
+  for (const [allowed, said] of [[true, true], [false, false], [new Error('not in this browser'), false]]) {
+    const opened = browser({ privateWindows: allowed });
+    assert.equal((await opened.ask({ call: 'state' }))[0].privateWindows, said);
+  }
+});
+
+test('tells the app unasked when the top frame navigates or a window opens', async () => {
+  const opened = browser();
+  const { webNavigation, windows, tabs } = opened.chrome;
+  webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
+  webNavigation.onBeforeNavigate.fire({ frameId: 3, tabId: 1, url: 'https://ads.example/' });
+  // When the page arrives too: a tab sent away while its page was still on
+  // its way can end up showing it all the same.
+  webNavigation.onCommitted.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
+  webNavigation.onCommitted.fire({ frameId: 2, tabId: 1, url: 'https://ads.example/' });
+  webNavigation.onHistoryStateUpdated.fire({ frameId: 0, tabId: 1, url: 'https://a.example/next' });
+  windows.onCreated.fire({ id: 9 });
+  assert.deepEqual(opened.posted, [
+    { event: 'navigation' },
+    { event: 'navigation' },
+    { event: 'navigation' },
+    { event: 'window' },
+  ]);
+  // The tabs' own events carry whole tabs, addresses and all: not listened to.
+  assert.equal(tabs.onUpdated.count(), 0);
+});
+
+test('ignores what has no request id', async () => {
+  const opened = browser();
+  const { onMessage } = opened.chrome.runtime.connectNative();
+  for (const request of [null, 'windows', { call: 'windows' }, { id: 'one', call: 'windows' }, { id: 1.5 }]) {
+    onMessage.fire(request);
+  }
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(opened.posted, []);
+});
