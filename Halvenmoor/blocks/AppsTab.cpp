@@ -143,6 +143,13 @@ void AppsTab::showEvent(QShowEvent* event) {
     }
 }
 
+void AppsTab::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (regroupPending_) {
+        rebuild();
+    }
+}
+
 void AppsTab::reload() {
     loaded_ = true;
     apps_ = installedApps_ ? installedApps_() : std::vector<AppRule>{};
@@ -171,6 +178,7 @@ AccentSwitch* AppsTab::switchFor(const std::string& bundleID) const {
 }
 
 void AppsTab::rebuild() {
+    regroupPending_ = false;
     auto* group = new RowGroup(this);
     switches_.clear();
     const auto shown = visibleApps(apps_, block_, search_->text(), readOnly_);
@@ -179,12 +187,20 @@ void AppsTab::rebuild() {
         auto* row = new AppRow(app, i != 0, group);
         row->toggle->setChecked(isPicked(block_, app.bundleID));
         row->toggle->setEnabled(!readOnly_ && fixed_.count(app.bundleID) == 0);
-        connect(row->toggle, &AccentSwitch::toggleRequested, this, [this, app](bool on) {
-            setPicked(block_, app, on);
-            // The row moves between the groups: rebuild after this click ends.
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-            emit blockChanged();
-        });
+        connect(row->toggle, &AccentSwitch::toggleRequested, this,
+                [this, app, toggle = row->toggle](bool on) {
+                    setPicked(block_, app, on);
+                    if (underMouse()) {
+                        // Regrouped now, the list would slide another app's switch
+                        // under the pointer: the rows keep their places until it leaves.
+                        toggle->setChecked(on);
+                        regroupPending_ = true;
+                    } else {
+                        // The row moves between the groups: rebuild after this click ends.
+                        QTimer::singleShot(0, this, [this] { rebuild(); });
+                    }
+                    emit blockChanged();
+                });
         group->addRow(row);
         switches_.emplace_back(app.bundleID, row->toggle);
     }

@@ -22,7 +22,8 @@ class RowGroup;
 
 // The block editor's Apps tab: the installed apps, searchable by name, each
 // with a switch that puts it into the edited block or takes it out. The
-// block's own apps stand at the top. Apps in `fixed` (those of a locked
+// block's own apps stand at the top; an app switched under the pointer
+// keeps its place until the pointer leaves the tab. Apps in `fixed` (those of a locked
 // stored block) keep their switch on; an app of the block that isn't
 // installed isn't listed and stays in the block.
 class AppsTab : public QWidget {
@@ -62,6 +63,7 @@ class AppsTab : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     void rebuild();
@@ -72,6 +74,7 @@ class AppsTab : public QWidget {
     std::function<std::vector<AppRule>()> installedApps_;
     std::vector<AppRule> apps_;
     bool loaded_ = false;
+    bool regroupPending_ = false; // a switch changed under the pointer
     QLineEdit* search_;
     RowGroup* group_ = nullptr;
     QVBoxLayout* column_;

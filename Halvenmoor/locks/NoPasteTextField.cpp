@@ -32,8 +32,12 @@ bool isRefusedKey(const QKeyEvent* event) {
 NoPasteTextField::NoPasteTextField(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
     applyPlainFieldLook(this);
     setPlaceholderText(placeholder);
+    // What is typed is a code, in the code font; the placeholder is words,
+    // which a monospaced font would space out letter by letter (Arabic worst).
+    auto showFont = [this] { setFont(text().isEmpty() ? systemFont(13) : monospacedFont(13)); };
+    showFont();
+    connect(this, &QLineEdit::textChanged, this, showFont);
     // A text to copy is read left to right in every language.
-    setFont(monospacedFont(13));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAcceptDrops(false);

@@ -13,7 +13,7 @@ namespace halvenmoor {
 // character at once), nothing copied or cut out of it, and nothing undone.
 // Any single change that adds more than one character is put back, whatever
 // its source. Its text is left to right in a monospaced font whatever the
-// app's language.
+// app's language; its placeholder is in the font of the words around it.
 class NoPasteTextField : public QLineEdit {
     Q_OBJECT
 

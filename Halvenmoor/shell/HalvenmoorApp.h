@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "Halvenmoor/sessions/SessionViewServices.h"
+#include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/shell/AppDelegate.h"
 
 namespace halvenmoor {
@@ -55,6 +56,8 @@ class HalvenmoorApp : public QObject {
     QWidget* makeHomeView(RootView& root);
     NowView* makeNowView(QWidget* parent);
     SessionViewServices sessionViewServices();
+    // What the settings page is made of.
+    SettingsServices settingsServices();
     // What the browser views of every window show, following the blocker.
     BrowserViewSource& browserViews();
 

@@ -2,6 +2,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/shell/TerminationHandler.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
@@ -11,6 +12,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), quitAction_(addQu
     setWindowTitle(QString());
     setAutoFillBackground(true);
     followLookAndLanguage(this, [this] { applyBackground(); });
+}
+
+QSize MainWindow::defaultSize() {
+    // Home at its fullest common sight: a running session, three blocks,
+    // four browsers with a warning, and the week. Arabic lines stand taller.
+    return AppLanguage::snapshot() == AppLanguage::Choice::arabic ? QSize(1000, 1100) : QSize(1000, 980);
 }
 
 void MainWindow::setContent(QWidget* content) {

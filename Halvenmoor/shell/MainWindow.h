@@ -17,6 +17,11 @@ class MainWindow : public QMainWindow {
   public:
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // The size a main window opens at: Home whole (its status card, the
+    // active blocks beside the browsers and the week's figures) in the
+    // current language, whose lines may stand taller.
+    static QSize defaultSize();
+
     // The window takes the content; the previous one is deleted.
     void setContent(QWidget* content);
     QWidget* content() const { return centralWidget(); }

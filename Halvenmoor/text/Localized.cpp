@@ -53,7 +53,37 @@ const TextTable* cachedTable(AppLanguage::Choice language, const QString& table)
     return it->second ? &*it->second : nullptr;
 }
 
+std::mutex& observerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+MissingTextObserver& missingTextObserver() {
+    static MissingTextObserver observer;
+    return observer;
+}
+
+void reportMissing(const TextTable* table, const QString& key, AppLanguage::Choice language,
+                   const QString& tableName) {
+    if (table != nullptr && table->find(key) != nullptr) {
+        return;
+    }
+    MissingTextObserver observer;
+    {
+        const std::lock_guard lock(observerMutex());
+        observer = missingTextObserver();
+    }
+    if (observer) {
+        observer(key, language, tableName);
+    }
+}
+
 } // namespace
+
+void setMissingTextObserver(MissingTextObserver observer) {
+    const std::lock_guard lock(observerMutex());
+    missingTextObserver() = std::move(observer);
+}
 
 std::optional<TextTable> loadTextTable(const std::filesystem::path& resources, AppLanguage::Choice language,
                                        const QString& table) {
@@ -76,7 +106,9 @@ QString localizedIn(const TextTable* table, AppLanguage::Choice language, const 
 
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments, const QString& table) {
     const AppLanguage::Choice language = AppLanguage::snapshot();
-    return localizedIn(cachedTable(language, table), language, key,
+    const TextTable* texts = cachedTable(language, table);
+    reportMissing(texts, key, language, table);
+    return localizedIn(texts, language, key,
                        std::span<const TextArgument>(arguments.begin(), arguments.size()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -22,6 +23,14 @@ namespace halvenmoor {
 // filled in. Callable from any thread.
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments = {},
                   const QString& table = QString());
+
+// Told of each key that `localized` didn't find in its table: the key, the
+// language and the table's name (empty for the default table). Called on
+// the thread of the lookup. None is set in the app; tests set one to catch
+// a text that a table lacks.
+using MissingTextObserver =
+    std::function<void(const QString& key, AppLanguage::Choice language, const QString& table)>;
+void setMissingTextObserver(MissingTextObserver observer);
 
 // The name of the table of wordings that differ from their keys.
 QString linuxTable();

@@ -62,7 +62,7 @@ void AccentSwitch::paintEvent(QPaintEvent*) {
     const QRectF track((width() - w) / 2, (height() - h) / 2, w, h);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    painter.setOpacity(controlOpacity(*this));
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.16));
     painter.drawPath(capsule(track));

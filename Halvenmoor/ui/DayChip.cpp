@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
@@ -18,6 +19,7 @@ DayChip::DayChip(const QString& symbol, const QString& name, PaletteColor unchos
 void DayChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(controlOpacity(*this));
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? color(PaletteColor::accent) : color(unchosenFill_, 0.06));
     painter.drawEllipse(QRectF(rect()));

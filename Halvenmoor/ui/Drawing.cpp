@@ -66,6 +66,10 @@ void drawRowDivider(QPainter& painter, const QWidget& row) {
     painter.fillRect(line, color(PaletteColor::contrast, 0.06));
 }
 
+qreal controlOpacity(const QWidget& control) {
+    return control.isEnabled() ? 1.0 : 0.5;
+}
+
 void followLookAndLanguage(QWidget* widget, const std::function<void()>& refresh) {
     refresh();
     QObject::connect(&AppAppearance::shared(), &AppAppearance::currentChanged, widget,

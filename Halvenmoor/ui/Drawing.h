@@ -28,6 +28,10 @@ void fillWithBorder(QPainter& painter, const QRectF& rect, qreal radius, const Q
 // inside the row's leading edge to its trailing edge, over its top.
 void drawRowDivider(QPainter& painter, const QWidget& row);
 
+// The opacity a shared control is drawn at: whole while enabled, half while
+// disabled, so that a control that won't react never looks as if it would.
+qreal controlOpacity(const QWidget& control);
+
 // Runs `refresh` now and again whenever the appearance or the language
 // changes, for as long as `widget` lives.
 void followLookAndLanguage(QWidget* widget, const std::function<void()>& refresh);

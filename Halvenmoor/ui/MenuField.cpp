@@ -57,6 +57,7 @@ void MenuField::openMenu() {
 
 void MenuField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(controlOpacity(*this));
     fillWithBorder(painter, QRectF(rect()), 9, color(PaletteColor::contrast, isDown() ? 0.1 : 0.06),
                    Qt::transparent);
     const bool rtl = isRightToLeft();

@@ -26,6 +26,7 @@ QSize Pill::sizeHint() const {
 void Pill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(controlOpacity(*this));
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.06));
     painter.drawPath(capsule(QRectF(rect())));

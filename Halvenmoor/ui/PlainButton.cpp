@@ -39,9 +39,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
     if (isDown()) {
         ink.setAlphaF(ink.alphaF() * 0.6);
     }
-    if (!isEnabled()) {
-        ink.setAlphaF(ink.alphaF() * 0.5);
-    }
+    painter.setOpacity(controlOpacity(*this));
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(

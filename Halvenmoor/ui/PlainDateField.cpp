@@ -1,10 +1,12 @@
 #include "Halvenmoor/ui/PlainDateField.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTextLayout>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
@@ -104,6 +106,37 @@ void PlainDateField::refresh() {
     showDate();
 }
 
+QSize PlainDateField::sizeHint() const {
+    QSize size = QDateTimeEdit::sizeHint();
+    if (lowered_ > 0) {
+        // The whole line, however tall its script makes it, below the room
+        // the text was lowered by.
+        const QFontMetrics metrics(font());
+        const int line = std::max(metrics.boundingRect(text()).height(), metrics.height());
+        size.setHeight(std::max(size.height(), line + 2 * lowered_));
+    }
+    return size;
+}
+
+// A line edit sets its text on the baseline of its font's first family; a
+// line with Arabic in it is taller (the Arabic family reaches higher), and a
+// label centres that taller line, so its text sits lower. The text margin
+// lowers the field's text by as much: a centred line edit moves its text by
+// half its top margin.
+void PlainDateField::lowerText() {
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int lowered = std::max(0, qRound(line.ascent() - QFontMetricsF(font()).ascent()));
+    if (lowered == lowered_) {
+        return;
+    }
+    lowered_ = lowered;
+    lineEdit()->setTextMargins(0, 2 * lowered_, 0, 0);
+    updateGeometry();
+}
+
 Qt::LayoutDirection PlainDateField::textDirection() const {
     return lineEdit() != nullptr ? lineEdit()->layoutDirection() : layoutDirection();
 }
@@ -115,6 +148,7 @@ void PlainDateField::showDate() {
         setDateTime(wanted);
         updating_ = false;
     }
+    lowerText();
 }
 
 } // namespace halvenmoor

@@ -10,7 +10,8 @@
 namespace halvenmoor {
 
 // An editable date and/or time drawn as plain text: no frame, no buttons, no
-// calendar; 13 points, medium, never wider than its text. With `timeOnly` it
+// calendar; 13 points, medium, never wider than its text. Its text sits
+// where a label of the same text in the same row would. With `timeOnly` it
 // edits hour and minute, with `dateOnly` the date, else both (with both set,
 // the fields follow `timeOnly` and the locale and direction `dateOnly`). A
 // date-only field writes in the "en_001" locale and always left to right;
@@ -35,6 +36,9 @@ class PlainDateField : public QDateTimeEdit {
     // Applies the current look, locale, direction and range again.
     void refresh();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
   signals:
     // The user edited the date.
     void dateEdited(halvenmoor::Date date);
@@ -44,12 +48,14 @@ class PlainDateField : public QDateTimeEdit {
 
   private:
     void showDate();
+    void lowerText();
 
     Date date_;
     bool timeOnly_;
     bool dateOnly_;
     std::optional<ClosedRange<Date>> range_;
     bool updating_ = false;
+    int lowered_ = 0; // how far the text sits below where the line edit puts it
 };
 
 } // namespace halvenmoor

@@ -35,15 +35,12 @@ QSize SheetButton::sizeHint() const {
 }
 
 void SheetButton::paintEvent(QPaintEvent*) {
-    QColor text = color(PaletteColor::ink);
+    // Disabled, either role looks the same: faint text on the hairline fill.
+    QColor text = color(isEnabled() ? PaletteColor::ink : PaletteColor::inkFaint);
     QColor fill = color(PaletteColor::contrast, 0.07);
-    if (prominent_) {
-        if (isEnabled()) {
-            text = Qt::white;
-            fill = color(PaletteColor::accent);
-        } else {
-            text = color(PaletteColor::inkFaint);
-        }
+    if (prominent_ && isEnabled()) {
+        text = Qt::white;
+        fill = color(PaletteColor::accent);
     }
     if (isDown()) {
         fill = fill.darker(110);

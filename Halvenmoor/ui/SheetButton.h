@@ -7,6 +7,7 @@
 namespace halvenmoor {
 
 // A compact button of a sheet; `prominent` marks the affirmative one.
+// Disabled, it shows faint text on the hairline fill, whatever its role.
 class SheetButton : public QAbstractButton {
     Q_OBJECT
 

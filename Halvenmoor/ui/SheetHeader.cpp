@@ -26,6 +26,7 @@ SheetCloseButton::SheetCloseButton(QWidget* parent) : QAbstractButton(parent) {
 void SheetCloseButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(controlOpacity(*this));
     painter.setPen(Qt::NoPen);
     painter.setBrush(color(PaletteColor::contrast, isDown() ? 0.12 : 0.06));
     painter.drawEllipse(QRectF(rect()));

@@ -44,23 +44,21 @@ HALVENMOOR_REFUSAL(safeSearchOff,
                    addAndTighten("Claude can only add and tighten, so it can't switch SafeSearch off."))
 HALVENMOOR_REFUSAL(otherLock, ControlRefusal("From chat, a lock is a timer, a time range, until restart or a "
                                              "place. Set other kinds in the Halven Moor app."))
-HALVENMOOR_REFUSAL(
-    noBootID,
-    ControlRefusal(
-        "Couldn't read this Mac's restart, so a restart lock can't be set. Do that in the Halven Moor app."))
+HALVENMOOR_REFUSAL(noBootID, ControlRefusal("Couldn't read this computer's restart, so a restart lock can't "
+                                            "be set. Do that in the Halven Moor app."))
 HALVENMOOR_REFUSAL(placesUnreadable,
                    ControlRefusal("Halven Moor can't read its saved places right now, so a place lock can't "
                                   "be set. Do that in the Halven Moor app."))
 HALVENMOOR_REFUSAL(locationOff,
                    ControlRefusal("Halven Moor isn't allowed to use Location, so a place lock can't tell "
-                                  "where the Mac is. Allow Location in the Halven Moor app first."))
+                                  "where the computer is. Allow Location in the Halven Moor app first."))
 HALVENMOOR_REFUSAL(noPlaces, ControlRefusal("No places are saved yet. Add one in the Halven Moor app (a "
                                             "block's Lock \u2192 At a place), then try again."))
 HALVENMOOR_REFUSAL(changeBlock,
                    addAndTighten("Claude can only add and tighten, so it can't change that about a block."))
 HALVENMOOR_REFUSAL(openLimit, ControlRefusal("Claude can't set or use a block's opens, since they let it "
                                              "through. Do that in the Halven Moor app."))
-HALVENMOOR_REFUSAL(freeze, ControlRefusal("Freezing the Mac is set in the Halven Moor app."))
+HALVENMOOR_REFUSAL(freeze, ControlRefusal("Freezing the computer is set in the Halven Moor app."))
 HALVENMOOR_REFUSAL(
     alreadyLocked,
     ControlRefusal(
@@ -91,7 +89,7 @@ HALVENMOOR_REFUSAL(
 HALVENMOOR_REFUSAL(
     noBrowser,
     ControlRefusal("No browser is connected to Halven Moor, so a lock on websites would close every browser "
-                   "on this Mac. Connect a browser on Home in the Halven Moor app first."))
+                   "on this computer. Connect a browser on Home in the Halven Moor app first."))
 
 #undef HALVENMOOR_REFUSAL
 
@@ -115,7 +113,7 @@ ControlRefusal ControlRefusal::scheduleDue(std::string_view blockName, std::stri
 }
 
 ControlRefusal ControlRefusal::protectedApp(std::string_view appName) {
-    return ControlRefusal(std::string(appName) + " can't be blocked: the Mac or Halven Moor needs it.");
+    return ControlRefusal(std::string(appName) + " can't be blocked: the computer or Halven Moor needs it.");
 }
 
 ControlRefusal ControlRefusal::notSite(std::string_view entry) {

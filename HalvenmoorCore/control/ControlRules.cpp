@@ -285,7 +285,7 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
 
 ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
                                       const std::vector<AppRule>& installed) const {
-    static const std::string notInstalled = "Not an app on this Mac. See list_installed_apps.";
+    static const std::string notInstalled = "Not an app on this computer. See list_installed_apps.";
     Apps result;
     for (const std::string& typed : entries) {
         const std::string entry(trimmedWhitespace(typed));

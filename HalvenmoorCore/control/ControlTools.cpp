@@ -71,7 +71,7 @@ constexpr std::string_view toolListText = R"json([
    "tier": {"type": "string", "enum": ["gentle", "firm"], "description": "Default firm."}},
   "required": ["block", "minutes"], "additionalProperties": false}},
 {"name": "list_installed_apps",
- "description": "Apps on this Mac a block can hold, with bundle ids. Read-only.",
+ "description": "Apps on this computer a block can hold, with bundle ids. Read-only.",
  "inputSchema": {"type": "object", "properties": {
    "query": {"type": "string", "description": "Only names or bundle ids containing this."}},
   "additionalProperties": false}}

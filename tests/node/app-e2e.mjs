@@ -5,10 +5,14 @@
 //
 //   node app-e2e.mjs <path to halvenmoor-mcp>
 //
-// The Halvenmoor executable must sit beside halvenmoor-mcp.
+// The Halvenmoor executable must sit beside halvenmoor-mcp. The test runs in a
+// process view of its own (tests/support/own-process-view, as ctest runs it),
+// so the app sees only what the test started, never the user's browsers.
 
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -20,6 +24,28 @@ const [connector] = process.argv.slice(2);
 if (!connector) {
   console.error('usage: node app-e2e.mjs <halvenmoor-mcp>');
   process.exit(2);
+}
+
+// Why the app started here could see processes this test didn't start; null
+// when it can't.
+function processViewProblem() {
+  if (process.env.HALVENMOOR_PROCESS_VIEW_ERROR) {
+    return process.env.HALVENMOOR_PROCESS_VIEW_ERROR;
+  }
+  let view;
+  try {
+    view = readlinkSync('/proc/self/ns/pid');
+  } catch (error) {
+    return `its PID namespace can't be read (${error.message})`;
+  }
+  return process.env.HALVENMOOR_PROCESS_VIEW === view
+    ? null
+    : 'not in a process view of its own; run it through ctest or tests/support/own-process-view';
+}
+const problem = processViewProblem();
+if (problem) {
+  console.error(`app-e2e: the app under test would see every process of this user: ${problem}`);
+  process.exit(1);
 }
 
 const ask = 'Claude can only add and tighten, so it can\'t ';
@@ -39,7 +65,10 @@ const refusals = {
 };
 
 // A private home: data, settings, runtime folder, and the apps the app can
-// find there (an editor, and a browser the user connected earlier).
+// find there (an editor, and a browser the user connected earlier). The app
+// sees every browser that runs under this user, and a running browser
+// without the bridge counts as not connected: the browser is one that no
+// test here runs (they run Debian's Chromium), so it stays connected.
 const home = mkdtempSync(path.join(tmpdir(), 'hm-app-e2e-'));
 const data = path.join(home, 'data');
 const appData = path.join(data, 'Halvenmoor');
@@ -74,10 +103,10 @@ before(() => {
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   chmodSync(env.XDG_RUNTIME_DIR, 0o700);
   writeFileSync(path.join(data, 'applications', 'org.example.Editor.desktop'), desktopEntry('Editor'));
-  writeFileSync(path.join(data, 'applications', 'chromium.desktop'), desktopEntry('Chromium',
+  writeFileSync(path.join(data, 'applications', 'brave-browser.desktop'), desktopEntry('Brave',
     'MimeType=text/html;x-scheme-handler/https;x-scheme-handler/http;\nCategories=Network;WebBrowser;\n'));
   writeFileSync(path.join(home, 'config', 'Halvenmoor', 'Halvenmoor.conf'),
-    '[General]\nbrowserConnected.org.chromium.Chromium=true\n');
+    '[General]\nbrowserConnected.com.brave.Browser=true\n');
 });
 
 // The app the connector started: the process whose home is ours.
@@ -171,14 +200,20 @@ test('chat looks, adds and tightens through the real app, and can loosen nothing
     const id = madeReport.block.id;
 
     const added = await call(client, 'add_to_block', {
-      block: 'evening', sites: ['example.net', 'example.com', 'not a site'], safe_search: true,
+      block: 'evening', sites: ['example.net', 'example.com', 'not a site'], apps: ['Finder', 'Nowhere'],
+      safe_search: true,
     });
     assert.equal(added.ok, true, added.text);
     const [addedSentence, addedReport] = sentenceAndJSON(added.text);
-    assert.equal(addedSentence, 'Added 2 to \u201CEvening\u201D; 1 couldn\'t be added.');
+    assert.equal(addedSentence, 'Added 2 to \u201CEvening\u201D; 3 couldn\'t be added.');
     assert.deepEqual(addedReport.added, ['example.net', 'SafeSearch']);
     assert.deepEqual(addedReport.already_there, ['example.com']);
-    assert.equal(addedReport.rejected.length, 1);
+    assert.equal(addedReport.rejected.length, 3);
+    // The machine is "this computer", as in the app's own texts.
+    assert.deepEqual(addedReport.rejected.slice(1), [
+      { entry: 'Finder', reason: 'Finder can\'t be blocked: the computer or Halven Moor needs it.' },
+      { entry: 'Nowhere', reason: 'Not an app on this computer. See list_installed_apps.' },
+    ]);
     assert.equal(addedReport.block.site_count, 3);
 
     const on = await call(client, 'turn_on_block', { block: id });

@@ -1,9 +1,13 @@
 #include "Halvenmoor/blocks/AppsTab.h"
 
+#include <QTest>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -93,6 +97,47 @@ TEST(AppsTab, TheLockedBlocksAppsStayOnAndNewOnesCanGo) {
     chat->click();
     EXPECT_FALSE(AppsTab::isPicked(block, "org.example.Chat"));
     EXPECT_EQ(block.apps, (std::vector<AppRule>{installed[2]}));
+}
+
+// Where the switch of an app stands in the tab.
+int rowOf(const AppsTab& tab, const char* bundleID) {
+    const AccentSwitch* toggle = tab.switchFor(bundleID);
+    return toggle != nullptr ? toggle->mapTo(&tab, QPoint()).y() : -1;
+}
+
+TEST(AppsTab, AnAppSwitchedUnderThePointerKeepsItsPlaceUntilThePointerLeaves) {
+    Block block;
+    QWidget window;
+    window.resize(400, 400);
+    auto* column = new QVBoxLayout(&window);
+    auto* tab = new AppsTab(block, false, {}, [] { return installed; });
+    column->addWidget(tab);
+    column->addStretch(1);
+    column->addWidget(new QWidget);
+    window.show();
+    tab->reload();
+    ASSERT_TRUE(test::waitForLayout(window));
+    const int atlas = rowOf(*tab, "org.example.Atlas");
+    const int mail = rowOf(*tab, "org.example.Mail");
+    ASSERT_LT(atlas, mail);
+
+    AccentSwitch* toggle = tab->switchFor("org.example.Mail");
+    const QPoint middle = toggle->rect().center();
+    QTest::mouseMove(toggle, middle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->underMouse(); }, 10000));
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(AppsTab::isPicked(block, "org.example.Mail"));
+    ASSERT_TRUE(test::waitForLayout(window));
+    // Under the pointer stands the switch just clicked, now on.
+    EXPECT_EQ(tab->switchFor("org.example.Mail"), toggle);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(rowOf(*tab, "org.example.Mail"), mail);
+
+    // Out of the tab, the block's own apps go to the top.
+    QTest::mouseMove(&window, QPoint(200, 395));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*tab, "org.example.Mail") == atlas; }, 10000));
+    EXPECT_TRUE(tab->switchFor("org.example.Mail")->isChecked());
+    EXPECT_GT(rowOf(*tab, "org.example.Atlas"), atlas);
 }
 
 } // namespace

@@ -148,5 +148,13 @@ TEST(BlockRowLookTest, TheSwitchAndTheLockControlFollowSessionAndLock) {
     EXPECT_EQ(blockRowLook(Block{}, {}).lockTitle, QStringLiteral("Unlocked"));
 }
 
+// A block is feminine in Arabic (قائمة حظر): locked and unlocked agree.
+TEST(BlockRowLookTest, ArabicLockedAndUnlockedAgreeInGender) {
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QString locked = blockRowLook(Block{}, {.isLocked = true}).lockTitle;
+    EXPECT_EQ(locked, QStringLiteral("مقفلة"));
+    EXPECT_EQ(blockRowLook(Block{}, {}).lockTitle, QStringLiteral("غير ") + locked);
+}
+
 } // namespace
 } // namespace halvenmoor

@@ -15,6 +15,7 @@
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/locks/LockSheetTestSupport.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -123,6 +124,17 @@ TEST_F(LockSheetTest, ARefusedLockShowsTheRedLineAndTheSettingsPathSavesWithoutA
     EXPECT_EQ(settings->confirmation(), nullptr);
     EXPECT_EQ(handed, BlockLock::delay(300));
     EXPECT_EQ(settings->result(), QDialog::Accepted);
+}
+
+// "None (lock)" only tells the tables which "None" is meant.
+TEST_F(LockSheetTest, TheKindsAreNamedWithoutTheirKeysContext) {
+    const Block block = fixture.add("Focus");
+    auto sheet = open(block);
+    EXPECT_EQ(sheet->kindButton(LockKind::none)->text(), QStringLiteral("None"));
+    EXPECT_EQ(sheet->kindButton(LockKind::timeRange)->text(), QStringLiteral("Time Range"));
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    sheet = open(block);
+    EXPECT_EQ(sheet->kindButton(LockKind::none)->text(), QStringLiteral("بلا"));
 }
 
 TEST_F(LockSheetTest, TheSheetOpensOnTheLockInForce) {

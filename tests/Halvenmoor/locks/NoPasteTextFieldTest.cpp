@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/locks/LeaveWatcher.h"
+#include "Halvenmoor/look/Typography.h"
 
 namespace halvenmoor {
 namespace {
@@ -68,6 +69,18 @@ TEST_F(NoPasteTextFieldWidgetTest, TakesTypingKeyByKeyAndAClearFromOutside) {
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(field->typed(), QString());
     EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+}
+
+// A monospaced font spaces the placeholder's words out letter by letter.
+TEST_F(NoPasteTextFieldWidgetTest, ThePlaceholderIsInTheWordsFontAndTheTypingInTheCodeFont) {
+    const QStringList words = systemFont(13).families();
+    const QStringList code = monospacedFont(13).families();
+    ASSERT_NE(words, code);
+    EXPECT_EQ(field->font().families(), words);
+    QTest::keyClicks(field, QStringLiteral("k"));
+    EXPECT_EQ(field->font().families(), code);
+    field->setTyped(QString());
+    EXPECT_EQ(field->font().families(), words);
 }
 
 TEST_F(NoPasteTextFieldWidgetTest, RefusesEveryPasteRoute) {

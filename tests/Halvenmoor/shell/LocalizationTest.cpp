@@ -223,7 +223,11 @@ TEST(TextTablesTest, TheArabicTableTranslatesEveryKeyWithTheSameArguments) {
             check(entry.plural.at(QStringLiteral("other")), "en");
             EXPECT_EQ(entry.plural.at(QStringLiteral("other")), key);
         } else {
-            EXPECT_EQ(entry.text, key);
+            // The English wording is its key, or the key without the context
+            // in brackets that tells one sense of a word from another
+            // ("None (lock)" is "None").
+            static const QRegularExpression context(QStringLiteral(" \\([^()]+\\)$"));
+            EXPECT_TRUE(entry.text == key || entry.text == QString(key).remove(context)) << key.toStdString();
         }
     }
 }
@@ -272,6 +276,39 @@ TEST(LocalizedTest, FollowsTheChosenLanguage) {
     EXPECT_EQ(uppercasedUnlessArabic(QStringLiteral("Settings")), QStringLiteral("SETTINGS"));
 }
 
+TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
+    std::vector<std::tuple<QString, Choice, QString>> missed;
+    setMissingTextObserver([&](const QString& key, Choice language, const QString& table) {
+        missed.emplace_back(key, language, table);
+    });
+    localized(QStringLiteral("Settings"));
+    localized(QStringLiteral("Locked until this Mac restarts.")); // found in the Linux wordings
+    localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists"));
+    localized(QStringLiteral("A key of no table"), {}, QStringLiteral("Lists"));
+    {
+        test::LanguageScope arabic(Choice::arabic);
+        localized(QStringLiteral("A key of no table %lld"), {3});
+    }
+    setMissingTextObserver({});
+    localized(QStringLiteral("A key of no table"));
+    const std::vector<std::tuple<QString, Choice, QString>> expected{
+        {QStringLiteral("A key of no table"), Choice::english, QStringLiteral("Lists")},
+        {QStringLiteral("A key of no table %lld"), Choice::arabic, QString()}};
+    EXPECT_EQ(missed, expected);
+}
+
+// What is locked is a block (قائمة حظر) or the settings (الإعدادات), both
+// feminine in Arabic: every word about it agrees.
+TEST(LocalizedTest, ArabicSpeaksOfWhatIsLockedAsFeminine) {
+    test::LanguageScope arabic(Choice::arabic);
+    for (const char* key :
+         {"Locked", "Unlocked", "Keep it locked", "Locked until", "Locked only during these hours.",
+          "Locked only while you're there.", "Blocked and locked only while you're there.",
+          "Locked until this Mac restarts."}) {
+        EXPECT_TRUE(localized(QString::fromUtf8(key)).contains(QStringLiteral("مقفلة"))) << key;
+    }
+}
+
 // Wordings that name another system's menus keep their keys; the caller
 // asks by the key and gets this system's wording in either language.
 TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
@@ -290,10 +327,16 @@ TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
         EXPECT_EQ(placeholders(translated->text), placeholders(key)) << key.toStdString();
         EXPECT_EQ(placeholders(pair.second.text), placeholders(key)) << key.toStdString();
     }
+    // A key that names a Mac is shown only through its Linux wording, so the
+    // app, like the connector, says "this computer".
+    static const QRegularExpression mac(QStringLiteral("\\bMac\\b"));
+    for (const auto& pair : main->entries()) {
+        EXPECT_FALSE(pair.first.contains(mac)) << pair.first.toStdString();
+    }
     const QString key = QStringLiteral("Locked until this Mac restarts.");
     EXPECT_EQ(localized(key), QStringLiteral("Locked until this computer restarts."));
     test::LanguageScope inArabic(Choice::arabic);
-    EXPECT_EQ(localized(key), QStringLiteral("مقفل حتى يُعاد تشغيل هذا الحاسوب."));
+    EXPECT_EQ(localized(key), QStringLiteral("مقفلة حتى يُعاد تشغيل هذا الحاسوب."));
 }
 
 TEST(LocalizedTest, ALanguageWithoutItsOwnTableReadsTheEnglishOne) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,15 +8,21 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/DayChip.h"
+#include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"
+#include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PlainDateField.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/Shield.h"
+#include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -112,6 +119,44 @@ TEST_F(ControlsTest, ADisabledPrimaryButtonIgnoresClicks) {
     EXPECT_EQ(pressed, 1);
 }
 
+QImage pictureOf(QWidget& widget) {
+    widget.resize(widget.sizeHint());
+    return widget.grab().toImage();
+}
+
+// A button that won't react must not look as if it would.
+TEST_F(ControlsTest, EverySharedButtonLooksDisabledWhenItIs) {
+    const std::vector<std::pair<const char*, std::function<QAbstractButton*()>>> buttons{
+        {"sheet button", [] { return new SheetButton(QStringLiteral("Save"), false, true, {}); }},
+        {"prominent sheet button", [] { return new SheetButton(QStringLiteral("Save"), true, true, {}); }},
+        {"primary button", [] { return new PrimaryButton(QStringLiteral("Start"), true, {}); }},
+        {"plain button",
+         [] { return new PlainButton(QStringLiteral("Change…"), systemFont(13), PaletteColor::accent); }},
+        {"close button", [] { return new SheetCloseButton; }},
+        {"pill", [] { return new Pill(QStringLiteral("25m")); }},
+        {"menu field", [] { return new MenuField(QStringLiteral("Work"), std::nullopt, nullptr); }},
+        {"day chip",
+         [] { return new DayChip(QStringLiteral("M"), QStringLiteral("Monday"), PaletteColor::contrast); }},
+        {"switch", [] { return new AccentSwitch(true); }},
+    };
+    for (const auto& [name, make] : buttons) {
+        for (const bool checked : {false, true}) {
+            std::unique_ptr<QAbstractButton> button(make());
+            if (checked && !button->isCheckable()) {
+                continue;
+            }
+            button->setChecked(checked);
+            const QImage enabled = pictureOf(*button);
+            button->setEnabled(false);
+            EXPECT_NE(pictureOf(*button), enabled) << name << (checked ? ", checked" : "");
+        }
+    }
+    // A disabled sheet button looks the same whatever its role.
+    SheetButton plain(QStringLiteral("Save"), false, false, {});
+    SheetButton prominent(QStringLiteral("Save"), true, false, {});
+    EXPECT_EQ(pictureOf(plain), pictureOf(prominent));
+}
+
 TEST_F(ControlsTest, AMenuFieldWithAnEmptyIconKeepsItsSpace) {
     MenuField without(QStringLiteral("Work"), std::nullopt, nullptr);
     MenuField empty(QStringLiteral("Work"), QIcon(), nullptr);
@@ -149,6 +194,49 @@ TEST_F(ControlsTest, ADateFieldForDatesAlwaysRunsLeftToRight) {
     EXPECT_EQ(dateOnly->minimumDateTime().toSecsSinceEpoch(), 1709649000 - 60);
     dateOnly->setRange(std::nullopt);
     EXPECT_LT(dateOnly->minimumDateTime().date().year(), 1800);
+}
+
+// The first and last rows of `area` that hold ink: pixels well off the
+// colour of its top left corner.
+std::pair<int, int> inkRows(const QImage& image, const QRect& area) {
+    const int background = qGray(image.pixel(area.topLeft()));
+    std::pair<int, int> rows{-1, -1};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(qGray(image.pixel(x, y)) - background) > 60) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// A row of a form centres its label and its field: the field's text has to
+// sit where the label's would, also when Arabic makes the line taller.
+TEST_F(ControlsTest, ATimeFieldsTextSitsWhereALabelOfTheSameTextWould) {
+    for (const auto language : AppLanguage::allChoices) {
+        test::LanguageScope scope(language);
+        QWidget window;
+        window.setLayoutDirection(QApplication::layoutDirection());
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, color(PaletteColor::canvas));
+        window.setPalette(palette);
+        auto* field = new PlainDateField(Date::fromUnix(1709649000), true, false, std::nullopt);
+        auto* row = new FormRow(field->text(), false, field, &window);
+        row->resize(400, 44);
+        window.resize(400, 44);
+        window.show();
+        ASSERT_TRUE(test::waitForLayout(window));
+        const QImage picture = window.grab().toImage();
+        const auto label = inkRows(picture, row->label()->geometry());
+        const auto text = inkRows(picture, field->geometry());
+        ASSERT_GE(label.first, 0);
+        EXPECT_NEAR(text.first, label.first, 1) << field->text().toStdString();
+        EXPECT_NEAR(text.second, label.second, 1) << field->text().toStdString();
+    }
 }
 
 TEST_F(ControlsTest, AFieldInAViewOfTheOtherDirectionAlignsToItsTrailingEdge) {

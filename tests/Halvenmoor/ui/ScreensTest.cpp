@@ -1,14 +1,16 @@
 // Pictures of the shell for a person to look at: the main window on every
 // section, the tray's panel and picture, and the shared controls, in English
-// and Arabic, dark and light. They land in <build>/screens, or in
-// $HALVENMOOR_SCREENS when set.
+// and Arabic, dark and light.
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,7 @@
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/sessions/SessionRing.h"
+#include "Halvenmoor/shell/LockSheetPlaces.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
@@ -80,6 +83,7 @@
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/Berlin.h"
@@ -88,49 +92,10 @@
 namespace halvenmoor {
 namespace {
 
-QDir screensFolder() {
-    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
-    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
-                                     : QString::fromLocal8Bit(configured));
-    folder.mkpath(QStringLiteral("."));
-    return folder;
-}
+using test::allLooks;
+using test::Look;
 
-struct Look {
-    AppLanguage::Choice language;
-    AppAppearance::Choice appearance;
-    QString name() const {
-        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
-    }
-};
-
-std::vector<Look> allLooks() {
-    std::vector<Look> looks;
-    for (const auto language : AppLanguage::allChoices) {
-        for (const auto appearance : AppAppearance::allChoices) {
-            looks.push_back({language, appearance});
-        }
-    }
-    return looks;
-}
-
-class ScreensTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        setAnimationsEnabled(false);
-        installAppLook();
-    }
-    static void TearDownTestSuite() { setAnimationsEnabled(true); }
-
-    // Saves a picture of a widget; fails when it came out blank.
-    static void save(QWidget& widget, const QString& name) {
-        QCoreApplication::processEvents();
-        const QPixmap picture = widget.grab();
-        ASSERT_FALSE(picture.isNull()) << name.toStdString();
-        ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png"))))
-            << name.toStdString();
-    }
-};
+class ScreensTest : public test::ScreenTest {};
 
 Block sampleBlock(const char* name, bool empty) {
     Block block;
@@ -285,7 +250,7 @@ TEST_F(ScreensTest, TrayPanelAndPicture) {
         }
     }
     painter.end();
-    ASSERT_TRUE(strip.save(screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+    ASSERT_TRUE(strip.save(test::screensFolder().filePath(QStringLiteral("tray-icons.png"))));
 }
 
 // The block editor on each tab, and a locked block's editor with its banner.
@@ -405,6 +370,7 @@ QWidget* controlsGallery() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Cancel")), false, true, [] {}));
+    buttons->addWidget(new SheetButton(localized(QStringLiteral("Export…")), false, false, [] {}));
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, true, [] {}));
     buttons->addWidget(new SheetButton(localized(QStringLiteral("Turn on")), true, false, [] {}));
     auto* small = new AccentSwitch(true);
@@ -585,7 +551,29 @@ TEST_F(ScreensTest, UnlockSheetOfEveryKind) {
     }
 }
 
+// A places store with two saved places, the second where the computer is.
+struct TwoPlaces {
+    TwoPlaces() {
+        PlacesStore::Services services;
+        services.secrets = &secrets;
+        services.location =
+            std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+        store = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
+        for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
+            std::optional<std::optional<Uuid>> added;
+            store->add(QString::fromUtf8(name), latitude, 13.405, 250,
+                       [&](std::optional<Uuid> id) { added = id; });
+            EXPECT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        }
+        store->takeFix(LocationFix{52.5230, 13.405, 30, Date::now()});
+    }
+    QTemporaryDir folder;
+    test::MemorySecrets secrets;
+    std::unique_ptr<PlacesStore> store;
+};
+
 TEST_F(ScreensTest, LockSheetOfEveryKind) {
+    TwoPlaces places;
     for (const Look& look : allLooks()) {
         test::LanguageScope language(look.language);
         test::AppearanceScope appearance(look.appearance);
@@ -599,7 +587,7 @@ TEST_F(ScreensTest, LockSheetOfEveryKind) {
                 std::string("Hk7mQx2pZr9wTb4nVc6yLs3dFg8jRt5eWq2xNp7kMz4bYh9cJv3tGs6dLf8rPw5a") +
                     std::string(448, 'x'),
                 {}};
-            LockSheet sheet(services, block, {}, samples);
+            LockSheet sheet(services, block, {}, samples, lockSheetPlaces(*places.store, {}));
             sheet.setLayoutDirection(QApplication::layoutDirection());
             sheet.show();
             sheet.choose(kind);
@@ -862,16 +850,42 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
                 return new BlockIcon(icon, side);
             };
             home.lockKindName = [](const BlockLock& lock) { return kindName(lock); };
-            MainWindow window;
             ObservableHistoryStore emptyStore((folder.path() + QStringLiteral("/none")).toStdString(),
                                               HistoryStore::Services{});
             auto* insights = new InsightsCard(
                 running ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
-            window.setContent(new HomeView(home, new BrowserProtectionCard(browsers), insights));
-            window.resize(1100, 1000);
+            // Home in the main window as the app opens it: whole, with
+            // nothing to scroll and every browser's name in full.
+            test::ScratchDefaults defaults;
+            MainWindow window;
+            auto* root = new RootView(*defaults);
+            auto* homeView = new HomeView(home, new BrowserProtectionCard(browsers), insights);
+            root->setSectionScreen(AppSection::home, homeView);
+            root->navigation().select(AppSection::home);
+            window.setContent(root);
+            window.resize(MainWindow::defaultSize());
             window.show();
-            save(window, QStringLiteral("home-%1-%2")
-                             .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name()));
+            const QString name =
+                QStringLiteral("home-%1-%2")
+                    .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name());
+            save(window, name);
+            const auto* scroll = homeView->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name.toStdString();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << name.toStdString();
+            int names = 0;
+            for (const QLabel* label : homeView->findChildren<QLabel*>()) {
+                if (std::ranges::none_of(mixedBrowsers().installed, [&](const Browser& b) {
+                        return label->text() == QString::fromStdString(b.name);
+                    })) {
+                    continue;
+                }
+                ++names;
+                EXPECT_EQ(label->visibleRegion().boundingRect(), label->rect())
+                    << label->text().toStdString();
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+            EXPECT_EQ(names, 4) << name.toStdString();
         }
     }
 }

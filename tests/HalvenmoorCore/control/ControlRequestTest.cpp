@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(ControlRequestTest, RefusalsAreEqualByTheirSentence) {
     EXPECT_EQ(ControlRefusal::unknownPlace("Gym", {"Home", "Office"}).message(),
               "There's no saved place called \xE2\x80\x9CGym\xE2\x80\x9D. Saved places: Home, Office.");
     EXPECT_EQ(ControlRefusal::protectedApp("Finder").message(),
-              "Finder can't be blocked: the Mac or Halven Moor needs it.");
+              "Finder can't be blocked: the computer or Halven Moor needs it.");
     EXPECT_EQ(ControlRefusal::notSite("x").message(),
               "\xE2\x80\x9Cx\xE2\x80\x9D isn't a website. Use a domain like example.com, a path like "
               "example.com/shorts, *.xxx, word:text, search:text or url:text (at least two letters).");
@@ -116,18 +117,20 @@ TEST(ControlRequestTest, EveryNamedRefusalHasItsExactSentence) {
         {&ControlRefusal::otherLock, "From chat, a lock is a timer, a time range, until restart or a place. "
                                      "Set other kinds in the Halven Moor app."},
         {&ControlRefusal::noBootID,
-         "Couldn't read this Mac's restart, so a restart lock can't be set. Do that in the Halven Moor app."},
+         "Couldn't read this computer's restart, so a restart lock can't be set. Do that in the Halven Moor "
+         "app."},
         {&ControlRefusal::placesUnreadable, "Halven Moor can't read its saved places right now, so a place "
                                             "lock can't be set. Do that in the Halven Moor app."},
-        {&ControlRefusal::locationOff, "Halven Moor isn't allowed to use Location, so a place lock can't "
-                                       "tell where the Mac is. Allow Location in the Halven Moor app first."},
+        {&ControlRefusal::locationOff,
+         "Halven Moor isn't allowed to use Location, so a place lock can't "
+         "tell where the computer is. Allow Location in the Halven Moor app first."},
         {&ControlRefusal::noPlaces, "No places are saved yet. Add one in the Halven Moor app (a block's Lock "
                                     "\u2192 At a place), then try again."},
         {&ControlRefusal::changeBlock, "Claude can only add and tighten, so it can't change that about a "
                                        "block. Do that in the Halven Moor app."},
         {&ControlRefusal::openLimit, "Claude can't set or use a block's opens, since they let it through. Do "
                                      "that in the Halven Moor app."},
-        {&ControlRefusal::freeze, "Freezing the Mac is set in the Halven Moor app."},
+        {&ControlRefusal::freeze, "Freezing the computer is set in the Halven Moor app."},
         {&ControlRefusal::alreadyLocked,
          "This block already has a lock, and Claude can't replace it. Do that in the Halven Moor app."},
         {&ControlRefusal::lockedNow, "This block is locked right now. Claude can only move a timer lock "
@@ -151,10 +154,12 @@ TEST(ControlRequestTest, EveryNamedRefusalHasItsExactSentence) {
          "A session is already running. It ends on its own, or in the Halven Moor app."},
         {&ControlRefusal::noBrowser,
          "No browser is connected to Halven Moor, so a lock on websites would close every browser on this "
-         "Mac. Connect a browser on Home in the Halven Moor app first."},
+         "computer. Connect a browser on Home in the Halven Moor app first."},
     };
     for (const auto& [refusal, text] : cases) {
         EXPECT_EQ(refusal().message(), text);
+        // The machine is "this computer", in chat as in the app.
+        EXPECT_FALSE(std::regex_search(text, std::regex("\\bMac\\b"))) << text;
     }
     EXPECT_EQ(
         ControlRefusal::scheduleDue("Work", "2026-06-02T07:00:00+02:00").message(),

@@ -388,8 +388,8 @@ TEST(ControlRulesTest, AppEntriesAreFoundAmongTheInstalledApps) {
         {"FINDER", finder},
         {"com.apple.loginwindow", ControlRefusal::protectedApp("com.apple.loginwindow").message()},
         {"Login", ControlRefusal::protectedApp("Login").message()},
-        {"Preferences", "Not an app on this Mac. See list_installed_apps."},
-        {"Nope.app", "Not an app on this Mac. See list_installed_apps."},
+        {"Preferences", "Not an app on this computer. See list_installed_apps."},
+        {"Nope.app", "Not an app on this computer. See list_installed_apps."},
         {"System settings", ControlRefusal::protectedApp("System Settings").message()},
     };
     EXPECT_EQ(result.rejected, rejected);

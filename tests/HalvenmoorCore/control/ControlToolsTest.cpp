@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/control/ControlTools.h"
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ TEST(ControlToolsTest, RuleIsTheFixedInstructionText) {
     EXPECT_EQ(ControlTools::rule.size(), 533u);
     EXPECT_TRUE(ControlTools::rule.starts_with("Halven Moor's connector can only look, add and tighten."));
     EXPECT_TRUE(endsWith(ControlTools::rule, "like \"only at Home\" (place names come from get_status)."));
+}
+
+// The machine is "this computer" in what chat reads, as in the app.
+TEST(ControlToolsTest, NeitherTheRuleNorAToolNamesAMac) {
+    const std::regex mac("\\bMac\\b");
+    EXPECT_FALSE(std::regex_search(std::string(ControlTools::rule), mac));
+    EXPECT_FALSE(std::regex_search(ControlTools::list().line(), mac));
+    EXPECT_NE(ControlTools::list().line().find("Apps on this computer a block can hold"), std::string::npos);
 }
 
 TEST(ControlToolsTest, ListHoldsTheTenToolsInOrderWithTheirSchemas) {

@@ -1,0 +1,140 @@
+#pragma once
+
+// Pictures of screens for a person to look at, taken the same way by every
+// screen test: once the layout has settled, into <build>/screens (or
+// $HALVENMOOR_SCREENS when set). A screen test also fails when a text it
+// showed is missing from a text table, in either language.
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/Localized.h"
+#include "tests/platform/desktop/EventLoopWait.h"
+
+namespace halvenmoor::test {
+
+inline QDir screensFolder() {
+    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
+    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
+                                     : QString::fromLocal8Bit(configured));
+    folder.mkpath(QStringLiteral("."));
+    return folder;
+}
+
+// One look of the app: a language and an appearance.
+struct Look {
+    AppLanguage::Choice language;
+    AppAppearance::Choice appearance;
+    QString name() const {
+        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
+    }
+};
+
+// Every look: English and Arabic, light and dark.
+inline std::vector<Look> allLooks() {
+    std::vector<Look> looks;
+    for (const auto language : AppLanguage::allChoices) {
+        for (const auto appearance : AppAppearance::allChoices) {
+            looks.push_back({language, appearance});
+        }
+    }
+    return looks;
+}
+
+// Where every visible widget of `top` stands.
+inline std::vector<std::pair<const QWidget*, QRect>> widgetPlaces(const QWidget& top) {
+    std::vector<std::pair<const QWidget*, QRect>> places{{&top, top.geometry()}};
+    for (const QWidget* child : top.findChildren<QWidget*>()) {
+        places.emplace_back(child, child->isVisible() ? child->geometry() : QRect());
+    }
+    return places;
+}
+
+// Waits until a pass of the event loop moves, resizes, shows or hides no
+// widget of `top` any more: a layout whose heights follow its widths takes
+// several passes to settle.
+inline bool waitForLayout(const QWidget& top) {
+    std::optional<std::vector<std::pair<const QWidget*, QRect>>> last;
+    return waitUntil([&] {
+        auto now = widgetPlaces(top);
+        const bool settled = last && *last == now;
+        last = std::move(now);
+        return settled;
+    });
+}
+
+// Saves a picture of a widget once its layout has settled; fails when it
+// came out blank.
+inline void saveScreen(QWidget& widget, const QString& name) {
+    ASSERT_TRUE(waitForLayout(widget)) << name.toStdString();
+    const QPixmap picture = widget.grab();
+    ASSERT_FALSE(picture.isNull()) << name.toStdString();
+    ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+// The texts looked up while it lives that a table lacked, with the language
+// and the table ("en", "ar", "ar.Onboarding").
+class MissingTexts {
+  public:
+    MissingTexts() {
+        setMissingTextObserver(
+            [this](const QString& key, AppLanguage::Choice language, const QString& table) {
+                QString where = AppLanguage::rawValue(language);
+                if (!table.isEmpty()) {
+                    where += QLatin1Char('.') + table;
+                }
+                const std::lock_guard lock(mutex_);
+                missing_.insert(where + QStringLiteral(": ") + key);
+            });
+    }
+    ~MissingTexts() { setMissingTextObserver({}); }
+    MissingTexts(const MissingTexts&) = delete;
+    MissingTexts& operator=(const MissingTexts&) = delete;
+
+    QStringList all() const {
+        const std::lock_guard lock(mutex_);
+        return QStringList(missing_.begin(), missing_.end());
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<QString> missing_;
+};
+
+// The base of the screen tests: no animations, the app's look, and no text
+// missing from a table.
+class ScreenTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setAnimationsEnabled(false);
+        installAppLook();
+    }
+    static void TearDownTestSuite() { setAnimationsEnabled(true); }
+    void TearDown() override {
+        EXPECT_TRUE(missing_.all().isEmpty()) << "texts missing from a table:\n"
+                                              << missing_.all().join(QLatin1Char('\n')).toStdString();
+    }
+
+    static void save(QWidget& widget, const QString& name) { saveScreen(widget, name); }
+
+  private:
+    MissingTexts missing_;
+};
+
+} // namespace halvenmoor::test
