@@ -40,6 +40,15 @@ QFont monospacedDigitFont(qreal points, QFont::Weight weight) {
     return systemFont(points, weight);
 }
 
+QFont systemSerifFont(qreal points, QFont::Weight weight) {
+    // Noto Naskh Arabic is the Noto family's serif Arabic; Noto Serif and
+    // DejaVu Serif carry the Latin around it.
+    QFont font = systemFont(points, weight);
+    font.setFamilies(
+        {QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+    return font;
+}
+
 QFont monospacedFont(qreal points, QFont::Weight weight) {
     QFont font = systemFont(points, weight);
     font.setFamilies(QStringList{QStringLiteral("DejaVu Sans Mono")} + fontFamilies());

@@ -10,6 +10,8 @@ namespace halvenmoor {
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 // The same with digits of one width, for clocks and counters.
 QFont monospacedDigitFont(qreal points, QFont::Weight weight = QFont::Normal);
+// The system font's serif design: verses and quotations in Arabic script.
+QFont systemSerifFont(qreal points, QFont::Weight weight = QFont::Normal);
 // Every character of one width, for codes to type and commands to paste.
 QFont monospacedFont(qreal points, QFont::Weight weight = QFont::Normal);
 
