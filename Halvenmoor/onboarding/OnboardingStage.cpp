@@ -278,8 +278,14 @@ void OnboardingStage::placeParts() {
     const int textHeight = shieldText_->hasHeightForWidth() ? shieldText_->heightForWidth(textWidth)
                                                             : shieldText_->sizeHint().height();
     const qreal drop = (1 - shieldProgress_) * 24;
-    shieldText_->setGeometry(
-        QRectF(w / 2 - textWidth / 2.0, 0.77 * h - textHeight / 2.0 + drop, textWidth, textHeight).toRect());
+    // Centred at 77 % of the height, but never past the bottom edge: with
+    // the lock choice and its note (and Arabic's taller lines) the texts
+    // can be taller than the room below that point. The laptop rises by as
+    // much, up to 40 points, so the two don't meet.
+    const qreal centred = 0.77 * h - textHeight / 2.0;
+    const qreal top = std::max<qreal>(0, std::min(centred, h - 16 - textHeight));
+    lift_ = std::min<qreal>(40, centred - top);
+    shieldText_->setGeometry(QRectF(w / 2 - textWidth / 2.0, top + drop, textWidth, textHeight).toRect());
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shieldText_->graphicsEffect())) {
         fade->setOpacity(shieldProgress_);
     }
@@ -309,7 +315,7 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
     const OnboardingDemoScript::State state = script_.state(filmTime());
     const qreal e = shieldProgress_;
     const LaptopProjection projection(laptopWidth(size()), bezel);
-    const QPointF centre(0.5 * width(), (0.47 + (0.29 - 0.47) * e) * height());
+    const QPointF centre(0.5 * width(), (0.47 + (0.29 - 0.47) * e) * height() - lift_ * e);
     const qreal scale = state.scale + (0.5 - state.scale) * e;
 
     OnboardingDemoScreen::Content content;

@@ -110,6 +110,8 @@ class OnboardingStage : public QWidget {
     int still_ = 0;
     // 0 on the demo step, 1 on the shield step; between while it moves.
     double shieldProgress_ = 0;
+    // How far the laptop rises on the shield step to leave room for tall texts.
+    qreal lift_ = 0;
 
     QTimer frames_;
     QTimer stillTimer_;

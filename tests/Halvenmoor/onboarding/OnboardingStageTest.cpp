@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/Typography.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
@@ -155,6 +156,25 @@ TEST_F(OnboardingStageTest, GoingBackFromTheShieldPlaysTheFilmAgain) {
     stage_->setShield(false);
     EXPECT_DOUBLE_EQ(stage_->filmTime(), 3.4);
     EXPECT_TRUE(stage_->isPlaying());
+}
+
+// The tallest shield texts (a lock chosen, so its note and third row show)
+// stay inside a stage of the onboarding window's size, in both languages.
+TEST_F(OnboardingStageTest, TheShieldTextsStayInsideTheStage) {
+    setAnimationsEnabled(false);
+    for (const auto language : AppLanguage::allChoices) {
+        test::LanguageScope scope(language);
+        auto answers = answersFor({OnboardingPull::social, OnboardingPull::adult});
+        answers.answers.lockDays = 3;
+        stage_->setAnswers(answers);
+        stage_->show();
+        stage_->setShield(true);
+        const QRect texts = stage_->shieldText()->geometry();
+        EXPECT_TRUE(stage_->shieldText()->isVisible());
+        EXPECT_GE(texts.top(), 0);
+        EXPECT_LE(texts.bottom(), stage_->height()) << AppLanguage::rawValue(language).toStdString();
+        stage_->setShield(false);
+    }
 }
 
 TEST_F(OnboardingStageTest, AFrozenFilmNeverPlaysNorEnds) {
