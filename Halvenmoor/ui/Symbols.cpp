@@ -34,6 +34,8 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
         {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("arrow-counterclockwise")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
         {QStringLiteral("key"), QStringLiteral("key")},
         {QStringLiteral("location.fill"), QStringLiteral("location-fill")},
         {QStringLiteral("bolt.fill"), QStringLiteral("bolt-fill")},
