@@ -11,7 +11,7 @@
 #include "Halvenmoor/shell/AppSection.h"
 #include "Halvenmoor/shell/RootNavigation.h"
 #include "Halvenmoor/shell/TourStartTask.h"
-#include "Halvenmoor/shell/TourStep.h"
+#include "Halvenmoor/tour/TourStep.h"
 #include "HalvenmoorCore/support/Date.h"
 
 class QShortcut;
