@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "Halvenmoor/blocks/BlockEditor.h"
-#include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlockRowLook.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
@@ -40,6 +39,7 @@
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
 
