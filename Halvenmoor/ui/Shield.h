@@ -21,6 +21,8 @@ class Shield : public QWidget {
     static QPainterPath outline(qreal size);
     static QPainterPath body(qreal size);
     static QPainterPath shackle(qreal size);
+    // The shield alone (no glow) drawn with a painter at `topLeft`.
+    static void paint(QPainter& painter, QPointF topLeft, qreal size, bool active);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
