@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/blocks/AppsTab.h"
-#include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlockIconPicker.h"
 #include "Halvenmoor/blocks/BlockOptions.h"
 #include "Halvenmoor/blocks/SiteListEditor.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/SheetAlert.h"

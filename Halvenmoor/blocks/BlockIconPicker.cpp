@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QPainter>
 
-#include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "Halvenmoor/blocks/BlockEditor.h"
-#include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlockRowLook.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
@@ -40,6 +39,10 @@
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/tour/TourModel.h"
+#include "Halvenmoor/tour/TourOverlay.h"
+#include "Halvenmoor/tour/TourSettingsSection.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/UserDefaults.h"
 
@@ -107,6 +110,7 @@ void HalvenmoorApp::makeMainWindow() {
                          &SchedulesView::refresh);
         root->setSectionScreen(AppSection::schedules, schedules);
         connectSettingsOpen(*root);
+        connectTour(*root);
         // The banner of browsers about to be closed, above every screen.
         root->setClosingBanner(new ClosingBanner(browsers));
         auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
@@ -175,10 +179,23 @@ SettingsServices HalvenmoorApp::settingsServices() {
             },
             parent);
     };
+    services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };
     services.claude = [](QWidget* parent) {
         return new ClaudeSection(ClaudeSection::defaultExecutable(), parent);
     };
     return services;
+}
+
+void HalvenmoorApp::connectTour(RootView& root) {
+    TourModel& tour = TourModel::shared();
+    root.setTourOverlayFactory([&tour](TourStep, int sidebarWidth, QWidget* parent) -> QWidget* {
+        return new TourOverlay(tour, sidebarWidth, parent);
+    });
+    QObject::connect(&tour, &TourModel::stepChanged, &root,
+                     [&root, &tour] { root.setTourStep(tour.step()); });
+    root.setTourStep(tour.step());
+    root.setTourHooks({[&tour] { return tour.shouldStart(); }, [&tour] { tour.markForcedShown(); },
+                       [&tour](TourStep step) { tour.setStep(step); }});
 }
 
 void HalvenmoorApp::connectSettingsOpen(RootView& root) {

@@ -48,6 +48,9 @@ class HalvenmoorApp : public QObject {
     static void connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment);
     // The sidebar footer of an open settings lock, and its "Lock now".
     void connectSettingsOpen(RootView& root);
+    // The guided tour over the root view: its first-run start, its overlay,
+    // and the sections it shows.
+    void connectTour(RootView& root);
 
   private:
     void makeMainWindow();

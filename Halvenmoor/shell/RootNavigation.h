@@ -6,7 +6,7 @@
 #include <QSettings>
 
 #include "Halvenmoor/shell/AppSection.h"
-#include "Halvenmoor/shell/TourStep.h"
+#include "Halvenmoor/tour/TourStep.h"
 
 namespace halvenmoor {
 

@@ -279,11 +279,12 @@ void RootView::followTour() {
             fade(notice_, true, 250, QEasingCurve::OutQuad);
         }
     }
-    if (overlay_ != nullptr) {
+    // One overlay for the whole tour: it follows the steps itself.
+    if (!step && overlay_ != nullptr) {
         fade(overlay_, false, 250, QEasingCurve::InOutQuad);
         overlay_ = nullptr;
     }
-    if (step && overlayFactory_) {
+    if (step && overlay_ == nullptr && overlayFactory_) {
         overlay_ = overlayFactory_(*step, sidebarWidthWithDivider, this);
         if (overlay_ != nullptr) {
             overlay_->setParent(this);

@@ -11,7 +11,7 @@
 #include "Halvenmoor/shell/AppSection.h"
 #include "Halvenmoor/shell/RootNavigation.h"
 #include "Halvenmoor/shell/TourStartTask.h"
-#include "Halvenmoor/shell/TourStep.h"
+#include "Halvenmoor/tour/TourStep.h"
 #include "HalvenmoorCore/support/Date.h"
 
 class QShortcut;
@@ -58,7 +58,8 @@ class RootView : public QWidget {
     void setUpdateNotice(QWidget* notice);
     QWidget* updateNotice() const { return notice_; }
 
-    // Makes the tour's overlay for a step and the sidebar's width.
+    // Makes the tour's overlay for the first step and the sidebar's width;
+    // the overlay follows the later steps itself and leaves when the tour ends.
     using TourOverlayFactory = std::function<QWidget*(TourStep step, int sidebarWidth, QWidget* parent)>;
     void setTourOverlayFactory(TourOverlayFactory factory) { overlayFactory_ = std::move(factory); }
     // The tour's step changed (none: the tour isn't showing).

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QSettings>
 
-#include "Halvenmoor/shell/TourStep.h"
+#include "Halvenmoor/tour/TourStep.h"
 
 namespace halvenmoor {
 

@@ -46,6 +46,13 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("location.slash"), QStringLiteral("location-slash")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark-circle-fill")},
         {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("lock.open.fill"), QStringLiteral("lock-open")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("magnifyingglass")},
+        {QStringLiteral("gamecontroller.fill"), QStringLiteral("gamecontroller-fill")},
+        {QStringLiteral("message.fill"), QStringLiteral("message-fill")},
+        {QStringLiteral("music.note"), QStringLiteral("music-note")},
+        {QStringLiteral("photo"), QStringLiteral("photo")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
     };
     return table;
 }

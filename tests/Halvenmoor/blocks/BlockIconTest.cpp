@@ -1,4 +1,4 @@
-#include "Halvenmoor/blocks/BlockIcon.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 
 #include <QImage>
 #include <QSignalSpy>

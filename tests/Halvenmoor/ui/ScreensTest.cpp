@@ -20,7 +20,6 @@
 
 #include "Halvenmoor/blocks/AppsTab.h"
 #include "Halvenmoor/blocks/BlockEditor.h"
-#include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/blocks/BlockIconPicker.h"
 #include "Halvenmoor/blocks/BlockRowLook.h"
 #include "Halvenmoor/blocks/BlocksView.h"
@@ -63,6 +62,7 @@
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include "HalvenmoorCore/model/BlockArt.h"
 
 namespace halvenmoor {
@@ -36,6 +38,10 @@ class BlockIcon : public QWidget {
     int side() const { return side_; }
 
     QSize sizeHint() const override { return {side_, side_}; }
+
+    // The tile of an icon text drawn into `tile` (a square) with a painter,
+    // for drawings that show a block without a widget of their own.
+    static void paint(QPainter& painter, const QRectF& tile, const QString& icon);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

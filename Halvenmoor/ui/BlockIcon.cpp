@@ -1,4 +1,4 @@
-#include "Halvenmoor/blocks/BlockIcon.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 
 #include <QPainter>
 
@@ -47,18 +47,26 @@ void BlockIcon::setIcon(const QString& icon) {
 
 void BlockIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, side_, side_), icon_);
+}
+
+void BlockIcon::paint(QPainter& painter, const QRectF& tile, const QString& icon) {
+    const BlockArt art = blockArtFromIcon(icon.toStdString());
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile(0, 0, side_, side_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color(PaletteColor::contrast, 0.05));
-    painter.drawPath(continuousRoundedRect(tile, 0.26 * side_));
-    const qreal inset = 0.13 * side_;
+    const qreal side = tile.width();
+    painter.drawPath(continuousRoundedRect(tile, 0.26 * side));
+    const qreal inset = 0.13 * side;
     const QRectF frame = tile.adjusted(inset, inset, -inset, -inset);
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
     const QPixmap picture =
-        templatePixmap(blockArtResource(art_), frame.size(), color(PaletteColor::ink), devicePixelRatioF());
+        templatePixmap(blockArtResource(art), frame.size(), color(PaletteColor::ink), ratio);
     if (!picture.isNull()) {
         painter.drawPixmap(frame.topLeft(), picture);
     }
+    painter.restore();
 }
 
 } // namespace halvenmoor

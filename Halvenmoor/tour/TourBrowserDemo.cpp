@@ -1,0 +1,122 @@
+#include "Halvenmoor/tour/TourBrowserDemo.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/tour/TourDrawing.h"
+#include "Halvenmoor/ui/Drawing.h"
+
+namespace halvenmoor {
+
+namespace {
+
+constexpr qreal sceneWidth = TourStage::stageWidth;
+constexpr qreal side = 22; // the column's padding on either side
+constexpr qreal rowHeight = 44;
+constexpr qreal listHeight = 2 * rowHeight + 1;
+constexpr qreal warningHeight = 36;
+constexpr qreal top = (TourStage::stageHeight - listHeight - 10 - warningHeight) / 2;
+
+// A browser's row: its status dot (amber turning green), its name, and the
+// space for what stands at its trailing end.
+void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double dot, double dotScale,
+                    bool rightToLeft) {
+    const QRectF dotRect =
+        mirrored(QRectF(side + 14, rowTop + rowHeight / 2 - 4, 8, 8), sceneWidth, rightToLeft);
+    painter.save();
+    scaleAbout(painter, dotRect.center(), dotScale);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color(PaletteColor::warning));
+    painter.drawEllipse(dotRect);
+    painter.setBrush(color(PaletteColor::success, clamp01(dot)));
+    painter.drawEllipse(dotRect);
+    painter.restore();
+    drawLine(painter, mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, rowHeight), sceneWidth, rightToLeft),
+             leading(rightToLeft) | Qt::AlignVCenter, name, systemFont(13, QFont::Medium),
+             color(PaletteColor::ink));
+}
+
+// "Connected" at the trailing end of a row.
+void drawConnected(QPainter& painter, qreal rowTop, bool rightToLeft) {
+    drawLine(painter,
+             mirrored(QRectF(sceneWidth - side - 14 - 150, rowTop, 150, rowHeight), sceneWidth, rightToLeft),
+             trailing(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("Connected")), systemFont(12),
+             color(PaletteColor::inkMuted));
+}
+
+} // namespace
+
+TourBrowserDemo::TourBrowserDemo(TourBrowserScene scene, QWidget* parent)
+    : TourStage(TourBrowserScene::period, TourBrowserScene::still, parent), scene_(scene) {}
+
+void TourBrowserDemo::drawScene(QPainter& painter, double t) {
+    const auto frame = scene_.at(t);
+    const bool rightToLeft = isRightToLeft();
+    painter.setOpacity(frame.opacity);
+
+    // The warning, under the list, rising 8 points into place.
+    if (frame.warning > 0) {
+        painter.save();
+        painter.setOpacity(frame.opacity * frame.warning);
+        const QRectF warning(side, top + listHeight + 10 + (1 - frame.warning) * 8, sceneWidth - 2 * side,
+                             warningHeight);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(warning, 10), color(PaletteColor::warningWash));
+        const QRectF sign =
+            mirrored(QRectF(warning.left() + 12, warning.center().y() - 6, 12, 12), sceneWidth, rightToLeft);
+        drawSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), sign.center(), 12,
+                   color(PaletteColor::warning));
+        const QString text = localized(QStringLiteral("%@ closes in %lld seconds"),
+                                       {QStringLiteral("Firefox"), static_cast<qint64>(frame.secondsLeft)});
+        const qreal textWidth = warning.width() - 12 - 12 - 10 - 12;
+        drawLine(painter,
+                 mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight), sceneWidth,
+                          rightToLeft),
+                 leading(rightToLeft) | Qt::AlignVCenter, text,
+                 fitted(monospacedDigitFont(12, QFont::DemiBold), text, textWidth, 0.8),
+                 color(PaletteColor::ink));
+        painter.restore();
+    }
+
+    // The list of browsers.
+    const QRectF list(side, top, sceneWidth - 2 * side, listHeight);
+    fillWithBorder(painter, list, 12, color(PaletteColor::contrast, 0.035),
+                   color(PaletteColor::contrast, 0.07));
+    drawBrowserRow(painter, top, QStringLiteral("Safari"), 1, 1, rightToLeft);
+    drawConnected(painter, top, rightToLeft);
+    painter.fillRect(
+        mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), sceneWidth, rightToLeft),
+        color(PaletteColor::contrast, 0.06));
+    const qreal chromeTop = top + rowHeight + 1;
+    drawBrowserRow(painter, chromeTop, QStringLiteral("Chrome"), frame.chromeDot, frame.chromeDotScale,
+                   rightToLeft);
+
+    if (frame.connected) {
+        painter.save();
+        painter.setOpacity(frame.opacity * clamp01((t - scene_.connected) / 0.25));
+        drawConnected(painter, chromeTop, rightToLeft);
+        painter.restore();
+        return;
+    }
+    // Chrome's button, and the pointer that clicks it.
+    const QString title = localized(frame.asking ? QStringLiteral("Asking…") : QStringLiteral("Connect"));
+    const QFont font = systemFont(12, QFont::DemiBold);
+    const qreal buttonWidth = textWidth(font, title) + 28;
+    const QRectF button = mirrored(
+        QRectF(sceneWidth - side - 14 - buttonWidth, chromeTop + (rowHeight - 26) / 2, buttonWidth, 26),
+        sceneWidth, rightToLeft);
+    painter.save();
+    scaleAbout(painter, button.center(), frame.buttonScale);
+    painter.setOpacity(frame.opacity * frame.buttonOpacity);
+    painter.fillPath(continuousRoundedRect(button, 8), color(PaletteColor::accent));
+    drawLine(painter, button, Qt::AlignCenter, title, font, Qt::white);
+    painter.restore();
+    drawPointer(
+        painter, button.center(),
+        placePointer(frame.pointer, TourBrowserScene::pointerFrom, TourBrowserScene::pointerAt, rightToLeft));
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,86 @@
+#include "Halvenmoor/tour/TourSessionDemo.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/FormatClock.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/text/TierName.h"
+#include "Halvenmoor/tour/TourDrawing.h"
+
+namespace halvenmoor {
+
+namespace {
+
+constexpr qreal sceneWidth = TourStage::stageWidth;
+constexpr qreal ring = 124;
+constexpr qreal descriptionWidth = 190;
+constexpr qreal descriptionHeight = 44;
+
+} // namespace
+
+TourSessionDemo::TourSessionDemo(TourSessionScene scene, QWidget* parent)
+    : TourStage(TourSessionScene::period, TourSessionScene::still, parent), scene_(scene) {}
+
+void TourSessionDemo::drawScene(QPainter& painter, double t) {
+    const auto frame = scene_.at(t);
+    const bool rightToLeft = isRightToLeft();
+    const auto place = [rightToLeft](const QRectF& rect) { return mirrored(rect, sceneWidth, rightToLeft); };
+    const Tier tier = frame.firm ? Tier::firm : Tier::gentle;
+    painter.setOpacity(frame.opacity);
+
+    const QString gentle = localized(QStringLiteral("Gentle"));
+    const QString firm = localized(QStringLiteral("Firm"));
+    const QSizeF gentleSize = pillSize(gentle);
+    const QSizeF firmSize = pillSize(firm);
+    const qreal pillsWidth = gentleSize.width() + 8 + firmSize.width();
+    const qreal columnWidth = std::max(descriptionWidth, pillsWidth);
+    const qreal left = (sceneWidth - (ring + 26 + columnWidth)) / 2;
+
+    // The ring, left to right in every language: the arc grows clockwise
+    // from the top.
+    const QRectF ringRect = place(QRectF(left, (stageHeight - ring) / 2, ring, ring));
+    const QRectF circle = ringRect.adjusted(3, 3, -3, -3);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color(PaletteColor::line), 6, Qt::SolidLine, Qt::FlatCap));
+    painter.drawEllipse(circle);
+    if (frame.fraction > 0) {
+        painter.setPen(QPen(color(PaletteColor::accent), 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, 90 * 16, -static_cast<int>(frame.fraction * 360 * 16));
+    }
+    const QFont clockFont = monospacedFont(24, QFont::Medium);
+    const QFont captionFont = systemFont(10, QFont::Medium);
+    const qreal clockHeight = QFontMetricsF(clockFont).height();
+    const qreal captionHeight = QFontMetricsF(captionFont).height();
+    const qreal textTop = ringRect.center().y() - (clockHeight + 2 + captionHeight) / 2;
+    painter.save();
+    painter.setLayoutDirection(Qt::LeftToRight);
+    drawLine(painter, QRectF(ringRect.left(), textTop, ring, clockHeight), Qt::AlignCenter,
+             formatClock(frame.remaining), clockFont, color(PaletteColor::ink));
+    painter.restore();
+    drawLine(painter, QRectF(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight),
+             Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));
+
+    // The tiers and the chosen one's rule.
+    const qreal columnLeft = left + ring + 26;
+    const qreal columnTop = (stageHeight - (28 + 12 + descriptionHeight)) / 2;
+    const QRectF description = place(QRectF(columnLeft, columnTop + 40, descriptionWidth, descriptionHeight));
+    drawWrapped(painter, description, tierDescription(tier), systemFont(11), color(PaletteColor::inkMuted), 0,
+                3, 0.8, rightToLeft);
+    drawPill(painter, place(QRectF(QPointF(columnLeft, columnTop), gentleSize)), gentle, !frame.firm);
+    const QRectF firmPill = place(QRectF(QPointF(columnLeft + gentleSize.width() + 8, columnTop), firmSize));
+    painter.save();
+    scaleAbout(painter, firmPill.center(), frame.firmScale);
+    drawPill(painter, firmPill, firm, frame.firm);
+    painter.restore();
+    drawPointer(
+        painter, firmPill.center(),
+        placePointer(frame.pointer, TourSessionScene::pointerFrom, TourSessionScene::pointerAt, rightToLeft));
+}
+
+} // namespace halvenmoor

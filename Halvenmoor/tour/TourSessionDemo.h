@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Halvenmoor/tour/TourStage.h"
+#include "HalvenmoorCore/model/TourSessionScene.h"
+
+namespace halvenmoor {
+
+// The sessions step's scene: "Firm" is picked over "Gentle" and the
+// session ring fills and counts down.
+class TourSessionDemo : public TourStage {
+    Q_OBJECT
+
+  public:
+    // The moments of the story, in scene time.
+    explicit TourSessionDemo(TourSessionScene scene = {}, QWidget* parent = nullptr);
+
+    const TourSessionScene& scene() const { return scene_; }
+
+  protected:
+    void drawScene(QPainter& painter, double t) override;
+
+  private:
+    TourSessionScene scene_;
+};
+
+} // namespace halvenmoor

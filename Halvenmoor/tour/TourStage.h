@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+class QPainter;
+
+namespace halvenmoor {
+
+// The 400 × 200 stage every scene of the tour is drawn on, and its clock.
+// A scene is a pure function of its time t, which runs from 0 to the scene's
+// period and starts again; the stage redraws it about once per display frame
+// while it is on screen and never while it is not. When views don't animate
+// (animationsEnabled() is off: reduced motion) it draws the still frame
+// once. The clock starts when the stage is first shown; t is measured on a
+// monotonic clock, so a change of the wall clock never moves it.
+class TourStage : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int stageWidth = 400;
+    static constexpr int stageHeight = 200;
+
+    TourStage(double period, double still, QWidget* parent = nullptr);
+
+    double period() const { return period_; }
+    double still() const { return still_; }
+    // The scene time now.
+    double sceneTime() const;
+    // Holds the scene at one time (pictures and tests); none lets it run.
+    void setFixedTime(std::optional<double> t);
+    // Whether it is redrawing frame by frame.
+    bool isAnimating() const { return frames_.isActive(); }
+    // How many frames it has drawn.
+    int frameCount() const { return frameCount_; }
+
+  protected:
+    // Draws the scene at t on the stage's ground; layout direction as the widget's.
+    virtual void drawScene(QPainter& painter, double t) = 0;
+
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void follow();
+
+    double period_;
+    double still_;
+    std::optional<double> fixed_;
+    QElapsedTimer since_;
+    QTimer frames_;
+    int frameCount_ = 0;
+};
+
+} // namespace halvenmoor

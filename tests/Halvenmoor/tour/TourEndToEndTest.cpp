@@ -1,0 +1,220 @@
+// The guided tour in the running app: the test program starts itself again as
+// the app (HalvenmoorApp, exactly as its main builds it, with its window shown
+// offscreen and a temporary home). On a first run the tour starts by itself
+// at Home, the keys walk it through every step while the window's section
+// follows, and its end brings back the section the user had. In Arabic the
+// arrows are swapped. A second run of the same home shows no tour until the
+// user takes it again from Settings.
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/shell/AppSection.h"
+#include "Halvenmoor/shell/HalvenmoorApp.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/tour/TourModel.h"
+#include "Halvenmoor/tour/TourSettingsSection.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "platform/desktop/UserDefaults.h"
+#include "tests/support/ChildModes.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+constexpr const char* appMode = "--tour-app";
+constexpr int deadline = 10000;
+
+// ---- The app side ------------------------------------------------------------
+
+bool check(bool condition, const char* what) {
+    std::fprintf(stderr, "[tour app] %s: %s\n", what, condition ? "yes" : "NO");
+    return condition;
+}
+
+// The section the window shows for each step, in tour order.
+constexpr std::array<AppSection, 7> sectionOfStep{
+    AppSection::home,      AppSection::blocks, AppSection::blocks, AppSection::now,
+    AppSection::schedules, AppSection::home,   AppSection::history};
+
+bool shows(RootView& root, TourStep step) {
+    return TourModel::shared().step() == step &&
+           root.selection() == sectionOfStep[static_cast<std::size_t>(tourStepRaw(step))];
+}
+
+// The first run: the tour starts by itself, the keys walk it to its end,
+// and the user's section comes back.
+bool firstRun(QWidget& window, RootView& root, bool rightToLeft) {
+    const TourModel& tour = TourModel::shared();
+    const AppSection before = root.selection();
+    if (!check(before == AppSection::schedules, "the user's section shown") ||
+        !check(QTest::qWaitFor([&] { return tour.step().has_value(); }, deadline), "the tour started") ||
+        !check(shows(root, TourStep::home), "at Home") ||
+        !check(userDefaults().value(QStringLiteral("tourSeen")).toBool(), "noted as seen") ||
+        !check(root.tourOverlay() != nullptr, "the overlay over the window") ||
+        !check(!root.shortcutsEnabled(), "the sidebar's shortcuts off") ||
+        !check(window.isRightToLeft() == rightToLeft, "the window's direction")) {
+        return false;
+    }
+    window.activateWindow();
+    if (!check(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
+        return false;
+    }
+    // The next step lies to the right in English and to the left in Arabic.
+    const Qt::Key forward = rightToLeft ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::Key backward = rightToLeft ? Qt::Key_Right : Qt::Key_Left;
+    QTest::keyClick(&window, backward);
+    if (!check(shows(root, TourStep::home), "nothing before Home")) {
+        return false;
+    }
+    for (const TourStep step : allTourSteps) {
+        if (step == TourStep::home) {
+            continue;
+        }
+        QTest::keyClick(&window, forward);
+        if (!check(shows(root, step), "the next step and its section")) {
+            return false;
+        }
+    }
+    QTest::keyClick(&window, backward);
+    if (!check(shows(root, TourStep::browsers), "back a step")) {
+        return false;
+    }
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, forward);
+    return check(!tour.step().has_value(), "the tour ended past its last step") &&
+           check(root.selection() == before, "the user's section again") &&
+           check(root.shortcutsEnabled(), "the sidebar's shortcuts back") &&
+           check(QTest::qWaitFor([&] { return root.tourOverlay() == nullptr; }, deadline),
+                 "the overlay gone");
+}
+
+// A later run: the tour was seen, nothing asks for it, so none shows. Taken
+// again from Settings, it starts at Home and its end brings back Settings.
+bool laterRun(QWidget& window, RootView& root) {
+    if (!check(root.tourStartTask() != nullptr && !root.tourStartTask()->isRunning(), "no start waiting") ||
+        !check(!TourModel::shared().step().has_value(), "no tour") ||
+        !check(root.selection() == AppSection::schedules, "the user's section")) {
+        return false;
+    }
+    root.navigation().select(AppSection::settings);
+    auto* section =
+        QTest::qWaitFor([&] { return root.findChild<TourSettingsSection*>() != nullptr; }, deadline)
+            ? root.findChild<TourSettingsSection*>()
+            : nullptr;
+    if (!check(section != nullptr, "the tour's row in Settings")) {
+        return false;
+    }
+    section->takeButton()->click();
+    if (!check(shows(root, TourStep::home), "taken again from Home")) {
+        return false;
+    }
+    window.activateWindow();
+    if (!check(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
+        return false;
+    }
+    QTest::keyClick(&window, Qt::Key_Escape);
+    return check(!TourModel::shared().step().has_value(), "Escape ended it") &&
+           check(root.selection() == AppSection::settings, "Settings again");
+}
+
+int runApp(int argc, char** argv) {
+    if (argc < 4) {
+        return 2;
+    }
+    const std::string run = argv[2];
+    const std::string language = argv[3];
+    // What the user had chosen before: their language and section.
+    userDefaults().setValue(QStringLiteral("appLanguage"), QString::fromStdString(language));
+    userDefaults().setValue(QStringLiteral("initialSection"), QStringLiteral("schedules"));
+    userDefaults().sync();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installAppLook();
+    bool passed = false;
+    {
+        HalvenmoorApp app(false);
+        app.makeScenes();
+        app.delegate().applicationDidFinishLaunching();
+        MainWindow* window = app.mainWindow();
+        RootView* root = nullptr;
+        if (check(window != nullptr, "the main window built") &&
+            check(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&
+            check(
+                QTest::qWaitFor([&] { return (root = window->findChild<RootView*>()) != nullptr; }, deadline),
+                "the root view shown")) {
+            passed = run == "first" ? firstRun(*window, *root, language == "ar") : laterRun(*window, *root);
+        }
+    }
+    return passed ? 0 : 1;
+}
+
+const bool registered = test::registerChildMode(appMode, runApp);
+
+// ---- The test side -------------------------------------------------------------
+
+class TourEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(registered);
+        for (const char* folder : {"config", "data", "none", "run"}) {
+            std::filesystem::create_directories(home_ / folder);
+        }
+        std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
+    }
+
+    // Runs the app once in the test's home; its exit code, -1 when it didn't end.
+    int runApp(const char* run, const char* language) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            environment.remove(QLatin1String(name));
+        }
+        const auto path = [this](const char* relative) {
+            return QString::fromStdString((home_ / relative).string());
+        };
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent/bus"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(
+            QString::fromStdString(test::testProgram()),
+            {QString::fromLatin1(appMode), QString::fromLatin1(run), QString::fromLatin1(language)});
+        if (!process.waitForStarted(5000) || !process.waitForFinished(90000) ||
+            process.exitStatus() != QProcess::NormalExit) {
+            process.kill();
+            process.waitForFinished(5000);
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    testing::TempFolder home_;
+};
+
+TEST_F(TourEndToEndTest, AFirstRunWalksTheTourWithTheKeysAndALaterOneOnlyFromSettings) {
+    ASSERT_EQ(runApp("first", "en"), 0);
+    EXPECT_EQ(runApp("later", "en"), 0);
+}
+
+TEST_F(TourEndToEndTest, ArabicSwapsTheArrows) {
+    ASSERT_EQ(runApp("first", "ar"), 0);
+}
+
+} // namespace
+} // namespace halvenmoor

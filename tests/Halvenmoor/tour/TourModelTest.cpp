@@ -1,0 +1,110 @@
+#include "Halvenmoor/tour/TourModel.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+TEST(TourStepTest, RawValuesAreTheTourOrder) {
+    for (int raw = 0; raw < 7; ++raw) {
+        ASSERT_TRUE(tourStepFromRaw(raw));
+        EXPECT_EQ(tourStepRaw(*tourStepFromRaw(raw)), raw);
+        EXPECT_EQ(*tourStepFromRaw(raw), allTourSteps[static_cast<std::size_t>(raw)]);
+    }
+    EXPECT_FALSE(tourStepFromRaw(-1));
+    EXPECT_FALSE(tourStepFromRaw(7));
+}
+
+TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {
+    struct Case {
+        std::optional<bool> seen;
+        std::optional<bool> asked;
+        bool forced;
+        bool showing;
+        bool shouldStart;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, false, false, true},
+        {false, std::nullopt, true, false, true},
+        {true, std::nullopt, false, false, false},
+        {true, false, false, false, false},
+        {true, true, false, false, true},
+        {true, true, true, false, false},
+        {std::nullopt, true, true, false, true},
+        {std::nullopt, std::nullopt, false, true, false},
+    };
+    for (const Case& c : cases) {
+        test::ScratchDefaults defaults;
+        if (c.seen) {
+            defaults->setValue(QStringLiteral("tourSeen"), *c.seen);
+        }
+        if (c.asked) {
+            defaults->setValue(QStringLiteral("startTour"), *c.asked);
+        }
+        TourModel model(*defaults);
+        if (c.forced) {
+            model.markForcedShown();
+        }
+        if (c.showing) {
+            model.setStep(TourStep::blocks);
+        }
+        EXPECT_EQ(model.shouldStart(), c.shouldStart)
+            << c.seen.value_or(false) << c.asked.value_or(false) << c.forced << c.showing;
+    }
+}
+
+TEST(TourModelTest, StartingNotesTheTourAsSeenAndBeginsAtHome) {
+    test::ScratchDefaults defaults;
+    defaults->setValue(QStringLiteral("startTour"), true);
+    TourModel model(*defaults);
+    EXPECT_TRUE(model.shouldStart());
+    model.start();
+    EXPECT_EQ(model.step(), TourStep::home);
+    EXPECT_TRUE(model.forcedShown());
+    EXPECT_TRUE(defaults->value(QStringLiteral("tourSeen")).toBool());
+    model.advance();
+    model.advance();
+    // Started again from the settings, it begins at Home whatever showed.
+    model.start();
+    EXPECT_EQ(model.step(), TourStep::home);
+    model.end();
+    // Once started in this process, "startTour" asks no more.
+    EXPECT_FALSE(model.shouldStart());
+    EXPECT_FALSE(model.isRunning());
+}
+
+TEST(TourModelTest, MovesStepThroughTheTourAndEndPastTheLast) {
+    test::ScratchDefaults defaults;
+    TourModel model(*defaults);
+    int changes = 0;
+    QObject::connect(&model, &TourModel::stepChanged, [&] { ++changes; });
+    model.advance();
+    model.back();
+    model.end();
+    EXPECT_FALSE(model.step());
+    EXPECT_EQ(changes, 0);
+
+    model.start();
+    model.back();
+    EXPECT_EQ(model.step(), TourStep::home);
+    for (std::size_t i = 1; i < allTourSteps.size(); ++i) {
+        model.advance();
+        EXPECT_EQ(model.step(), allTourSteps[i]);
+    }
+    model.back();
+    EXPECT_EQ(model.step(), TourStep::browsers);
+    model.advance();
+    model.advance();
+    EXPECT_FALSE(model.step());
+    EXPECT_EQ(changes, 10);
+    // The same step again tells nobody.
+    model.setStep(std::nullopt);
+    EXPECT_EQ(changes, 10);
+}
+
+} // namespace
+} // namespace halvenmoor
