@@ -262,9 +262,7 @@ void drawLogo(QPainter& painter, QPointF centre, qreal size, const QColor& color
 }
 
 void drawShield(QPainter& painter, QPointF topLeft, qreal size, bool active) {
-    const auto draw = [size, active](QPainter& target) {
-        Shield::draw(target, size, active);
-    };
+    const auto draw = [size, active](QPainter& target) { Shield::draw(target, size, active); };
     if (!active) {
         painter.save();
         painter.translate(topLeft);
