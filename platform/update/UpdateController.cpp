@@ -194,7 +194,7 @@ void UpdateController::feedArrived() {
             const std::uint64_t session = session_;
             driver_.showNoneFound(settings_.currentVersion, [this, session] {
                 if (session == session_) {
-                    driver_.close();
+                    driver_.closeWindow();
                     finishSession();
                 }
             });
@@ -238,7 +238,7 @@ void UpdateController::present(const UpdateItem& item) {
             return;
         }
         if (!install) {
-            driver_.close();
+            driver_.closeWindow();
             finishSession();
         } else if (downloaded(item)) {
             this->install(item);
@@ -256,7 +256,7 @@ void UpdateController::present(const UpdateItem& item) {
                     if (install) {
                         this->install(item);
                     } else {
-                        driver_.close();
+                        driver_.closeWindow();
                         finishSession();
                     }
                 });
@@ -369,7 +369,7 @@ void UpdateController::install(const UpdateItem& item) {
                     fail(problemOf(*failure));
                     return;
                 }
-                driver_.close();
+                driver_.closeWindow();
                 finishSession();
                 if (hooks_.quit) {
                     hooks_.quit();
@@ -385,7 +385,7 @@ void UpdateController::fail(UpdateProblem problem) {
     const std::uint64_t session = ++session_;
     driver_.showProblem(problem, [this, session] {
         if (session == session_) {
-            driver_.close();
+            driver_.closeWindow();
             finishSession();
         }
     });
@@ -404,7 +404,7 @@ void UpdateController::cancel() {
     if (phase_ != Phase::installing) {
         setPhase(Phase::idle);
     }
-    driver_.close();
+    driver_.closeWindow();
     finishSession();
 }
 

@@ -62,7 +62,7 @@ class UpdateUserDriver {
     // Brings the showing window to the front; false when none shows.
     virtual bool activate() = 0;
     // Closes whatever shows.
-    virtual void close() = 0;
+    virtual void closeWindow() = 0;
 };
 
 // The app's answers to the framework's user driver.

@@ -48,7 +48,7 @@ class RecordingDriver final : public UpdateUserDriver {
         acknowledge_ = std::move(acknowledged);
     }
     bool activate() override { return !shown.empty(); }
-    void close() override { shown.push_back("closed"); }
+    void closeWindow() override { shown.push_back("closed"); }
 
     void reply(bool install) { std::exchange(reply_, {})(install); }
     void acknowledge() { std::exchange(acknowledge_, {})(); }
