@@ -30,6 +30,7 @@
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/install/InstallTree.h"
+#include "platform/update/UpdateFeed.h"
 
 namespace halvenmoor {
 
@@ -123,9 +124,13 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
     // 10. The updater, from what the running copy says of itself.
     {
-        const AppInfo info = AppInfo::read(InstallTree::rootOf(executablePath()));
-        updater_ =
-            std::make_unique<Updater>(Updater::Settings{info.version, info.updateFeed, info.updatePublicKey});
+        const auto root = InstallTree::rootOf(executablePath());
+        const AppInfo info = AppInfo::read(root);
+        updater_ = std::make_unique<Updater>(Updater::Settings{.version = info.version,
+                                                               .feed = info.updateFeed,
+                                                               .publicKey = info.updatePublicKey,
+                                                               .root = root,
+                                                               .loopbackAllowed = loopbackSwitchOn()});
     }
     // 11. The uninstaller.
     makeUninstaller();

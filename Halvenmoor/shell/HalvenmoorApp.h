@@ -48,6 +48,8 @@ class HalvenmoorApp : public QObject {
     static void connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment);
     // The sidebar footer of an open settings lock, and its "Lock now".
     void connectSettingsOpen(RootView& root);
+    // The update notice over the root view, while a version is offered.
+    void connectUpdateNotice(RootView& root);
 
   private:
     void makeMainWindow();

@@ -44,6 +44,7 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("location.slash"), QStringLiteral("location-slash")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark-circle-fill")},
         {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-down-circle-fill")},
     };
     return table;
 }
