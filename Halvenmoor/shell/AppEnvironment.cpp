@@ -27,6 +27,7 @@
 #include "platform/CurrentUser.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/DesktopNotifications.h"
+#include "platform/desktop/LocationSettings.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/install/InstallTree.h"
@@ -91,6 +92,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         places.secrets = dependencies_.secrets;
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
+        places.openPrivacySettings = locationSettingsOpener();
         // Asked once every store is built: the blocks and the settings lock.
         places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
             std::set<Uuid> named;

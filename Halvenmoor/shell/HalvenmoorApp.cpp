@@ -151,6 +151,7 @@ SettingsServices HalvenmoorApp::settingsServices() {
     PlacesStore& places = environment.places();
     services.location.authorization = [&places] { return places.authorization(); };
     services.location.requestAccess = [&places] { places.requestAuthorization(); };
+    services.location.canOpenSettings = [&places] { return places.canOpenPrivacySettings(); };
     services.location.follow = [&places](QObject* context, std::function<void()> changed) {
         QObject::connect(&places, &PlacesStore::changed, context, std::move(changed));
     };
