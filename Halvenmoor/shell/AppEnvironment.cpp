@@ -193,11 +193,13 @@ void AppEnvironment::makeUninstaller() {
     auto platform = dependencies_.uninstall;
     if (!platform) {
         platform = std::make_shared<SystemUninstallPlatform>(
-            SystemUninstallPlatform::Places{.executable = executablePath(),
-                                            .dataFolder = dataFolder(),
-                                            .dataHome = dataHome(),
-                                            .settingsFile = defaults_.fileName().toStdString(),
-                                            .systemTree = HALVENMOOR_SYSTEM_TREE},
+            SystemUninstallPlatform::Places{
+                .executable = executablePath(),
+                .dataFolder = dataFolder(),
+                .dataHome = dataHome(),
+                .settingsFile = defaults_.fileName().toStdString(),
+                .systemTree = HALVENMOOR_SYSTEM_TREE,
+                .keychainAccounts = {PlacesStore::keyAccount, PlacesStore::unreadableAccount}},
             *background_,
             dependencies_.secrets != nullptr ? Keychain(*dependencies_.secrets) : Keychain::shared(),
             std::make_shared<SpawnCommandRunner>());
