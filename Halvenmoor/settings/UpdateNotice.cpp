@@ -1,6 +1,7 @@
 #include "Halvenmoor/settings/UpdateNotice.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,15 +26,10 @@ constexpr int shadowTop = 10;
 constexpr int shadowBottom = 18;
 
 // The card itself: the raised surface in a rounded rectangle with a hairline
-// border, casting a soft shadow.
+// border. The notice draws its shadow.
 class NoticeCard : public QWidget {
   public:
     explicit NoticeCard(QWidget* parent) : QWidget(parent) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(28);
-        shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, 46));
-        setGraphicsEffect(shadow);
         followLookAndLanguage(this, [this] { update(); });
     }
 
@@ -52,6 +48,7 @@ UpdateNotice::UpdateNotice(Updater& updater, const QString& version, QWidget* pa
     setContentsMargins(shadowSide, shadowTop, shadowSide, shadowBottom);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new NoticeCard(this);
+    card_ = card;
     card->setFixedWidth(width);
     outer->addWidget(card);
 
@@ -89,6 +86,24 @@ UpdateNotice::UpdateNotice(Updater& updater, const QString& version, QWidget* pa
                                      color(PaletteColor::accent), devicePixelRatioF()));
     });
     setAccessibleName(title_->text());
+}
+
+void UpdateNotice::paintEvent(QPaintEvent*) {
+    // The card's soft shadow, 4 points down and 14 points of blur, as rings
+    // that grow fainter outwards. Drawn here, not by a graphics effect: the
+    // root view fades the notice in and out with one, and effects don't nest.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF card = QRectF(card_->geometry()).translated(0, 4);
+    constexpr int blur = 14;
+    // Each ring adds a little; where all of them lie (at the card's edge)
+    // the shadow is 18 % black.
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 1.0 - std::pow(1.0 - 0.18, 1.0 / blur)));
+    for (int ring = blur; ring >= 1; --ring) {
+        const double grow = ring;
+        painter.drawPath(continuousRoundedRect(card.adjusted(-grow, -grow, grow, grow), 10 + grow));
+    }
 }
 
 } // namespace halvenmoor

@@ -28,8 +28,12 @@ class UpdateNotice : public QWidget {
     SheetButton* laterButton() const { return later_; }
     SheetButton* updateButton() const { return update_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     QString version_;
+    QWidget* card_;
     TextLabel* title_;
     SheetButton* later_;
     SheetButton* update_;
