@@ -36,6 +36,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/update/FeedServer.h"
 #include "tests/support/ChildModes.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/TempFolder.h"
 
@@ -68,28 +69,6 @@ runProgram(const QString& program, const QStringList& arguments,
 
 std::string tool() {
     return std::string(HALVENMOOR_SOURCE_DIR) + "/tools/update-release";
-}
-
-// Every entry under `folder` with its kind, size and time, and every
-// Info.json's contents: what "nothing changed" compares.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    std::error_code failed;
-    for (fs::recursive_directory_iterator it(folder, failed), end; !failed && it != end;
-         it.increment(failed)) {
-        const fs::path& path = it->path();
-        const auto status = fs::symlink_status(path);
-        std::string what = std::to_string(static_cast<int>(status.type()));
-        if (fs::is_regular_file(status)) {
-            what += " " + std::to_string(fs::file_size(path)) + " " +
-                    std::to_string(fs::last_write_time(path).time_since_epoch().count());
-            if (path.filename() == "Info.json") {
-                what += " " + testing::fileContents(path);
-            }
-        }
-        entries[fs::relative(path, folder).string()] = what;
-    }
-    return entries;
 }
 
 // ---- The app side ------------------------------------------------------------
@@ -161,7 +140,7 @@ bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, Up
         {"an unsigned item", feeds.unsigned_, false},
         {"an older version", feeds.older, false},
     };
-    const auto before = snapshot(place);
+    const auto before = testing::snapshotOf(place);
     for (const Case& c : cases) {
         const std::string name = c.name;
         server.serve("/appcast.xml", {200, "", c.feed});
@@ -186,7 +165,7 @@ bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, Up
         window.primaryButton()->click();
         if (!check(window.state() == UpdateWindow::State::hidden, name + ": window closed") ||
             !check(!updater.offeredVersion().has_value(), name + ": no notice") ||
-            !check(snapshot(place) == before, name + ": nothing changed")) {
+            !check(testing::snapshotOf(place) == before, name + ": nothing changed")) {
             return false;
         }
     }
