@@ -14,11 +14,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/sessions/NowView.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/settings/UninstallSection.h"
@@ -27,6 +29,7 @@
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "platform/desktop/Keychain.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/FolderSnapshot.h"
@@ -48,6 +51,50 @@ bool check(bool condition, const std::string& what) {
     return condition;
 }
 
+// The app's items in the keychain, as the places store keeps them.
+constexpr const char* accounts[] = {PlacesStore::keyAccount, PlacesStore::unreadableAccount};
+
+// With a Secret Service to use (the test starts one), both items are there
+// before uninstalling and gone after.
+bool withKeychain() {
+    return std::getenv("HALVENMOOR_E2E_KEYCHAIN") != nullptr;
+}
+
+bool storeItems(QObject& context) {
+    int stored = 0;
+    int answered = 0;
+    for (const char* account : accounts) {
+        Keychain::shared().save(Bytes{1, 2, 3}, account, &context, [&](bool ok) {
+            ++answered;
+            stored += ok ? 1 : 0;
+        });
+    }
+    return test::waitUntil([&] { return answered == 2; }, 30s) && stored == 2;
+}
+
+int keychainStep(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The keychain works in this session: an item of the test's own goes in
+    // and comes back, so finding none of the app's means they are gone.
+    std::optional<bool> works;
+    Keychain::shared().save(Bytes{9}, "uninstall-test", &application, [&](bool stored) { works = stored; });
+    if (!check(test::waitUntil([&] { return works.has_value(); }, 30s) && *works, "the keychain works")) {
+        return 1;
+    }
+    Keychain::shared().deleteItem("uninstall-test", &application);
+    int answered = 0;
+    int found = 0;
+    for (const char* account : accounts) {
+        Keychain::shared().read(account, &application, [&](std::optional<Bytes> value) {
+            ++answered;
+            found += value ? 1 : 0;
+        });
+    }
+    const bool passed = check(test::waitUntil([&] { return answered == 2; }, 30s), "the keychain answers") &&
+                        check(found == 0, "no item of the app's is left");
+    return passed ? 0 : 1;
+}
+
 bool sessionRuns(AppEnvironment& env) {
     return env.monitor().state().activeSession.has_value();
 }
@@ -57,7 +104,8 @@ bool firmStep(AppEnvironment& env, NowViewModel& model, UninstallSection& sectio
     block.id = Uuid::random();
     block.name = "Sleeper";
     block.apps.push_back(AppRule{"org.example.Sleeper", "Sleeper", std::nullopt});
-    if (!check(env.blocks().save(block, false, false), "block stored")) {
+    if (!check(env.blocks().save(block, false, false), "block stored") ||
+        (withKeychain() && !check(storeItems(env), "both keychain items stored"))) {
         return false;
     }
     model.setSelectedBlockID(block.id);
@@ -127,6 +175,9 @@ int runApp(int argc, char** argv) {
         return 2;
     }
     const std::string step = argv[2];
+    if (step == "keychain") {
+        return keychainStep(argc, argv);
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -199,11 +250,27 @@ class UninstallEndToEndTest : public ::testing::Test {
         return environment;
     }
 
-    int run(const QString& program, const QStringList& arguments) {
+    // Runs a program to its end; its exit code, -1 when it didn't end. With
+    // `keychain`, inside a D-Bus session of its own with the desktop's
+    // Secret Service unlocked in it (the keyring lies in the test's home).
+    int run(const QString& program, const QStringList& arguments, bool keychain = false) {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment environment = this->environment();
+        QString command = program;
+        QStringList words = arguments;
+        if (keychain) {
+            environment.insert(QStringLiteral("HALVENMOOR_E2E_KEYCHAIN"), QStringLiteral("1"));
+            command = QStringLiteral("dbus-run-session");
+            words =
+                QStringList{QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("printf test | gnome-keyring-daemon --unlock --components=secrets "
+                                           ">/dev/null && exec \"$0\" \"$@\""),
+                            program} +
+                arguments;
+        }
+        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, arguments);
+        process.start(command, words);
         if (!process.waitForStarted(10000) || !process.waitForFinished(180000) ||
             process.exitStatus() != QProcess::NormalExit) {
             process.kill();
@@ -231,13 +298,23 @@ TEST_F(UninstallEndToEndTest, AFirmSessionRefusesThenTheButtonRemovesEverythingA
     const QString app = QString::fromStdString((tree() / "bin/Halvenmoor").string());
 
     const auto before = testing::snapshotOf(tree());
-    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("firm")}), 0);
+    // A real Secret Service where this machine has one to start.
+    const bool keychain = !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() &&
+                          !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty();
+    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("firm")}, keychain), 0);
     const fs::path data = home_ / "data/Halvenmoor";
     EXPECT_EQ(testing::snapshotOf(tree()), before);
     EXPECT_TRUE(fs::exists(data / "blocks.json") || !testing::folderNames(data).empty());
     EXPECT_TRUE(fs::is_symlink(command));
 
-    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("end")}), 0);
+    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("end")}, keychain), 0);
+    if (keychain) {
+        EXPECT_EQ(run(QString::fromStdString(test::testProgram()),
+                      {QString::fromLatin1(appMode), QStringLiteral("keychain")}, true),
+                  0);
+    } else {
+        std::fprintf(stderr, "No Secret Service to start here: the keychain items are not looked at\n");
+    }
     // Nothing of the app's is left: the tree went to the Trash, and the
     // links, the data and the settings are gone.
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree())));
