@@ -115,6 +115,23 @@ std::optional<std::map<std::string, std::string>> DesktopEntry::readGroup(std::s
     return keys;
 }
 
+std::string DesktopEntry::execWord(std::string_view argument) {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$') {
+            quoted += "\\\\"; // "\" escaping it, doubled for the string value
+            quoted += c;
+        } else if (c == '\\') {
+            quoted += "\\\\\\\\";
+        } else if (c == '%') {
+            quoted += "%%";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 std::optional<std::vector<std::string>> DesktopEntry::execArguments(std::string_view exec) {
     std::vector<std::string> arguments;
     std::string current;

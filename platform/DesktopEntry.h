@@ -39,6 +39,12 @@ struct DesktopEntry {
     // left open.
     static std::optional<std::vector<std::string>> execArguments(std::string_view exec);
 
+    // One argument as an Exec value writes it: in double quotes with the
+    // reserved characters escaped, then "%" doubled and backslashes doubled
+    // once more for the string-value level. execArguments(readGroup's value)
+    // gives the argument back.
+    static std::string execWord(std::string_view argument);
+
     // The program the arguments run: the first one, or the one after "env"
     // and its settings. None when there is none, or when it is a shell,
     // interpreter or launcher given further arguments: its processes can't be

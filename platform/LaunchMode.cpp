@@ -34,4 +34,8 @@ bool launchedByConnector() {
     return hasSwitch(launchArguments(), connectorSwitch);
 }
 
+bool launchedAfterUpdate() {
+    return hasSwitch(launchArguments(), afterUpdateSwitch);
+}
+
 } // namespace halvenmoor

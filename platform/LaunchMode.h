@@ -19,4 +19,7 @@ bool launchedInBackground();
 // Whether the connector started this process (the connector switch, exactly).
 bool launchedByConnector();
 
+// Whether an update started this process as its new version.
+bool launchedAfterUpdate();
+
 } // namespace halvenmoor

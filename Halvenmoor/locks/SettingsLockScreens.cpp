@@ -165,40 +165,4 @@ void LockedSettingsView::refresh() {
     unsaved_->setVisible(services_.store->saveFailed());
 }
 
-SettingsLockGate::SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent)
-    : QStackedWidget(parent), services_(services), settings_(settings),
-      locked_(new LockedSettingsView(std::move(services), this)) {
-    addWidget(settings_);
-    addWidget(locked_);
-    connect(services_.store, &ObservableSettingsLockStore::valueChanged, this, &SettingsLockGate::refresh);
-    connect(services_.store, &ObservableSettingsLockStore::openUntilChanged, this,
-            &SettingsLockGate::refresh);
-    ticks_.setInterval(1000);
-    connect(&ticks_, &QTimer::timeout, this, &SettingsLockGate::refresh);
-    refresh();
-}
-
-bool SettingsLockGate::showsLocked() const {
-    return currentWidget() == locked_;
-}
-
-void SettingsLockGate::refresh() {
-    const bool engaged = services_.engaged && services_.engaged();
-    QWidget* wanted = engaged ? static_cast<QWidget*>(locked_) : settings_;
-    if (currentWidget() != wanted) {
-        setCurrentWidget(wanted);
-    }
-}
-
-void SettingsLockGate::showEvent(QShowEvent* event) {
-    QStackedWidget::showEvent(event);
-    refresh();
-    ticks_.start();
-}
-
-void SettingsLockGate::hideEvent(QHideEvent* event) {
-    ticks_.stop();
-    QStackedWidget::hideEvent(event);
-}
-
 } // namespace halvenmoor

@@ -2,8 +2,6 @@
 
 #include <functional>
 
-#include <QStackedWidget>
-#include <QTimer>
 #include <QWidget>
 
 #include "HalvenmoorCore/model/BlockLock.h"
@@ -87,30 +85,6 @@ class LockedSettingsView : public QWidget {
     SheetButton* unlock_ = nullptr;
     QWidget* buttonBox_ = nullptr;
     WarningLine* unsaved_ = nullptr;
-};
-
-// The settings, or the locked view in their place while the lock is
-// engaged. It looks again whenever the lock or the open window changes, and
-// each second while shown, since locks start and end with time.
-class SettingsLockGate : public QStackedWidget {
-    Q_OBJECT
-
-  public:
-    SettingsLockGate(SettingsLockServices services, QWidget* settings, QWidget* parent = nullptr);
-
-    bool showsLocked() const;
-    LockedSettingsView* lockedView() const { return locked_; }
-    void refresh();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-  private:
-    SettingsLockServices services_;
-    QWidget* settings_;
-    LockedSettingsView* locked_;
-    QTimer ticks_;
 };
 
 } // namespace halvenmoor

@@ -55,6 +55,9 @@ class PlacesStore : public QObject {
         std::function<std::set<Uuid>()> namedPlaces{};
     };
 
+    // Whether a refused permission can be given from here.
+    bool canOpenPrivacySettings() const { return static_cast<bool>(services_.openPrivacySettings); }
+
     static constexpr const char* keyAccount = "places-key";
     static constexpr const char* unreadableAccount = "places-unreadable-since";
     static constexpr const char* olderService = "com.halvenmoor.dev";

@@ -155,7 +155,9 @@ QString LocationSection::helpText(int authorization) {
 void LocationSection::refresh() {
     const int status = services_.authorization ? services_.authorization() : notDetermined;
     on_->setVisible(status == authorized);
-    button_->setVisible(status != authorized);
+    const bool openable =
+        status == notDetermined || !services_.canOpenSettings || services_.canOpenSettings();
+    button_->setVisible(status != authorized && openable);
     button_->setText(status == notDetermined ? text("Allow") : text("Open System Settings"));
     button_->setAccessibleName(button_->text());
     button_->updateGeometry();

@@ -57,6 +57,9 @@ struct LocationServices {
     std::function<int()> authorization{};
     // Asks for permission, or opens where it is given.
     std::function<void()> requestAccess{};
+    // Whether the desktop's place for that can be opened; none: it can.
+    // When it can't, a refused permission gets no button, only the help line.
+    std::function<bool()> canOpenSettings{};
     // Calls `changed` whenever the answer may have changed, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> follow{};
 };

@@ -1,5 +1,6 @@
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 
+#include <csignal>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "platform/CommandRunner.h"
+#include "platform/LinuxProcessSignaller.h"
+#include "platform/ProcProcessTable.h"
 #include "platform/browser/NativeHostInstaller.h"
 #include "platform/desktop/Keychain.h"
 #include "platform/desktop/UserDefaults.h"
@@ -98,12 +101,43 @@ void SystemUninstallPlatform::removeUserData(std::function<void()> done) {
             run();
         }
     };
-    keychain_.deleteItem("places-key", &keeper_, once);
+    // Every item of the app goes, whichever answers last.
+    auto left = std::make_shared<std::size_t>(places_.keychainAccounts.size());
+    for (const std::string& account : places_.keychainAccounts) {
+        keychain_.deleteItem(account, &keeper_, [left, once] {
+            if (--*left == 0) {
+                once();
+            }
+        });
+    }
+    if (places_.keychainAccounts.empty()) {
+        QTimer::singleShot(0, &keeper_, once);
+    }
     QTimer::singleShot(10000, &keeper_, once);
 }
 
 void SystemUninstallPlatform::bootOutAgents() {
     keeper_.bootOutKeepAgent();
+    stopOtherInstances(places_.executable);
+}
+
+void SystemUninstallPlatform::stopOtherInstances(const std::filesystem::path& executable) {
+    // A background instance waits for this one to quit and would then take
+    // its place: every other process of this very program of this user ends.
+    std::error_code error;
+    const fs::path program = fs::canonical(executable, error);
+    if (error) {
+        return;
+    }
+    const ProcProcessTable table;
+    LinuxProcessSignaller signaller;
+    const auto self = static_cast<std::int32_t>(::getpid());
+    for (const ProcessInfo& process :
+         table.listWhere([&program](std::string_view path) { return path == program.native(); })) {
+        if (process.pid != self && process.uid == ::getuid()) {
+            signaller.signal(process.identity(), SIGTERM);
+        }
+    }
 }
 
 void SystemUninstallPlatform::quit() {

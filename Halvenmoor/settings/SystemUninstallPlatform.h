@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Halvenmoor/settings/Uninstaller.h"
 #include "platform/desktop/Keychain.h"
@@ -22,7 +24,8 @@ class SystemUninstallPlatform final : public UninstallPlatform {
         std::filesystem::path dataFolder; // the app's data
         std::filesystem::path dataHome;   // holds the user's Trash
         std::filesystem::path settingsFile;
-        std::filesystem::path systemTree; // where a copy for every user lies
+        std::filesystem::path systemTree;               // where a copy for every user lies
+        std::vector<std::string> keychainAccounts = {}; // the app's items in the keychain
     };
 
     // The command pkexec runs: the remover inside the machine-wide tree.
@@ -38,6 +41,9 @@ class SystemUninstallPlatform final : public UninstallPlatform {
     void removeUserData(std::function<void()> done) override;
     void bootOutAgents() override;
     void quit() override;
+
+    // Ends every other process of this user running `executable`.
+    static void stopOtherInstances(const std::filesystem::path& executable);
 
   private:
     Places places_;

@@ -6,14 +6,21 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
+#include "Halvenmoor/ui/SheetButton.h"
 
 namespace halvenmoor {
 
-UpdatesSection::UpdatesSection(const Updater& updater, QWidget* parent) : QWidget(parent) {
+UpdatesSection::UpdatesSection(Updater& updater, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(localized(QStringLiteral("About")), this);
-    row_ = new FormRow(localized(QStringLiteral("Version %@"), {updater.displayVersion()}), false, nullptr,
+    if (updater.keyValid()) {
+        check_ = new SheetButton(localized(QStringLiteral("Check for updates")), false, updater.canCheck(),
+                                 [&updater] { updater.checkForUpdates(); });
+        connect(&updater, &Updater::canCheckChanged, check_,
+                [this, &updater] { check_->setEnabled(updater.canCheck()); });
+    }
+    row_ = new FormRow(localized(QStringLiteral("Version %@"), {updater.displayVersion()}), false, check_,
                        group);
     group->addRow(row_);
     column->addWidget(group);

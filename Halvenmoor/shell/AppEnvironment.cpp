@@ -27,9 +27,11 @@
 #include "platform/CurrentUser.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/DesktopNotifications.h"
+#include "platform/desktop/LocationSettings.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/install/InstallTree.h"
+#include "platform/update/UpdateFeed.h"
 
 namespace halvenmoor {
 
@@ -90,6 +92,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         places.secrets = dependencies_.secrets;
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
+        places.openPrivacySettings = locationSettingsOpener();
         // Asked once every store is built: the blocks and the settings lock.
         places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
             std::set<Uuid> named;
@@ -123,9 +126,13 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
     // 10. The updater, from what the running copy says of itself.
     {
-        const AppInfo info = AppInfo::read(InstallTree::rootOf(executablePath()));
-        updater_ =
-            std::make_unique<Updater>(Updater::Settings{info.version, info.updateFeed, info.updatePublicKey});
+        const auto root = InstallTree::rootOf(executablePath());
+        const AppInfo info = AppInfo::read(root);
+        updater_ = std::make_unique<Updater>(Updater::Settings{.version = info.version,
+                                                               .feed = info.updateFeed,
+                                                               .publicKey = info.updatePublicKey,
+                                                               .root = root,
+                                                               .loopbackAllowed = loopbackSwitchOn()});
     }
     // 11. The uninstaller.
     makeUninstaller();
@@ -186,11 +193,13 @@ void AppEnvironment::makeUninstaller() {
     auto platform = dependencies_.uninstall;
     if (!platform) {
         platform = std::make_shared<SystemUninstallPlatform>(
-            SystemUninstallPlatform::Places{.executable = executablePath(),
-                                            .dataFolder = dataFolder(),
-                                            .dataHome = dataHome(),
-                                            .settingsFile = defaults_.fileName().toStdString(),
-                                            .systemTree = HALVENMOOR_SYSTEM_TREE},
+            SystemUninstallPlatform::Places{
+                .executable = executablePath(),
+                .dataFolder = dataFolder(),
+                .dataHome = dataHome(),
+                .settingsFile = defaults_.fileName().toStdString(),
+                .systemTree = HALVENMOOR_SYSTEM_TREE,
+                .keychainAccounts = {PlacesStore::keyAccount, PlacesStore::unreadableAccount}},
             *background_,
             dependencies_.secrets != nullptr ? Keychain(*dependencies_.secrets) : Keychain::shared(),
             std::make_shared<SpawnCommandRunner>());

@@ -30,6 +30,7 @@
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/settings/UpdateNotice.h"
 #include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -37,6 +38,7 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/tour/TourModel.h"
@@ -121,6 +123,7 @@ void HalvenmoorApp::makeMainWindow() {
         root->setSectionScreen(AppSection::history,
                                new HistoryView(env().history(), env().clock(), Calendar::current(), root));
         root->setSectionScreen(AppSection::settings, new SettingsView(settingsServices()));
+        connectUpdateNotice(*root);
         return root;
     });
     window_->setContent(gate);
@@ -152,6 +155,7 @@ SettingsServices HalvenmoorApp::settingsServices() {
     PlacesStore& places = environment.places();
     services.location.authorization = [&places] { return places.authorization(); };
     services.location.requestAccess = [&places] { places.requestAuthorization(); };
+    services.location.canOpenSettings = [&places] { return places.canOpenPrivacySettings(); };
     services.location.follow = [&places](QObject* context, std::function<void()> changed) {
         QObject::connect(&places, &PlacesStore::changed, context, std::move(changed));
     };
@@ -214,6 +218,23 @@ void HalvenmoorApp::connectSettingsOpen(RootView& root) {
     QObject::connect(&root, &RootView::lockNowRequested, &settingsLock,
                      [&settingsLock] { settingsLock.setOpenUntil(std::nullopt); });
     refresh();
+}
+
+void HalvenmoorApp::connectUpdateNotice(RootView& root) {
+    Updater& updater = env().updater();
+    // A notice for the offered version, in the language of the moment.
+    auto refresh = [&root, &updater](bool again) {
+        const auto offered = updater.offeredVersion();
+        const auto* shown = qobject_cast<UpdateNotice*>(root.updateNotice());
+        if (!again && (shown != nullptr ? std::optional(shown->version()) : std::nullopt) == offered) {
+            return;
+        }
+        root.setUpdateNotice(offered ? new UpdateNotice(updater, *offered) : nullptr);
+    };
+    QObject::connect(&updater, &Updater::offeredVersionChanged, &root, [refresh] { refresh(false); });
+    QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, &root,
+                     [refresh] { refresh(true); });
+    refresh(false);
 }
 
 void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {

@@ -51,6 +51,8 @@ class HalvenmoorApp : public QObject {
     // The guided tour over the root view: its first-run start, its overlay,
     // and the sections it shows.
     void connectTour(RootView& root);
+    // The update notice over the root view, while a version is offered.
+    void connectUpdateNotice(RootView& root);
 
   private:
     void makeMainWindow();

@@ -13,10 +13,14 @@
 #include "platform/LaunchMode.h"
 #include "platform/TerminationSignal.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/update/NewVersionStart.h"
 
 namespace halvenmoor {
 
 LaunchDecision acquireInstanceLock(int& argc, char** argv) {
+    // The new version of an update tells the old one that it runs, then
+    // waits like the background agent until the old one has quit.
+    confirmStartedAfterUpdate();
     std::filesystem::path folder;
     try {
         folder = createDataDirectory();
@@ -27,7 +31,7 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
     // The connector starts the app only to have one answering; it never
     // waits for a running one, which answers already.
     const bool byConnector = launchedByConnector();
-    const bool background = launchedInBackground() && !byConnector;
+    const bool background = (launchedInBackground() || launchedAfterUpdate()) && !byConnector;
     auto result = InstanceLock::take(folder, background, &TerminationSignal::requested);
     // A connector looks at the lock by holding it shared for an instant; a
     // start in that instant must not take it for a running instance.

@@ -75,6 +75,7 @@ class Wordmark : public QWidget {
 void fade(QWidget* widget, bool in, int milliseconds, QEasingCurve::Type curve) {
     if (!animationsEnabled()) {
         if (in) {
+            widget->raise();
             widget->show();
         } else {
             widget->deleteLater();
@@ -96,6 +97,7 @@ void fade(QWidget* widget, bool in, int milliseconds, QEasingCurve::Type curve) 
         }
     });
     if (in) {
+        widget->raise();
         widget->show();
     }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -243,7 +245,7 @@ void RootView::setBrowsersClosing(bool closing) {
 
 void RootView::setUpdateNotice(QWidget* notice) {
     if (notice_ != nullptr && notice_ != notice) {
-        fade(notice_, false, 250, QEasingCurve::OutQuad);
+        slideNotice(notice_, false);
     }
     notice_ = notice;
     if (notice_ == nullptr) {
@@ -253,9 +255,35 @@ void RootView::setUpdateNotice(QWidget* notice) {
     notice_->hide();
     placeOverlays();
     if (!navigation_.tourStep()) {
-        notice_->raise();
-        fade(notice_, true, 250, QEasingCurve::OutQuad);
+        slideNotice(notice_, true);
     }
+}
+
+QRect RootView::noticeGeometry() const {
+    // 24 points in from the bottom and trailing edges; its margins (the
+    // card's shadow) lie beyond them.
+    const QMargins margins = notice_->contentsMargins();
+    const QSize size = notice_->sizeHint().boundedTo(
+        QSize(width() - 48, height() - 48) +
+        QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+    const int x = isRightToLeft() ? 24 - margins.left() : width() - 24 - size.width() + margins.right();
+    return QRect(x, height() - 24 - size.height() + margins.bottom(), size.width(), size.height());
+}
+
+void RootView::slideNotice(QWidget* notice, bool in) {
+    // It comes in from the trailing edge while fading in, and leaves the same way.
+    fade(notice, in, 250, QEasingCurve::OutQuad);
+    if (!animationsEnabled()) {
+        return;
+    }
+    const QRect place = notice == notice_ ? noticeGeometry() : notice->geometry();
+    const QPoint outside(isRightToLeft() ? -place.width() : width(), place.y());
+    auto* slide = new QPropertyAnimation(notice, "pos", notice);
+    slide->setDuration(250);
+    slide->setEasingCurve(QEasingCurve::OutQuad);
+    slide->setStartValue(in ? outside : place.topLeft());
+    slide->setEndValue(in ? place.topLeft() : outside);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RootView::setTourStep(std::optional<TourStep> step) {
@@ -275,8 +303,7 @@ void RootView::followTour() {
         if (step) {
             notice_->hide();
         } else {
-            notice_->raise();
-            fade(notice_, true, 250, QEasingCurve::OutQuad);
+            slideNotice(notice_, true);
         }
     }
     // One overlay for the whole tour: it follows the steps itself.
@@ -313,9 +340,7 @@ bool RootView::shortcutsEnabled() const {
 
 void RootView::placeOverlays() {
     if (notice_ != nullptr) {
-        const QSize size = notice_->sizeHint().boundedTo(QSize(width() - 48, height() - 48));
-        const int x = isRightToLeft() ? 24 : width() - 24 - size.width();
-        notice_->setGeometry(x, height() - 24 - size.height(), size.width(), size.height());
+        notice_->setGeometry(noticeGeometry());
     }
     if (overlay_ != nullptr) {
         overlay_->setGeometry(rect());

@@ -93,6 +93,8 @@ class RootView : public QWidget {
     void showSelection(AppSection section);
     void followTour();
     void placeOverlays();
+    QRect noticeGeometry() const;
+    void slideNotice(QWidget* notice, bool in);
     void retitle();
 
     QSettings& defaults_;

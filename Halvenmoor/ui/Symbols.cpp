@@ -53,6 +53,7 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("music.note"), QStringLiteral("music-note")},
         {QStringLiteral("photo"), QStringLiteral("photo")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-down-circle-fill")},
     };
     return table;
 }

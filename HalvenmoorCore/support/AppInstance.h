@@ -18,4 +18,9 @@ inline constexpr std::string_view backgroundSwitch = "--background";
 // way that can't become the instance ends at once instead of waiting.
 inline constexpr std::string_view connectorSwitch = "--started-by-connector";
 
+// The switch an update starts its new version with: it says so to the old
+// one, then waits, like the background agent, until the old one has quit,
+// and opens its window.
+inline constexpr std::string_view afterUpdateSwitch = "--after-update";
+
 } // namespace halvenmoor

@@ -31,22 +31,6 @@ QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// One argument of a desktop entry's Exec key: in double quotes with the
-// reserved characters escaped, then "%" doubled and backslashes doubled
-// once more for the string-value level.
-QString desktopWord(const QString& text) {
-    QString quoted;
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += u'\\';
-        }
-        quoted += c;
-    }
-    quoted.replace(u'%', QStringLiteral("%%"));
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    return u'"' + quoted + u'"';
-}
-
 std::optional<QString> writeFile(const std::filesystem::path& path, const QString& text) {
     const auto failed = [&path](std::error_code error) {
         return QStringLiteral("Could not write %1: %2")
@@ -192,7 +176,7 @@ QString XdgLoginAgent::autostartText(const std::filesystem::path& executable) {
                           "Exec=%1 %2\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(desktopWord(fromPath(executable)),
+        .arg(QString::fromStdString(DesktopEntry::execWord(executable.string())),
              QString::fromLatin1(backgroundSwitch.data(), qsizetype(backgroundSwitch.size())));
 }
 

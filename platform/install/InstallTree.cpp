@@ -198,6 +198,10 @@ fs::path InstallTree::rootOf(const fs::path& executable) {
 }
 
 std::optional<InstallTree> InstallTree::open(const fs::path& root) {
+    return openMoved(root, root);
+}
+
+std::optional<InstallTree> InstallTree::openMoved(const fs::path& root, const fs::path& from) {
     if (root.empty() || !root.is_absolute()) {
         return std::nullopt;
     }
@@ -219,9 +223,12 @@ std::optional<InstallTree> InstallTree::open(const fs::path& root) {
             return std::nullopt;
         }
     }
-    auto manifest = InstallManifest::parse(text, root);
+    auto manifest = InstallManifest::parse(text, from);
     if (!manifest) {
         return std::nullopt;
+    }
+    if (from != root) {
+        manifest->links.clear();
     }
     return InstallTree(root, std::move(*manifest));
 }

@@ -58,6 +58,11 @@ class InstallTree {
     // The tree at `root` when it has a readable manifest; none otherwise (a
     // build folder, a tree of another kind).
     static std::optional<InstallTree> open(const std::filesystem::path& root);
+    // A tree that was moved from `from` to `root`: its manifest's links
+    // point into `from` and belong to what stands there now, so the tree is
+    // opened without them.
+    static std::optional<InstallTree> openMoved(const std::filesystem::path& root,
+                                                const std::filesystem::path& from);
 
     InstallTree(std::filesystem::path root, InstallManifest manifest);
 

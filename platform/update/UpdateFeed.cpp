@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -130,6 +132,11 @@ bool acceptableAddress(const std::string& url, bool loopbackAllowed) {
     const bool loopback = host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
                           host == QLatin1String("localhost");
     return loopbackAllowed && loopback && address.scheme() == QLatin1String("http");
+}
+
+bool loopbackSwitchOn() {
+    const char* value = std::getenv("HALVENMOOR_UPDATE_LOOPBACK");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 } // namespace halvenmoor

@@ -38,4 +38,9 @@ std::optional<UpdateItem> newestUpdate(const std::vector<UpdateItem>& items, con
 // interface when `loopbackAllowed` (the tests' switch).
 bool acceptableAddress(const std::string& url, bool loopbackAllowed);
 
+// The tests' switch: HALVENMOOR_UPDATE_LOOPBACK=1 in the environment lets
+// the updater take its feed and archives over plain http from the loopback
+// interface. Their signatures are checked all the same.
+bool loopbackSwitchOn();
+
 } // namespace halvenmoor

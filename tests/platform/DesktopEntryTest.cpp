@@ -48,6 +48,18 @@ TEST(DesktopEntry, SplitsExecLinesWithQuotingAndFieldCodes) {
     }
 }
 
+// What execWord writes reads back as the same one argument.
+TEST(DesktopEntry, AnExecWordReadsBackWhole) {
+    for (const std::string argument :
+         {"/opt/halvenmoor/bin/Halvenmoor", "/opt/Halven Moor/100% \"$HOME\"\\bin/`x`", ""}) {
+        const auto group = DesktopEntry::readGroup(
+            "[Desktop Entry]\nExec=" + DesktopEntry::execWord(argument) + " --flag\n");
+        ASSERT_TRUE(group);
+        EXPECT_EQ(DesktopEntry::execArguments(group->at("Exec")), (Arguments{argument, "--flag"}))
+            << argument;
+    }
+}
+
 TEST(DesktopEntry, FindsTheProgramBehindEnvAndRefusesSharedHosts) {
     struct Case {
         Arguments arguments;

@@ -131,26 +131,17 @@ TEST_F(SettingsLockScreensTest, TheCoverStaysOnOnceTheLockHoldsAgain) {
     EXPECT_FALSE(store.value().coversBlocks);
 }
 
-TEST_F(SettingsLockScreensTest, TheGateShowsTheLockedViewWhileEngaged) {
+TEST_F(SettingsLockScreensTest, TheLockedViewOffersTheWayOutTheLockHas) {
     store.setLock(BlockLock::timer(now + 600));
     engaged = true;
-    SettingsLockGate gate(services(), new QWidget);
-    EXPECT_TRUE(gate.showsLocked());
-    EXPECT_EQ(gate.lockedView()->unlockButton()->text(), localized(QStringLiteral("See when it unlocks")));
-    EXPECT_FALSE(gate.lockedView()->unlockButton()->isProminent());
+    LockedSettingsView locked(services());
+    EXPECT_EQ(locked.unlockButton()->text(), localized(QStringLiteral("See when it unlocks")));
+    EXPECT_FALSE(locked.unlockButton()->isProminent());
     store.setLock(BlockLock::randomText({ChallengeStyle::characters, 16}));
-    EXPECT_EQ(gate.lockedView()->unlockButton()->text(), localized(QStringLiteral("Unlock…")));
-    EXPECT_TRUE(gate.lockedView()->unlockButton()->isProminent());
-    gate.lockedView()->unlockButton()->click();
+    EXPECT_EQ(locked.unlockButton()->text(), localized(QStringLiteral("Unlock…")));
+    EXPECT_TRUE(locked.unlockButton()->isProminent());
+    locked.unlockButton()->click();
     EXPECT_EQ(unlocked, 1);
-
-    // A successful unlock opens the window: the settings come back at once.
-    engaged = false;
-    store.setOpenUntil(now + 600);
-    EXPECT_FALSE(gate.showsLocked());
-    engaged = true;
-    store.setLock(BlockLock::delay(60));
-    EXPECT_TRUE(gate.showsLocked());
 }
 
 // A lock that didn't reach the file may be gone after a restart: both the

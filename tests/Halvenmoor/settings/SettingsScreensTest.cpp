@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,13 @@
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/settings/Uninstaller.h"
+#include "Halvenmoor/settings/UpdateNotice.h"
+#include "Halvenmoor/settings/UpdateWindow.h"
 #include "Halvenmoor/settings/Updater.h"
 #include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/RootView.h"
+#include "HalvenmoorCore/support/Base64.h"
 #include "tests/Halvenmoor/shell/FakeLoginAgent.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
@@ -41,14 +46,7 @@ class StillPlatform final : public UninstallPlatform {
     void quit() override {}
 };
 
-class SettingsScreensTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        setAnimationsEnabled(false);
-        installAppLook();
-    }
-    static void TearDownTestSuite() { setAnimationsEnabled(true); }
-};
+class SettingsScreensTest : public test::ScreenTest {};
 
 TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
     const Browser chrome{"com.google.Chrome", "Google Chrome"};
@@ -92,7 +90,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
                                      parent);
         };
 
-        Updater updater({"0.1.0", "", ""});
+        Updater updater({.version = "0.1.0"});
         services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
         Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
         services.uninstall = [&uninstaller](QWidget* parent) {
@@ -128,6 +126,63 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         view->refresh();
         ASSERT_TRUE(view->showsLocked());
         test::saveScreen(window, QStringLiteral("settings-locked-page-%1").arg(look.name()));
+    }
+}
+
+// Each step of the update framework's window, the notice over the main
+// window, and "About" with its button, in every look.
+TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
+    const UpdateItem item{"0.2.0",
+                          "0.2.0",
+                          "https://example.org/0.2.0.tar.gz",
+                          5'400'000,
+                          "c2ln",
+                          "Blocks can now be copied.\nThe block page loads faster.\nFixes a crash when a "
+                          "schedule ended at midnight."};
+    const auto ignore = [](auto...) {};
+    for (const test::Look& look : test::allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        const QString name = look.name();
+        UpdateWindow window(QStringLiteral("0.1.0"));
+        window.showChecking(ignore);
+        save(window, QStringLiteral("update-checking-%1").arg(name));
+        window.showFound(item, false, ignore);
+        save(window, QStringLiteral("update-found-%1").arg(name));
+        window.showNoneFound("0.1.0", ignore);
+        save(window, QStringLiteral("update-none-%1").arg(name));
+        window.showDownloading(ignore);
+        window.showProgress(2'300'000, item.length);
+        save(window, QStringLiteral("update-downloading-%1").arg(name));
+        window.showReadyToInstall(item, ignore);
+        save(window, QStringLiteral("update-ready-%1").arg(name));
+        window.showInstalling();
+        save(window, QStringLiteral("update-installing-%1").arg(name));
+        window.showProblem(UpdateProblem::notVerified, ignore);
+        save(window, QStringLiteral("update-refused-%1").arg(name));
+        window.closeWindow();
+
+        test::ScratchDefaults defaults;
+        Updater updater({.version = "0.1.0",
+                         .feed = "https://example.org/appcast.xml",
+                         .publicKey = base64Encode(Bytes(32, 7)),
+                         .firstCheck = std::chrono::hours(1)});
+        MainWindow main;
+        auto* root = new RootView(*defaults);
+        auto* about = new UpdatesSection(updater);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->addWidget(about);
+        column->addStretch(1);
+        root->setSectionScreen(AppSection::settings, page);
+        root->navigation().select(AppSection::settings);
+        main.setContent(root);
+        main.resize(1000, 680);
+        main.show();
+        root->setUpdateNotice(new UpdateNotice(updater, QStringLiteral("0.2.0")));
+        ASSERT_TRUE(root->updateNotice()->isVisible());
+        save(main, QStringLiteral("update-notice-%1").arg(name));
     }
 }
 

@@ -150,6 +150,17 @@ TEST_F(SettingsViewTest, TheLocationRowFollowsThePermission) {
         EXPECT_EQ(section.help()->text(), c.help) << c.authorization;
     }
     EXPECT_EQ(requests, 3);
+
+    // Where the desktop's settings can't be opened, a refused permission
+    // gets only the line that says where to go; the first question stays.
+    LocationServices unopenable = services().location;
+    unopenable.canOpenSettings = [] { return false; };
+    for (const auto& c : cases) {
+        authorization = c.authorization;
+        LocationSection section(unopenable);
+        EXPECT_EQ(section.button()->isVisibleTo(&section), c.authorization == 0) << c.authorization;
+        EXPECT_EQ(section.help()->text(), c.help) << c.authorization;
+    }
 }
 
 TEST_F(SettingsViewTest, TheColumnStaysAtTheLeadingSideOfAWideWindow) {

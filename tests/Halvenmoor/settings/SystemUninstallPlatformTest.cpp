@@ -1,5 +1,9 @@
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/settings/BackgroundKeeper.h"
@@ -8,6 +12,7 @@
 #include "tests/Halvenmoor/shell/FakeLoginAgent.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -87,6 +92,35 @@ TEST_F(SystemUninstallPlatformTest, ABuildFolderIsNeverRemoved) {
     EXPECT_FALSE(build.installed());
     EXPECT_EQ(build.removeApp(false), UninstallOutcome::failed);
     EXPECT_TRUE(fs::exists(folder / "build/bin/Halvenmoor"));
+}
+
+// A background instance waiting for the app to quit would take its place
+// after an uninstall: it ends, and a program that only looks alike stays.
+TEST_F(SystemUninstallPlatformTest, OtherInstancesOfTheProgramEnd) {
+    const fs::path program = folder.copyProgram("/bin/sleep", "bin/Halvenmoor");
+    const fs::path other = folder.copyProgram("/bin/sleep", "bin/other");
+    const auto start = [](const fs::path& path) {
+        pid_t pid = 0;
+        std::string name = path.string();
+        std::string seconds = "600";
+        char* arguments[] = {name.data(), seconds.data(), nullptr};
+        EXPECT_EQ(::posix_spawn(&pid, name.c_str(), nullptr, nullptr, arguments, nullptr), 0);
+        return pid;
+    };
+    const pid_t instance = start(program);
+    const pid_t stranger = start(other);
+    // Started: its executable reads as the copy, not as the shell's.
+    ASSERT_TRUE(testing::eventually([&] {
+        std::error_code failed;
+        return fs::read_symlink("/proc/" + std::to_string(instance) + "/exe", failed) == program;
+    }));
+    SystemUninstallPlatform::stopOtherInstances(program);
+    int status = 0;
+    EXPECT_TRUE(testing::eventually([&] { return ::waitpid(instance, &status, WNOHANG) == instance; }));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(::waitpid(stranger, &status, WNOHANG), 0) << "a different program keeps running";
+    ::kill(stranger, SIGKILL);
+    ::waitpid(stranger, &status, 0);
 }
 
 } // namespace

@@ -643,7 +643,7 @@ TEST_F(ScreensTest, SettingsLockSectionAndLockedSettings) {
             auto* root = new RootView(*defaults);
             auto* settings = new SectionPage(AppSection::settings);
             settings->addContent(new SettingsLockSection(services));
-            root->setSectionScreen(AppSection::settings, new SettingsLockGate(services, settings));
+            root->setSectionScreen(AppSection::settings, settings);
             root->navigation().select(AppSection::settings);
             window.setContent(root);
             window.resize(1000, 680);
@@ -652,10 +652,10 @@ TEST_F(ScreensTest, SettingsLockSectionAndLockedSettings) {
         }
         engaged = true;
         store.setLock(BlockLock::password("x"));
-        SettingsLockGate gate(services, new QWidget);
-        gate.resize(700, 500);
-        gate.show();
-        save(gate, QStringLiteral("settings-locked-%1").arg(look.name()));
+        LockedSettingsView locked(services);
+        locked.resize(700, 500);
+        locked.show();
+        save(locked, QStringLiteral("settings-locked-%1").arg(look.name()));
     }
 }
 

@@ -1,20 +1,20 @@
-#include <archive.h>
-#include <archive_entry.h>
 #include <filesystem>
-#include <memory>
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/Base64.h"
 #include "platform/update/UpdateArchive.h"
 #include "platform/update/UpdateFeed.h"
+#include "tests/platform/update/UpdateFixtures.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Entry;
+using test::makeArchive;
+using test::Signer;
 using testing::TempFolder;
 
 TEST(UpdateFeedTest, ComparesVersionsAsDottedNumbers) {
@@ -67,37 +67,6 @@ TEST(UpdateFeedTest, AcceptsHttpsAndLoopbackHttpOnlyWhenTheTestsAllowIt) {
     EXPECT_FALSE(acceptableAddress("ftp://127.0.0.1/x", true));
 }
 
-// A key pair of the test's own, and signatures made with it.
-class Signer {
-  public:
-    Signer() {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
-            EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
-        EVP_PKEY* made = nullptr;
-        EVP_PKEY_keygen_init(context.get());
-        EVP_PKEY_keygen(context.get(), &made);
-        key_.reset(made);
-    }
-    std::string publicKey() const {
-        Bytes raw(32);
-        size_t size = raw.size();
-        EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &size);
-        return base64Encode(raw);
-    }
-    std::string sign(const std::string& bytes) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
-        Bytes signature(64);
-        size_t size = signature.size();
-        EVP_DigestSign(context.get(), signature.data(), &size,
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        return base64Encode(signature);
-    }
-
-  private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_{nullptr, EVP_PKEY_free};
-};
-
 TEST(UpdateArchiveTest, OnlyTheSignedBytesOfTheFeedsLengthPass) {
     TempFolder folder;
     const Signer signer;
@@ -119,45 +88,6 @@ TEST(UpdateArchiveTest, OnlyTheSignedBytesOfTheFeedsLengthPass) {
     EXPECT_FALSE(isValidUpdateKey(base64Encode(Bytes(33))));
     EXPECT_FALSE(isValidUpdateKey("not base64!"));
     EXPECT_FALSE(isValidUpdateKey(""));
-}
-
-// A gzipped tar of entries: a name, and either file contents or a link target.
-struct Entry {
-    std::string name;
-    std::string contents = {};
-    std::string link = {};
-    bool folder = false;
-};
-
-fs::path makeArchive(const fs::path& path, const std::vector<Entry>& entries) {
-    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_new(),
-                                                                          archive_write_free);
-    archive_write_add_filter_gzip(writer.get());
-    archive_write_set_format_pax_restricted(writer.get());
-    archive_write_open_filename(writer.get(), path.c_str());
-    for (const Entry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        if (e.folder) {
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            archive_entry_set_perm(entry, 0755);
-        } else if (!e.link.empty()) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, e.link.c_str());
-            archive_entry_set_perm(entry, 0777);
-        } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 04755);
-            archive_entry_set_size(entry, static_cast<la_int64_t>(e.contents.size()));
-        }
-        archive_write_header(writer.get(), entry);
-        if (!e.contents.empty()) {
-            archive_write_data(writer.get(), e.contents.data(), e.contents.size());
-        }
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer.get());
-    return path;
 }
 
 TEST(UpdateArchiveTest, UnpacksPlainFilesAndRefusesAnythingThatCouldLeaveTheFolder) {

@@ -1,0 +1,418 @@
+#include "platform/update/UpdateController.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+
+#include "daemon/SerialQueue.h"
+#include "platform/update/NewVersionStart.h"
+#include "platform/update/UpdateArchive.h"
+
+namespace halvenmoor {
+
+namespace {
+
+// A feed is a few kilobytes; anything much larger is not one.
+constexpr qint64 feedLimit = qint64{1} << 20;
+// A transfer that stalls this long is given up.
+constexpr int stallLimit = 30000;
+
+void note(const std::string& text) {
+    std::fprintf(stderr, "Halven Moor update: %s\n", text.c_str());
+}
+
+UpdateProblem problemOf(InstallFailure failure) {
+    switch (failure) {
+    case InstallFailure::notVerified:
+        return UpdateProblem::notVerified;
+    case InstallFailure::notReplaceable:
+        return UpdateProblem::notReplaceable;
+    case InstallFailure::install:
+        return UpdateProblem::install;
+    case InstallFailure::start:
+        return UpdateProblem::start;
+    }
+    return UpdateProblem::install;
+}
+
+} // namespace
+
+UpdateController::UpdateController(Settings settings, UpdateUserDriver& driver,
+                                   UpdateUserDriverDelegate& delegate, Hooks hooks, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), driver_(driver), delegate_(delegate),
+      hooks_(std::move(hooks)), network_(std::make_unique<QNetworkAccessManager>()),
+      worker_(std::make_unique<SerialQueue>("updates")) {
+    // Every redirect is checked like the first address.
+    network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    schedule_.setSingleShot(true);
+    connect(&schedule_, &QTimer::timeout, this, &UpdateController::checkForUpdatesInBackground);
+    // The tree an earlier update replaced goes once this version runs.
+    if (!settings_.root.empty()) {
+        worker_->post([root = settings_.root] { removePreviousTree(root); });
+    }
+}
+
+UpdateController::~UpdateController() {
+    worker_.reset();
+    if (reply_ != nullptr) {
+        reply_->disconnect(this);
+        reply_->abort();
+        delete reply_;
+    }
+}
+
+void UpdateController::startUpdater() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (automaticChecks_) {
+        scheduleNext(settings_.firstCheck);
+    }
+    emit canCheckForUpdatesChanged();
+}
+
+bool UpdateController::canCheckForUpdates() const {
+    return started_ && phase_ == Phase::idle;
+}
+
+void UpdateController::setPhase(Phase phase) {
+    if (phase != phase_) {
+        phase_ = phase;
+        emit canCheckForUpdatesChanged();
+    }
+}
+
+void UpdateController::scheduleNext(std::chrono::milliseconds after) {
+    if (automaticChecks_) {
+        schedule_.start(after);
+    }
+}
+
+bool UpdateController::downloaded(const UpdateItem& item) const {
+    return ready_ && *ready_ == item && downloads_ != nullptr && archive_.exists();
+}
+
+void UpdateController::checkForUpdates() {
+    if (!started_) {
+        return;
+    }
+    if (phase_ != Phase::idle) {
+        driver_.activate();
+        return;
+    }
+    userSession_ = true;
+    const std::uint64_t session = ++session_;
+    driver_.showChecking([this, session] {
+        if (session == session_) {
+            cancel();
+        }
+    });
+    fetchFeed();
+}
+
+void UpdateController::checkForUpdatesInBackground() {
+    if (!started_) {
+        return;
+    }
+    scheduleNext(settings_.interval);
+    // A session the user sees goes on undisturbed.
+    if (phase_ != Phase::idle || userSession_) {
+        return;
+    }
+    fetchFeed();
+}
+
+void UpdateController::fetchFeed() {
+    if (!acceptableAddress(settings_.feed, settings_.loopbackAllowed)) {
+        note("the feed's address is neither https nor allowed: " + settings_.feed);
+        if (userSession_) {
+            fail(UpdateProblem::check);
+        }
+        return;
+    }
+    setPhase(Phase::checking);
+    QNetworkReply* reply = get(settings_.feed);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > feedLimit) {
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &UpdateController::feedArrived);
+}
+
+QNetworkReply* UpdateController::get(const std::string& address) {
+    QNetworkRequest request(QUrl(QString::fromStdString(address)));
+    request.setTransferTimeout(stallLimit);
+    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = network_->get(request);
+    const bool loopback = settings_.loopbackAllowed;
+    connect(reply, &QNetworkReply::redirected, reply, [reply, loopback](const QUrl& target) {
+        if (acceptableAddress(target.toString().toStdString(), loopback)) {
+            emit reply->redirectAllowed();
+        } else {
+            reply->abort();
+        }
+    });
+    reply_ = reply;
+    return reply;
+}
+
+bool UpdateController::answered(QNetworkReply& reply) {
+    return reply.error() == QNetworkReply::NoError &&
+           reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+void UpdateController::feedArrived() {
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    if (reply == nullptr) {
+        return;
+    }
+    reply->deleteLater();
+    setPhase(Phase::idle);
+    std::optional<std::vector<UpdateItem>> items;
+    if (answered(*reply)) {
+        items = parseAppcast(reply->readAll());
+    }
+    if (!items) {
+        note("the feed could not be read: " + reply->errorString().toStdString());
+        // A scheduled check leaves what is offered as it is.
+        if (userSession_) {
+            fail(UpdateProblem::check);
+        }
+        return;
+    }
+    const auto newest = newestUpdate(*items, settings_.currentVersion);
+    if (userSession_) {
+        if (!newest) {
+            const std::uint64_t session = session_;
+            driver_.showNoneFound(settings_.currentVersion, [this, session] {
+                if (session == session_) {
+                    driver_.closeWindow();
+                    finishSession();
+                }
+            });
+            return;
+        }
+        delegate_.willHandleShowingUpdate(true, *newest, UpdateCheckState{true});
+        present(*newest);
+        return;
+    }
+    if (!newest) {
+        if (offered_) {
+            finishSession(); // what was offered is gone from the feed
+        }
+        return;
+    }
+    foundInBackground(*newest);
+}
+
+void UpdateController::foundInBackground(const UpdateItem& item) {
+    if (automaticDownloads_ && !downloaded(item) && canReplaceTree(settings_.root)) {
+        download(item, false, [this, item] { offerScheduled(item); });
+        return;
+    }
+    offerScheduled(item);
+}
+
+void UpdateController::offerScheduled(const UpdateItem& item) {
+    offered_ = item;
+    const bool handle = delegate_.shouldHandleShowingScheduledUpdate(item, false);
+    delegate_.willHandleShowingUpdate(handle, item, UpdateCheckState{false});
+    if (handle) {
+        userSession_ = true;
+        present(item);
+    }
+}
+
+void UpdateController::present(const UpdateItem& item) {
+    const std::uint64_t session = ++session_;
+    driver_.showFound(item, downloaded(item), [this, item, session](bool install) {
+        if (session != session_) {
+            return;
+        }
+        if (!install) {
+            driver_.closeWindow();
+            finishSession();
+        } else if (downloaded(item)) {
+            this->install(item);
+        } else {
+            driver_.showDownloading([this, session] {
+                if (session == session_) {
+                    cancel();
+                }
+            });
+            download(item, true, [this, item, session] {
+                driver_.showReadyToInstall(item, [this, item, session](bool install) {
+                    if (session != session_) {
+                        return;
+                    }
+                    if (install) {
+                        this->install(item);
+                    } else {
+                        driver_.closeWindow();
+                        finishSession();
+                    }
+                });
+            });
+        }
+    });
+    delegate_.didReceiveUserAttention(item);
+}
+
+void UpdateController::download(const UpdateItem& item, bool visible, std::function<void()> then) {
+    ready_.reset();
+    archive_.close();
+    downloads_ = std::make_unique<QTemporaryDir>();
+    archive_.setFileName(downloads_->isValid() ? downloads_->filePath(QStringLiteral("update.archive"))
+                                               : QString());
+    if (!acceptableAddress(item.url, settings_.loopbackAllowed) || !downloads_->isValid() ||
+        !archive_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        note("the archive can't be fetched from " + item.url);
+        if (visible) {
+            fail(UpdateProblem::download);
+        }
+        return;
+    }
+    setPhase(Phase::downloading);
+    received_ = 0;
+    QNetworkReply* reply = get(item.url);
+    // Never more than the feed's length: a longer answer is not the archive.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, length = item.length] {
+        const QByteArray bytes = reply->readAll();
+        received_ += static_cast<std::uint64_t>(bytes.size());
+        if (received_ > length || archive_.write(bytes) != bytes.size()) {
+            reply->abort();
+        }
+    });
+    if (visible) {
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [this, length = item.length] { driver_.showProgress(std::min(received_, length), length); });
+    }
+    connect(reply, &QNetworkReply::finished, this,
+            [this, item, visible, then = std::move(then)] { downloadFinished(item, visible, then); });
+}
+
+void UpdateController::downloadFinished(const UpdateItem& item, bool visible, std::function<void()> then) {
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    if (reply == nullptr) {
+        return;
+    }
+    reply->deleteLater();
+    const bool complete = answered(*reply) && archive_.flush();
+    archive_.close();
+    if (!complete) {
+        note("the archive could not be fetched: " + reply->errorString().toStdString());
+        archive_.remove();
+        setPhase(Phase::idle);
+        if (visible) {
+            fail(UpdateProblem::download);
+        }
+        return;
+    }
+    // Checked off the main thread: the whole archive is read.
+    const std::uint64_t session = session_;
+    worker_->post([this, item, visible, then, session, path = archive_.fileName().toStdString(),
+                   key = settings_.publicKey] {
+        const auto wrong = verifyArchive(path, item.length, item.signature, key);
+        QMetaObject::invokeMethod(
+            this,
+            [this, item, visible, then, session, wrong] {
+                if (session != session_) {
+                    return; // cancelled meanwhile
+                }
+                setPhase(Phase::idle);
+                if (wrong) {
+                    note("the archive of " + item.version + " was refused: " + *wrong);
+                    archive_.remove();
+                    if (visible) {
+                        fail(UpdateProblem::notVerified);
+                    }
+                    return;
+                }
+                ready_ = item;
+                then();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void UpdateController::install(const UpdateItem& item) {
+    if (!canReplaceTree(settings_.root)) {
+        fail(UpdateProblem::notReplaceable);
+        return;
+    }
+    setPhase(Phase::installing);
+    driver_.showInstalling();
+    StartNewVersion start = hooks_.startNewVersion;
+    if (!start) {
+        start = [](const std::filesystem::path& executable) { return startNewVersion(executable); };
+    }
+    worker_->post([this, item, start, path = archive_.fileName().toStdString(), key = settings_.publicKey,
+                   root = settings_.root] {
+        std::string why;
+        const auto failure = installUpdate(path, item, key, root, start, &why);
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure, why] {
+                setPhase(Phase::idle);
+                if (failure) {
+                    note("the update was not installed: " + why);
+                    ready_.reset();
+                    fail(problemOf(*failure));
+                    return;
+                }
+                driver_.closeWindow();
+                finishSession();
+                if (hooks_.quit) {
+                    hooks_.quit();
+                } else {
+                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void UpdateController::fail(UpdateProblem problem) {
+    const std::uint64_t session = ++session_;
+    driver_.showProblem(problem, [this, session] {
+        if (session == session_) {
+            driver_.closeWindow();
+            finishSession();
+        }
+    });
+}
+
+void UpdateController::cancel() {
+    if (reply_ != nullptr) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        archive_.close();
+        archive_.remove();
+    }
+    if (phase_ != Phase::installing) {
+        setPhase(Phase::idle);
+    }
+    driver_.closeWindow();
+    finishSession();
+}
+
+void UpdateController::finishSession() {
+    ++session_;
+    userSession_ = false;
+    offered_.reset();
+    delegate_.willFinishUpdateSession();
+}
+
+} // namespace halvenmoor

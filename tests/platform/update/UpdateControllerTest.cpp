@@ -1,0 +1,285 @@
+#include "platform/update/UpdateController.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/install/InstallTree.h"
+#include "tests/platform/update/FeedServer.h"
+#include "tests/platform/update/UpdateFixtures.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+// The framework's windows, as a record of what they were asked to show, with
+// the replies kept for the test to give.
+class RecordingDriver final : public UpdateUserDriver {
+  public:
+    void showChecking(std::function<void()> cancel) override {
+        shown.push_back("checking");
+        cancel_ = std::move(cancel);
+    }
+    void showFound(const UpdateItem& item, bool downloaded, std::function<void(bool)> reply) override {
+        shown.push_back(std::string(downloaded ? "ready " : "found ") + item.version);
+        reply_ = std::move(reply);
+    }
+    void showNoneFound(const std::string& current, std::function<void()> acknowledged) override {
+        shown.push_back("none " + current);
+        acknowledge_ = std::move(acknowledged);
+    }
+    void showDownloading(std::function<void()> cancel) override {
+        shown.push_back("downloading");
+        cancel_ = std::move(cancel);
+    }
+    void showProgress(std::uint64_t received, std::uint64_t expected) override {
+        progress = {received, expected};
+    }
+    void showReadyToInstall(const UpdateItem& item, std::function<void(bool)> reply) override {
+        shown.push_back("downloaded " + item.version);
+        reply_ = std::move(reply);
+    }
+    void showInstalling() override { shown.push_back("installing"); }
+    void showProblem(UpdateProblem problem, std::function<void()> acknowledged) override {
+        shown.push_back("problem " + std::to_string(int(problem)));
+        acknowledge_ = std::move(acknowledged);
+    }
+    bool activate() override { return !shown.empty(); }
+    void closeWindow() override { shown.push_back("closed"); }
+
+    void reply(bool install) { std::exchange(reply_, {})(install); }
+    void acknowledge() { std::exchange(acknowledge_, {})(); }
+    void cancel() { std::exchange(cancel_, {})(); }
+    std::string last() const { return shown.empty() ? std::string() : shown.back(); }
+
+    std::vector<std::string> shown;
+    std::pair<std::uint64_t, std::uint64_t> progress;
+
+  private:
+    std::function<void(bool)> reply_;
+    std::function<void()> acknowledge_;
+    std::function<void()> cancel_;
+};
+
+// The app's answers: whether a main window shows, and what it heard.
+class RecordingDelegate final : public UpdateUserDriverDelegate {
+  public:
+    bool supportsGentleScheduledUpdateReminders() const override { return true; }
+    bool shouldHandleShowingScheduledUpdate(const UpdateItem&, bool) override { return !windowVisible; }
+    void willHandleShowingUpdate(bool handle, const UpdateItem& update,
+                                 const UpdateCheckState& state) override {
+        heard.push_back(std::string(handle ? "framework shows " : "app shows ") + update.version +
+                        (state.userInitiated ? " (user)" : ""));
+    }
+    void didReceiveUserAttention(const UpdateItem& update) override {
+        heard.push_back("attention " + update.version);
+    }
+    void willFinishUpdateSession() override { heard.push_back("finished"); }
+
+    bool windowVisible = true;
+    std::vector<std::string> heard;
+};
+
+class UpdateControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { root = test::makeTree(folder, "opt/halvenmoor", "1.0"); }
+
+    // Serves the feed of these items and the signed archive of 2.0.
+    void serveRelease(const std::string& feedItems = {}) {
+        const fs::path archive = test::makeArchive(folder / "release.tar.gz", test::releaseEntries("2.0"));
+        bytes = testing::fileContents(archive);
+        server.serve("/release.tar.gz", {200, "", bytes});
+        server.serve(
+            "/appcast.xml",
+            {200, "",
+             test::appcast({feedItems.empty() ? test::appcastItem("2.0", server.url("/release.tar.gz"),
+                                                                  bytes.size(), signer.sign(bytes))
+                                              : feedItems})});
+    }
+
+    std::unique_ptr<UpdateController> controller(const std::string& feedPath = "/appcast.xml",
+                                                 bool loopback = true) {
+        UpdateController::Settings settings{.feed = server.url(feedPath),
+                                            .publicKey = signer.publicKey(),
+                                            .currentVersion = "1.0",
+                                            .root = root,
+                                            .loopbackAllowed = loopback,
+                                            .firstCheck = std::chrono::hours(1)};
+        auto made = std::make_unique<UpdateController>(
+            settings, driver, delegate,
+            UpdateController::Hooks{.startNewVersion =
+                                        [this](const fs::path& executable) {
+                                            started.push_back(executable);
+                                            return starts;
+                                        },
+                                    .quit = [this] { ++quits; }});
+        made->setAutomaticallyChecksForUpdates(true);
+        made->setAutomaticallyDownloadsUpdates(true);
+        made->startUpdater();
+        return made;
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+    TempFolder folder;
+    fs::path root;
+    test::Signer signer;
+    test::FeedServer server;
+    RecordingDriver driver;
+    RecordingDelegate delegate;
+    std::string bytes;
+    std::vector<fs::path> started;
+    bool starts = true;
+    int quits = 0;
+};
+
+// With a main window showing, a scheduled check downloads the update and
+// leaves it to the app's notice; "Update" then shows it ready to install,
+// and installing it swaps the tree and hands over to the new version.
+TEST_F(UpdateControllerTest, AScheduledUpdateIsTheAppsToOfferAndTheUsersToInstall) {
+    serveRelease();
+    auto updater = controller();
+    EXPECT_TRUE(updater->canCheckForUpdates());
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(waitFor([&] { return !delegate.heard.empty(); }));
+    EXPECT_EQ(delegate.heard, std::vector<std::string>{"app shows 2.0"});
+    EXPECT_TRUE(driver.shown.empty());
+    EXPECT_EQ(server.requests(), 2); // the feed, then the archive
+
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "ready 2.0"; }));
+    EXPECT_EQ(driver.shown.front(), "checking");
+    EXPECT_EQ(delegate.heard,
+              (std::vector<std::string>{"app shows 2.0", "framework shows 2.0 (user)", "attention 2.0"}));
+    EXPECT_EQ(server.requests(), 3); // not downloaded again
+    driver.reply(true);
+    EXPECT_EQ(driver.last(), "installing");
+    EXPECT_FALSE(updater->canCheckForUpdates());
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }));
+    EXPECT_EQ(started, std::vector<fs::path>{root / "bin/Halvenmoor"});
+    EXPECT_EQ(AppInfo::read(root).version, "2.0");
+    EXPECT_EQ(delegate.heard.back(), "finished");
+    EXPECT_EQ(driver.last(), "closed");
+}
+
+// Without a main window the framework shows a scheduled update itself.
+TEST_F(UpdateControllerTest, WithoutAWindowTheFrameworkShowsAScheduledUpdate) {
+    serveRelease();
+    delegate.windowVisible = false;
+    auto updater = controller();
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "ready 2.0"; }));
+    EXPECT_EQ(delegate.heard, (std::vector<std::string>{"framework shows 2.0", "attention 2.0"}));
+    driver.reply(false); // "Later"
+    EXPECT_EQ(delegate.heard.back(), "finished");
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
+}
+
+// A check the user starts downloads with progress, and refuses an archive
+// that isn't the signed one of the feed, changing nothing.
+TEST_F(UpdateControllerTest, AUserCheckDownloadsWithProgressAndRefusesAChangedArchive) {
+    serveRelease();
+    bytes[bytes.size() / 2] ^= 1;
+    server.serve("/release.tar.gz", {200, "", bytes});
+    auto updater = controller();
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "found 2.0"; }));
+    driver.reply(true);
+    EXPECT_EQ(driver.last(), "downloading");
+    ASSERT_TRUE(waitFor([&] { return driver.last().rfind("problem", 0) == 0; }));
+    EXPECT_EQ(driver.last(), "problem " + std::to_string(int(UpdateProblem::notVerified)));
+    EXPECT_EQ(driver.progress, std::make_pair(std::uint64_t(bytes.size()), std::uint64_t(bytes.size())));
+    driver.acknowledge();
+    EXPECT_EQ(delegate.heard.back(), "finished");
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
+    EXPECT_TRUE(updater->canCheckForUpdates());
+
+    // The good archive, now: downloaded, then installed on the user's word.
+    serveRelease();
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "found 2.0"; }));
+    driver.reply(true);
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "downloaded 2.0"; }));
+    driver.reply(true);
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }));
+    EXPECT_EQ(AppInfo::read(root).version, "2.0");
+}
+
+// Feeds that offer nothing newer that is signed, and feeds that can't be
+// had, end a user's check with what it found; the tree stays.
+TEST_F(UpdateControllerTest, NothingSignedAndNewerIsNoUpdate) {
+    serveRelease();
+    const std::string url = server.url("/release.tar.gz");
+    const std::string signature = signer.sign(bytes);
+    server.serve("/unsigned.xml",
+                 {200, "", test::appcast({test::appcastItem("2.0", url, bytes.size(), "")})});
+    server.serve("/older.xml",
+                 {200, "", test::appcast({test::appcastItem("0.9", url, bytes.size(), signature)})});
+    server.serve("/broken.xml", {200, "", "<html>not a feed</html>"});
+    server.serve("/moved.xml", {302, "Location: http://example.org/appcast.xml\r\n", ""});
+    const struct {
+        std::string path;
+        bool loopback;
+        std::string shown;
+    } cases[] = {
+        {"/unsigned.xml", true, "none 1.0"},
+        {"/older.xml", true, "none 1.0"},
+        {"/broken.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
+        {"/missing.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
+        {"/moved.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
+        {"/appcast.xml", false, "problem " + std::to_string(int(UpdateProblem::check))},
+    };
+    for (const auto& c : cases) {
+        driver.shown.clear();
+        auto updater = controller(c.path, c.loopback);
+        updater->checkForUpdates();
+        ASSERT_TRUE(waitFor([&] { return driver.last() != "checking"; })) << c.path;
+        EXPECT_EQ(driver.last(), c.shown) << c.path;
+        driver.acknowledge();
+        EXPECT_EQ(delegate.heard.back(), "finished") << c.path;
+    }
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(UpdateControllerTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlace) {
+    serveRelease();
+    starts = false;
+    auto updater = controller();
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "found 2.0"; }));
+    driver.reply(true);
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "downloaded 2.0"; }));
+    driver.reply(true);
+    ASSERT_TRUE(waitFor([&] { return driver.last().rfind("problem", 0) == 0; }));
+    EXPECT_EQ(driver.last(), "problem " + std::to_string(int(UpdateProblem::start)));
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
+}
+
+// Unstarted, it never asks the network for anything.
+TEST_F(UpdateControllerTest, AnUnstartedUpdaterNeverChecks) {
+    serveRelease();
+    UpdateController updater({.feed = server.url("/appcast.xml"),
+                              .publicKey = signer.publicKey(),
+                              .currentVersion = "1.0",
+                              .root = root,
+                              .loopbackAllowed = true,
+                              .firstCheck = std::chrono::milliseconds(1)},
+                             driver, delegate);
+    updater.setAutomaticallyChecksForUpdates(true);
+    EXPECT_FALSE(updater.canCheckForUpdates());
+    updater.checkForUpdates();
+    updater.checkForUpdatesInBackground();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requests(), 0);
+    EXPECT_TRUE(driver.shown.empty());
+}
+
+} // namespace
+} // namespace halvenmoor
