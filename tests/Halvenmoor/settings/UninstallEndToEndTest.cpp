@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -227,6 +228,11 @@ class UninstallEndToEndTest : public ::testing::Test {
             fs::create_directories(home_ / folder);
         }
         fs::permissions(home_ / "run", fs::perms::owner_all);
+        // Past the first run, so neither the onboarding nor the tour covers
+        // the settings page the test presses.
+        fs::create_directories(home_ / "config" / "Halvenmoor");
+        std::ofstream(home_ / "config" / "Halvenmoor" / "Halvenmoor.conf")
+            << "[General]\nonboardingComplete=true\ntourSeen=true\n";
     }
 
     fs::path tree() const { return home_ / ".local/opt/halvenmoor"; }

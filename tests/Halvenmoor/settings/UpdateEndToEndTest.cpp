@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sys/wait.h>
@@ -282,6 +283,11 @@ class UpdateEndToEndTest : public ::testing::Test {
             fs::create_directories(home_ / folder);
         }
         fs::permissions(home_ / "run", fs::perms::owner_all);
+        // Past the first run, so neither the onboarding nor the tour covers
+        // the settings page the test presses.
+        fs::create_directories(home_ / "config" / "Halvenmoor");
+        std::ofstream(home_ / "config" / "Halvenmoor" / "Halvenmoor.conf")
+            << "[General]\nonboardingComplete=true\ntourSeen=true\n";
     }
 
     void TearDown() override {
