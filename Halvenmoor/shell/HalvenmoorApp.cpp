@@ -17,6 +17,8 @@
 #include "Halvenmoor/locks/LeaveWatcher.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/onboarding/OnboardingView.h"
 #include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/opens/OpensList.h"
 #include "Halvenmoor/schedules/SchedulesView.h"
@@ -30,6 +32,7 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/shell/OnboardingWiring.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/shell/SectionPage.h"
@@ -94,31 +97,48 @@ void HalvenmoorApp::makeScenes() {
 void HalvenmoorApp::makeMainWindow() {
     window_ = new MainWindow;
     BrowserViewSource& browsers = browserViews();
-    auto* gate = new RootGate(env(), userDefaults(), [this, &browsers](QWidget* parent) {
-        auto* root = new RootView(userDefaults(), parent);
-        root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
-        auto* schedules = new SchedulesView(env().schedulesServices(root), root);
-        QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
-                         &SchedulesView::refresh);
-        root->setSectionScreen(AppSection::schedules, schedules);
-        connectSettingsOpen(*root);
-        // The banner of browsers about to be closed, above every screen.
-        root->setClosingBanner(new ClosingBanner(browsers));
-        auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
-        QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
-        closing();
-        root->setSectionScreen(AppSection::home, makeHomeView(*root));
-        root->setSectionScreen(AppSection::now, makeNowView(root));
-        root->setSectionScreen(AppSection::history,
-                               new HistoryView(env().history(), env().clock(), Calendar::current(), root));
-        // Until the settings screen exists, its stand-in holds the sections.
-        auto* settings = new SectionPage(AppSection::settings);
-        settings->addContent(new SettingsLockSection(env().settingsLockServices()));
-        settings->addContent(new ClaudeSection);
-        root->setSectionScreen(AppSection::settings,
-                               new SettingsLockGate(env().settingsLockServices(), settings));
-        return root;
-    });
+    auto* gate = new RootGate(
+        env(), env().defaults(),
+        [this, &browsers](QWidget* parent) {
+            auto* root = new RootView(userDefaults(), parent);
+            root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+            auto* schedules = new SchedulesView(env().schedulesServices(root), root);
+            QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
+                             &SchedulesView::refresh);
+            root->setSectionScreen(AppSection::schedules, schedules);
+            connectSettingsOpen(*root);
+            // The banner of browsers about to be closed, above every screen.
+            root->setClosingBanner(new ClosingBanner(browsers));
+            auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
+            QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
+            closing();
+            root->setSectionScreen(AppSection::home, makeHomeView(*root));
+            root->setSectionScreen(AppSection::now, makeNowView(root));
+            root->setSectionScreen(AppSection::history, new HistoryView(env().history(), env().clock(),
+                                                                        Calendar::current(), root));
+            // Until the settings screen exists, its stand-in holds the sections.
+            auto* settings = new SectionPage(AppSection::settings);
+            settings->addContent(new SettingsLockSection(env().settingsLockServices()));
+            settings->addContent(new ClaudeSection);
+            auto* redo = new OnboardingRedoSection(env().defaults());
+            if (auto* rootGate = qobject_cast<RootGate*>(parent)) {
+                QObject::connect(redo, &OnboardingRedoSection::redone, rootGate, &RootGate::refresh,
+                                 Qt::QueuedConnection);
+            }
+            settings->addContent(redo);
+            root->setSectionScreen(AppSection::settings,
+                                   new SettingsLockGate(env().settingsLockServices(), settings));
+            return root;
+        },
+        [this, &browsers](QWidget* parent) -> QWidget* {
+            auto* view = new OnboardingView(onboardingServices(env(), browsers), parent);
+            if (auto* rootGate = qobject_cast<RootGate*>(parent)) {
+                // Queued: the flow's own button is still on the stack.
+                QObject::connect(view, &OnboardingView::completed, rootGate, &RootGate::refresh,
+                                 Qt::QueuedConnection);
+            }
+            return view;
+        });
     window_->setContent(gate);
     // Never larger than the screen: there Home scrolls.
     QSize size = MainWindow::defaultSize();
