@@ -7,11 +7,20 @@
 #include "Halvenmoor/text/PullTexts.h"
 #include "HalvenmoorCore/model/OnboardingPlan.h"
 #include "HalvenmoorCore/support/Text.h"
+#include "HalvenmoorCore/web/Presets.h"
 #include "HalvenmoorCore/web/WebAddress.h"
 
 namespace halvenmoor {
 
 namespace {
+
+// The given category lists, or the built-in ones when none are given.
+PresetDomains listsOr(const PresetDomains& domains) {
+    if (domains) {
+        return domains;
+    }
+    return [](PresetID preset) { return Presets::domains(preset); };
+}
 
 std::string withoutWWW(std::string host) {
     for (auto at = host.find("www."); at != std::string::npos; at = host.find("www.")) {
@@ -66,9 +75,10 @@ void OnboardingModel::editAnswers(const std::function<void(OnboardingAnswers&)>&
 }
 
 std::vector<Block> OnboardingModel::plannedBlocks(const PresetDomains& domains) const {
+    const PresetDomains lists = listsOr(domains);
     std::vector<Block> planned;
     for (const OnboardingPull pull : flow_.activePulls()) {
-        planned.push_back(block(pull, pullTitle(pull).toStdString(), domains));
+        planned.push_back(block(pull, pullTitle(pull).toStdString(), lists));
     }
     return planned;
 }
@@ -102,7 +112,7 @@ void OnboardingModel::applyPlan(BlocksStore& store, const PresetDomains& domains
         std::any_of(planned.begin(), planned.end(), [](const Block& block) { return block.safeSearch; });
     const std::vector<Block> current = store.blocks();
     for (const Block& block : current) {
-        if (!OnboardingPlan::isUntouchedStarter(block, names, domains)) {
+        if (!OnboardingPlan::isUntouchedStarter(block, names, listsOr(domains))) {
             continue;
         }
         if (!block.safeSearch || plansSafeSearch) {

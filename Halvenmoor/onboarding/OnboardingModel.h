@@ -51,7 +51,7 @@ struct DemoSiteServices {
 struct OnboardingPlanServices {
     BlocksStore* blocks = nullptr;
     SettingsLockStore* settingsLock = nullptr;
-    PresetDomains domains; // none: the built-in lists
+    PresetDomains domains; // none: the built-in lists (so for every call taking lists)
     std::function<Date()> now;
 };
 

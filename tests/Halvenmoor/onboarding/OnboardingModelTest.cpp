@@ -11,6 +11,7 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/PullTexts.h"
+#include "HalvenmoorCore/web/Presets.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -111,6 +112,13 @@ TEST_F(OnboardingModelTest, StartersNamedInArabicGoToo) {
     EXPECT_EQ(store->blocks()[0].name, "Mine") << "a renamed starter is the user's";
     EXPECT_TRUE(store->blocks()[1].safeSearch);
     EXPECT_EQ(store->blocks()[2].name, pullTitle(P::games).toStdString());
+}
+
+TEST_F(OnboardingModelTest, WithoutListsGivenTheBuiltInOnesMakeTheBlocks) {
+    const auto planned = model({P::social})->plannedBlocks({});
+    ASSERT_EQ(planned.size(), 1u);
+    EXPECT_EQ(planned[0].websites.size(), Presets::domains(PresetID::social).size());
+    EXPECT_FALSE(planned[0].websites.empty());
 }
 
 TEST_F(OnboardingModelTest, NoActivePullChangesNothing) {

@@ -59,18 +59,20 @@ class OnboardingApp {
             return InstalledBrowsers{{Browser{"org.chromium.Chromium", "Chromium"}}, {}};
         };
         model->setBrowser("org.chromium.Chromium", {true, browserConnected, {}});
-        build(std::move(browsers));
+        build(std::move(browsers), false);
     }
-    // The browsers the caller gives.
-    explicit OnboardingApp(BrowserBlocker::Services browsers) { build(std::move(browsers)); }
+    // The browsers the caller gives, and the real category lists.
+    explicit OnboardingApp(BrowserBlocker::Services browsers) { build(std::move(browsers), true); }
 
-    void build(BrowserBlocker::Services browsers) {
+    void build(BrowserBlocker::Services browsers, bool builtInCategories) {
         AppEnvironment::Dependencies dependencies;
         dependencies.daemon = fakeCollaborators(clock, std::make_shared<MemoryStore>());
         dependencies.dataFolder = folder("data");
-        dependencies.blocks.domains = [](PresetID preset) {
-            return std::vector<std::string>{std::string(rawValue(preset)) + ".example"};
-        };
+        if (!builtInCategories) {
+            dependencies.blocks.domains = [](PresetID preset) {
+                return std::vector<std::string>{std::string(rawValue(preset)) + ".example"};
+            };
+        }
         dependencies.daemonTick = std::chrono::milliseconds(20);
         dependencies.monitorPause = std::chrono::milliseconds(20);
         dependencies.agentPaths.autostartFolder = folder("autostart");
