@@ -30,11 +30,12 @@ TextLabel* centredText(const QString& text, const QFont& font, PaletteColor colo
 
 QWidget* stack(std::initializer_list<QWidget*> items, int spacing) {
     auto* box = new QWidget;
+    box->setFixedWidth(720);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* item : items) {
-        layout->addWidget(item, 0, Qt::AlignHCenter);
+        layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
     }
     return box;
 }
@@ -105,6 +106,7 @@ QWidget* reckoningScreen(const OnboardingScreenContext& context) {
     auto* daysLine = centredText(onboardingText(QStringLiteral("That's %lld whole days."), {days}),
                                  systemFont(22, QFont::Medium), PaletteColor::ink);
     auto* closing = new QWidget;
+    closing->setFixedWidth(720);
     auto* closingLayout = new QVBoxLayout(closing);
     closingLayout->setContentsMargins(0, 0, 0, 0);
     closingLayout->setSpacing(10);
@@ -112,12 +114,12 @@ QWidget* reckoningScreen(const OnboardingScreenContext& context) {
         auto* yearsLine =
             centredText(onboardingText(QStringLiteral("%lld years of your waking life."), {years}),
                         systemFont(34, QFont::Bold), PaletteColor::ink);
-        closingLayout->addWidget(arriving(yearsLine, 2.1), 0, Qt::AlignHCenter);
+        closingLayout->addWidget(arriving(yearsLine, 2.1));
     }
     auto* note = centredText(
         onboardingText(QStringLiteral("An estimate: your guess, 16 waking hours a day, up to age 70.")),
         systemFont(13), PaletteColor::inkMuted);
-    closingLayout->addWidget(arriving(note, 2.6), 0, Qt::AlignHCenter);
+    closingLayout->addWidget(arriving(note, 2.6));
     return centredColumn({arriving(lead, 0), stack({hoursCount(year), arriving(daysLine, 1.6)}, 8), closing},
                          30);
 }
@@ -140,11 +142,12 @@ QWidget* returnScreen(const OnboardingScreenContext& context) {
         items.push_back(stack({arriving(readings, 2.1), arriving(each, 2.6)}, 8));
     }
     auto* column = new QWidget;
+    column->setFixedWidth(720);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(30);
     for (QWidget* item : items) {
-        layout->addWidget(item, 0, Qt::AlignHCenter);
+        layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
     }
     return column;
 }

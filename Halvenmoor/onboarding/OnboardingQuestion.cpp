@@ -13,7 +13,7 @@ OnboardingQuestion::OnboardingQuestion(const QString& title, const std::optional
                                        QWidget* content, QWidget* parent)
     : QWidget(parent), content_(content) {
     const bool arabic = AppLanguage::shared().isArabic();
-    setMaximumWidth(580);
+    setFixedWidth(580);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(36);

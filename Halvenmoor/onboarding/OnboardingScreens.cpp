@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -97,13 +98,23 @@ QWidget* logoArrival() {
 
 } // namespace
 
-QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing) {
+bool fillsWidth(QWidget* item) {
+    if (auto* arrive = qobject_cast<OnboardingArrive*>(item)) {
+        item = arrive->content();
+    }
+    const auto* label = qobject_cast<QLabel*>(item);
+    return (label != nullptr && label->wordWrap()) || qobject_cast<OnboardingQuoteView*>(item) != nullptr;
+}
+
+QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int width) {
     auto* column = new QWidget;
+    column->setFixedWidth(width);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* item : items) {
-        layout->addWidget(item, 0, Qt::AlignHCenter);
+        // Wrapping text takes the column's width, so it breaks where it should.
+        layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
     }
     return column;
 }

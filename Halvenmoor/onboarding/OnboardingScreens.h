@@ -35,8 +35,11 @@ QWidget* onboardingScreen(const OnboardingScreenContext& context);
 QString onboardingText(const QString& key);
 QString onboardingText(const QString& key, std::initializer_list<TextArgument> arguments);
 
-// A column of widgets, centred, `spacing` apart.
-QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing);
+// A column `width` points wide of widgets, centred, `spacing` apart;
+// wrapping text and quotes take the whole width.
+QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int width = 720);
+// Whether a piece of a screen takes the whole width of its column.
+bool fillsWidth(QWidget* item);
 // A centred, wrapping label in a fixed colour (text over the sky).
 QLabel* skyLabel(const QString& text, const QFont& font, const QColor& colour);
 

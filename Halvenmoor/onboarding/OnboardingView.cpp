@@ -236,6 +236,7 @@ void OnboardingView::showScreen() {
     pageLayout->addStretch(1);
     QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(page);
+    page->setAutoFillBackground(false); // the backdrop shows through
     if (old != nullptr) {
         old->deleteLater();
     }

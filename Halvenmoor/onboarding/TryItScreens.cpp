@@ -41,7 +41,9 @@ TextLabel* note(const QString& key) {
     auto* label = new TextLabel(onboardingText(key), systemFont(13), PaletteColor::inkMuted);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    label->setMaximumWidth(480);
+    // Its lines, all of them, at the panel's width.
+    label->setFixedWidth(480);
+    label->setMinimumHeight(label->heightForWidth(480));
     return label;
 }
 
@@ -90,13 +92,13 @@ class TryItScreen : public QWidget {
             return seal;
         }
         auto* panel = new QWidget;
+        panel->setFixedWidth(480);
         auto* column = new QVBoxLayout(panel);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
         column->addWidget(browserRows(context_), 0, Qt::AlignHCenter);
         if (content.noBrowserNote) {
-            column->addWidget(note(QStringLiteral("Nothing is blocked until a browser is connected.")), 0,
-                              Qt::AlignHCenter);
+            column->addWidget(note(QStringLiteral("Nothing is blocked until a browser is connected.")));
         }
         if (content.whileLockedNote) {
             column->addWidget(note(QStringLiteral(
@@ -160,6 +162,7 @@ class DoneScreen : public QWidget {
     QWidget* allSet() {
         auto* screen = new QWidget;
         screen->setObjectName(QStringLiteral("allSet"));
+        screen->setFixedWidth(760);
         auto* column = new QVBoxLayout(screen);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -181,8 +184,7 @@ class DoneScreen : public QWidget {
         column->addSpacing(10);
         column->addWidget(arriving(skyLabel(onboardingText(QStringLiteral("Nothing leaves this Mac.")),
                                             systemFont(21, QFont::Medium), skyInkSoft),
-                                   0.2),
-                          0, Qt::AlignHCenter);
+                                   0.2));
         column->addSpacing(38);
         auto complete = context_.complete;
         auto* button =
@@ -195,6 +197,7 @@ class DoneScreen : public QWidget {
     QWidget* connectBrowser() {
         auto* screen = new QWidget;
         screen->setObjectName(QStringLiteral("connectBrowser"));
+        screen->setFixedWidth(760);
         auto* column = new QVBoxLayout(screen);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -202,8 +205,7 @@ class DoneScreen : public QWidget {
         if (!AppLanguage::shared().isArabic()) {
             title.setLetterSpacing(QFont::AbsoluteSpacing, -1.0);
         }
-        column->addWidget(skyLabel(onboardingText(QStringLiteral("Connect your browser")), title, skyInk), 0,
-                          Qt::AlignHCenter);
+        column->addWidget(skyLabel(onboardingText(QStringLiteral("Connect your browser")), title, skyInk));
         column->addSpacing(10);
         column->addWidget(
             skyLabel(onboardingText(QStringLiteral("Nothing is blocked until a browser is connected.")),

@@ -1,6 +1,8 @@
 // Pictures of every step of the flow for a person to look at: each step in
 // English and Arabic, the ones with most on them in both appearances too.
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/AppAppearance.h"
@@ -62,8 +64,18 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
                 while (view.model().step() != step) {
                     view.model().flow().move(1);
                 }
-                if (step == S::tryIt) {
-                    view.model().flow().setSawBlock(false);
+                if (step == S::tryIt && audience == OnboardingAudience::me) {
+                    // The plan lock waits for the test: the note says so.
+                    bool skipNote = false;
+                    for (const QLabel* label : view.findChildren<QLabel*>()) {
+                        skipNote =
+                            skipNote || (label->isVisible() &&
+                                         label->text().startsWith(localized(
+                                             QStringLiteral("Skip this and the lock isn't set. Set it later "
+                                                            "from the lock on any block."),
+                                             {}, QStringLiteral("Onboarding"))));
+                    }
+                    EXPECT_TRUE(skipNote) << look.name().toStdString();
                 }
                 if (!look.everyStep && !some.contains(step)) {
                     continue;
