@@ -4,11 +4,15 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/CurrentUser.h"
+#include "platform/SocketOwner.h"
 
 namespace halvenmoor {
 
@@ -31,6 +35,12 @@ FileDescriptor listenOn(int port) {
     // TIME_WAIT; it never shares a port another socket listens on.
     const int on = 1;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // The kernel hands a connection over once its first bytes are there (or
+    // after a second without any): a client slow to send after connecting,
+    // as on a busy machine, is never taken for a silent one, and silent
+    // ones take no place in the meantime.
+    const int deferSeconds = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -55,7 +65,8 @@ int millisecondsUntil(SteadyClock::time_point when, SteadyClock::time_point now)
 
 BlockPageServer::BlockPageServer(std::unique_ptr<BlockPage> page, std::function<void()> served,
                                  Options options)
-    : page_(std::move(page)), served_(std::move(served)), options_(options) {}
+    : page_(std::move(page)), served_(std::move(served)), options_(options),
+      user_(options.user.value_or(currentUserID())) {}
 
 BlockPageServer::~BlockPageServer() {
     if (thread_.joinable()) {
@@ -165,7 +176,7 @@ void BlockPageServer::run() {
             // A listener that failed is replaced by the next port at once.
             listenFrom(listenerPort_ + 1);
         } else if ((listening & POLLIN) != 0) {
-            acceptAll();
+            acceptSome();
         }
     }
     for (Connection& connection : connections_) {
@@ -176,8 +187,10 @@ void BlockPageServer::run() {
     port_ = 0;
 }
 
-void BlockPageServer::acceptAll() {
-    for (;;) {
+void BlockPageServer::acceptSome() {
+    // A few at a time, so that a crowd of connections waiting to be accepted
+    // can't keep the thread from reading and answering those it has.
+    for (std::size_t accepted = 0; accepted < options_.maxConnections; ++accepted) {
         FileDescriptor socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!socket) {
             if (errno == EINTR || errno == ECONNABORTED) {
@@ -188,19 +201,42 @@ void BlockPageServer::acceptAll() {
             }
             return;
         }
-        if (connections_.size() >= options_.maxConnections) {
+        if (peerOwner(socket.get()) != user_) {
+            ++refused_;
+            continue; // closed unanswered, and never counted
+        }
+        if (connections_.size() >= options_.maxConnections && !makeRoom()) {
             continue; // closed unanswered, and never counted
         }
         connections_.push_back(Connection{std::move(socket),
                                           SteadyClock::now() + options_.connectionLife,
                                           BlockPageRequest(listenerPort_),
                                           {},
-                                          0});
+                                          0,
+                                          false});
         const std::size_t open = ++open_;
         std::size_t peak = peak_.load();
         while (open > peak && !peak_.compare_exchange_weak(peak, open)) {
         }
     }
+}
+
+bool BlockPageServer::makeRoom() {
+    const auto silent = std::ranges::find_if(connections_, [](const Connection& connection) {
+        if (connection.heard) {
+            return false;
+        }
+        // Bytes may have arrived since the last poll: not silent then. A
+        // peer that has gone or failed says nothing any more.
+        char byte = 0;
+        return ::recv(connection.socket.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    });
+    if (silent == connections_.end()) {
+        return false;
+    }
+    close(*silent);
+    connections_.erase(silent);
+    return true;
 }
 
 bool BlockPageServer::receive(Connection& connection) {
@@ -212,6 +248,7 @@ bool BlockPageServer::receive(Connection& connection) {
     if (count == 0) {
         return false; // the peer finished without a whole head
     }
+    connection.heard = true;
     const auto answer = connection.request.append(std::string_view(bytes, static_cast<std::size_t>(count)));
     if (!answer) {
         return true;

@@ -8,6 +8,12 @@
 // answering), so connections and the page need no lock. Every connection
 // is bounded: at most 16 at once, 2 seconds each, 4096 bytes per read and a
 // head of at most 8192 bytes.
+//
+// The page holds the user's own reason and goals, so it is served only to
+// the user's own programs: a connection from a socket of another account
+// is closed at once, before it takes a place among the 16. And a place never
+// stays with a client that has sent nothing while another waits for one, so
+// clients that connect and keep silent can't shut real requests out.
 
 #include <atomic>
 #include <chrono>
@@ -36,8 +42,11 @@ class BlockPageServer {
         // A connection is closed this long after it was accepted, whatever
         // it is doing.
         std::chrono::milliseconds connectionLife{2000};
-        // Connections beyond this many are closed at once, unanswered.
+        // Connections beyond this many are closed at once, unanswered, unless
+        // one of those open has sent nothing yet: then that one gives way.
         std::size_t maxConnections = 16;
+        // The user whose connections are answered; none: this process's.
+        std::optional<std::uint32_t> user = std::nullopt;
     };
 
     // `served` is called on the server's thread each time a page response
@@ -63,6 +72,9 @@ class BlockPageServer {
     // thread.
     std::size_t openConnections() const { return open_.load(); }
     std::size_t peakConnections() const { return peak_.load(); }
+    // The connections closed at once because they came from another user
+    // (or from a socket whose owner couldn't be found). Any thread.
+    std::size_t refusedConnections() const { return refused_.load(); }
 
   private:
     struct Connection {
@@ -72,13 +84,19 @@ class BlockPageServer {
         // The response, once there is one, and how much of it has gone out.
         std::string out;
         std::size_t sent = 0;
+        // Whether the client has sent anything yet.
+        bool heard = false;
     };
 
     void run();
     // Binds the first free port from `port` on; none free: waits out the
     // pause, then starts again from the first.
     void listenFrom(int port);
-    void acceptAll();
+    void acceptSome();
+    // Makes room for one more connection when every place is taken: the
+    // connection accepted first among those that have sent nothing is
+    // closed. False when every open connection has sent something.
+    bool makeRoom();
     // Each answers whether the connection stays open.
     bool receive(Connection& connection);
     bool flush(Connection& connection);
@@ -94,6 +112,8 @@ class BlockPageServer {
     std::atomic<int> port_{0};
     std::atomic<std::size_t> open_{0};
     std::atomic<std::size_t> peak_{0};
+    std::atomic<std::size_t> refused_{0};
+    std::uint32_t user_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::vector<Connection> connections_;

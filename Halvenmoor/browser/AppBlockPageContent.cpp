@@ -5,6 +5,7 @@
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/Localized.h"
+#include "platform/FontMatch.h"
 
 namespace halvenmoor {
 
@@ -51,6 +52,11 @@ const std::vector<Verse>& AppBlockPageContent::verses() {
 
 const std::vector<OnboardingQuote>& AppBlockPageContent::quotes() {
     return OnboardingQuote::all();
+}
+
+std::string AppBlockPageContent::arabicFamily() {
+    static const std::string family = matchedFontFamily("ar").value_or("");
+    return family;
 }
 
 } // namespace halvenmoor

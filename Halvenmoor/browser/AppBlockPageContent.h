@@ -2,7 +2,7 @@
 
 // What the block page shows, from the app: the language snapshot, the
 // onboarding reason and goals from the user defaults, the looked-up texts,
-// the installed verses and quotes.
+// the installed verses and quotes, and the system's font for Arabic.
 
 #include <memory>
 
@@ -30,6 +30,8 @@ class AppBlockPageContent final : public BlockPageContent {
     Texts texts(bool arabic, const std::vector<OnboardingGoal>& goals) override;
     const std::vector<Verse>& verses() override;
     const std::vector<OnboardingQuote>& quotes() override;
+    // What fc-match picks for Arabic, asked once per process.
+    std::string arabicFamily() override;
 
   private:
     QString fileName_;

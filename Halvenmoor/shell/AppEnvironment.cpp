@@ -10,6 +10,7 @@
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
+#include "Halvenmoor/settings/SystemUninstallPlatform.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/LockSheetPlaces.h"
 #include "Halvenmoor/shell/MainWindows.h"
@@ -18,13 +19,17 @@
 #include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/Resources.h"
 #include "daemon/Daemon.h"
 #include "daemon/SecureRandom.h"
 #include "platform/BootSessionID.h"
+#include "platform/CommandRunner.h"
 #include "platform/CurrentUser.h"
+#include "platform/LaunchMode.h"
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/desktop/UserDefaults.h"
+#include "platform/install/InstallTree.h"
 
 namespace halvenmoor {
 
@@ -49,6 +54,7 @@ AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
     dependencies.installPrefix = XdgLoginAgent::installPrefixOf(dependencies.agentPaths.executable);
     dependencies.browsers = BrowserBlocker::Services::system();
+    dependencies.background = launchedInBackground();
     return dependencies;
 }
 
@@ -115,7 +121,15 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     settingsLock_ = std::make_unique<ObservableSettingsLockStore>(dataFolder());
     // The password back-off of the unlock sheets, in the user defaults.
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
-    // 10-12. The updater, the uninstaller and the notch model join here.
+    // 10. The updater, from what the running copy says of itself.
+    {
+        const AppInfo info = AppInfo::read(InstallTree::rootOf(executablePath()));
+        updater_ =
+            std::make_unique<Updater>(Updater::Settings{info.version, info.updateFeed, info.updatePublicKey});
+    }
+    // 11. The uninstaller.
+    makeUninstaller();
+    // 12. The notch model joins here.
     // 13. The timed opens.
     passes_ = std::make_unique<ObservableOpenPasses>(
         dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
@@ -124,8 +138,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     // 14. App events up to now are never offered an open.
     offeredUpTo_ = dependencies_.clock->now();
     // 15. The lock guard, with no callbacks yet.
-    lockGuard_ = dependencies_.guard ? std::make_unique<LockGuard>(*dependencies_.guard)
-                                     : std::make_unique<LockGuard>();
+    // Its switches are read from the app's user defaults, where the settings set them.
+    LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
+    if (guard.defaults == nullptr) {
+        guard.defaults = &defaults_;
+    }
+    lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
     // 16. No schedules pushed yet; no control server; no open-window action.
     pushedSchedules_ = false;
     feed_ = std::make_unique<DaemonFeed>(*client_);
@@ -140,6 +158,45 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
 }
 
 AppEnvironment::~AppEnvironment() = default;
+
+void AppEnvironment::makeUninstaller() {
+    const QPointer<AppEnvironment> self(this);
+    UninstallServices services;
+    services.anyBlockLocked = [self] { return self && self->isAnyBlockLocked(); };
+    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
+                               std::function<void(int)> done) {
+        if (self) {
+            self->client_->call(std::move(operation), context,
+                                [done = std::move(done)](const DaemonReply<int>& reply) {
+                                    done(reply.ok() ? reply.value() : 3);
+                                });
+        }
+    };
+    services.keeperOn = [self] {
+        return self && (self->background_->agent().keepAgentInstalled() ||
+                        self->background_->status() == BackgroundKeeper::Status::enabled);
+    };
+    services.setKeeper = [self](bool on) {
+        if (self) {
+            self->background_->setEnabled(on);
+        }
+    };
+    services.background = dependencies_.background;
+    auto platform = dependencies_.uninstall;
+    if (!platform) {
+        platform = std::make_shared<SystemUninstallPlatform>(
+            SystemUninstallPlatform::Places{.executable = executablePath(),
+                                            .dataFolder = dataFolder(),
+                                            .dataHome = dataHome(),
+                                            .settingsFile = defaults_.fileName().toStdString(),
+                                            .systemTree = HALVENMOOR_SYSTEM_TREE},
+            *background_,
+            dependencies_.secrets != nullptr ? Keychain(*dependencies_.secrets) : Keychain::shared(),
+            std::make_shared<SpawnCommandRunner>());
+    }
+    uninstaller_ = std::make_unique<Uninstaller>(std::move(services), std::move(platform));
+}
 
 void AppEnvironment::wire() {
     const QPointer<AppEnvironment> self(this);
@@ -449,9 +506,9 @@ void AppEnvironment::openEnding(const Uuid& id) {
 // ---- Places --------------------------------------------------------------------------
 
 bool AppEnvironment::forgetPlace(const Uuid& place) {
-    const Date clock = dependencies_.clock->now();
+    const Date now = lockTime();
     const auto plan = withRules<LockRules::ForgetPlace>(
-        [&](const LockRules& rules) { return rules.forgetPlace(place, clock); });
+        [&](const LockRules& rules) { return rules.forgetPlace(place, now); });
     if (plan.refused) {
         return false;
     }
@@ -465,7 +522,7 @@ bool AppEnvironment::forgetPlace(const Uuid& place) {
     if (plan.settingsLock) {
         settingsLock_->setLock(*plan.settingsLock);
         if (plan.keepSettingsOpen) {
-            settingsLock_->setOpenUntil(clock + SettingsLock::openTime);
+            settingsLock_->setOpenUntil(now + SettingsLock::openTime);
         }
     }
     places_->remove(place);
@@ -475,7 +532,16 @@ bool AppEnvironment::forgetPlace(const Uuid& place) {
 // ---- Lock questions ---------------------------------------------------------------
 
 Date AppEnvironment::lockTime() const {
-    return std::max(monitor_->now(), dependencies_.clock->now());
+    // Within the boot the daemon has anchored, locks count on the boot clock
+    // as sessions do: a change of the wall clock ends no timer and shortens
+    // no wait. Before the daemon's first answer, or without a boot to tell,
+    // the later of the last poll and the clock.
+    const Clock& clock = *dependencies_.clock;
+    const auto& anchor = monitor_->state().bootAnchor;
+    if (anchor && anchor->timeOf(clock)) {
+        return anchoredTime(clock, anchor);
+    }
+    return std::max(monitor_->now(), clock.now());
 }
 
 template <class Answer>
@@ -697,6 +763,8 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         return self && self->settingsLockRefusesSites(lock, coversBlocks);
     };
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
     services.bootSessionID = [] { return bootSessionID(); };
     services.placesAuthorizedAlways = [self] {
         return self && self->places_->authorization() == LocationSource::authorized;
@@ -712,7 +780,7 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         }
         return names;
     };
-    services.now = [self] { return self ? self->clock().now() : Date::now(); };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.browsersClosedByLock = [self] {
         QStringList names;
         if (!self || !self->browsers_) {
@@ -812,6 +880,8 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     };
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.backOff = backOff_.get();
+    services.clock = dependencies_.clock;
+    services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
     return services;
 }
 
@@ -846,7 +916,8 @@ void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::option
     const QPointer<AppEnvironment> self(this);
     auto onUnlock = [self] {
         if (self) {
-            self->settingsLock_->setOpenUntil(self->clock().now() + SettingsLock::openTime);
+            // On the lock time's line, which the open window is judged by.
+            self->settingsLock_->setOpenUntil(self->lockTime() + SettingsLock::openTime);
         }
     };
     auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,

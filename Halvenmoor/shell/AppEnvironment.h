@@ -35,6 +35,8 @@
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
 #include "Halvenmoor/sessions/SessionServices.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
+#include "Halvenmoor/settings/Uninstaller.h"
+#include "Halvenmoor/settings/Updater.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
 #include "HalvenmoorCore/model/Block.h"
@@ -93,6 +95,9 @@ class AppEnvironment : public QObject {
         SecretStore* secrets = nullptr;               // none: the desktop's Secret Service
         // The places store's location source; none: the desktop's positioning.
         std::function<std::unique_ptr<LocationSource>()> location;
+        // What uninstalling does to the computer; none: the system's.
+        std::shared_ptr<UninstallPlatform> uninstall;
+        bool background = false; // started with --background
 
         static Dependencies system();
     };
@@ -109,6 +114,8 @@ class AppEnvironment : public QObject {
     ObservableSettingsLockStore& settingsLock() { return *settingsLock_; }
     BlockPageService& blockPage() { return *blockPage_; }
     BackgroundKeeper& background() { return *background_; }
+    Uninstaller& uninstaller() { return *uninstaller_; }
+    Updater& updater() { return *updater_; }
     Notifier& notifier() { return *notifier_; }
     LockGuard& lockGuard() { return *lockGuard_; }
     // The AI connector's server; none until the container has started.
@@ -165,7 +172,10 @@ class AppEnvironment : public QObject {
     const PresetDomains& presetDomains() const { return dependencies_.blocks.domains; }
 
     // ---- Lock questions -------------------------------------------------------
-    // The later of the monitor's last poll and the clock.
+    // The time every lock is judged by: the clock on the boot's time line
+    // once the daemon has anchored it, so that no change of the wall clock
+    // loosens a lock; until then the later of the monitor's last poll and
+    // the clock.
     Date lockTime() const;
     bool isBlockLocked(const Block& block) const;
     bool isAnyBlockLocked() const;
@@ -224,6 +234,7 @@ class AppEnvironment : public QObject {
     void saveFailureNotice();
 
   private:
+    void makeUninstaller();
     void wire();
     void start();
     template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;
@@ -252,6 +263,8 @@ class AppEnvironment : public QObject {
     std::unique_ptr<ObservableOpenPasses> passes_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
+    std::unique_ptr<Uninstaller> uninstaller_;
+    std::unique_ptr<Updater> updater_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;

@@ -10,15 +10,15 @@
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/browser/BrowserProtectionCard.h"
+#include "Halvenmoor/browser/BrowserRows.h"
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/browser/ClosingBanner.h"
 #include "Halvenmoor/control/ClaudeSection.h"
+#include "Halvenmoor/enforcement/LockGuardSection.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/locks/LeaveWatcher.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/AppLook.h"
-#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
-#include "Halvenmoor/onboarding/OnboardingView.h"
 #include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/opens/OpensList.h"
 #include "Halvenmoor/schedules/SchedulesView.h"
@@ -28,6 +28,10 @@
 #include "Halvenmoor/sessions/NowView.h"
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/sessions/SessionRing.h"
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -35,7 +39,6 @@
 #include "Halvenmoor/shell/OnboardingWiring.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
-#include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "platform/LaunchMode.h"
@@ -116,28 +119,12 @@ void HalvenmoorApp::makeMainWindow() {
             root->setSectionScreen(AppSection::now, makeNowView(root));
             root->setSectionScreen(AppSection::history, new HistoryView(env().history(), env().clock(),
                                                                         Calendar::current(), root));
-            // Until the settings screen exists, its stand-in holds the sections.
-            auto* settings = new SectionPage(AppSection::settings);
-            settings->addContent(new SettingsLockSection(env().settingsLockServices()));
-            settings->addContent(new ClaudeSection);
-            auto* redo = new OnboardingRedoSection(env().defaults());
-            if (auto* rootGate = qobject_cast<RootGate*>(parent)) {
-                QObject::connect(redo, &OnboardingRedoSection::redone, rootGate, &RootGate::refresh,
-                                 Qt::QueuedConnection);
-            }
-            settings->addContent(redo);
             root->setSectionScreen(AppSection::settings,
-                                   new SettingsLockGate(env().settingsLockServices(), settings));
+                                   new SettingsView(settingsServices(qobject_cast<RootGate*>(parent))));
             return root;
         },
-        [this, &browsers](QWidget* parent) -> QWidget* {
-            auto* view = new OnboardingView(onboardingServices(env(), browsers), parent);
-            if (auto* rootGate = qobject_cast<RootGate*>(parent)) {
-                // Queued: the flow's own button is still on the stack.
-                QObject::connect(view, &OnboardingView::completed, rootGate, &RootGate::refresh,
-                                 Qt::QueuedConnection);
-            }
-            return view;
+        [this, &browsers](QWidget* parent) {
+            return makeOnboardingFlow(onboardingServices(env(), browsers), parent);
         });
     window_->setContent(gate);
     // Never larger than the screen: there Home scrolls.
@@ -149,6 +136,57 @@ void HalvenmoorApp::makeMainWindow() {
     if (!background_) {
         window_->show();
     }
+}
+
+SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
+    AppEnvironment& environment = env();
+    SettingsServices services;
+    services.defaults = &userDefaults();
+    services.engaged = [&environment] { return environment.isSettingsLockEngaged(); };
+    services.followLock = [&environment](QObject* context, std::function<void()> changed) {
+        ObservableSettingsLockStore& lock = environment.settingsLock();
+        QObject::connect(&lock, &ObservableSettingsLockStore::valueChanged, context, changed);
+        QObject::connect(&lock, &ObservableSettingsLockStore::openUntilChanged, context, changed);
+    };
+    services.lockedView = [&environment](QWidget* parent) {
+        return new LockedSettingsView(environment.settingsLockServices(), parent);
+    };
+    services.browserRows = [this](QWidget* parent) { return new BrowserRows(browserViews(), parent); };
+    PlacesStore& places = environment.places();
+    services.location.authorization = [&places] { return places.authorization(); };
+    services.location.requestAccess = [&places] { places.requestAuthorization(); };
+    services.location.follow = [&places](QObject* context, std::function<void()> changed) {
+        QObject::connect(&places, &PlacesStore::changed, context, std::move(changed));
+    };
+    services.settingsLock = [&environment](QWidget* parent) {
+        return new SettingsLockSection(environment.settingsLockServices(), parent);
+    };
+    services.lockGuard = [&environment](QWidget* parent) {
+        return new LockGuardSection(
+            [&environment] { return environment.isAnyBlockLocked() || environment.isSettingsLockEngaged(); },
+            userDefaults(), parent);
+    };
+    services.background = [&environment](QWidget* parent) {
+        return new BackgroundSection(
+            environment.background(), [&environment] { return environment.isSomethingLocked(); }, parent);
+    };
+    services.updates = [&environment](QWidget* parent) {
+        return new UpdatesSection(environment.updater(), parent);
+    };
+    services.uninstall = [&environment](QWidget* parent) {
+        return new UninstallSection(
+            environment.uninstaller(),
+            [&environment] {
+                const auto& session = environment.monitor().state().activeSession;
+                return environment.isAnyBlockLocked() || (session && session->tier != Tier::gentle);
+            },
+            parent);
+    };
+    services.claude = [](QWidget* parent) {
+        return new ClaudeSection(ClaudeSection::defaultExecutable(), parent);
+    };
+    services.onboardingRedo = onboardingRedoMaker(environment.defaults(), gate);
+    return services;
 }
 
 void HalvenmoorApp::connectSettingsOpen(RootView& root) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "Halvenmoor/sessions/SessionViewServices.h"
+#include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/shell/AppDelegate.h"
 
 namespace halvenmoor {
@@ -15,6 +16,7 @@ class BrowserViewSource;
 class MainWindow;
 class BlocksView;
 class NowView;
+class RootGate;
 class RootView;
 class MenuBarExtra;
 class MenuBarPanel;
@@ -55,6 +57,9 @@ class HalvenmoorApp : public QObject {
     QWidget* makeHomeView(RootView& root);
     NowView* makeNowView(QWidget* parent);
     SessionViewServices sessionViewServices();
+    // What the settings page is made of; the onboarding's redo row sends
+    // `gate` back to the onboarding.
+    SettingsServices settingsServices(RootGate* gate);
     // What the browser views of every window show, following the blocker.
     BrowserViewSource& browserViews();
 

@@ -3,10 +3,14 @@
 #include <memory>
 
 #include <QApplication>
+#include <QPointer>
 
 #include "Halvenmoor/blocks/BlockIcon.h"
 #include "Halvenmoor/browser/BrowserRows.h"
+#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/onboarding/OnboardingView.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
+#include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "platform/Administrator.h"
 #include "platform/AppOpener.h"
@@ -65,6 +69,29 @@ OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSo
     // The desktop's settings of user accounts, where it has them.
     services.openUsersAndGroups = [] { (void)AppOpener::startDetached({"gnome-control-center", "users"}); };
     return services;
+}
+
+QWidget* makeOnboardingFlow(OnboardingServices services, QWidget* gate) {
+    auto* view = new OnboardingView(std::move(services), gate);
+    if (auto* rootGate = qobject_cast<RootGate*>(gate)) {
+        // Queued: the flow's own button is still on the stack.
+        QObject::connect(view, &OnboardingView::completed, rootGate, &RootGate::refresh,
+                         Qt::QueuedConnection);
+    }
+    return view;
+}
+
+SettingsServices::Maker onboardingRedoMaker(QSettings& defaults, RootGate* gate) {
+    return [&defaults, gate = QPointer<RootGate>(gate)](QWidget* parent) -> QWidget* {
+        auto* redo = new OnboardingRedoSection(defaults, parent);
+        if (gate) {
+            // Queued: the section's own button is still on the stack, and
+            // the page holding it goes when the gate shows the flow.
+            QObject::connect(redo, &OnboardingRedoSection::redone, gate, &RootGate::refresh,
+                             Qt::QueuedConnection);
+        }
+        return redo;
+    };
 }
 
 } // namespace halvenmoor

@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/web/BlockPage.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "HalvenmoorCore/support/JsonText.h"
@@ -41,6 +42,26 @@ std::string section(std::string_view arabic, const std::string* middle, std::str
     return result;
 }
 
+// The faces for Arabic text: the Linux faces that carry every mark of the
+// verses by name, then the family the system picks for Arabic, so the marks
+// never show as boxes where neither is installed. A family name is put into
+// the style only when it is plainly one (letters, digits, spaces, dots,
+// dashes), so no text from outside can end the string or the style.
+std::string arabicFaces(std::string_view systemFamily) {
+    std::string faces = R"("Noto Naskh Arabic",Amiri)";
+    const bool plain =
+        !systemFamily.empty() && systemFamily.size() <= 64 && std::ranges::all_of(systemFamily, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                   c == '.' || c == '-' || c == '_';
+        });
+    if (plain && systemFamily != "Noto Naskh Arabic" && systemFamily != "Amiri") {
+        faces += ",\"";
+        faces += systemFamily;
+        faces += '"';
+    }
+    return faces;
+}
+
 } // namespace
 
 BlockPage::BlockPage(std::unique_ptr<BlockPageContent> content, std::string logo)
@@ -68,14 +89,22 @@ std::string BlockPage::page() {
 
 void BlockPage::rebuild(const BlockPageContent::Inputs& inputs) {
     const BlockPageContent::Texts texts = content_->texts(inputs.arabic, keptGoals(inputs.goals));
-    parts_ = build(inputs, texts, content_->verses(), content_->quotes(), logo_);
+    parts_ = build(inputs, texts, content_->verses(), content_->quotes(), logo_, content_->arabicFamily());
     builtFor_ = inputs;
 }
 
 BlockPage::Parts BlockPage::build(const BlockPageContent::Inputs& inputs,
                                   const BlockPageContent::Texts& texts, const std::vector<Verse>& verses,
-                                  const std::vector<OnboardingQuote>& quotes, std::string_view logo) {
+                                  const std::vector<OnboardingQuote>& quotes, std::string_view logo,
+                                  std::string_view arabicFamily) {
     Parts parts;
+    const std::string faces = arabicFaces(arabicFamily);
+    const std::string pageStyle = "html,body{margin:0;height:100%;background:#0A0908;color:#FAF6F1;"
+                                  "font-family:Inter,-apple-system,system-ui," +
+                                  faces + ",sans-serif}";
+    const std::string arabicStyle =
+        ".goals{margin-top:8px;font-size:15px;color:#888}.ar{font-family:" + faces +
+        ",sans-serif;font-size:24px;line-height:1.9}";
     const std::string heading = htmlEscaped(texts.heading);
     std::string& top = parts.top;
     top += R"(<!doctype html><html lang=")";
@@ -87,8 +116,7 @@ BlockPage::Parts BlockPage::build(const BlockPageContent::Inputs& inputs,
     top += lines({
         "</title>",
         "<style>",
-        "html,body{margin:0;height:100%;background:#0A0908;color:#FAF6F1;font-family:Inter,-apple-system,"
-        "system-ui,sans-serif}",
+        pageStyle,
         "main{min-height:100%;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;"
         "justify-content:center;gap:12px;padding:32px;text-align:center}",
         "img{filter:drop-shadow(0 0 24px #E8551C66);margin-bottom:24px}",
@@ -102,7 +130,7 @@ BlockPage::Parts BlockPage::build(const BlockPageContent::Inputs& inputs,
         "0;max-width:640px;font-size:24px;font-weight:600;line-height:1.5;color:#E8551C;"
         "overflow-wrap:anywhere}",
         "[lang=ar] .label,[lang=ar] h1{letter-spacing:0}[lang=ar] section{font-size:21px;line-height:2}",
-        ".goals{margin-top:8px;font-size:15px;color:#888}.ar{font-size:24px;line-height:1.9}",
+        arabicStyle,
         "section p{margin:0 0 12px} small,#site{color:#888;overflow-wrap:anywhere}",
         "</style>",
         R"(<main><img alt="" width="120" height="120" src="data:image/png;base64,)",

@@ -36,10 +36,12 @@ class BlockPage {
     // to call from two threads at once.
     std::string page();
 
-    // The parts for these inputs and texts.
+    // The parts for these inputs and texts. `arabicFamily` is the family
+    // the system picks for Arabic text (empty when unknown), named in the
+    // style after the Arabic faces asked for by name.
     static Parts build(const BlockPageContent::Inputs& inputs, const BlockPageContent::Texts& texts,
                        const std::vector<Verse>& verses, const std::vector<OnboardingQuote>& quotes,
-                       std::string_view logo);
+                       std::string_view logo, std::string_view arabicFamily = {});
 
     // The whole response: the 200 head and the page, or the empty 400 or
     // 404 response (the page is then not used).

@@ -48,6 +48,10 @@ class BlockPageContent {
     virtual Texts texts(bool arabic, const std::vector<OnboardingGoal>& goals) = 0;
     virtual const std::vector<Verse>& verses() = 0;
     virtual const std::vector<OnboardingQuote>& quotes() = 0;
+    // The family the system's font configuration picks for Arabic text;
+    // empty when unknown. Asked when the page is built anew, on the
+    // server's thread, so it may take a moment the first time.
+    virtual std::string arabicFamily() { return {}; }
 };
 
 } // namespace halvenmoor

@@ -95,6 +95,18 @@ bool NativeHostInstaller::supports(std::string_view appID) {
     return find(appID) != nullptr;
 }
 
+void NativeHostInstaller::disconnectAll() const {
+    for (const auto& browser : knownBrowsers) {
+        const auto folder =
+            (browser.family == Family::firefox ? folders_.home : folders_.configHome) / browser.hostFolder;
+        std::error_code error;
+        const auto manifest = folder / (std::string(hostName) + ".json");
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(manifest, error))) {
+            std::filesystem::remove(manifest, error);
+        }
+    }
+}
+
 std::string NativeHostInstaller::chromiumManifest() const {
     Json manifest = manifestBase(folders_.bridge);
     manifest["allowed_origins"] =

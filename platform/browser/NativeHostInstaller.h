@@ -62,6 +62,10 @@ class NativeHostInstaller {
     // no folder for.
     std::optional<Result> connect(std::string_view appID) const;
 
+    // Removes the host manifest this installer writes from every browser's
+    // folder (the file of the host's name, or a link of that name itself).
+    void disconnectAll() const;
+
     // The manifest text for a browser of that kind.
     std::string chromiumManifest() const;
     std::string firefoxManifest() const;

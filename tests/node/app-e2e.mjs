@@ -5,10 +5,14 @@
 //
 //   node app-e2e.mjs <path to halvenmoor-mcp>
 //
-// The Halvenmoor executable must sit beside halvenmoor-mcp.
+// The Halvenmoor executable must sit beside halvenmoor-mcp. The test runs in a
+// process view of its own (tests/support/own-process-view, as ctest runs it),
+// so the app sees only what the test started, never the user's browsers.
 
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -20,6 +24,28 @@ const [connector] = process.argv.slice(2);
 if (!connector) {
   console.error('usage: node app-e2e.mjs <halvenmoor-mcp>');
   process.exit(2);
+}
+
+// Why the app started here could see processes this test didn't start; null
+// when it can't.
+function processViewProblem() {
+  if (process.env.HALVENMOOR_PROCESS_VIEW_ERROR) {
+    return process.env.HALVENMOOR_PROCESS_VIEW_ERROR;
+  }
+  let view;
+  try {
+    view = readlinkSync('/proc/self/ns/pid');
+  } catch (error) {
+    return `its PID namespace can't be read (${error.message})`;
+  }
+  return process.env.HALVENMOOR_PROCESS_VIEW === view
+    ? null
+    : 'not in a process view of its own; run it through ctest or tests/support/own-process-view';
+}
+const problem = processViewProblem();
+if (problem) {
+  console.error(`app-e2e: the app under test would see every process of this user: ${problem}`);
+  process.exit(1);
 }
 
 const ask = 'Claude can only add and tighten, so it can\'t ';

@@ -2,19 +2,24 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 
 // A fixed page: no sections, so every page is the same bytes.
 class FixedContent final : public BlockPageContent {
@@ -109,17 +114,6 @@ std::string roundTrip(int port, std::string_view request) {
     FileDescriptor socket = connectTo(port);
     EXPECT_FALSE(sendFully(socket.get(), request));
     return readAll(socket.get());
-}
-
-// Waits until the condition holds; false after ten seconds.
-template <class Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
 }
 
 std::string get(int port, std::string_view target = "/?block=Social&site=x.test", std::string extra = "") {
@@ -218,11 +212,13 @@ TEST_F(BlockPageServerTest, TriesAgainFromTheFirstPortWhenAllWereTaken) {
 }
 
 TEST_F(BlockPageServerTest, ServesSixteenConnectionsAtOnceAndClosesTheSeventeenthUnanswered) {
-    // Connections live long here so that only the cap closes them.
+    // Connections live long here so that only the cap closes them. Each has
+    // begun its request, so none gives way.
     const int port = startListening({.connectionLife = 600s});
-    std::vector<FileDescriptor> idle;
+    std::vector<FileDescriptor> busy;
     for (int i = 0; i < 16; ++i) {
-        idle.push_back(connectTo(port));
+        busy.push_back(connectTo(port));
+        ASSERT_FALSE(sendFully(busy.back().get(), "GET / HTTP/1.1\r\n"));
     }
     ASSERT_TRUE(eventually([&] { return server_->openConnections() == 16; }));
 
@@ -231,10 +227,142 @@ TEST_F(BlockPageServerTest, ServesSixteenConnectionsAtOnceAndClosesTheSeventeent
     EXPECT_EQ(server_->peakConnections(), 16u);
 
     // Once one leaves, the next is served.
-    idle.pop_back();
+    busy.pop_back();
     ASSERT_TRUE(eventually([&] { return server_->openConnections() == 15; }));
     EXPECT_TRUE(roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_EQ(served_, 1);
+}
+
+TEST_F(BlockPageServerTest, AClientThatHasSentNothingGivesWayToOneThatWaits) {
+    const int port = startListening({.connectionLife = 600s});
+    std::vector<FileDescriptor> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(connectTo(port));
+    }
+    // Handed over after a second without bytes, and then held.
+    ASSERT_TRUE(eventually([&] { return server_->openConnections() == 16; }));
+    EXPECT_TRUE(roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n"));
+    // One silent client was closed for it; the others stay.
+    EXPECT_TRUE(eventually([&] { return server_->openConnections() == 15; }));
+    std::vector<pollfd> polled;
+    for (const FileDescriptor& client : silent) {
+        polled.push_back({client.get(), POLLIN, 0});
+    }
+    ASSERT_EQ(::poll(polled.data(), polled.size(), 0), 1);
+    EXPECT_EQ(server_->peakConnections(), 16u);
+}
+
+// Clients that connect, say nothing and connect again as soon as they are
+// dropped, on a thread of their own.
+class SilentCrowd {
+  public:
+    SilentCrowd(int port, std::size_t size) : thread_([this, port, size] { run(port, size); }) {}
+    ~SilentCrowd() {
+        stop_ = true;
+        thread_.join();
+    }
+    SilentCrowd(const SilentCrowd&) = delete;
+    SilentCrowd& operator=(const SilentCrowd&) = delete;
+
+    std::size_t connects() const { return connects_; }
+
+  private:
+    void run(int port, std::size_t size) {
+        std::vector<FileDescriptor> clients(size);
+        std::vector<pollfd> polled(size);
+        const sockaddr_in address = loopback(port);
+        while (!stop_) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (!clients[i]) {
+                    FileDescriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                    if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address),
+                                  sizeof address) == 0) {
+                        clients[i] = std::move(client);
+                        ++connects_;
+                    }
+                }
+                polled[i] = {clients[i].get(), POLLIN, 0};
+            }
+            ::poll(polled.data(), polled.size(), 20);
+            for (std::size_t i = 0; i < size; ++i) {
+                char byte = 0;
+                if (polled[i].revents != 0 && ::recv(clients[i].get(), &byte, 1, MSG_DONTWAIT) <= 0 &&
+                    errno != EAGAIN) {
+                    clients[i].reset(); // dropped: connect again
+                }
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> connects_{0};
+    std::thread thread_;
+};
+
+TEST_F(BlockPageServerTest, SilentClientsThatReconnectCantShutOutRealRequests) {
+    const int port = startListening();
+    const SilentCrowd crowd(port, 200);
+    // Every place is held by the crowd.
+    ASSERT_TRUE(eventually([&] { return crowd.connects() >= 200 && server_->openConnections() == 16; }));
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        answered += roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n") ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 40);
+    EXPECT_GT(crowd.connects(), 200u) << "the crowd was never dropped";
+    EXPECT_LE(server_->peakConnections(), 16u);
+}
+
+TEST_F(BlockPageServerTest, ClosesAConnectionOfAnotherUserAtOnceWithoutAPlace) {
+    // A server of another user: this test's connections are that user's
+    // strangers. They live long, so only the refusal closes one quickly.
+    const int port = startListening({.connectionLife = 600s, .user = ::geteuid() + 1});
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(roundTrip(port, get(port)), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_EQ(server_->refusedConnections(), 1u);
+    EXPECT_EQ(server_->peakConnections(), 0u);
+    EXPECT_EQ(served_, 0);
+}
+
+// The same from a real other account, where the test may become one.
+TEST_F(BlockPageServerTest, AnotherAccountGetsNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can connect as another user; the tables' own test covers the lookup";
+    }
+    const int port = startListening({.connectionLife = 600s});
+    const std::string request = get(port);
+    const sockaddr_in address = loopback(port);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A copy of a threaded process: system calls only from here on.
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(2);
+        }
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval timeout{10, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(3);
+        }
+        ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+        char byte = 0;
+        const ssize_t got = ::recv(socket, &byte, 1, 0);
+        ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : got > 0 ? 1 : 4);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "this machine doesn't let root become nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered; 3: couldn't connect; 4: kept waiting";
+    EXPECT_EQ(server_->refusedConnections(), 1u);
+    EXPECT_EQ(server_->peakConnections(), 0u);
+    EXPECT_EQ(served_, 0);
+    EXPECT_TRUE(roundTrip(port, get(port)).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST_F(BlockPageServerTest, ClosesAConnectionThatSendsNothing) {
@@ -250,6 +378,8 @@ TEST_F(BlockPageServerTest, ClosesAConnectionThatSendsNothing) {
 TEST_F(BlockPageServerTest, StopsWhenDestroyedAndFreesItsPort) {
     const int port = startListening();
     FileDescriptor waiting = connectTo(port);
+    ASSERT_FALSE(sendFully(waiting.get(), "GET / HTTP/1.1\r\n"));
+    ASSERT_TRUE(eventually([&] { return server_->openConnections() == 1; }));
     server_.reset();
     EXPECT_EQ(readAll(waiting.get()), "");
     // Nothing listens on the port any more.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/FontMatch.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/support/FreeLoopbackPort.h"
 
@@ -26,9 +27,7 @@ class BlockPageServiceTest : public ::testing::Test {
         options.portCount = 1;
         service_ = std::make_unique<BlockPageService>(*defaults_, options);
         service_->start();
-        for (int i = 0; i < 1000 && !service_->port(); ++i) {
-            QTest::qWait(10);
-        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service_->port().has_value(); }, 10000));
         EXPECT_EQ(service_->port(), options.firstPort);
         EXPECT_EQ(service_->baseURL(), "http://127.0.0.1:" + std::to_string(options.firstPort) + "/");
         return options.firstPort;
@@ -77,6 +76,13 @@ TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
     // Only quotes, without a middle line, in Arabic.
     EXPECT_NE(page.find("<section><p lang=\"ar\" dir=\"rtl\" class=\"ar\">"), std::string::npos);
     EXPECT_EQ(page.find("</p><p>"), std::string::npos);
+    // In faces that have the marks, and then the one this system picks.
+    const auto family = matchedFontFamily("ar");
+    ASSERT_TRUE(family) << "fc-match found no font for Arabic: run scripts/install-deps";
+    const std::string faces = *family == "Noto Naskh Arabic" || *family == "Amiri"
+                                  ? R"("Noto Naskh Arabic",Amiri,sans-serif)"
+                                  : R"("Noto Naskh Arabic",Amiri,")" + *family + R"(",sans-serif)";
+    EXPECT_NE(page.find(".ar{font-family:" + faces + ";"), std::string::npos) << faces;
 }
 
 TEST_F(BlockPageServiceTest, AnnouncesEachServedPageOnTheMainThreadOnly) {
@@ -85,9 +91,7 @@ TEST_F(BlockPageServiceTest, AnnouncesEachServedPageOnTheMainThreadOnly) {
     EXPECT_TRUE(testing::loopbackGet(port, "/favicon.ico").starts_with("HTTP/1.1 404 Not Found\r\n"));
     EXPECT_TRUE(testing::loopbackGet(port, "/").starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(testing::loopbackGet(port, "/?x").starts_with("HTTP/1.1 200 OK\r\n"));
-    for (int i = 0; i < 1000 && served.count() < 2; ++i) {
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served.count() >= 2; }, 10000));
     // Notices arrive in the order of the requests: one for the 404 would
     // have come first.
     EXPECT_EQ(served.count(), 2);

@@ -35,6 +35,7 @@
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
+#include "tests/support/OwnProcessView.h"
 #include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -54,6 +55,7 @@ const std::filesystem::path extension =
 class BrowserEnforcementEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
         for (const char* name : {"home", "data/Halvenmoor", "config", "run"}) {
             std::filesystem::create_directories(folder_ / name);
         }
@@ -260,7 +262,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
     const auto inputs = content.inputs();
     ASSERT_TRUE(inputs.goals.empty());
     const auto parts = BlockPage::build(inputs, content.texts(inputs.arabic, {}), content.verses(),
-                                        content.quotes(), BlockPageService::logo());
+                                        content.quotes(), BlockPageService::logo(), content.arabicFamily());
     std::set<std::string> expected;
     for (const auto& section : parts.sections) {
         expected.insert(BlockPage::response(BlockPageAnswer::page, parts.top + section + parts.bottom));

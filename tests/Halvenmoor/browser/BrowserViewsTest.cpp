@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -283,10 +284,7 @@ TEST(BrowserViewSourceTest, FollowsTheBlockerAndConnectsThroughIt) {
 
     bool scanned = false;
     blocker.scan([&] { scanned = true; });
-    for (int i = 0; i < 100000 && !scanned; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_TRUE(scanned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanned; }, 10000));
     EXPECT_GT(announced, 0);
     EXPECT_EQ(source->state(), BrowserViewState::of(blocker));
     ASSERT_EQ(rows.rows().size(), 2U);

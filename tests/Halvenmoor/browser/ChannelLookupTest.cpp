@@ -63,9 +63,7 @@ class LoopbackServer {
 std::optional<std::optional<std::string>> fetched(ChannelFetcher& fetcher, const std::string& address) {
     std::optional<std::optional<std::string>> result;
     fetcher.get(address, [&result](std::optional<std::string> body) { result = std::move(body); });
-    for (int i = 0; i < 1000 && !result; ++i) {
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000)) << "the fetch never ended";
     return result;
 }
 
@@ -115,9 +113,8 @@ TEST(NetworkChannelLookup, AnswersUnknownWhileFetchingThenTheChannelFound) {
     NetworkChannelLookup lookup(std::make_unique<LoopbackFetcher>(server.base()), clock);
     const std::string video = "v:dQw4w9WgXcQ";
     EXPECT_EQ(lookup.cachedChannel(video), YouTube::Channel::unknown());
-    for (int i = 0; i < 1000 && lookup.cachedChannel(video) == YouTube::Channel::unknown(); ++i) {
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lookup.cachedChannel(video) != YouTube::Channel::unknown(); }, 10000));
     EXPECT_EQ(lookup.cachedChannel(video), YouTube::Channel::known("name"));
     ASSERT_EQ(server.heads.size(), 1);
     EXPECT_TRUE(server.heads[0].startsWith("GET /oembed?format=json&url="));

@@ -20,6 +20,7 @@
 #include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
 #error "The end-to-end tests need the path of the Halvenmoor executable."
@@ -32,7 +33,10 @@ using namespace std::chrono_literals;
 
 class ScheduleEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(bus_.address().isEmpty()); }
+    void SetUp() override {
+        HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
+        ASSERT_FALSE(bus_.address().isEmpty());
+    }
 
     void TearDown() override {
         if (app_.state() != QProcess::NotRunning) {

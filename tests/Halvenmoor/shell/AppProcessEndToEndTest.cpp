@@ -22,6 +22,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
 #error "The end-to-end tests need the path of the Halvenmoor executable."
@@ -38,7 +39,10 @@ enum class LockState { none, waiting, holding };
 
 class AppProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(bus_.address().isEmpty()); }
+    void SetUp() override {
+        HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
+        ASSERT_FALSE(bus_.address().isEmpty());
+    }
 
     void TearDown() override {
         for (auto& process : processes_) {

@@ -12,6 +12,7 @@
 
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "platform/desktop/LoginAgent.h"
+#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
@@ -19,42 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A login agent in memory that records what it was asked and can be told
-// to fail. The test keeps the state; the keeper owns the agent.
-struct AgentState {
-    LoginAgent::Status status = LoginAgent::Status::notRegistered;
-    bool keepAgent = false;
-    std::optional<QString> failure; // every register and unregister fails with it
-    fs::path program = "/opt/halvenmoor/bin/Halvenmoor";
-    std::vector<std::string> calls;
-};
-
-class FakeLoginAgent final : public LoginAgent {
-  public:
-    explicit FakeLoginAgent(std::shared_ptr<AgentState> state) : state_(std::move(state)) {}
-
-    fs::path program() const override { return state_->program; }
-    Status status() const override { return state_->status; }
-    std::optional<QString> registerAgent() override { return change("register", Status::enabled); }
-    std::optional<QString> unregisterAgent() override { return change("unregister", Status::notRegistered); }
-    bool keepAgentInstalled() const override { return state_->keepAgent; }
-    bool stopKeepAgent() override {
-        state_->calls.emplace_back("stop keep agent");
-        return true;
-    }
-
-  private:
-    std::optional<QString> change(const char* call, Status to) {
-        state_->calls.emplace_back(call);
-        if (state_->failure) {
-            return state_->failure;
-        }
-        state_->status = to;
-        return std::nullopt;
-    }
-
-    std::shared_ptr<AgentState> state_;
-};
+using test::AgentState;
+using test::FakeLoginAgent;
 
 using Calls = std::vector<std::string>;
 

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
@@ -33,6 +35,26 @@ inline QDir screensFolder() {
                                      : QString::fromLocal8Bit(configured));
     folder.mkpath(QStringLiteral("."));
     return folder;
+}
+
+// One look of the app: a language and an appearance.
+struct Look {
+    AppLanguage::Choice language;
+    AppAppearance::Choice appearance;
+    QString name() const {
+        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
+    }
+};
+
+// Every look: English and Arabic, light and dark.
+inline std::vector<Look> allLooks() {
+    std::vector<Look> looks;
+    for (const auto language : AppLanguage::allChoices) {
+        for (const auto appearance : AppAppearance::allChoices) {
+            looks.push_back({language, appearance});
+        }
+    }
+    return looks;
 }
 
 // Where every visible widget of `top` stands.

@@ -92,23 +92,8 @@
 namespace halvenmoor {
 namespace {
 
-struct Look {
-    AppLanguage::Choice language;
-    AppAppearance::Choice appearance;
-    QString name() const {
-        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
-    }
-};
-
-std::vector<Look> allLooks() {
-    std::vector<Look> looks;
-    for (const auto language : AppLanguage::allChoices) {
-        for (const auto appearance : AppAppearance::allChoices) {
-            looks.push_back({language, appearance});
-        }
-    }
-    return looks;
-}
+using test::allLooks;
+using test::Look;
 
 class ScreensTest : public test::ScreenTest {};
 

@@ -30,6 +30,8 @@ class TestContent final : public BlockPageContent {
     }
     const std::vector<Verse>& verses() override { return verseList; }
     const std::vector<OnboardingQuote>& quotes() override { return quoteList; }
+    std::string systemFamily;
+    std::string arabicFamily() override { return systemFamily; }
 };
 
 const Verse verse{"آية", "aya", "A verse & more", "Qur'an 1:1"};
@@ -49,14 +51,15 @@ TEST(BlockPage, EnglishPageIsExactlyTheseBytes) {
         .arabic = false, .reason = "Be <present> & calm", .goals = {"focus"}};
     TestContent content;
     const auto texts = content.texts(false, {OnboardingGoal::focus});
-    const BlockPage::Parts parts = BlockPage::build(inputs, texts, {verse}, {quote}, "TE9HTw==");
+    const BlockPage::Parts parts =
+        BlockPage::build(inputs, texts, {verse}, {quote}, "TE9HTw==", "DejaVu Sans");
 
     const std::string expectedTop =
         "<!doctype html><html lang=\"en\" dir=\"ltr\"><meta charset=\"utf-8\"><title>Blocked by Halven Moor"
         "</title>\n"
         "<style>\n"
         "html,body{margin:0;height:100%;background:#0A0908;color:#FAF6F1;font-family:Inter,-apple-system,"
-        "system-ui,sans-serif}\n"
+        "system-ui,\"Noto Naskh Arabic\",Amiri,\"DejaVu Sans\",sans-serif}\n"
         "main{min-height:100%;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;"
         "justify-content:center;gap:12px;padding:32px;text-align:center}\n"
         "img{filter:drop-shadow(0 0 24px #E8551C66);margin-bottom:24px}\n"
@@ -68,7 +71,8 @@ TEST(BlockPage, EnglishPageIsExactlyTheseBytes) {
         "blockquote{margin:28px 0 0;max-width:640px;font-size:24px;font-weight:600;line-height:1.5;"
         "color:#E8551C;overflow-wrap:anywhere}\n"
         "[lang=ar] .label,[lang=ar] h1{letter-spacing:0}[lang=ar] section{font-size:21px;line-height:2}\n"
-        ".goals{margin-top:8px;font-size:15px;color:#888}.ar{font-size:24px;line-height:1.9}\n"
+        ".goals{margin-top:8px;font-size:15px;color:#888}.ar{font-family:\"Noto Naskh Arabic\",Amiri,"
+        "\"DejaVu Sans\",sans-serif;font-size:24px;line-height:1.9}\n"
         "section p{margin:0 0 12px} small,#site{color:#888;overflow-wrap:anywhere}\n"
         "</style>\n"
         "<main><img alt=\"\" width=\"120\" height=\"120\" src=\"data:image/png;base64,TE9HTw==\">\n"
@@ -98,6 +102,31 @@ TEST(BlockPage, EnglishPageIsExactlyTheseBytes) {
         "bar.\":\"\");</script>\n"
         "</html>";
     EXPECT_EQ(parts.bottom, expectedBottom);
+}
+
+// The verses' marks need a face that has them: the page names the Linux
+// faces that do, then the family the system picks for Arabic, which must
+// stay a family name inside the style.
+TEST(BlockPage, ArabicTextAsksForFacesThatCarryTheVersesMarks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"DejaVu Sans", R"("Noto Naskh Arabic",Amiri,"DejaVu Sans",sans-serif)"},
+        {"Noto Sans Arabic UI", R"("Noto Naskh Arabic",Amiri,"Noto Sans Arabic UI",sans-serif)"},
+        {"", R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+        {"Noto Naskh Arabic", R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+        {"Amiri", R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+        {R"(x",serif}</style><script>alert(1)</script>)", R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+        {"Line\nbreak", R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+        {std::string(65, 'a'), R"("Noto Naskh Arabic",Amiri,sans-serif)"},
+    };
+    TestContent content;
+    content.verseList = {verse};
+    for (const auto& [family, faces] : cases) {
+        content.systemFamily = family;
+        const std::string page = BlockPage(std::make_unique<TestContent>(content), "").page();
+        EXPECT_NE(page.find("font-family:Inter,-apple-system,system-ui," + faces + "}"), std::string::npos)
+            << family;
+        EXPECT_NE(page.find(".ar{font-family:" + faces + ";"), std::string::npos) << family;
+    }
 }
 
 TEST(BlockPage, ArabicPageShowsOnlyTheQuotesInArabic) {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+namespace halvenmoor {
+
+class Daemon;
+
+// What removing the app gave.
+enum class UninstallOutcome {
+    removed,
+    cancelled, // the administrator's password prompt was dismissed
+    failed,
+};
+
+// What the uninstaller does to the computer. Main thread unless said
+// otherwise; the system's is SystemUninstallPlatform.
+class UninstallPlatform {
+  public:
+    virtual ~UninstallPlatform() = default;
+    // The administrator's keep agent is installed.
+    virtual bool keepAgentPresent() const = 0;
+    // The running copy is an install tree with its manifest.
+    virtual bool installed() const = 0;
+    // Removes the app: with the administrator's password where the keep
+    // agent or a machine-wide copy is there, then the running copy when it
+    // is still there and the user's own. Blocks; called on the daemon's
+    // thread, never the GUI thread.
+    virtual UninstallOutcome removeApp(bool keepPresent) = 0;
+    // The keep agent is stopped (keep-present, not in the background).
+    virtual void stopKeepAgent() = 0;
+    // The keychain item of the places key, the data folder, the settings
+    // file and the browsers' host manifests; `done` follows, on the main thread.
+    virtual void removeUserData(std::function<void()> done) = 0;
+    // Unregisters the login agent and stops the keep agent.
+    virtual void bootOutAgents() = 0;
+    virtual void quit() = 0;
+};
+
+// What the uninstaller asks of the rest of the app.
+struct UninstallServices {
+    std::function<bool()> anyBlockLocked{};
+    std::function<bool()> settingsLockEngaged{};
+    // Runs `operation` with the session daemon on its queue, after
+    // everything queued before it; `done` gets its answer on the main
+    // thread while `context` lives.
+    std::function<void(std::function<int(Daemon&)> operation, QObject* context,
+                       std::function<void(int)> done)>
+        onDaemon{};
+    // The login agent: whether it is on, and switching it.
+    std::function<bool()> keeperOn{};
+    std::function<void(bool)> setKeeper{};
+    bool background = false; // started with --background
+};
+
+// Removes the app, its agents, its keychain item, its data and its settings,
+// then quits; refuses while a block or the settings lock holds, or a session
+// runs whose tier doesn't allow it. `progress` is the line the uninstall
+// section shows. Main thread only.
+class Uninstaller : public QObject {
+    Q_OBJECT
+
+  public:
+    Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
+                QObject* parent = nullptr);
+
+    const std::optional<QString>& progress() const { return progress_; }
+    bool installed() const { return platform_->installed(); }
+    bool running() const { return running_; }
+
+    // Starts the flow; `done` gets true only when the app was removed, its
+    // data deleted and quitting asked for.
+    void uninstall(std::function<void(bool)> done = {});
+
+  signals:
+    void progressChanged();
+
+  private:
+    // What the daemon's half answers.
+    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
+
+    void setProgress(std::optional<QString> progress);
+    void removeApp();
+    void finish(bool removedAll);
+
+    UninstallServices services_;
+    std::shared_ptr<UninstallPlatform> platform_;
+    std::optional<QString> progress_;
+    bool running_ = false;
+    bool keepPresent_ = false;
+    bool keeperSwitchedOff_ = false;
+    std::function<void(bool)> done_;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+namespace halvenmoor {
+
+// One release of an update feed: an item of the widely used RSS appcast
+// form, with the Ed25519 signature and length of its archive.
+struct UpdateItem {
+    std::string version;      // sparkle:version, compared as dotted numbers
+    std::string shortVersion; // sparkle:shortVersionString, shown; the version when absent
+    std::string url;          // the enclosure's address
+    std::uint64_t length = 0; // the enclosure's length in bytes
+    std::string signature;    // sparkle:edSignature, base64
+    std::string notes;        // the item's description, as plain text
+
+    bool operator==(const UpdateItem&) const = default;
+};
+
+// The items of an appcast. An item that lacks a version, an address, a
+// length or a signature is left out (never offered unsigned); none when the
+// text isn't an RSS document at all.
+std::optional<std::vector<UpdateItem>> parseAppcast(const QByteArray& xml);
+
+// Compares dotted numbers ("1.10" after "1.9"; "1.2" equals "1.2.0"): below
+// zero, zero or above zero. None when either isn't dotted numbers.
+std::optional<int> compareVersions(const std::string& a, const std::string& b);
+
+// The newest item newer than `current`, if any.
+std::optional<UpdateItem> newestUpdate(const std::vector<UpdateItem>& items, const std::string& current);
+
+// Whether an address may be fetched: https, or plain http to the loopback
+// interface when `loopbackAllowed` (the tests' switch).
+bool acceptableAddress(const std::string& url, bool loopbackAllowed);
+
+} // namespace halvenmoor

@@ -1,0 +1,135 @@
+// Pictures of the settings page with the real sections, whole and scrolled to
+// its end, and of the locked view in its place, in every look.
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/browser/BrowserRows.h"
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/control/ClaudeSection.h"
+#include "Halvenmoor/enforcement/LockGuardSection.h"
+#include "Halvenmoor/locks/ObservableSettingsLockStore.h"
+#include "Halvenmoor/locks/SettingsLockScreens.h"
+#include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/settings/Uninstaller.h"
+#include "Halvenmoor/settings/Updater.h"
+#include "Halvenmoor/settings/UpdatesSection.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
+
+namespace halvenmoor {
+namespace {
+
+// An installed copy that is never removed.
+class StillPlatform final : public UninstallPlatform {
+  public:
+    bool keepAgentPresent() const override { return false; }
+    bool installed() const override { return true; }
+    UninstallOutcome removeApp(bool) override { return UninstallOutcome::failed; }
+    void stopKeepAgent() override {}
+    void removeUserData(std::function<void()> done) override { done(); }
+    void bootOutAgents() override {}
+    void quit() override {}
+};
+
+class SettingsScreensTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setAnimationsEnabled(false);
+        installAppLook();
+    }
+    static void TearDownTestSuite() { setAnimationsEnabled(true); }
+};
+
+TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
+    const Browser chrome{"com.google.Chrome", "Google Chrome"};
+    const Browser chromium{"org.chromium.Chromium", "Chromium"};
+    for (const test::Look& look : test::allLooks()) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        test::ScratchDefaults defaults;
+        QTemporaryDir folder;
+        ObservableSettingsLockStore lock(folder.path().toStdString());
+        bool engaged = false;
+        SettingsLockServices lockServices{.store = &lock, .engaged = [&engaged] { return engaged; }};
+        BrowserViewSource browsers(
+            BrowserViewState{.installed = {chrome, chromium},
+                             .access = {{chrome.id, BrowserBlocker::Access::connected}},
+                             .running = {chrome.id},
+                             .checked = true},
+            {});
+        auto agent = std::make_shared<test::AgentState>();
+        agent->status = LoginAgent::Status::enabled;
+        BackgroundKeeper keeper(std::make_unique<test::FakeLoginAgent>(agent), *defaults, {});
+
+        SettingsServices services;
+        services.defaults = &*defaults;
+        services.engaged = [&engaged] { return engaged; };
+        services.lockedView = [&](QWidget* parent) { return new LockedSettingsView(lockServices, parent); };
+        services.browserRows = [&](QWidget* parent) { return new BrowserRows(browsers, parent); };
+        services.location.authorization = [] { return 2; };
+        services.settingsLock = [&](QWidget* parent) {
+            return new SettingsLockSection(lockServices, parent);
+        };
+        services.lockGuard = [&](QWidget* parent) {
+            return new LockGuardSection([] { return false; }, *defaults, parent);
+        };
+        services.background = [&](QWidget* parent) {
+            return new BackgroundSection(
+                keeper, [] { return false; }, parent);
+        };
+        services.claude = [](QWidget* parent) {
+            return new ClaudeSection(QStringLiteral("/home/you/.local/opt/halvenmoor/bin/halvenmoor-mcp"),
+                                     parent);
+        };
+
+        Updater updater({"0.1.0", "", ""});
+        services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
+        Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
+        services.uninstall = [&uninstaller](QWidget* parent) {
+            return new UninstallSection(
+                uninstaller, [] { return false; }, parent);
+        };
+
+        MainWindow window;
+        auto* view = new SettingsView(services);
+        window.setContent(view);
+        window.resize(1000, 680);
+        window.show();
+        // The whole column at once: a window as tall as the page.
+        const int pageHeight = view->scrollArea()->widget()->sizeHint().height();
+        window.resize(1000, pageHeight);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() >= pageHeight; }, 10000));
+        test::saveScreen(window, QStringLiteral("settings-page-%1").arg(look.name()));
+        window.resize(1000, 680);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() < pageHeight; }, 10000));
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        test::saveScreen(window, QStringLiteral("settings-page-end-%1").arg(look.name()));
+        auto* uninstall = view->findChild<UninstallSection*>();
+        ASSERT_NE(uninstall, nullptr);
+        uninstall->confirm();
+        ASSERT_NE(uninstall->confirmation(), nullptr);
+        test::saveScreen(*uninstall->confirmation(),
+                          QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
+        uninstall->confirmation()->reject();
+
+        engaged = true;
+        lock.setLock(BlockLock::password("x"));
+        view->refresh();
+        ASSERT_TRUE(view->showsLocked());
+        test::saveScreen(window, QStringLiteral("settings-locked-page-%1").arg(look.name()));
+    }
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,93 @@
+#include "Halvenmoor/settings/SystemUninstallPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/settings/BackgroundKeeper.h"
+#include "platform/CommandRunner.h"
+#include "platform/install/InstallTree.h"
+#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every command with one exit status and records the commands.
+class FakeRunner final : public CommandRunner {
+  public:
+    Result run(const std::vector<std::string>& argv) override {
+        commands.push_back(argv);
+        return Result{true, exitStatus};
+    }
+    int exitStatus = 0;
+    std::vector<std::vector<std::string>> commands;
+};
+
+class SystemUninstallPlatformTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = folder / "home/.local/opt/halvenmoor";
+        InstallManifest manifest;
+        manifest.files = {"bin/Halvenmoor", "install-manifest.json"};
+        manifest.directories = {"bin"};
+        folder.write("home/.local/opt/halvenmoor/bin/Halvenmoor", "app");
+        folder.write("home/.local/opt/halvenmoor/install-manifest.json", manifest.write());
+    }
+
+    SystemUninstallPlatform platform(const fs::path& executable) {
+        return SystemUninstallPlatform({.executable = executable,
+                                        .dataFolder = folder / "home/.local/share/Halvenmoor",
+                                        .dataHome = folder / "home/.local/share",
+                                        .settingsFile = folder / "settings.conf",
+                                        .systemTree = "/opt/halvenmoor"},
+                                       keeper, Keychain(secrets), runner);
+    }
+
+    testing::TempFolder folder;
+    fs::path root;
+    std::shared_ptr<test::AgentState> agent = std::make_shared<test::AgentState>();
+    test::ScratchDefaults defaults;
+    BackgroundKeeper keeper{std::make_unique<test::FakeLoginAgent>(agent), *defaults, {}};
+    test::MemorySecrets secrets;
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+};
+
+TEST_F(SystemUninstallPlatformTest, TheUsersOwnCopyGoesToTheTrashWithoutThePassword) {
+    auto own = platform(root / "bin/Halvenmoor");
+    EXPECT_TRUE(own.installed());
+    EXPECT_EQ(own.removeApp(false), UninstallOutcome::removed);
+    EXPECT_TRUE(runner->commands.empty());
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(folder / "home/.local/share/Trash/files/halvenmoor/bin/Halvenmoor"));
+}
+
+// The administrator's command is fixed; a dismissed prompt is a cancel and
+// changes nothing; a command that found nothing at the fixed place still
+// leaves the running copy, which goes to the Trash as the user's own.
+TEST_F(SystemUninstallPlatformTest, WithTheKeepAgentTheFixedCommandRunsAndWhatIsLeftIsRemovedAfter) {
+    auto own = platform(root / "bin/Halvenmoor");
+    for (const int dismissed : {126, 127}) {
+        runner->exitStatus = dismissed;
+        EXPECT_EQ(own.removeApp(true), UninstallOutcome::cancelled);
+        EXPECT_TRUE(fs::exists(root / "bin/Halvenmoor"));
+    }
+    EXPECT_EQ(runner->commands.back(),
+              (std::vector<std::string>{"/usr/bin/pkexec", "/opt/halvenmoor/bin/halvenmoor-remove-system"}));
+    runner->exitStatus = 0;
+    EXPECT_EQ(own.removeApp(true), UninstallOutcome::removed);
+    EXPECT_FALSE(fs::exists(root / "bin/Halvenmoor"));
+}
+
+TEST_F(SystemUninstallPlatformTest, ABuildFolderIsNeverRemoved) {
+    folder.write("build/bin/Halvenmoor", "app");
+    auto build = platform(folder / "build/bin/Halvenmoor");
+    EXPECT_FALSE(build.installed());
+    EXPECT_EQ(build.removeApp(false), UninstallOutcome::failed);
+    EXPECT_TRUE(fs::exists(folder / "build/bin/Halvenmoor"));
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,215 @@
+#include "Halvenmoor/settings/Uninstaller.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/settings/UninstallSection.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/TextLabel.h"
+#include "tests/daemon/DaemonTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+// The computer as the uninstaller sees it, recording what it was asked.
+class FakePlatform final : public UninstallPlatform {
+  public:
+    bool keepAgentPresent() const override { return keep; }
+    bool installed() const override { return isInstalled; }
+    UninstallOutcome removeApp(bool keepPresent) override {
+        calls.push_back(keepPresent ? "remove with password" : "remove");
+        if (beforeRemoval) {
+            beforeRemoval();
+        }
+        return outcome;
+    }
+    void stopKeepAgent() override { calls.push_back("stop keep agent"); }
+    void removeUserData(std::function<void()> done) override {
+        calls.push_back("remove data");
+        QTimer::singleShot(0, done);
+    }
+    void bootOutAgents() override { calls.push_back("boot out agents"); }
+    void quit() override { calls.push_back("quit"); }
+
+    bool keep = false;
+    bool isInstalled = true;
+    UninstallOutcome outcome = UninstallOutcome::removed;
+    std::function<void()> beforeRemoval;
+    std::vector<std::string> calls;
+};
+
+class UninstallerTest : public testing::DaemonFixture {
+  protected:
+    UninstallServices services() {
+        UninstallServices s;
+        s.anyBlockLocked = [this] { return blockLocked; };
+        s.settingsLockEngaged = [] { return false; };
+        // One operation at a time on the daemon, answered later on the main thread.
+        s.onDaemon = [this](std::function<int(Daemon&)> operation, QObject* context,
+                            std::function<void(int)> done) {
+            if (beforeDaemon) {
+                beforeDaemon();
+            }
+            const int answer = operation(*daemon);
+            QTimer::singleShot(0, context, [done, answer] { done(answer); });
+        };
+        s.keeperOn = [this] { return keeperOn; };
+        s.setKeeper = [this](bool on) {
+            keeperOn = on;
+            keeperCalls.push_back(on);
+        };
+        s.background = background;
+        return s;
+    }
+
+    // Runs the flow to its end; what it answered.
+    std::optional<bool> run(Uninstaller& uninstaller) {
+        std::optional<bool> result;
+        uninstaller.uninstall([&result](bool removed) { result = removed; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        return result;
+    }
+
+    std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
+    bool blockLocked = false;
+    bool keeperOn = true;
+    bool background = false;
+    std::vector<bool> keeperCalls;
+    std::function<void()> beforeDaemon;
+};
+
+TEST_F(UninstallerTest, RefusesBeforeTouchingAnythingWhileSomethingIsLocked) {
+    blockLocked = true;
+    Uninstaller uninstaller(services(), platform);
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Unavailable while a block or session is locked");
+    EXPECT_TRUE(platform->calls.empty());
+    EXPECT_TRUE(keeperCalls.empty());
+
+    blockLocked = false;
+    start(Tier::firm, 3600);
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Refused: a Firm or Locked session is running.");
+    EXPECT_TRUE(platform->calls.empty());
+    EXPECT_TRUE(keeperCalls.empty());
+    EXPECT_TRUE(daemon->state().activeSession);
+}
+
+// A schedule can start a firm session after the first look: the removal
+// looks again on the daemon's queue and changes nothing.
+TEST_F(UninstallerTest, ASessionThatStartsAfterTheCheckStopsTheRemoval) {
+    Uninstaller uninstaller(services(), platform);
+    int looks = 0;
+    beforeDaemon = [&] {
+        if (++looks == 2) {
+            start(Tier::firm, 3600);
+        }
+    };
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Refused: a Firm or Locked session is running.");
+    EXPECT_TRUE(platform->calls.empty());
+    EXPECT_EQ(keeperCalls, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(daemon->state().activeSession);
+}
+
+TEST_F(UninstallerTest, ACancelledPromptOrAFailureChangesNothingAndPutsTheKeeperBack) {
+    const struct {
+        UninstallOutcome outcome;
+        std::optional<QString> progress;
+    } cases[] = {
+        {UninstallOutcome::cancelled, std::nullopt},
+        {UninstallOutcome::failed, QString("Could not remove Halven Moor. Nothing was changed.")},
+    };
+    for (const auto& c : cases) {
+        platform->calls.clear();
+        keeperCalls.clear();
+        keeperOn = true;
+        platform->outcome = c.outcome;
+        start(Tier::gentle, 3600);
+        Uninstaller uninstaller(services(), platform);
+        EXPECT_EQ(run(uninstaller), false);
+        EXPECT_EQ(uninstaller.progress(), c.progress);
+        EXPECT_EQ(platform->calls, std::vector<std::string>{"remove"});
+        EXPECT_EQ(keeperCalls, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(daemon->state().activeSession) << "the daemon's state is untouched";
+        daemon->purgeForUninstall();
+    }
+}
+
+TEST_F(UninstallerTest, ARemovalPurgesTheDaemonRemovesTheDataAndQuits) {
+    const struct {
+        bool keep;
+        bool background;
+        std::vector<std::string> calls;
+        std::vector<bool> keeper;
+    } cases[] = {
+        {false, false, {"remove", "remove data", "boot out agents", "quit"}, {false}},
+        {true,
+         false,
+         {"remove with password", "stop keep agent", "remove data", "boot out agents", "quit"},
+         {}},
+        {true, true, {"remove with password", "remove data", "boot out agents", "quit"}, {}},
+        {false, true, {"remove", "remove data", "boot out agents", "quit"}, {}},
+    };
+    for (const auto& c : cases) {
+        platform->calls.clear();
+        platform->keep = c.keep;
+        platform->outcome = UninstallOutcome::removed;
+        keeperCalls.clear();
+        keeperOn = true;
+        background = c.background;
+        start(Tier::gentle, 3600);
+        Uninstaller uninstaller(services(), platform);
+        EXPECT_EQ(run(uninstaller), true);
+        EXPECT_EQ(platform->calls, c.calls);
+        EXPECT_EQ(keeperCalls, c.keeper);
+        EXPECT_FALSE(daemon->state().activeSession) << "the gentle session ended in the purge";
+        EXPECT_EQ(uninstaller.progress(), "Removing Halven Moor…");
+    }
+}
+
+QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
+            return qobject_cast<QPushButton*>(button);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(UninstallerTest, TheSectionSaysWhyItCantAndStartsOnlyAfterConfirmation) {
+    Uninstaller uninstaller(services(), platform);
+    bool unavailable = true;
+    UninstallSection section(uninstaller, [&unavailable] { return unavailable; });
+    EXPECT_EQ(section.label()->text(), "Unavailable while a block or session is locked");
+    EXPECT_FALSE(section.button()->isEnabled());
+
+    unavailable = false;
+    section.refresh();
+    EXPECT_EQ(section.label()->text(), "Deletes all blocks, schedules and history");
+    ASSERT_TRUE(section.button()->isEnabled());
+    section.button()->click();
+    ASSERT_NE(section.confirmation(), nullptr);
+    EXPECT_EQ(section.confirmation()->text(), "Uninstall Halven Moor?");
+    buttonTitled(section.confirmation(), "Cancel")->click();
+    EXPECT_TRUE(platform->calls.empty());
+
+    section.button()->click();
+    buttonTitled(section.confirmation(), "Uninstall")->click();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !platform->calls.empty() && platform->calls.back() == "quit"; }, 10000));
+    EXPECT_EQ(section.label()->text(), "Removing Halven Moor…");
+
+    platform->isInstalled = false;
+    Uninstaller building(services(), platform);
+    UninstallSection fromBuild(building, [] { return false; });
+    EXPECT_EQ(fromBuild.label()->text(), "This copy runs from its build folder, so it can't remove itself.");
+    EXPECT_FALSE(fromBuild.button()->isVisibleTo(&fromBuild));
+}
+
+} // namespace
+} // namespace halvenmoor

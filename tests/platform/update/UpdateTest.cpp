@@ -1,0 +1,209 @@
+#include <archive.h>
+#include <archive_entry.h>
+#include <filesystem>
+#include <memory>
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/Base64.h"
+#include "platform/update/UpdateArchive.h"
+#include "platform/update/UpdateFeed.h"
+#include "tests/support/TempFolder.h"
+
+namespace halvenmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+TEST(UpdateFeedTest, ComparesVersionsAsDottedNumbers) {
+    const struct {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    } cases[] = {
+        {"1.10", "1.9", 1},         {"1.2", "1.2.0", 0},     {"0.1.0", "0.2", -1},        {"2", "10", -1},
+        {"1.a", "1", std::nullopt}, {"", "1", std::nullopt}, {"1..2", "1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+    }
+}
+
+TEST(UpdateFeedTest, ReadsSignedItemsAndLeavesOutUnsignedOnes) {
+    const QByteArray feed = R"(<?xml version="1.0"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
+ <channel>
+  <item><title>2.0</title><sparkle:version>2.0</sparkle:version>
+   <sparkle:shortVersionString>2.0 beta</sparkle:shortVersionString>
+   <description>Faster &amp; smaller.</description>
+   <enclosure url="https://example.org/2.0.tar.gz" length="1234" type="application/octet-stream"
+     sparkle:edSignature="c2ln"/></item>
+  <item><enclosure url="https://example.org/3.0.tar.gz" length="10" sparkle:version="3.0"/></item>
+  <item><enclosure url="https://example.org/1.5.tar.gz" length="10" sparkle:version="1.5"
+     sparkle:edSignature="c2ln"/></item>
+ </channel>
+</rss>)";
+    const auto items = parseAppcast(feed);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0], (UpdateItem{"2.0", "2.0 beta", "https://example.org/2.0.tar.gz", 1234, "c2ln",
+                                       "Faster & smaller."}));
+    EXPECT_EQ((*items)[1].shortVersion, "1.5");
+    EXPECT_EQ(newestUpdate(*items, "1.0")->version, "2.0");
+    EXPECT_EQ(newestUpdate(*items, "1.7")->version, "2.0");
+    EXPECT_FALSE(newestUpdate(*items, "2.0"));
+    EXPECT_FALSE(parseAppcast("<html/>"));
+    EXPECT_FALSE(parseAppcast("<rss><channel><item>"));
+}
+
+TEST(UpdateFeedTest, AcceptsHttpsAndLoopbackHttpOnlyWhenTheTestsAllowIt) {
+    EXPECT_TRUE(acceptableAddress("https://example.org/feed.xml", false));
+    EXPECT_FALSE(acceptableAddress("http://example.org/feed.xml", true));
+    EXPECT_FALSE(acceptableAddress("http://127.0.0.1:8080/feed.xml", false));
+    EXPECT_TRUE(acceptableAddress("http://127.0.0.1:8080/feed.xml", true));
+    EXPECT_FALSE(acceptableAddress("file:///etc/passwd", true));
+    EXPECT_FALSE(acceptableAddress("ftp://127.0.0.1/x", true));
+}
+
+// A key pair of the test's own, and signatures made with it.
+class Signer {
+  public:
+    Signer() {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+            EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
+        EVP_PKEY* made = nullptr;
+        EVP_PKEY_keygen_init(context.get());
+        EVP_PKEY_keygen(context.get(), &made);
+        key_.reset(made);
+    }
+    std::string publicKey() const {
+        Bytes raw(32);
+        size_t size = raw.size();
+        EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &size);
+        return base64Encode(raw);
+    }
+    std::string sign(const std::string& bytes) const {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+        Bytes signature(64);
+        size_t size = signature.size();
+        EVP_DigestSign(context.get(), signature.data(), &size,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return base64Encode(signature);
+    }
+
+  private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_{nullptr, EVP_PKEY_free};
+};
+
+TEST(UpdateArchiveTest, OnlyTheSignedBytesOfTheFeedsLengthPass) {
+    TempFolder folder;
+    const Signer signer;
+    const std::string bytes = "the release archive";
+    const fs::path archive = folder.write("release.tar.gz", bytes);
+    const std::string signature = signer.sign(bytes);
+    EXPECT_EQ(verifyArchive(archive, bytes.size(), signature, signer.publicKey()), std::nullopt);
+
+    EXPECT_TRUE(verifyArchive(archive, bytes.size() + 1, signature, signer.publicKey()));
+    EXPECT_TRUE(verifyArchive(archive, bytes.size(), "", signer.publicKey()));
+    EXPECT_TRUE(verifyArchive(archive, bytes.size(), signature, Signer().publicKey()));
+    std::string changed = bytes;
+    changed[3] ^= 1;
+    folder.write("release.tar.gz", changed);
+    EXPECT_TRUE(verifyArchive(archive, bytes.size(), signature, signer.publicKey()));
+
+    EXPECT_TRUE(isValidUpdateKey(signer.publicKey()));
+    EXPECT_FALSE(isValidUpdateKey(base64Encode(Bytes(31))));
+    EXPECT_FALSE(isValidUpdateKey(base64Encode(Bytes(33))));
+    EXPECT_FALSE(isValidUpdateKey("not base64!"));
+    EXPECT_FALSE(isValidUpdateKey(""));
+}
+
+// A gzipped tar of entries: a name, and either file contents or a link target.
+struct Entry {
+    std::string name;
+    std::string contents = {};
+    std::string link = {};
+    bool folder = false;
+};
+
+fs::path makeArchive(const fs::path& path, const std::vector<Entry>& entries) {
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                          archive_write_free);
+    archive_write_add_filter_gzip(writer.get());
+    archive_write_set_format_pax_restricted(writer.get());
+    archive_write_open_filename(writer.get(), path.c_str());
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        if (e.folder) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else if (!e.link.empty()) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, e.link.c_str());
+            archive_entry_set_perm(entry, 0777);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 04755);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(e.contents.size()));
+        }
+        archive_write_header(writer.get(), entry);
+        if (!e.contents.empty()) {
+            archive_write_data(writer.get(), e.contents.data(), e.contents.size());
+        }
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer.get());
+    return path;
+}
+
+TEST(UpdateArchiveTest, UnpacksPlainFilesAndRefusesAnythingThatCouldLeaveTheFolder) {
+    TempFolder folder;
+    const auto good = makeArchive(folder / "good.tar.gz",
+                                  {{"bin", "", "", true}, {"bin/Halvenmoor", "app"}, {"./Info.json", "{}"}});
+    EXPECT_EQ(unpackArchive(good, folder / "new"), std::nullopt);
+    EXPECT_EQ(testing::fileContents(folder / "new/bin/Halvenmoor"), "app");
+    EXPECT_EQ(fs::status(folder / "new/bin/Halvenmoor").permissions() & fs::perms::set_uid, fs::perms::none);
+    EXPECT_TRUE(unpackArchive(good, folder / "new")) << "the folder must be new";
+
+    const std::vector<std::vector<Entry>> bad{
+        {{"../evil", "x"}},
+        {{"bin/../../evil", "x"}},
+        {{"/tmp/evil", "x"}},
+        {{"bin/link", "", "/etc/passwd"}},
+        {{"bin/Halvenmoor", "app"}, {"bin/Halvenmoor", "again"}},
+    };
+    int n = 0;
+    for (const auto& entries : bad) {
+        const fs::path destination = folder / ("bad" + std::to_string(n));
+        const auto archive = makeArchive(folder / ("bad" + std::to_string(n++) + ".tar.gz"), entries);
+        EXPECT_TRUE(unpackArchive(archive, destination)) << entries.front().name;
+        EXPECT_FALSE(fs::exists(destination)) << entries.front().name;
+    }
+    EXPECT_FALSE(fs::exists(folder.path().parent_path() / "evil"));
+    EXPECT_TRUE(unpackArchive(folder.write("noise.tar.gz", "not an archive"), folder / "noise"));
+}
+
+TEST(UpdateArchiveTest, SwapsTreesByRenamesAndPutsTheOldOneBack) {
+    TempFolder folder;
+    folder.write("opt/halvenmoor/version", "1");
+    folder.write("opt/halvenmoor.new/version", "2");
+    const fs::path installed = folder / "opt/halvenmoor";
+    EXPECT_EQ(swapInTree(installed, folder / "opt/halvenmoor.new", folder / "opt/halvenmoor.old"),
+              std::nullopt);
+    EXPECT_EQ(testing::fileContents(installed / "version"), "2");
+    EXPECT_EQ(testing::fileContents(folder / "opt/halvenmoor.old/version"), "1");
+    EXPECT_EQ(putBackTree(installed, folder / "opt/halvenmoor.old", folder / "opt/halvenmoor.failed"),
+              std::nullopt);
+    EXPECT_EQ(testing::fileContents(installed / "version"), "1");
+
+    // No new tree: the installed one stays where it was.
+    EXPECT_TRUE(swapInTree(installed, folder / "opt/missing", folder / "opt/halvenmoor.old"));
+    EXPECT_EQ(testing::fileContents(installed / "version"), "1");
+}
+
+} // namespace
+} // namespace halvenmoor
