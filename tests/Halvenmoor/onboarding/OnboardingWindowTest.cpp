@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
+#include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/PullTexts.h"
 #include "Halvenmoor/ui/SheetButton.h"
@@ -235,6 +238,64 @@ TEST_F(OnboardingWindowTest, ARedoStartsAtTheFirstStepAndCloseEndsItAtOnce) {
     EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
     EXPECT_FALSE(defaults.value(QStringLiteral("onboardingRedo")).toBool());
     EXPECT_EQ(app.env->blocks().blocks(), before);
+}
+
+// The root gate as the app builds it: the flow on a first run, the main
+// window once it ends, and the flow again, from its first step, after the
+// settings page's redo row is pressed.
+TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    QSettings& defaults = *app.defaults;
+    SettingsView* settings = nullptr;
+    RootGate gate(
+        *app.env, defaults,
+        [&](QWidget* parent) -> QWidget* {
+            SettingsServices services;
+            services.onboardingRedo = onboardingRedoMaker(defaults, qobject_cast<RootGate*>(parent));
+            return settings = new SettingsView(std::move(services), parent);
+        },
+        [&](QWidget* parent) { return makeOnboardingFlow(app.services(), parent); });
+    gate.resize(1000, 720);
+    gate.show();
+    auto* flow = qobject_cast<OnboardingView*>(gate.current());
+    ASSERT_NE(flow, nullptr) << "a first run starts with the onboarding";
+    expectStep(*flow, S::language);
+    test::click(*flow, QStringLiteral("English"));
+    test::click(*flow, QStringLiteral("Me"));
+    // Straight to the plan with no pull chosen: it turns nothing on.
+    const auto steps = flow->model().flow().steps();
+    const auto at = [&](S step) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+    };
+    flow->model().flow().move(at(S::plan) - at(flow->model().step()));
+    expectStep(*flow, S::plan);
+    for (int i = 0; i < 8 && flow->model().step() != S::done; ++i) {
+        QAbstractButton* footer = flow->footerButton();
+        ASSERT_TRUE(footer->isVisible() && footer->isEnabled());
+        QTest::mouseClick(footer, Qt::LeftButton);
+    }
+    expectStep(*flow, S::done);
+    const auto blocks = app.env->blocks().blocks();
+    const QPointer<OnboardingView> finished(flow);
+    test::click(*flow, QStringLiteral("Finish"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings && settings != nullptr; }, 10000));
+    EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+    EXPECT_EQ(app.env->blocks().blocks(), blocks) << "no plan turned on, no block changed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.isNull(); }, 10000)) << "a redo makes the flow anew";
+
+    ASSERT_NE(settings->column(), nullptr);
+    auto* redo = settings->column()->findChild<OnboardingRedoSection*>();
+    ASSERT_NE(redo, nullptr) << "the settings page holds the redo row";
+    QTest::mouseClick(redo->button(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<OnboardingView*>(gate.current()) != nullptr; }, 10000));
+    auto* again = qobject_cast<OnboardingView*>(gate.current());
+    expectStep(*again, S::language);
+    EXPECT_TRUE(again->closeButton()->isVisible());
+    QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings; }, 10000));
+    EXPECT_EQ(app.env->blocks().blocks(), blocks);
 }
 
 } // namespace
