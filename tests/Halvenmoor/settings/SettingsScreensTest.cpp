@@ -120,7 +120,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         uninstall->confirm();
         ASSERT_NE(uninstall->confirmation(), nullptr);
         test::saveScreen(*uninstall->confirmation(),
-                          QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
+                         QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
         uninstall->confirmation()->reject();
 
         engaged = true;
