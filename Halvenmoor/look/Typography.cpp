@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "platform/desktop/DesktopAnimations.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -18,6 +20,7 @@ const QStringList& fontFamilies() {
 }
 
 std::atomic<bool> animating{true};
+std::atomic<bool> animatingDecided{false};
 
 } // namespace
 
@@ -35,6 +38,15 @@ QFont monospacedDigitFont(qreal points, QFont::Weight weight) {
     // so a countdown doesn't shift as it runs; a monospaced family here would
     // also space out the words around the digits, Arabic ones worst.
     return systemFont(points, weight);
+}
+
+QFont systemSerifFont(qreal points, QFont::Weight weight) {
+    // Noto Naskh Arabic is the Noto family's serif Arabic; Noto Serif and
+    // DejaVu Serif carry the Latin around it.
+    QFont font = systemFont(points, weight);
+    font.setFamilies(
+        {QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+    return font;
 }
 
 QFont monospacedFont(qreal points, QFont::Weight weight) {
@@ -80,7 +92,21 @@ bool animationsEnabled() {
 }
 
 void setAnimationsEnabled(bool enabled) {
+    animatingDecided.store(true);
     animating.store(enabled);
+}
+
+void followDesktopAnimations() {
+    static bool asked = false;
+    if (asked || !qApp) {
+        return;
+    }
+    asked = true;
+    readDesktopAnimations(qApp, [](std::optional<bool> wanted) {
+        if (!animatingDecided.load()) {
+            animating.store(wanted.value_or(true));
+        }
+    });
 }
 
 } // namespace halvenmoor

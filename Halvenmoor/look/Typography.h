@@ -10,6 +10,8 @@ namespace halvenmoor {
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 // The same with digits of one width, for clocks and counters.
 QFont monospacedDigitFont(qreal points, QFont::Weight weight = QFont::Normal);
+// The system font's serif design: verses and quotations in Arabic script.
+QFont systemSerifFont(qreal points, QFont::Weight weight = QFont::Normal);
 // Every character of one width, for codes to type and commands to paste.
 QFont monospacedFont(qreal points, QFont::Weight weight = QFont::Normal);
 
@@ -36,8 +38,17 @@ Animation quickAnimation();
 Animation softSpringAnimation();
 
 // Whether views animate their changes; off when motion should be reduced
-// (and in screen tests, so that every frame is final).
+// (and in screen tests, so that every frame is final). The one reading of
+// the reduce-motion wish for the whole app: animated scenes show still
+// frames while it is off.
 bool animationsEnabled();
+// Decides it for the rest of the process: the desktop's answer no longer
+// counts.
 void setAnimationsEnabled(bool enabled);
+// Once per process, at start: asks the desktop whether it wants motion
+// (GNOME's "enable-animations"; a desktop without that setting does) without
+// waiting for the answer, which applies when it comes unless
+// setAnimationsEnabled came first.
+void followDesktopAnimations();
 
 } // namespace halvenmoor

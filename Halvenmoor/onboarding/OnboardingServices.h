@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Halvenmoor/onboarding/OnboardingModel.h"
+#include "Halvenmoor/onboarding/OnboardingShieldText.h"
 #include "platform/browser/BrowserDiscovery.h"
 
 namespace halvenmoor {
@@ -34,8 +35,8 @@ struct OnboardingServices {
     std::function<QPixmap(const QString& icon, qreal devicePixelRatio)> blockArt;
     // Opens the desktop's settings of user accounts.
     std::function<void()> openUsersAndGroups;
-    // The demo stage of the demo and shield steps, one for both.
-    std::function<QWidget*(OnboardingModel& model, QWidget* parent)> makeStage;
+    // What the shield step asks of the background keeper.
+    OnboardingShieldServices shield;
 };
 
 } // namespace halvenmoor

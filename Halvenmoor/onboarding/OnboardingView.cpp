@@ -11,8 +11,10 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/onboarding/OnboardingButton.h"
+#include "Halvenmoor/onboarding/OnboardingEmber.h"
 #include "Halvenmoor/onboarding/OnboardingScreens.h"
-#include "Halvenmoor/onboarding/OnboardingStandIn.h"
+#include "Halvenmoor/onboarding/OnboardingSky.h"
+#include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Symbols.h"
 
@@ -87,8 +89,9 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     setMinimumSize(900, 660);
     auto* layers = new QGridLayout(this);
     layers->setContentsMargins(0, 0, 0, 0);
-    backdrop_ = new OnboardingStandIn(OnboardingStandIn::Kind::ground, this);
-    sky_ = new OnboardingStandIn(OnboardingStandIn::Kind::sky, this);
+    const OnboardingChrome first = OnboardingChrome::of(model_->flow());
+    backdrop_ = new OnboardingEmber(first.emberX, first.emberY, first.emberStrength, this);
+    sky_ = new OnboardingSky(this);
     layers->addWidget(backdrop_, 0, 0);
     layers->addWidget(sky_, 0, 0);
 
@@ -209,12 +212,7 @@ void OnboardingView::showScreen() {
         screen_ = nullptr;
     }
     if (chrome.showsStage) {
-        if (stage_ == nullptr) {
-            stage_ = services_.makeStage ? services_.makeStage(*model_, this)
-                                         : new OnboardingStandIn(OnboardingStandIn::Kind::stage, this);
-            content_->addWidget(stage_);
-        }
-        content_->setCurrentWidget(stage_);
+        showStage();
         return;
     }
     if (stage_ != nullptr) {
@@ -243,8 +241,46 @@ void OnboardingView::showScreen() {
     content_->setCurrentWidget(scroll_);
 }
 
+void OnboardingView::showStage() {
+    if (stage_ == nullptr) {
+        // One stage for the demo and the shield, so the film's time carries over.
+        stage_ = new OnboardingStage(services_.shield, std::nullopt, nullptr, this);
+        connect(stage_, &OnboardingStage::filmEndedChanged, this,
+                [this](bool ended) { model_->flow().setFilmEnded(ended); });
+        connect(stage_, &OnboardingStage::lockDaysChosen, this, [this](std::optional<std::int64_t> days) {
+            model_->editAnswers([days](OnboardingAnswers& answers) { answers.lockDays = days; });
+        });
+        content_->addWidget(stage_);
+    }
+    content_->setCurrentWidget(stage_);
+    refreshStage();
+}
+
+void OnboardingView::refreshStage() {
+    if (stage_ == nullptr) {
+        return;
+    }
+    const OnboardingFlow& flow = model_->flow();
+    OnboardingStage::Answers answers;
+    answers.answers = flow.answers();
+    answers.activePulls = flow.activePulls();
+    for (const OnboardingPull pull : answers.activePulls) {
+        if (demo(pull)) {
+            answers.firstDemoPull = pull;
+            break;
+        }
+    }
+    answers.isAdmin = flow.isAdmin();
+    stage_->setAnswers(answers);
+    stage_->setShield(flow.step() == OnboardingStep::shield);
+    // Back from the shield the flow clears the film's end: the stage plays it again.
+    stage_->setFilmEnded(flow.filmEnded());
+}
+
 void OnboardingView::refresh() {
     const OnboardingChrome chrome = OnboardingChrome::of(model_->flow());
+    backdrop_->setGlow({chrome.emberX, chrome.emberY, chrome.emberStrength});
+    refreshStage();
     static_cast<ProgressTrack*>(track_)->setFill(chrome.progressWidth);
     track_->setVisible(!chrome.hidesProgress);
     back_->setEnabled(chrome.canGoBack);

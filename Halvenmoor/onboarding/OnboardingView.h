@@ -8,6 +8,7 @@
 #include "Halvenmoor/onboarding/OnboardingFooter.h"
 #include "Halvenmoor/onboarding/OnboardingModel.h"
 #include "Halvenmoor/onboarding/OnboardingServices.h"
+#include "Halvenmoor/onboarding/OnboardingStage.h"
 
 class QAbstractButton;
 class QScrollArea;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 namespace halvenmoor {
 
 class OnboardingButton;
+class OnboardingEmber;
 
 // The main window's whole content until onboarding is complete: a backdrop,
 // a top bar with the progress track, the back button and (on a redo) the
@@ -46,7 +48,7 @@ class OnboardingView : public QWidget {
     OnboardingButton* footerButton() const { return footer_; }
     const OnboardingFooter& footer() const { return footerState_; }
     QWidget* screen() const { return screen_; }
-    QWidget* stage() const { return stage_; }
+    OnboardingStage* stage() const { return stage_; }
     QWidget* progressTrack() const { return track_; }
 
   signals:
@@ -57,13 +59,15 @@ class OnboardingView : public QWidget {
     void stepChanged();
     void refresh();
     void showScreen();
+    void showStage();
+    void refreshStage();
     bool redoing() const;
     bool settingsLockSet() const;
     bool anyBrowserConnected() const;
 
     OnboardingServices services_;
     std::unique_ptr<OnboardingModel> model_;
-    QWidget* backdrop_ = nullptr;
+    OnboardingEmber* backdrop_ = nullptr;
     QWidget* sky_ = nullptr;
     QWidget* track_ = nullptr;
     QAbstractButton* back_ = nullptr;
@@ -71,7 +75,7 @@ class OnboardingView : public QWidget {
     QStackedLayout* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> screen_;
-    QPointer<QWidget> stage_;
+    QPointer<OnboardingStage> stage_;
     OnboardingButton* footer_ = nullptr;
     QWidget* footerSpace_ = nullptr;
     OnboardingFooter footerState_;

@@ -9,6 +9,7 @@
 #include "Halvenmoor/browser/BrowserRows.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingView.h"
+#include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -66,6 +67,13 @@ OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSo
         return templatePixmap(blockArtResource(blockArtFromIcon(icon.toStdString())), QSizeF(36, 36),
                               color(PaletteColor::ink), ratio);
     };
+    BackgroundKeeper& keeper = environment.background();
+    services.shield.keepAgentInstalled = [&keeper] { return keeper.agent().keepAgentInstalled(); };
+    services.shield.keepsBlocking = [&keeper] {
+        return keeper.status() == BackgroundKeeper::Status::enabled;
+    };
+    services.shield.refreshKeeper = [&keeper] { keeper.refreshStatus(); };
+    services.shield.keepBlocking = [&keeper] { keeper.setEnabled(true); };
     // The desktop's settings of user accounts, where it has them.
     services.openUsersAndGroups = [] { (void)AppOpener::startDetached({"gnome-control-center", "users"}); };
     return services;

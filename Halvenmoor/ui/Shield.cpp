@@ -54,21 +54,27 @@ void Shield::refresh() {
 }
 
 void Shield::paintEvent(QPaintEvent*) {
-    const qreal u = size_ / 64;
-    const QColor ink = color(active_ ? PaletteColor::accent : PaletteColor::inkFaint);
     QPainter painter(this);
+    draw(painter, size_, active_);
+}
+
+void Shield::draw(QPainter& painter, qreal size, bool active) {
+    const qreal u = size / 64;
+    const QColor ink = color(active ? PaletteColor::accent : PaletteColor::inkFaint);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(ink, 3 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.drawPath(outline(size_));
+    painter.drawPath(outline(size));
     // The shackle first: its lower half lies behind the body.
     painter.setPen(QPen(ink, 2.5 * u));
-    painter.drawPath(shackle(size_));
+    painter.drawPath(shackle(size));
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    QPainterPath filled = body(size_);
+    QPainterPath filled = body(size);
     filled.setFillRule(Qt::WindingFill);
     painter.drawPath(filled);
+    painter.restore();
 }
 
 } // namespace halvenmoor

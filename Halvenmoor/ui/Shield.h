@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+class QPainter;
+
 namespace halvenmoor {
 
 // The shield with a padlock, drawn on a 64 × 64 grid scaled to `size`:
@@ -21,6 +23,9 @@ class Shield : public QWidget {
     static QPainterPath outline(qreal size);
     static QPainterPath body(qreal size);
     static QPainterPath shackle(qreal size);
+    // The shield without its glow, in a square of `size` at the painter's
+    // origin (drawn pictures of the app use it).
+    static void draw(QPainter& painter, qreal size, bool active);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

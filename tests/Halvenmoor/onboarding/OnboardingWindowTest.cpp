@@ -11,6 +11,7 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/shell/RootGate.h"
@@ -296,6 +297,35 @@ TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage
     QTest::mouseClick(again->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings; }, 10000));
     EXPECT_EQ(app.env->blocks().blocks(), blocks);
+}
+
+// The stage plays the film (its two stills, as motion is reduced here) and
+// says when it ended; back from the shield step the film plays again.
+TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    auto view = open(app);
+    test::click(*view, QStringLiteral("English"));
+    test::click(*view, QStringLiteral("Me"));
+    view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
+    const auto steps = view->model().flow().steps();
+    const auto at = [&](S step) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+    };
+    view->model().flow().move(at(S::demo) - at(view->model().step()));
+    expectStep(*view, S::demo);
+    ASSERT_NE(view->stage(), nullptr);
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::shield);
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    expectStep(*view, S::demo);
+    EXPECT_FALSE(view->model().flow().filmEnded());
+    EXPECT_FALSE(view->stage()->filmEnded()) << "the film starts over";
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "Halvenmoor/onboarding/OnboardingDemoScreen.h"
+
+#include <optional>
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+using State = OnboardingDemoScript::State;
+using Content = OnboardingDemoScreen::Content;
+
+TEST(OnboardingDemoScreen, RowsComeInOneByOne) {
+    struct Case {
+        double rows;
+        int row;
+        double opacity;
+    };
+    const Case cases[] = {{0, 0, 0}, {0.5, 0, 0.5}, {1, 0, 1}, {1.25, 1, 0.25}, {2, 3, 0}, {1e9, 3, 1}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(OnboardingDemoScreen::rowOpacity(c.rows, c.row), c.opacity)
+            << c.rows << " " << c.row;
+    }
+}
+
+TEST(OnboardingDemoScreen, TheBrowserShowsWhatIsTyped) {
+    State state;
+    EXPECT_EQ(OnboardingDemoScreen::addressText(state), QString());
+    EXPECT_EQ(OnboardingDemoScreen::searchPageOpacity(state), 1);
+    state.query = "xx";
+    EXPECT_EQ(OnboardingDemoScreen::addressText(state), QStringLiteral("search"));
+    state.loading = 0.4;
+    EXPECT_EQ(OnboardingDemoScreen::searchPageOpacity(state), 0.35);
+    state.query.clear();
+    state.loading = 0;
+    state.address = "insta";
+    EXPECT_EQ(OnboardingDemoScreen::addressText(state), QStringLiteral("insta"));
+    EXPECT_EQ(OnboardingDemoScreen::searchPageOpacity(state), 0);
+}
+
+TEST(OnboardingDemoScreen, TheBlockPageNamesTheBlockedPull) {
+    Content content;
+    content.state.block = State::Block::search;
+    content.sitePull = OnboardingPull::video;
+    EXPECT_EQ(OnboardingDemoScreen::blockedPull(content), OnboardingPull::adult);
+    content.state.block = State::Block::site;
+    EXPECT_EQ(OnboardingDemoScreen::blockedPull(content), OnboardingPull::video);
+    content.sitePull.reset();
+    content.pulls = {OnboardingPull::gambling, OnboardingPull::games};
+    EXPECT_EQ(OnboardingDemoScreen::blockedPull(content), OnboardingPull::gambling);
+    content.pulls.clear();
+    EXPECT_EQ(OnboardingDemoScreen::blockedPull(content), OnboardingPull::social);
+}
+
+TEST(OnboardingDemoScreen, ThePointerMirrorsInArabic) {
+    const QSizeF screen(740, 462.5);
+    EXPECT_EQ(OnboardingDemoScreen::pointerTip({0.56, 0.172}, screen, false),
+              QPointF(0.56 * 740, 0.172 * 462.5));
+    const QPointF mirrored = OnboardingDemoScreen::pointerTip({0.56, 0.172}, screen, true);
+    EXPECT_NEAR(mirrored.x(), 0.44 * 740, 1e-9);
+    EXPECT_NEAR(mirrored.y(), 0.172 * 462.5, 1e-9);
+}
+
+// The picture itself: the app's window sits on the leading side, mirrored in
+// Arabic, and the whole screen fades in with the desktop.
+TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
+    const auto panelOnTheLeft = [](AppLanguage::Choice language) {
+        test::LanguageScope scope(language);
+        Content content;
+        content.state.desktop = 1;
+        content.state.home = 1;
+        content.state.rows = 4;
+        content.pulls = {OnboardingPull::social, OnboardingPull::video};
+        QImage image(740, 462, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        OnboardingDemoScreen::paint(painter, QSizeF(image.size()), content);
+        painter.end();
+        // The home window's panel at 0.34 W (left) or 0.66 W (right).
+        const QColor left = image.pixelColor(static_cast<int>(0.2 * 740), static_cast<int>(0.7 * 462));
+        const QColor right = image.pixelColor(static_cast<int>(0.8 * 740), static_cast<int>(0.7 * 462));
+        return left != right ? std::optional<bool>(left.lightness() < right.lightness()) : std::nullopt;
+    };
+    // The dark panel on the left in English, on the right in Arabic.
+    EXPECT_EQ(panelOnTheLeft(AppLanguage::Choice::english), std::optional<bool>(true));
+    EXPECT_EQ(panelOnTheLeft(AppLanguage::Choice::arabic), std::optional<bool>(false));
+
+    Content hidden;
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    OnboardingDemoScreen::paint(painter, QSizeF(image.size()), hidden);
+    painter.end();
+    EXPECT_EQ(qAlpha(image.pixel(100, 60)), 0);
+}
+
+} // namespace
+} // namespace halvenmoor
