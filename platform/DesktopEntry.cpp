@@ -132,18 +132,30 @@ std::string DesktopEntry::execWord(std::string_view argument) {
     return quoted + "\"";
 }
 
-std::optional<std::vector<std::string>> DesktopEntry::execArguments(std::string_view exec) {
+namespace {
+
+// The arguments of an Exec value. With an address, the first file or URL
+// field code (%f %F %u %U) standing as an argument of its own becomes the
+// address, unchanged, and the address is added at the end when there is
+// none; without one every field code expands to nothing.
+std::optional<std::vector<std::string>> splitExec(std::string_view exec,
+                                                  std::optional<std::string_view> address) {
     std::vector<std::string> arguments;
     std::string current;
-    bool inArgument = false; // something (even "") has started an argument
-    bool hasContent = false; // the argument is more than dropped field codes
+    bool inArgument = false;   // something (even "") has started an argument
+    bool hasContent = false;   // the argument is more than dropped field codes
+    bool onlyFileCode = false; // the argument so far is one file or URL code
     bool quoted = false;
+    bool placed = false;
     auto finish = [&] {
-        if (inArgument && hasContent) {
+        if (inArgument && onlyFileCode && address && !placed) {
+            arguments.emplace_back(*address);
+            placed = true;
+        } else if (inArgument && hasContent) {
             arguments.push_back(std::move(current));
         }
         current.clear();
-        inArgument = hasContent = false;
+        inArgument = hasContent = onlyFileCode = false;
     };
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
@@ -161,29 +173,54 @@ std::optional<std::vector<std::string>> DesktopEntry::execArguments(std::string_
             } else {
                 current += c;
             }
+            onlyFileCode = false;
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\n') {
             finish();
         } else if (c == '"') {
             quoted = inArgument = hasContent = true;
+            onlyFileCode = false;
         } else if (c == '%' && i + 1 < exec.size()) {
-            inArgument = true;
+            const char code = exec[i + 1];
             // Field codes, and unknown codes (an error in the entry), expand to nothing.
-            if (exec[i + 1] == '%') {
+            if (code == '%') {
                 current += '%';
                 hasContent = true;
+                onlyFileCode = false;
+            } else {
+                onlyFileCode = !inArgument && std::string_view("fFuU").find(code) != std::string_view::npos;
             }
+            inArgument = true;
             ++i;
         } else {
             current += c;
             inArgument = hasContent = true;
+            onlyFileCode = false;
         }
     }
     if (quoted) {
         return std::nullopt;
     }
     finish();
+    if (address && !placed) {
+        arguments.emplace_back(*address);
+    }
+    return arguments;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> DesktopEntry::execArguments(std::string_view exec) {
+    return splitExec(exec, std::nullopt);
+}
+
+std::optional<std::vector<std::string>> DesktopEntry::launchArguments(std::string_view exec,
+                                                                      std::string_view address) {
+    auto arguments = splitExec(exec, address);
+    if (!arguments || arguments->size() < 2) {
+        return std::nullopt; // no program to run
+    }
     return arguments;
 }
 

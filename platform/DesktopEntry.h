@@ -45,6 +45,14 @@ struct DesktopEntry {
     // gives the argument back.
     static std::string execWord(std::string_view argument);
 
+    // The arguments that open one address with the app: those of its Exec
+    // value, with its first file or URL field code (%f %F %u %U, standing as
+    // an argument of its own) replaced by the address as one argument, or the
+    // address added at the end when it has none. None when a quote is left
+    // open or no program is named.
+    static std::optional<std::vector<std::string>> launchArguments(std::string_view exec,
+                                                                   std::string_view address);
+
     // The program the arguments run: the first one, or the one after "env"
     // and its settings. None when there is none, or when it is a shell,
     // interpreter or launcher given further arguments: its processes can't be

@@ -14,7 +14,7 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/Localized.h"
-#include "Halvenmoor/text/PullTitles.h"
+#include "Halvenmoor/text/PullTexts.h"
 #include "Halvenmoor/ui/Blur.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"

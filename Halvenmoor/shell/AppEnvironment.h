@@ -166,6 +166,10 @@ class AppEnvironment : public QObject {
 
     // The wall clock every part of the app reads.
     const Clock& clock() const { return *dependencies_.clock; }
+    // The user defaults every part of the app reads.
+    QSettings& defaults() const { return defaults_; }
+    // The category lists blocks are made from (empty: the built-in ones).
+    const PresetDomains& presetDomains() const { return dependencies_.blocks.domains; }
 
     // ---- Lock questions -------------------------------------------------------
     // The time every lock is judged by: the clock on the boot's time line

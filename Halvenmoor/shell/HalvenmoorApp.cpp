@@ -36,6 +36,7 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
+#include "Halvenmoor/shell/OnboardingWiring.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/text/AppLanguage.h"
@@ -104,28 +105,34 @@ void HalvenmoorApp::makeScenes() {
 void HalvenmoorApp::makeMainWindow() {
     window_ = new MainWindow;
     BrowserViewSource& browsers = browserViews();
-    auto* gate = new RootGate(env(), userDefaults(), [this, &browsers](QWidget* parent) {
-        auto* root = new RootView(userDefaults(), parent);
-        root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
-        auto* schedules = new SchedulesView(env().schedulesServices(root), root);
-        QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
-                         &SchedulesView::refresh);
-        root->setSectionScreen(AppSection::schedules, schedules);
-        connectSettingsOpen(*root);
-        connectTour(*root);
-        // The banner of browsers about to be closed, above every screen.
-        root->setClosingBanner(new ClosingBanner(browsers));
-        auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
-        QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
-        closing();
-        root->setSectionScreen(AppSection::home, makeHomeView(*root));
-        root->setSectionScreen(AppSection::now, makeNowView(root));
-        root->setSectionScreen(AppSection::history,
-                               new HistoryView(env().history(), env().clock(), Calendar::current(), root));
-        root->setSectionScreen(AppSection::settings, new SettingsView(settingsServices()));
-        connectUpdateNotice(*root);
-        return root;
-    });
+    auto* gate = new RootGate(
+        env(), env().defaults(),
+        [this, &browsers](QWidget* parent) {
+            auto* root = new RootView(userDefaults(), parent);
+            root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
+            auto* schedules = new SchedulesView(env().schedulesServices(root), root);
+            QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
+                             &SchedulesView::refresh);
+            root->setSectionScreen(AppSection::schedules, schedules);
+            connectSettingsOpen(*root);
+            connectTour(*root);
+            // The banner of browsers about to be closed, above every screen.
+            root->setClosingBanner(new ClosingBanner(browsers));
+            auto closing = [root, &browsers] { root->setBrowsersClosing(!browsers.state().closing.empty()); };
+            QObject::connect(&browsers, &BrowserViewSource::changed, root, closing);
+            closing();
+            root->setSectionScreen(AppSection::home, makeHomeView(*root));
+            root->setSectionScreen(AppSection::now, makeNowView(root));
+            root->setSectionScreen(AppSection::history, new HistoryView(env().history(), env().clock(),
+                                                                        Calendar::current(), root));
+            root->setSectionScreen(AppSection::settings,
+                                   new SettingsView(settingsServices(qobject_cast<RootGate*>(parent))));
+            connectUpdateNotice(*root);
+            return root;
+        },
+        [this, &browsers](QWidget* parent) {
+            return makeOnboardingFlow(onboardingServices(env(), browsers), parent);
+        });
     window_->setContent(gate);
     // Never larger than the screen: there Home scrolls.
     QSize size = MainWindow::defaultSize();
@@ -138,7 +145,7 @@ void HalvenmoorApp::makeMainWindow() {
     }
 }
 
-SettingsServices HalvenmoorApp::settingsServices() {
+SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     AppEnvironment& environment = env();
     SettingsServices services;
     services.defaults = &userDefaults();
@@ -187,6 +194,7 @@ SettingsServices HalvenmoorApp::settingsServices() {
     services.claude = [](QWidget* parent) {
         return new ClaudeSection(ClaudeSection::defaultExecutable(), parent);
     };
+    services.onboardingRedo = onboardingRedoMaker(environment.defaults(), gate);
     return services;
 }
 

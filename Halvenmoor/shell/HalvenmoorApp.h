@@ -16,6 +16,7 @@ class BrowserViewSource;
 class MainWindow;
 class BlocksView;
 class NowView;
+class RootGate;
 class RootView;
 class MenuBarExtra;
 class MenuBarPanel;
@@ -61,8 +62,9 @@ class HalvenmoorApp : public QObject {
     QWidget* makeHomeView(RootView& root);
     NowView* makeNowView(QWidget* parent);
     SessionViewServices sessionViewServices();
-    // What the settings page is made of.
-    SettingsServices settingsServices();
+    // What the settings page is made of; the onboarding's redo row sends
+    // `gate` back to the onboarding.
+    SettingsServices settingsServices(RootGate* gate);
     // What the browser views of every window show, following the blocker.
     BrowserViewSource& browserViews();
 

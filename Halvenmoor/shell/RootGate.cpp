@@ -31,6 +31,12 @@ void RootGate::refresh() {
     }
     stack_->setCurrentWidget(page);
     setMinimumSize(page->minimumSizeHint().expandedTo(page->minimumSize()));
+    if (!showOnboarding && onboarding_ != nullptr) {
+        // A finished flow is gone: shown again (a redo), it starts anew.
+        stack_->removeWidget(onboarding_);
+        onboarding_->deleteLater();
+        onboarding_ = nullptr;
+    }
 }
 
 void RootGate::languageChanged() {

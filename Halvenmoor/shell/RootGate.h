@@ -30,7 +30,8 @@ class RootGate : public QWidget {
     QWidget* current() const;
 
   public slots:
-    // Reads "onboardingComplete" again and shows what it calls for.
+    // Reads "onboardingComplete" again and shows what it calls for; the
+    // onboarding flow is made anew each time it is shown again.
     void refresh();
 
   private:

@@ -6,6 +6,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 #include <vector>
@@ -72,6 +73,15 @@ QString skeleton(AppLanguage::Choice language, Date date, const char* fields) {
 
 namespace formatters {
 
+QString integer(AppLanguage::Choice language, qint64 number) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString out = icu::number::NumberFormatter::withLocale(localeOf(language))
+                                       .precision(icu::number::Precision::integer())
+                                       .formatInt(number, status)
+                                       .toString(status);
+    return U_FAILURE(status) ? QString::number(number) : fromUnicode(out);
+}
+
 QString list(AppLanguage::Choice language, const QStringList& items) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
@@ -126,6 +136,10 @@ QString weekday(AppLanguage::Choice language, int weekday, WeekdayWidth width) {
 }
 
 } // namespace formatters
+
+QString formattedInteger(qint64 number) {
+    return formatters::integer(AppLanguage::shared().current(), number);
+}
 
 QString formattedList(const QStringList& items) {
     return formatters::list(AppLanguage::shared().current(), items);

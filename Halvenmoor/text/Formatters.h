@@ -11,6 +11,8 @@ namespace halvenmoor {
 // Dates and lists in the app's language (AppLanguage::shared()), with the
 // user's region, time zone and calendar, and always Latin digits.
 
+// A whole number with the language's grouping ("1,460"), in Latin digits.
+QString formattedInteger(qint64 number);
 // "apples, pears, and plums": a list of type "and", standard width.
 QString formattedList(const QStringList& items);
 // The time of day, short ("2:30 PM").
@@ -34,6 +36,7 @@ QString veryShortWeekdayName(int weekday);
 // The same formatters for a given language (tests, and callers that must not
 // depend on the shared instance).
 namespace formatters {
+QString integer(AppLanguage::Choice language, qint64 number);
 QString list(AppLanguage::Choice language, const QStringList& items);
 QString time(AppLanguage::Choice language, Date date);
 QString date(AppLanguage::Choice language, Date date);

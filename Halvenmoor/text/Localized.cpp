@@ -112,6 +112,10 @@ QString localized(const QString& key, std::initializer_list<TextArgument> argume
                        std::span<const TextArgument>(arguments.begin(), arguments.size()));
 }
 
+QString localizedFor(AppLanguage::Choice language, const QString& key, const QString& table) {
+    return localizedIn(cachedTable(language, table), language, key, {});
+}
+
 QString linuxTable() {
     return QStringLiteral("Linux");
 }

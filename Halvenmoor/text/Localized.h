@@ -32,6 +32,9 @@ using MissingTextObserver =
     std::function<void(const QString& key, AppLanguage::Choice language, const QString& table)>;
 void setMissingTextObserver(MissingTextObserver observer);
 
+// A text without arguments in a given language rather than the app's.
+QString localizedFor(AppLanguage::Choice language, const QString& key, const QString& table = QString());
+
 // The name of the table of wordings that differ from their keys.
 QString linuxTable();
 

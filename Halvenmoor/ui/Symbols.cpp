@@ -54,6 +54,20 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("photo"), QStringLiteral("photo")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-down-circle-fill")},
+        {QStringLiteral("chevron.backward"), QStringLiteral("chevron-backward")},
+        {QStringLiteral("minus"), QStringLiteral("minus")},
+        {QStringLiteral("person.fill"), QStringLiteral("person-fill")},
+        {QStringLiteral("figure.and.child.holdinghands"), QStringLiteral("figure-and-child-holdinghands")},
+        {QStringLiteral("figure.2.and.child.holdinghands"),
+         QStringLiteral("figure-2-and-child-holdinghands")},
+        {QStringLiteral("scope"), QStringLiteral("scope")},
+        {QStringLiteral("briefcase.fill"), QStringLiteral("briefcase-fill")},
+        {QStringLiteral("graduationcap.fill"), QStringLiteral("graduationcap-fill")},
+        {QStringLiteral("bed.double.fill"), QStringLiteral("bed-double-fill")},
+        {QStringLiteral("book.fill"), QStringLiteral("book-fill")},
+        {QStringLiteral("moon.stars.fill"), QStringLiteral("moon-stars-fill")},
+        {QStringLiteral("heart.fill"), QStringLiteral("heart-fill")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("checkmark-seal-fill")},
     };
     return table;
 }

@@ -60,6 +60,29 @@ TEST(DesktopEntry, AnExecWordReadsBackWhole) {
     }
 }
 
+TEST(DesktopEntry, PutsAnAddressInPlaceOfTheFirstFileOrURLCode) {
+    const std::string address = "https://www.example.com/a b;$(touch x)\"'";
+    struct Case {
+        std::string exec;
+        std::optional<Arguments> arguments;
+    };
+    const std::vector<Case> cases{
+        {"chromium %U", Arguments{"chromium", address}},
+        {"firefox-esr --new-window %u %U", Arguments{"firefox-esr", "--new-window", address}},
+        {"browser", Arguments{"browser", address}},
+        {"browser --file=%f", Arguments{"browser", "--file=", address}},
+        // A code inside quotes is no code of its own (the entry is at fault).
+        {"\"/opt/My App/app\" \"%u\" %F", Arguments{"/opt/My App/app", "", address}},
+        {"env A=1 browser %i %U", Arguments{"env", "A=1", "browser", address}},
+        {"%U", std::nullopt},
+        {"", std::nullopt},
+        {"browser \"open %U", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopEntry::launchArguments(c.exec, address), c.arguments) << c.exec;
+    }
+}
+
 TEST(DesktopEntry, FindsTheProgramBehindEnvAndRefusesSharedHosts) {
     struct Case {
         Arguments arguments;

@@ -200,6 +200,8 @@ class SessionsEndToEndTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(registered);
         sleeper_ = home_.copyProgram("/bin/sleep", "bin/halvenmoor-sleeper");
+        // Past the onboarding, so the main window holds the Sessions screen.
+        home_.write("config/Halvenmoor/Halvenmoor.conf", "[General]\nonboardingComplete=true\n");
         home_.write("data/applications/org.example.Sleeper.desktop",
                     "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=" + sleeper_.string() + " %U\n");
         std::filesystem::create_directories(home_ / "config");

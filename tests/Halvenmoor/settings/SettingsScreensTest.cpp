@@ -16,6 +16,7 @@
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
@@ -88,6 +89,9 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         services.claude = [](QWidget* parent) {
             return new ClaudeSection(QStringLiteral("/home/you/.local/opt/halvenmoor/bin/halvenmoor-mcp"),
                                      parent);
+        };
+        services.onboardingRedo = [&](QWidget* parent) {
+            return new OnboardingRedoSection(*defaults, parent);
         };
 
         Updater updater({.version = "0.1.0"});

@@ -1,0 +1,106 @@
+#include "Halvenmoor/onboarding/OnboardingChoice.h"
+
+#include <QPainter>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingPress.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Symbols.h"
+
+namespace halvenmoor {
+
+namespace {
+constexpr int padding = 14;
+constexpr int iconSide = 36;
+constexpr int checkSide = 17;
+constexpr int gap = 12;
+} // namespace
+
+OnboardingChoice::OnboardingChoice(const QString& title, bool isOn, Icon icon, std::function<void()> action,
+                                   QWidget* parent)
+    : QAbstractButton(parent), on_(isOn), icon_(std::move(icon)) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+void OnboardingChoice::setOn(bool on) {
+    if (on_ != on) {
+        on_ = on;
+        update();
+    }
+}
+
+QRectF OnboardingChoice::titleRect(const QRectF& frame) const {
+    const double start = padding + iconSide + gap;
+    const double end = padding + checkSide + gap;
+    QRectF text(frame.left() + start, frame.top(), frame.width() - start - end, frame.height());
+    if (isRightToLeft()) {
+        text.moveLeft(frame.left() + end);
+    }
+    return text;
+}
+
+int OnboardingChoice::heightForWidth(int width) const {
+    const QFontMetrics metrics(systemFont(15, QFont::DemiBold));
+    const QRect text = titleRect(QRectF(0, 0, width, 60)).toRect();
+    const QRect bound =
+        metrics.boundingRect(QRect(0, 0, std::max(1, text.width()), 1000), Qt::TextWordWrap, this->text());
+    return std::max(60, std::min(bound.height(), 2 * metrics.lineSpacing()) + 24);
+}
+
+QSize OnboardingChoice::sizeHint() const {
+    return {260, heightForWidth(260)};
+}
+
+QSize OnboardingChoice::minimumSizeHint() const {
+    return {10, 60};
+}
+
+void OnboardingChoice::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void OnboardingChoice::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+void OnboardingChoice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    OnboardingPress{0.97}.apply(painter, *this);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    fillWithBorder(painter, frame, 14,
+                   OnboardingPress::hovered(
+                       on_ ? color(PaletteColor::accentWash) : color(PaletteColor::contrast, 0.035), *this),
+                   on_ ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.07));
+    const bool rtl = isRightToLeft();
+    const double iconX = rtl ? frame.right() - padding - iconSide : frame.left() + padding;
+    const QRectF iconFrame(iconX, frame.center().y() - iconSide / 2.0, iconSide, iconSide);
+    if (icon_) {
+        const QPixmap picture = icon_(devicePixelRatioF());
+        if (!picture.isNull()) {
+            const QSizeF size = picture.deviceIndependentSize().scaled(iconFrame.size(), Qt::KeepAspectRatio);
+            const QRectF target(iconFrame.center() - QPointF(size.width() / 2, size.height() / 2), size);
+            painter.drawPixmap(target, picture, QRectF(picture.rect()));
+        }
+    }
+    painter.setFont(systemFont(15, QFont::DemiBold));
+    painter.setPen(color(PaletteColor::ink));
+    const QRectF text = titleRect(frame);
+    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextWordWrap,
+                     this->text());
+    if (on_) {
+        const double checkX = rtl ? frame.left() + padding : frame.right() - padding - checkSide;
+        const QRectF check(checkX, frame.center().y() - checkSide / 2.0, checkSide, checkSide);
+        painter.drawPixmap(check.topLeft(),
+                           symbolPixmap(QStringLiteral("checkmark.circle.fill"), check.size(),
+                                        color(PaletteColor::accent), devicePixelRatioF()));
+    }
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+namespace halvenmoor {
+
+// One answer to pick: an icon, the title and a check mark that shows while
+// it is on; a faint box, accent-washed and outlined while on. At least 60
+// points high, as wide as it is given.
+class OnboardingChoice : public QAbstractButton {
+    Q_OBJECT
+
+  public:
+    // `icon` draws the 36-point icon in a colour for a device pixel ratio.
+    using Icon = std::function<QPixmap(qreal devicePixelRatio)>;
+
+    OnboardingChoice(const QString& title, bool isOn, Icon icon, std::function<void()> action,
+                     QWidget* parent = nullptr);
+
+    bool isOn() const { return on_; }
+    void setOn(bool on);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    QRectF titleRect(const QRectF& frame) const;
+
+    bool on_;
+    Icon icon_;
+};
+
+} // namespace halvenmoor

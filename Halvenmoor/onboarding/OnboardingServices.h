@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPixmap>
+#include <QSettings>
+#include <QWidget>
+
+#include "Halvenmoor/onboarding/OnboardingModel.h"
+#include "Halvenmoor/onboarding/OnboardingShieldText.h"
+#include "platform/browser/BrowserDiscovery.h"
+
+namespace halvenmoor {
+
+// What the onboarding window asks of the rest of the app; the shell fills
+// it in. Every function may be left empty: the part that needs it is left out.
+struct OnboardingServices {
+    QSettings* defaults = nullptr; // the app's user defaults
+    bool isAdmin = false;          // worked out once, when the flow is made
+    OnboardingPlanServices plan;
+    DemoSiteServices demoSite;
+
+    // The first installed browser, in the blocker's order, that is connected.
+    std::function<std::optional<Browser>()> connectedBrowser;
+    // Calls `changed` whenever the browsers or their connections change, for
+    // as long as `receiver` lives.
+    std::function<void(QObject* receiver, std::function<void()> changed)> onBrowsersChanged;
+    // The same for the settings lock.
+    std::function<void(QObject* receiver, std::function<void()> changed)> onSettingsLockChanged;
+    // The list of browsers with their Connect buttons.
+    std::function<QWidget*()> makeBrowserRows;
+    // A block's icon tile of a side, and a block art's picture.
+    std::function<QWidget*(const QString& icon, int side)> makeBlockIcon;
+    std::function<QPixmap(const QString& icon, qreal devicePixelRatio)> blockArt;
+    // Opens the desktop's settings of user accounts.
+    std::function<void()> openUsersAndGroups;
+    // What the shield step asks of the background keeper.
+    OnboardingShieldServices shield;
+};
+
+} // namespace halvenmoor

@@ -1,0 +1,101 @@
+// Pictures of every step of the flow for a person to look at: each step in
+// English and Arabic, the ones with most on them in both appearances too.
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/AppAppearance.h"
+#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "tests/Halvenmoor/onboarding/OnboardingTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
+
+namespace halvenmoor {
+namespace {
+
+using S = OnboardingStep;
+
+class OnboardingPicturesTest : public test::ScreenTest {};
+
+struct Look {
+    AppLanguage::Choice language;
+    AppAppearance::Choice appearance;
+    bool everyStep;
+    QString name() const {
+        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
+    }
+};
+
+// Fills the answers a person would have given by each step.
+void answerAll(OnboardingModel& model, OnboardingAudience audience) {
+    model.editAnswers([&](OnboardingAnswers& a) {
+        a.audience = audience;
+        a.pulls = {OnboardingPull::social, OnboardingPull::video, OnboardingPull::adult};
+        a.goals = {OnboardingGoal::focus, OnboardingGoal::quran, OnboardingGoal::family};
+        a.reason = "To be present for my family.";
+        a.lockDays = 3;
+    });
+}
+
+TEST_F(OnboardingPicturesTest, EveryStep) {
+    const std::vector<Look> looks{
+        {AppLanguage::Choice::english, AppAppearance::Choice::dark, true},
+        {AppLanguage::Choice::arabic, AppAppearance::Choice::light, true},
+        {AppLanguage::Choice::english, AppAppearance::Choice::light, false},
+        {AppLanguage::Choice::arabic, AppAppearance::Choice::dark, false},
+    };
+    const std::set<S> some{S::language, S::who,           S::reckoning, S::pulls,
+                           S::plan,     S::childPassword, S::tryIt,     S::done};
+    for (const Look& look : looks) {
+        test::LanguageScope language(look.language);
+        test::AppearanceScope appearance(look.appearance);
+        for (const OnboardingAudience audience : {OnboardingAudience::me, OnboardingAudience::child}) {
+            test::OnboardingApp app;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
+            OnboardingServices services = app.services(true);
+            OnboardingView view(services);
+            view.resize(1000, 720);
+            view.show();
+            answerAll(view.model(), audience);
+            for (const S step : onboardingSteps(audience, true)) {
+                if (audience == OnboardingAudience::child && step == S::language) {
+                    continue; // shown once, on the path for oneself
+                }
+                while (view.model().step() != step) {
+                    view.model().flow().move(1);
+                }
+                if (step == S::tryIt && audience == OnboardingAudience::me) {
+                    // The plan lock waits for the test: the note says so.
+                    bool skipNote = false;
+                    for (const QLabel* label : view.findChildren<QLabel*>()) {
+                        skipNote =
+                            skipNote || (label->isVisible() &&
+                                         label->text().startsWith(localized(
+                                             QStringLiteral("Skip this and the lock isn't set. Set it later "
+                                                            "from the lock on any block."),
+                                             {}, QStringLiteral("Onboarding"))));
+                    }
+                    EXPECT_TRUE(skipNote) << look.name().toStdString();
+                }
+                if (!look.everyStep && !some.contains(step)) {
+                    continue;
+                }
+                save(view, QStringLiteral("Onboarding-%1-%2")
+                               .arg(QString::fromUtf8(rawValue(step).data()), look.name()));
+            }
+            if (audience == OnboardingAudience::me) {
+                view.model().flow().move(-1);
+                view.model().flow().setSawBlock(true);
+                save(view, QStringLiteral("Onboarding-tryIt-works-%1").arg(look.name()));
+            }
+        }
+        test::ScratchDefaults defaults;
+        OnboardingRedoSection section(*defaults);
+        section.resize(640, 120);
+        section.show();
+        save(section, QStringLiteral("OnboardingRedoSection-%1").arg(look.name()));
+    }
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,298 @@
+// The choices of the onboarding window that follow from the model alone: the
+// bottom bar, the top bar, the try-it screen's title and notes, the hours'
+// unit word, the reason's limit, the counting number and the serif face.
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/onboarding/OnboardingCount.h"
+#include "Halvenmoor/onboarding/OnboardingFooter.h"
+#include "Halvenmoor/onboarding/OnboardingScreens.h"
+#include "Halvenmoor/onboarding/OnboardingStepper.h"
+#include "Halvenmoor/onboarding/SerifFont.h"
+#include "Halvenmoor/onboarding/TryItContent.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+using S = OnboardingStep;
+using A = OnboardingFooter::Action;
+
+OnboardingFlow flowAt(S step, OnboardingAudience audience = OnboardingAudience::me) {
+    OnboardingFlow flow(true, nullptr);
+    if (step == S::language) {
+        return flow;
+    }
+    flow.next();
+    if (step == S::who) {
+        return flow;
+    }
+    flow.choose(audience);
+    for (int moves = 0; flow.step() != step && moves < 30; ++moves) {
+        if (flow.step() == S::childAge || flow.step() == S::pulls || flow.step() == S::childPulls) {
+            OnboardingAnswers answers = flow.answers();
+            answers.pulls.insert(OnboardingPull::social);
+            answers.goals.insert(OnboardingGoal::focus);
+            flow.setAnswers(answers);
+        }
+        flow.move(1);
+    }
+    EXPECT_EQ(flow.step(), step);
+    return flow;
+}
+
+TEST(OnboardingFooterTest, LabelsAndActionsFollowTheStep) {
+    struct Case {
+        const char* what;
+        std::function<void(OnboardingFlow&)> set;
+        S step;
+        bool lockSet, connected;
+        OnboardingFooter footer;
+    };
+    auto none = OnboardingFooter{A::none, {}, true, false, false};
+    const std::vector<Case> cases{
+        {"who", {}, S::who, false, false, none},
+        {"pulls, none",
+         [](OnboardingFlow& f) {
+             auto a = f.answers();
+             a.pulls.clear();
+             f.setAnswers(a);
+         },
+         S::pulls,
+         false,
+         false,
+         {A::next, "Continue", true, true, false}},
+        {"reason, spaces",
+         [](OnboardingFlow& f) {
+             auto a = f.answers();
+             a.reason = "  \n";
+             f.setAnswers(a);
+         },
+         S::reason,
+         false,
+         false,
+         {A::saveReasonAndNext, "Skip", true, true, true}},
+        {"reason, typed",
+         [](OnboardingFlow& f) {
+             auto a = f.answers();
+             a.reason = "x";
+             f.setAnswers(a);
+         },
+         S::reason,
+         false,
+         false,
+         {A::saveReasonAndNext, "Continue", true, true, true}},
+        {"plan", {}, S::plan, false, false, {A::applyPlanAndNext, "Turn on my plan", true, true, true}},
+        {"plan, all off",
+         [](OnboardingFlow& f) { f.setSkipped({OnboardingPull::social}); },
+         S::plan,
+         false,
+         false,
+         {A::applyPlanAndNext, "Continue", true, true, true}},
+        {"demo playing", {}, S::demo, false, false, {A::next, "Skip", false, true, true}},
+        {"demo ended",
+         [](OnboardingFlow& f) { f.setFilmEnded(true); },
+         S::demo,
+         false,
+         false,
+         {A::next, "Continue", true, true, true}},
+        {"try it, no browser", {}, S::tryIt, false, false, {A::lockPlanAndNext, "Skip", false, false, true}},
+        {"try it, connected",
+         {},
+         S::tryIt,
+         false,
+         true,
+         {A::lockPlanAndNext, "Skip the test", false, false, true}},
+        {"try it, seen",
+         [](OnboardingFlow& f) { f.setSawBlock(true); },
+         S::tryIt,
+         false,
+         false,
+         {A::lockPlanAndNext, "Continue", true, true, true}},
+        {"done", {}, S::done, false, false, none},
+    };
+    for (const Case& c : cases) {
+        OnboardingFlow flow = flowAt(c.step);
+        if (c.set) {
+            c.set(flow);
+        }
+        EXPECT_EQ(OnboardingFooter::of(flow, c.lockSet, c.connected), c.footer) << c.what;
+    }
+    OnboardingFlow child = flowAt(S::childPassword, OnboardingAudience::child);
+    EXPECT_EQ(OnboardingFooter::of(child, false, false),
+              (OnboardingFooter{A::lockWithPassword, "Lock it", true, true, false}));
+    child.setPassword("abcdef");
+    child.setPasswordAgain("abcdef");
+    EXPECT_TRUE(OnboardingFooter::of(child, false, false).enabled);
+    child.setSkipped({OnboardingPull::adult, OnboardingPull::gambling, OnboardingPull::dating,
+                      OnboardingPull::social, OnboardingPull::shorts});
+    EXPECT_FALSE(OnboardingFooter::of(child, false, false).enabled) << "no active pull: nothing to lock";
+    EXPECT_EQ(OnboardingFooter::of(child, true, false),
+              (OnboardingFooter{A::continueWithLock, "Continue", true, true, true}));
+    EXPECT_EQ(OnboardingFooter::of(flowAt(S::childAccount, OnboardingAudience::child), false, false),
+              (OnboardingFooter{A::next, "Continue anyway", true, true, true}));
+}
+
+TEST(OnboardingFooterTest, TheTopBarFollowsTheStep) {
+    struct Case {
+        S step;
+        bool ended;
+        bool stage, sky, hides, back;
+    };
+    const std::vector<Case> cases{
+        {S::language, false, false, true, true, false}, {S::who, false, false, false, true, true},
+        {S::age, false, false, false, false, true},     {S::demo, false, true, false, true, false},
+        {S::demo, true, true, false, true, true},       {S::shield, false, true, false, true, true},
+        {S::tryIt, false, false, false, false, true},   {S::done, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        OnboardingFlow flow = flowAt(c.step);
+        flow.setFilmEnded(c.ended);
+        const OnboardingChrome chrome = OnboardingChrome::of(flow);
+        EXPECT_EQ(chrome.showsStage, c.stage) << rawValue(c.step);
+        EXPECT_EQ(chrome.showsSky, c.sky) << rawValue(c.step);
+        EXPECT_EQ(chrome.hidesProgress, c.hides) << rawValue(c.step);
+        EXPECT_EQ(chrome.canGoBack, c.back) << rawValue(c.step);
+    }
+    EXPECT_DOUBLE_EQ(OnboardingChrome::of(flowAt(S::time)).progressWidth, 200.0 * 2 / 16);
+    EXPECT_DOUBLE_EQ(OnboardingChrome::of(flowAt(S::language)).progressWidth, 3);
+    EXPECT_DOUBLE_EQ(OnboardingChrome::of(flowAt(S::time)).emberY, 0.6);
+    EXPECT_DOUBLE_EQ(OnboardingChrome::of(flowAt(S::theReturn)).emberStrength, 0.2);
+}
+
+TEST(TryItContentTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
+    struct Case {
+        const char* what;
+        OnboardingAudience audience;
+        std::optional<std::int64_t> lockDays;
+        bool connected;
+        std::optional<std::string> host;
+        bool saw;
+        TryItContent content;
+    };
+    const QString connect = QStringLiteral("Connect your browser");
+    const QString allow = QStringLiteral("Your Mac will ask if Halven Moor may control it. Choose Allow.");
+    const std::vector<Case> cases{
+        {"nothing connected",
+         OnboardingAudience::me,
+         1,
+         false,
+         "example.com",
+         false,
+         {connect, allow, false, true, true, true, std::nullopt}},
+        {"connected, a site to open",
+         OnboardingAudience::me,
+         1,
+         true,
+         "example.com",
+         false,
+         {QStringLiteral("Now on your Mac."), std::nullopt, false, false, true, true,
+          QStringLiteral("example.com")}},
+        {"not now",
+         OnboardingAudience::me,
+         std::nullopt,
+         true,
+         "example.com",
+         false,
+         {QStringLiteral("Now on your Mac."), std::nullopt, false, false, false, false,
+          QStringLiteral("example.com")}},
+        {"nothing to open",
+         OnboardingAudience::me,
+         1,
+         true,
+         std::nullopt,
+         false,
+         {QStringLiteral("Your plan is on."), std::nullopt, false, false, true, false, std::nullopt}},
+        {"a child",
+         OnboardingAudience::child,
+         std::nullopt,
+         false,
+         "example.com",
+         false,
+         {connect, allow, false, true, true, false, std::nullopt}},
+        {"seen",
+         OnboardingAudience::me,
+         1,
+         true,
+         "example.com",
+         true,
+         {QStringLiteral("It works."), std::nullopt, true, false, false, false, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        OnboardingFlow flow(true, nullptr);
+        OnboardingAnswers answers;
+        answers.audience = c.audience;
+        answers.lockDays = c.lockDays;
+        answers.pulls = {c.host ? OnboardingPull::social : OnboardingPull::adult};
+        flow.setAnswers(answers);
+        flow.setSawBlock(c.saw);
+        EXPECT_EQ(TryItContent::of(flow, c.connected, c.host), c.content) << c.what;
+    }
+}
+
+TEST(OnboardingScreensTest, TheHoursWordAgreesWithItsNumberInBothLanguages) {
+    {
+        test::LanguageScope english(AppLanguage::Choice::english);
+        EXPECT_EQ(hoursUnitWord(1460), QStringLiteral("hours"));
+        EXPECT_EQ(hoursUnitWord(1), QStringLiteral("hour"));
+    }
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    EXPECT_EQ(hoursUnitWord(1460), QStringLiteral("ساعة"));
+    EXPECT_EQ(hoursUnitWord(5), QStringLiteral("ساعات"));
+    EXPECT_FALSE(hoursUnitWord(2555).contains(QRegularExpression(QStringLiteral("[0-9]"))));
+}
+
+TEST(OnboardingScreensTest, AReasonKeepsItsFirst140Characters) {
+    const QString exact(140, QLatin1Char('a'));
+    EXPECT_EQ(limitedReason(exact), exact);
+    EXPECT_EQ(limitedReason(QString(200, QLatin1Char('b'))), QString(140, QLatin1Char('b')));
+    QString accented;
+    for (int i = 0; i < 150; ++i) {
+        accented += QStringLiteral("e\u0301");
+    }
+    EXPECT_EQ(limitedReason(accented).size(), 280) << "a letter and its accent count as one";
+    EXPECT_EQ(limitedReason(QString()), QString());
+}
+
+TEST(OnboardingScreensTest, TheCountRoundsHalvesUpAndTheStepperKeepsItsRange) {
+    EXPECT_EQ(OnboardingCount::rolling(7, 0.5), 4);
+    EXPECT_EQ(OnboardingCount::rolling(0, 0.7), 0);
+    EXPECT_EQ(OnboardingCount::rolling(1460, 1), 1460);
+    std::vector<std::int64_t> seen;
+    OnboardingStepper stepper(
+        10, 10, 12, [](std::int64_t v) { return QString::number(v); },
+        [&](std::int64_t v) { seen.push_back(v); });
+    EXPECT_FALSE(stepper.minusButton()->isEnabled());
+    stepper.minusButton()->click();
+    stepper.step(-1);
+    for (int i = 0; i < 5; ++i) {
+        stepper.plusButton()->click();
+    }
+    EXPECT_EQ(stepper.value(), 12);
+    EXPECT_FALSE(stepper.plusButton()->isEnabled());
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
+    EXPECT_EQ(OnboardingStepper(99, 3, 17, {}, {}).value(), 17);
+}
+
+TEST(OnboardingScreensTest, TheSerifFaceFallsBackToTheSystemFont) {
+    EXPECT_FALSE(registerSerifFontFile("/nonexistent/InstrumentSerif-Regular.ttf"));
+    {
+        test::LanguageScope english(AppLanguage::Choice::english);
+        ASSERT_TRUE(registerSerifFont()) << "the face ships with the app";
+        EXPECT_EQ(serifFont(88).family(), QStringLiteral("Instrument Serif"));
+        EXPECT_EQ(serifFont(88).pixelSize(), 88);
+    }
+    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QFont font = serifFont(100);
+    EXPECT_NE(font.family(), QStringLiteral("Instrument Serif"));
+    EXPECT_EQ(font.pixelSize(), 62);
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+    EXPECT_EQ(serifFontAnyLanguage(92).family(), QStringLiteral("Instrument Serif"));
+}
+
+} // namespace
+} // namespace halvenmoor

@@ -1,0 +1,332 @@
+// The whole flow through the real window offscreen, on the app's real
+// services in a temporary folder: every step is pressed as a person would,
+// and what the flow wrote is read back from the stores and the defaults.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/onboarding/OnboardingStage.h"
+#include "Halvenmoor/onboarding/OnboardingStepper.h"
+#include "Halvenmoor/settings/SettingsView.h"
+#include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/text/GoalTitles.h"
+#include "Halvenmoor/text/PullTexts.h"
+#include "Halvenmoor/ui/SheetButton.h"
+#include "tests/Halvenmoor/onboarding/OnboardingTestSupport.h"
+
+namespace halvenmoor {
+namespace {
+
+using S = OnboardingStep;
+
+class OnboardingWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { setAnimationsEnabled(false); }
+    void TearDown() override { setAnimationsEnabled(true); }
+
+    std::unique_ptr<OnboardingView> open(test::OnboardingApp& app, bool isAdmin = true) {
+        services_ = app.services(isAdmin);
+        auto view = std::make_unique<OnboardingView>(services_);
+        view->resize(1000, 720);
+        view->show();
+        return view;
+    }
+
+    static void expectStep(OnboardingView& view, S step) {
+        ASSERT_EQ(view.model().step(), step)
+            << rawValue(view.model().step()) << " instead of " << rawValue(step);
+    }
+
+    OnboardingServices services_;
+};
+
+TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
+    {
+        auto view = open(app);
+        expectStep(*view, S::language);
+        EXPECT_FALSE(view->backButton()->isVisible());
+        test::click(*view, QStringLiteral("English"));
+        expectStep(*view, S::who);
+        test::click(*view, QStringLiteral("Me"));
+        expectStep(*view, S::time);
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        auto* age = view->findChild<OnboardingStepper*>();
+        ASSERT_NE(age, nullptr);
+        QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        test::pressFooter(*view, QStringLiteral("Continue")); // 4 hours a day
+        expectStep(*view, S::reckoning);
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        expectStep(*view, S::pulls);
+        EXPECT_FALSE(view->footerButton()->isEnabled()) << "nothing chosen yet";
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        expectStep(*view, S::pulls);
+        test::click(*view, pullTitle(OnboardingPull::social));
+        test::click(*view, pullTitle(OnboardingPull::adult));
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        expectStep(*view, S::goals);
+        test::click(*view, goalTitle(OnboardingGoal::health));
+        test::click(*view, goalTitle(OnboardingGoal::focus));
+        // Quit in the middle: the window goes away with its model.
+    }
+    auto view = open(app);
+    expectStep(*view, S::goals);
+    EXPECT_EQ(view->model().answers().age, 27);
+    EXPECT_EQ(view->model().answers().pulls, (std::set{OnboardingPull::social, OnboardingPull::adult}));
+    EXPECT_EQ(view->model().answers().goals, (std::set{OnboardingGoal::focus, OnboardingGoal::health}));
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::theReturn);
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    auto* reason = view->findChild<QPlainTextEdit*>();
+    ASSERT_NE(reason, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reason->hasFocus(); }, 10000)) << "the caret is in the field";
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
+    QTest::keyClicks(reason, QStringLiteral("  for my family  "));
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::plan);
+    const auto before = app.env->blocks().blocks();
+    test::pressFooter(*view, QStringLiteral("Turn on my plan"));
+    expectStep(*view, S::demo);
+    EXPECT_FALSE(view->backButton()->isVisible()) << "not before the film ended";
+    test::pressFooter(*view, QStringLiteral("Skip"));
+    expectStep(*view, S::shield);
+    // The shield's pills choose the days; five is the longest choice.
+    view->model().editAnswers([](OnboardingAnswers& a) { a.lockDays = 5; });
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::tryIt);
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip the test"));
+
+    // "Open" opens the sample site and listens for the block page.
+    test::click(*view, QStringLiteral("Open ") + QString::fromStdString(*view->model().demoHost()));
+    ASSERT_EQ(app.opened, std::vector<std::string>{std::string(*demo(OnboardingPull::social))});
+    EXPECT_FALSE(testing::loopbackGet(app.blockPagePort, "/?site=x&block=y").empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().sawBlock(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->footerButton()->text() == QStringLiteral("Continue"); }, 10000));
+    const Date pressed = app.clock->now();
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::done);
+    test::click(*view, QStringLiteral("Continue"));
+
+    // What the flow wrote.
+    QSettings& defaults = *app.defaults;
+    EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+    EXPECT_FALSE(defaults.value(QStringLiteral("onboardingRedo")).toBool());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("onboardingAnswersV2")));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("onboardingStepV2")));
+    EXPECT_EQ(defaults.value(QStringLiteral("onboardingReason")).toString(), QStringLiteral("for my family"));
+    EXPECT_EQ(defaults.value(QStringLiteral("onboardingGoals")).toStringList(),
+              (QStringList{QStringLiteral("focus"), QStringLiteral("health")}));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("guardSystemSettings"))) << "only the child path guards";
+    ASSERT_EQ(before.size(), 4u);
+    const auto& blocks = app.env->blocks().blocks();
+    ASSERT_EQ(blocks.size(), 2u) << "the starters and the SafeSearch one gave way to the plan";
+    EXPECT_EQ(blocks[0].name, pullTitle(OnboardingPull::social).toStdString());
+    EXPECT_EQ(blocks[0].websites, (std::vector<WebsiteRule>{{"social.example", false}}));
+    EXPECT_EQ(blocks[1].name, pullTitle(OnboardingPull::adult).toStdString());
+    EXPECT_TRUE(blocks[1].safeSearch);
+    EXPECT_TRUE(blocks[1].presets.contains(PresetID::adult));
+    for (const Block& block : blocks) {
+        EXPECT_TRUE(block.isEnabled);
+        EXPECT_EQ(block.lock, BlockLock::timer(pressed + 5 * 86400.0)) << block.name;
+    }
+    EXPECT_EQ(app.env->settingsLock().value().lock.kind(), BlockLock::Kind::none);
+}
+
+TEST_F(OnboardingWindowTest, AParentLocksTheSettingsWithAPassword) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    for (const bool admin : {true, false}) {
+        SCOPED_TRACE(admin ? "administrator" : "standard user");
+        test::OnboardingApp app(false);
+        auto view = open(app, admin);
+        test::click(*view, QStringLiteral("English"));
+        test::click(*view, QStringLiteral("My child"));
+        for (const S step : {S::childFigureA, S::childSaying, S::childFigureB}) {
+            expectStep(*view, step);
+            test::pressFooter(*view, QStringLiteral("Continue"));
+        }
+        expectStep(*view, S::childAge);
+        auto* age = view->findChild<OnboardingStepper*>();
+        QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        if (admin) {
+            expectStep(*view, S::childAccount);
+            test::pressFooter(*view, QStringLiteral("Continue anyway"));
+        }
+        expectStep(*view, S::childPulls);
+        EXPECT_EQ(view->model().answers().pulls,
+                  (std::set{OnboardingPull::adult, OnboardingPull::gambling, OnboardingPull::dating}))
+            << "thirteen: three pulls to start from";
+        test::click(*view, pullTitle(OnboardingPull::games));
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        expectStep(*view, S::childPassword);
+        auto* first = view->findChild<QLineEdit*>(QStringLiteral("password"));
+        auto* again = view->findChild<QLineEdit*>(QStringLiteral("passwordAgain"));
+        ASSERT_TRUE(first && again);
+        EXPECT_EQ(first->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(first, QStringLiteral("open sesame"));
+        QTest::keyClicks(again, QStringLiteral("open sesamf"));
+        EXPECT_FALSE(view->footerButton()->isEnabled());
+        QTest::keyClick(again, Qt::Key_Backspace);
+        QTest::keyClicks(again, QStringLiteral("e"));
+        test::pressFooter(*view, QStringLiteral("Lock it"));
+        expectStep(*view, S::demo);
+        EXPECT_EQ(view->model().flow().password(), "");
+        test::pressFooter(*view, QStringLiteral("Skip"));
+        test::pressFooter(*view, QStringLiteral("Continue"));
+        expectStep(*view, S::tryIt);
+        test::pressFooter(*view, QStringLiteral("Skip"));
+        expectStep(*view, S::done);
+        test::click(*view, QStringLiteral("Finish"));
+
+        QSettings& defaults = *app.defaults;
+        EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+        EXPECT_TRUE(defaults.value(QStringLiteral("guardSystemSettings")).toBool());
+        EXPECT_TRUE(defaults.value(QStringLiteral("guardActivityMonitor")).toBool());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("onboardingReason")));
+        EXPECT_FALSE(defaults.contains(QStringLiteral("onboardingGoals")));
+        const SettingsLock& lock = app.env->settingsLock().value();
+        EXPECT_TRUE(lock.lock.accepts("open sesame"));
+        EXPECT_TRUE(lock.coversBlocks);
+        const auto& blocks = app.env->blocks().blocks();
+        ASSERT_EQ(blocks.size(), 4u);
+        for (const Block& block : blocks) {
+            EXPECT_EQ(block.lock.kind(), BlockLock::Kind::none) << "the child path sets no timer";
+            EXPECT_TRUE(block.isEnabled);
+        }
+    }
+}
+
+TEST_F(OnboardingWindowTest, ARedoStartsAtTheFirstStepAndCloseEndsItAtOnce) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    QSettings& defaults = *app.defaults;
+    defaults.setValue(QStringLiteral("onboardingComplete"), true);
+    defaults.setValue(QStringLiteral("onboardingStepV2"), QStringLiteral("goals"));
+    OnboardingRedoSection section(defaults);
+    int redone = 0;
+    QObject::connect(&section, &OnboardingRedoSection::redone, [&] { ++redone; });
+    section.button()->click();
+    EXPECT_EQ(redone, 1);
+    EXPECT_FALSE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+    EXPECT_TRUE(defaults.value(QStringLiteral("onboardingRedo")).toBool());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("onboardingStepV2")));
+
+    const auto before = app.env->blocks().blocks();
+    auto view = open(app);
+    expectStep(*view, S::language);
+    ASSERT_TRUE(view->closeButton()->isVisible());
+    test::click(*view, QStringLiteral("English"));
+    test::click(*view, QStringLiteral("Me"));
+    int completed = 0;
+    QObject::connect(view.get(), &OnboardingView::completed, [&] { ++completed; });
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+    EXPECT_FALSE(defaults.value(QStringLiteral("onboardingRedo")).toBool());
+    EXPECT_EQ(app.env->blocks().blocks(), before);
+}
+
+// The root gate as the app builds it: the flow on a first run, the main
+// window once it ends, and the flow again, from its first step, after the
+// settings page's redo row is pressed.
+TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    QSettings& defaults = *app.defaults;
+    SettingsView* settings = nullptr;
+    RootGate gate(
+        *app.env, defaults,
+        [&](QWidget* parent) -> QWidget* {
+            SettingsServices services;
+            services.onboardingRedo = onboardingRedoMaker(defaults, qobject_cast<RootGate*>(parent));
+            return settings = new SettingsView(std::move(services), parent);
+        },
+        [&](QWidget* parent) { return makeOnboardingFlow(app.services(), parent); });
+    gate.resize(1000, 720);
+    gate.show();
+    auto* flow = qobject_cast<OnboardingView*>(gate.current());
+    ASSERT_NE(flow, nullptr) << "a first run starts with the onboarding";
+    expectStep(*flow, S::language);
+    test::click(*flow, QStringLiteral("English"));
+    test::click(*flow, QStringLiteral("Me"));
+    // Straight to the plan with no pull chosen: it turns nothing on.
+    const auto steps = flow->model().flow().steps();
+    const auto at = [&](S step) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+    };
+    flow->model().flow().move(at(S::plan) - at(flow->model().step()));
+    expectStep(*flow, S::plan);
+    for (int i = 0; i < 8 && flow->model().step() != S::done; ++i) {
+        QAbstractButton* footer = flow->footerButton();
+        ASSERT_TRUE(footer->isVisible() && footer->isEnabled());
+        QTest::mouseClick(footer, Qt::LeftButton);
+    }
+    expectStep(*flow, S::done);
+    const auto blocks = app.env->blocks().blocks();
+    const QPointer<OnboardingView> finished(flow);
+    test::click(*flow, QStringLiteral("Finish"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings && settings != nullptr; }, 10000));
+    EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
+    EXPECT_EQ(app.env->blocks().blocks(), blocks) << "no plan turned on, no block changed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.isNull(); }, 10000)) << "a redo makes the flow anew";
+
+    ASSERT_NE(settings->column(), nullptr);
+    auto* redo = settings->column()->findChild<OnboardingRedoSection*>();
+    ASSERT_NE(redo, nullptr) << "the settings page holds the redo row";
+    QTest::mouseClick(redo->button(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<OnboardingView*>(gate.current()) != nullptr; }, 10000));
+    auto* again = qobject_cast<OnboardingView*>(gate.current());
+    expectStep(*again, S::language);
+    EXPECT_TRUE(again->closeButton()->isVisible());
+    QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings; }, 10000));
+    EXPECT_EQ(app.env->blocks().blocks(), blocks);
+}
+
+// The stage plays the film (its two stills, as motion is reduced here) and
+// says when it ended; back from the shield step the film plays again.
+TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
+    test::LanguageScope language(AppLanguage::Choice::english);
+    test::OnboardingApp app;
+    auto view = open(app);
+    test::click(*view, QStringLiteral("English"));
+    test::click(*view, QStringLiteral("Me"));
+    view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
+    const auto steps = view->model().flow().steps();
+    const auto at = [&](S step) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+    };
+    view->model().flow().move(at(S::demo) - at(view->model().step()));
+    expectStep(*view, S::demo);
+    ASSERT_NE(view->stage(), nullptr);
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
+    test::pressFooter(*view, QStringLiteral("Continue"));
+    expectStep(*view, S::shield);
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    expectStep(*view, S::demo);
+    EXPECT_FALSE(view->model().flow().filmEnded());
+    EXPECT_FALSE(view->stage()->filmEnded()) << "the film starts over";
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
+}
+
+} // namespace
+} // namespace halvenmoor
