@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "Halvenmoor/blocks/BlockIcon.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/browser/BrowserRows.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingView.h"
