@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/browser/BrowserRows.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingView.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "platform/Administrator.h"
 #include "platform/AppOpener.h"

@@ -132,7 +132,9 @@ int runApp(int argc, char** argv) {
     }
     const std::string run = argv[2];
     const std::string language = argv[3];
-    // What the user had chosen before: their language and section.
+    // What the user had chosen before: their language and section, with the
+    // onboarding just finished (the tour follows it).
+    userDefaults().setValue(QStringLiteral("onboardingComplete"), true);
     userDefaults().setValue(QStringLiteral("appLanguage"), QString::fromStdString(language));
     userDefaults().setValue(QStringLiteral("initialSection"), QStringLiteral("schedules"));
     userDefaults().sync();
