@@ -52,6 +52,7 @@ void installAppLook() {
         QApplication::setStyle(style);
     }
     useAppFonts();
+    followDesktopAnimations();
     applyPalette();
     applyLayoutDirection(AppLanguage::shared().current());
     static bool following = false;

@@ -6,7 +6,8 @@ namespace halvenmoor {
 // the app's look: one style on every desktop, the app's fonts, and a widget
 // palette made from the palette colours of the appearance in force, kept in
 // step with changes of appearance. The application's layout direction
-// follows the app's language. Called once, after the application object
+// follows the app's language, and views animate as the desktop wishes
+// (followDesktopAnimations). Called once, after the application object
 // exists.
 void installAppLook();
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "platform/desktop/DesktopAnimations.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -18,6 +20,7 @@ const QStringList& fontFamilies() {
 }
 
 std::atomic<bool> animating{true};
+std::atomic<bool> animatingDecided{false};
 
 } // namespace
 
@@ -80,7 +83,21 @@ bool animationsEnabled() {
 }
 
 void setAnimationsEnabled(bool enabled) {
+    animatingDecided.store(true);
     animating.store(enabled);
+}
+
+void followDesktopAnimations() {
+    static bool asked = false;
+    if (asked || !qApp) {
+        return;
+    }
+    asked = true;
+    readDesktopAnimations(qApp, [](std::optional<bool> wanted) {
+        if (!animatingDecided.load()) {
+            animating.store(wanted.value_or(true));
+        }
+    });
 }
 
 } // namespace halvenmoor

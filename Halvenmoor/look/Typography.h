@@ -36,8 +36,17 @@ Animation quickAnimation();
 Animation softSpringAnimation();
 
 // Whether views animate their changes; off when motion should be reduced
-// (and in screen tests, so that every frame is final).
+// (and in screen tests, so that every frame is final). The one reading of
+// the reduce-motion wish for the whole app: animated scenes show still
+// frames while it is off.
 bool animationsEnabled();
+// Decides it for the rest of the process: the desktop's answer no longer
+// counts.
 void setAnimationsEnabled(bool enabled);
+// Once per process, at start: asks the desktop whether it wants motion
+// (GNOME's "enable-animations"; a desktop without that setting does) without
+// waiting for the answer, which applies when it comes unless
+// setAnimationsEnabled came first.
+void followDesktopAnimations();
 
 } // namespace halvenmoor
