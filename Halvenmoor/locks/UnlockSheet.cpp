@@ -1,7 +1,7 @@
 #include "Halvenmoor/locks/UnlockSheet.h"
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,6 +22,7 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -73,9 +74,7 @@ TextLabel* plainText(const QString& text, QWidget* parent) {
 } // namespace
 
 double UnlockSheet::bootClock() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return std::chrono::duration<double>(BootClock::now().time_since_epoch()).count();
 }
 
 UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, UnlockPurpose purpose,

@@ -1,7 +1,7 @@
 #pragma once
 
 // A clock for tests: it stands still until a test moves it, and a wait moves
-// both its readings on at once instead of waiting. Safe to read on one thread
+// its readings on at once instead of waiting. Safe to read on one thread
 // while the test moves it on another.
 
 #include <chrono>
@@ -29,11 +29,24 @@ class FakeClock final : public Clock {
         const std::lock_guard lock(mutex_);
         return monotonic_;
     }
+    Continuous continuousNow() const override {
+        const std::lock_guard lock(mutex_);
+        return Continuous(monotonic_.time_since_epoch() + slept_);
+    }
     void sleep(std::chrono::milliseconds duration) override {
         const std::lock_guard lock(mutex_);
         sleeps_.push_back(duration);
         monotonic_ += duration;
         current_ += std::chrono::duration<double>(duration).count();
+    }
+
+    // The machine sleeps: the wall clock and the continuous reading move on,
+    // the monotonic reading stands still.
+    void sleepMachine(double seconds) {
+        const std::lock_guard lock(mutex_);
+        current_ += seconds;
+        slept_ +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     }
 
     // Sets the wall clock alone, to stand for a change of the system's time.
@@ -66,6 +79,7 @@ class FakeClock final : public Clock {
     mutable std::mutex mutex_;
     Date current_;
     Monotonic monotonic_{};
+    std::chrono::nanoseconds slept_{};
     std::vector<std::chrono::milliseconds> sleeps_;
 };
 
