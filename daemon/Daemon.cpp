@@ -45,6 +45,10 @@ DaemonState Daemon::state() const {
     return state_;
 }
 
+Date Daemon::sessionTime() const {
+    return anchoredTime(*clock_, state_.bootAnchor);
+}
+
 void Daemon::save() {
     try {
         store_->save(state_);
@@ -167,7 +171,7 @@ Session Daemon::startSession(const StartSessionRequest& request, std::optional<s
     // is lost.
     std::optional<Session> expired;
     if (state_.activeSession) {
-        if (clock_->now() < state_.activeSession->endsAt) {
+        if (sessionTime() < state_.activeSession->endsAt) {
             throw SessionError::alreadyActive();
         }
         expired = state_.activeSession;
@@ -180,7 +184,7 @@ Session Daemon::startSession(const StartSessionRequest& request, std::optional<s
         throw SessionError::filterUnavailable();
     }
 
-    const Date now = clock_->now();
+    const Date now = sessionTime();
     if (!(now + request.duration).hasFourDigitYear()) {
         // No file can hold that end: the session could never be saved.
         throw SessionError::invalidDuration(
@@ -212,7 +216,7 @@ void Daemon::endSession(bool early, std::optional<std::string> reflection) {
     if (!state_.activeSession) {
         return;
     }
-    SessionRecord record = recordOf(*state_.activeSession, clock_->now(), early, std::move(reflection));
+    SessionRecord record = recordOf(*state_.activeSession, sessionTime(), early, std::move(reflection));
     pendingChallenge_.reset();
     state_.activeSession.reset();
     state_.appendRecord(std::move(record));
@@ -244,7 +248,7 @@ EndChallenge Daemon::requestEnd() {
     pendingChallenge_ = text;
     Session& session = *state_.activeSession;
     if (!session.pendingEnd) {
-        const Date now = clock_->now();
+        const Date now = sessionTime();
         session.pendingEnd = PendingEnd{now, now + firmCooldown};
         save();
     }
@@ -271,15 +275,38 @@ void Daemon::cancelPendingEnd() {
 }
 
 void Daemon::recover(std::optional<Date> bootTime) {
+    // The anchor saved with the state tells whether it was last counted in
+    // this boot. In another boot (or none saved) the wall clock is all there
+    // is to go by, so a new anchor starts this boot's time line from it.
+    const std::optional<BootReading> boot = clock_->bootNow();
+    const std::optional<BootAnchor> saved = state_.bootAnchor;
+    const bool sameBoot = boot && saved && saved->bootID == boot->bootID;
+    if (!sameBoot) {
+        state_.bootAnchor = boot ? std::optional(BootAnchor::at(clock_->now(), *boot)) : std::nullopt;
+    }
+    const bool anchorChanged = state_.bootAnchor != saved;
     if (!state_.activeSession) {
+        if (anchorChanged) {
+            save();
+        }
         return;
     }
     const Session& session = *state_.activeSession;
-    if (!TierPolicy::policy(session.tier).survivesReboot && (!bootTime || session.startedAt < *bootTime)) {
+    // A session kept in this boot's time line can't be from before the boot,
+    // whatever the kernel's boot time (which moves with the wall clock) says;
+    // one kept in another boot's is. Without an anchor the boot time decides.
+    bool beforeThisBoot = false;
+    if (!sameBoot) {
+        beforeThisBoot = (saved && boot) || !bootTime || session.startedAt < *bootTime;
+    }
+    if (!TierPolicy::policy(session.tier).survivesReboot && beforeThisBoot) {
         endSession(true, std::nullopt);
-    } else if (clock_->now() >= session.endsAt) {
+    } else if (sessionTime() >= session.endsAt) {
         endSession(false, std::nullopt);
     } else {
+        if (anchorChanged) {
+            save();
+        }
         broadcast();
     }
 }
@@ -426,10 +453,10 @@ void Daemon::reportBlocked(BlockedEvent event) {
 void Daemon::tick() {
     sweepRunningApps();
     if (state_.activeSession) {
-        if (clock_->now() >= state_.activeSession->endsAt) {
+        if (sessionTime() >= state_.activeSession->endsAt) {
             endSession(false, std::nullopt);
         } else if (state_.activeSession->pendingEnd &&
-                   clock_->now() >= state_.activeSession->pendingEnd->endsAt) {
+                   sessionTime() >= state_.activeSession->pendingEnd->endsAt) {
             endSession(true, std::nullopt);
         }
     }

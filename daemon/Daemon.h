@@ -37,6 +37,14 @@ namespace halvenmoor {
 // worker thread behind a first-in, first-out queue, so each operation runs to
 // its end before the next begins.
 //
+// Sessions count their time on this boot's time line (the boot clock from
+// where the wall clock put it when the daemon first recovered in the boot):
+// a change of the wall clock neither ends a session, nor completes or moves
+// its early end's wait, and a restart of the app within the same boot goes
+// on counting where it was. Schedules, which name hours of the day, follow
+// the wall clock. Without a boot identifier, or before recover() has made an
+// anchor, sessions follow the wall clock as well.
+//
 // Store failures never fail an operation: the state in memory stays as
 // changed and the next successful save writes it whole. A failed save is
 // logged and kept in saveFailure() until a save succeeds again, so the
@@ -110,7 +118,10 @@ class Daemon {
     void cancelPendingEnd();
     // Called once after the process starts, with the time of the last boot
     // when known: ends a gentle session from before the boot and an expired
-    // session, and otherwise sends the loaded session to the enforcers.
+    // session, and otherwise sends the loaded session to the enforcers. In a
+    // boot the saved state wasn't counted in, it first anchors this boot's
+    // time line at the wall clock and saves it; within the boot it keeps the
+    // saved one, and a session kept there is never from before the boot.
     void recover(std::optional<Date> bootTime);
     bool canUninstall() const;
     // Ends a session that may be uninstalled and empties the state and the
@@ -142,6 +153,8 @@ class Daemon {
     bool setSchedules(const ScheduleSet& set);
 
   private:
+    // Now, on this boot's time line when there is an anchor for it.
+    Date sessionTime() const;
     void endSession(bool early, std::optional<std::string> reflection);
     void sweepRunningApps();
     void noteAppClosed(const std::string& bundleID);

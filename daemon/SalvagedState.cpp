@@ -138,6 +138,7 @@ std::optional<SalvagedState> SalvagedState::read(const Json& json) {
             state.firedOccurrences.clear();
         }
     }
+    state.bootAnchor = readable<BootAnchor>(json, "bootAnchor", codec);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "HalvenmoorCore/support/BootID.h"
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
 
@@ -31,14 +32,6 @@ std::optional<Date> BootInfo::parseBootTime(std::string_view procStat) {
     return std::nullopt;
 }
 
-std::optional<std::string> BootInfo::parseBootID(std::string_view text) {
-    const std::string_view id = trimmedASCII(text, " \t\r\n");
-    if (id.empty()) {
-        return std::nullopt;
-    }
-    return std::string(id);
-}
-
 std::optional<Date> BootInfo::bootTime() const {
     // Read whole: on a machine with many processors the btime line comes
     // after one cpu line per processor, well past the first 64 KiB.
@@ -47,8 +40,7 @@ std::optional<Date> BootInfo::bootTime() const {
 }
 
 std::optional<std::string> BootInfo::bootID() const {
-    const auto text = readFile(files_.bootID);
-    return text ? parseBootID(*text) : std::nullopt;
+    return readBootID(files_.bootID);
 }
 
 } // namespace halvenmoor

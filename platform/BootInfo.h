@@ -29,7 +29,6 @@ class BootInfo {
 
     // The "btime" line of /proc/stat.
     static std::optional<Date> parseBootTime(std::string_view procStat);
-    static std::optional<std::string> parseBootID(std::string_view text);
 
   private:
     Files files_;

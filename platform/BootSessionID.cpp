@@ -1,12 +1,11 @@
 #include "platform/BootSessionID.h"
 
-#include "platform/BootInfo.h"
+#include "HalvenmoorCore/support/BootID.h"
 
 namespace halvenmoor {
 
 const std::optional<std::string>& bootSessionID() {
-    static const std::optional<std::string> value = BootInfo().bootID();
-    return value;
+    return currentBootID();
 }
 
 } // namespace halvenmoor

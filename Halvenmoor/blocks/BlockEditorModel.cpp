@@ -286,6 +286,15 @@ bool BlockEditorModel::refresh() {
     if (wasLocked_ && !locked && block) {
         block_ = *block;
         replaced = true;
+    } else if (!wasLocked_ && locked && block) {
+        // Locked while the editor was open: only additions can be saved now,
+        // so the working copy becomes the stored block with what this copy
+        // adds to it. Whatever it removed comes back, and an exception it
+        // added, which a locked block can't take, goes.
+        Block additions = block_;
+        std::erase_if(additions.websites, [](const WebsiteRule& rule) { return rule.isException; });
+        block_ = BlockAdditions::merge(*block, additions);
+        replaced = true;
     }
     wasLocked_ = locked;
     if (block_ != watched_) {

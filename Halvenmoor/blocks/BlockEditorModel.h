@@ -107,10 +107,12 @@ class BlockEditorModel {
     Result deleteBlock();
 
     // Follows what changed since the last call: when the lock ran out the
-    // working copy becomes the stored block again, and any change of the
-    // working copy clears the last refusal. Call it after every edit and
-    // whenever the store, the locks or the clock may have moved. True when
-    // the working copy was replaced.
+    // working copy becomes the stored block again; when a lock began it
+    // becomes the stored block with this copy's additions, so that what it
+    // shows is what a save would store; and any change of the working copy
+    // clears the last refusal. Call it after every edit and whenever the
+    // store, the locks or the clock may have moved. True when the working
+    // copy was replaced.
     bool refresh();
 
   private:

@@ -48,7 +48,8 @@ void SessionMonitor::refreshState() {
 }
 
 void SessionMonitor::refresh(bool rearm) {
-    setNow(clock_->now());
+    // On the daemon's time line, which its sessions' times are on.
+    setNow(anchoredTime(*clock_, state_.bootAnchor));
     client_.call([](Daemon& daemon) { return daemon.state(); }, this,
                  [this, rearm](const DaemonReply<DaemonState>& reply) {
                      setState(reply.value()); // reading a copy of the state doesn't fail

@@ -39,7 +39,10 @@ class SessionMonitor : public QObject {
     const DaemonState& state() const { return state_; }
     // True once a state has been read.
     bool reachable() const { return reachable_; }
-    // The wall-clock time of the last refresh.
+    // The time of the last refresh on the daemon's time line: the clock as
+    // the boot's anchor reads it (the wall clock, unless it was changed
+    // within the boot), so that sessions count down as the daemon counts
+    // them.
     Date now() const { return now_; }
 
     // Seconds left of the running session at `now`, never below 0; 0 without

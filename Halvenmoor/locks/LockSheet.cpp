@@ -18,6 +18,7 @@
 #include "Halvenmoor/ui/CodeText.h"
 #include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainDateField.h"
 #include "Halvenmoor/ui/PlainField.h"
@@ -201,6 +202,8 @@ LockSheet::LockSheet(LockSheetServices services, const Block& block, LockSheetMo
 
     model_.loadCurrentLock();
     rebuildForm();
+    // A sheet left open must not outlast the lock it could remove.
+    closeWhenLocked(this, [this] { return model_.isLocked(); });
 }
 
 void LockSheet::choose(LockKind kind) {
@@ -589,11 +592,14 @@ void LockSheet::primaryAction() {
 }
 
 void LockSheet::save() {
-    // The store may refuse (the block got locked meanwhile): the sheet
-    // stays, as it was.
     if (model_.save()) {
         accept();
+    } else if (model_.isLocked()) {
+        // Locked since the sheet opened: nothing was changed, and the sheet
+        // has nothing left to offer.
+        reject();
     }
+    // Otherwise a refusal the sheet shows (or the store's, silently): it stays.
 }
 
 } // namespace halvenmoor

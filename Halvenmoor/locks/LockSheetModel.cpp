@@ -198,7 +198,21 @@ QString LockSheetModel::primaryTitle() const {
     return localized(form_.kind == LockKind::none ? QStringLiteral("Save") : QStringLiteral("Set lock"));
 }
 
+bool LockSheetModel::isLocked() const {
+    if (isSettingsPath()) {
+        return services_.settingsLockEngaged && services_.settingsLockEngaged();
+    }
+    const std::optional<Block> stored =
+        services_.storedBlock ? services_.storedBlock(block_.id) : std::nullopt;
+    return stored && services_.isBlockLocked && services_.isBlockLocked(*stored);
+}
+
 bool LockSheetModel::save() {
+    // Asked again at this moment: a sheet opened before a lock began must
+    // not take the lock away.
+    if (isLocked()) {
+        return false;
+    }
     if (refusesLock()) {
         return false;
     }

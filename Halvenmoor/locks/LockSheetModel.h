@@ -40,6 +40,10 @@ struct LockSheetServices {
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
     std::function<bool(const std::optional<Block>& from, const Block& to)> refusesSiteLock;
     std::function<bool(const BlockLock& lock, bool coversBlocks)> settingsLockRefusesSites;
+    // The lock questions of what the sheet edits, answered for now: a stored
+    // block (its own lock or the settings lock covering it), or the settings.
+    std::function<bool(const Block& block)> isBlockLocked;
+    std::function<bool()> settingsLockEngaged;
     std::function<bool()> settingsCoversBlocks;
     std::function<std::optional<std::string>()> bootSessionID;
     // The location permission lets place locks work in the background.
@@ -121,9 +125,13 @@ class LockSheetModel {
     QString primaryTitle() const;
     // The main button asks for a confirmation first.
     bool asksConfirmation() const { return form_.kind != LockKind::none && !isSettingsPath(); }
+    // What the sheet edits is locked now: the settings lock is engaged (the
+    // settings path), or the stored block is locked. Then the sheet changes
+    // nothing, and closes.
+    bool isLocked() const;
     // Stores the lock; true when the sheet may close. Nothing is stored when
-    // the form is incomplete, the lock refused, the block gone or the store
-    // refuses it.
+    // what the sheet edits is locked at this moment, the form is incomplete,
+    // the lock refused, the block gone or the store refuses it.
     bool save();
 
     // The timer form. A preset (or the custom duration) sets the end from

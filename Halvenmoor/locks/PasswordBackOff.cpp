@@ -16,7 +16,6 @@ QString waitKey(const QString& id) {
 }
 
 constexpr std::int64_t firstWait = 30;
-constexpr std::int64_t longestWait = 600;
 // 30 s doubled five times is past the longest wait: from the eighth failure
 // on the wait is the longest, without computing a power that could overflow.
 constexpr std::int64_t firstLongestFailure = 8;

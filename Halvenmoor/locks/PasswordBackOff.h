@@ -17,6 +17,9 @@ namespace halvenmoor {
 // The id is a block's identifier, or "settings" for the settings lock.
 class PasswordBackOff {
   public:
+    // The longest wait; no wait is ever longer, whatever the clock did.
+    static constexpr std::int64_t longestWait = 600;
+
     explicit PasswordBackOff(QSettings& defaults) : defaults_(defaults) {}
 
     // The wait after the n-th wrong password in a row: none for the first

@@ -50,8 +50,10 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
     cover_ = new ToggleRow(text("Protect blocks and schedules too"), QString(), true,
                            services_.store->value().coversBlocks, std::nullopt, group);
     connect(cover_, &ToggleRow::isOnChanged, this, [this](bool on) {
-        // A refused cover stays off, whatever reaches the switch.
-        if (on && coverRefused()) {
+        // A refused cover stays off, whatever reaches the switch; and once the
+        // lock holds again (the page may not have given way to the locked
+        // view yet), the cover stays on.
+        if ((on && coverRefused()) || (!on && services_.engaged && services_.engaged())) {
             refresh();
             return;
         }

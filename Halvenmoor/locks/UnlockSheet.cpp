@@ -1,6 +1,5 @@
 #include "Halvenmoor/locks/UnlockSheet.h"
 
-#include <chrono>
 #include <cmath>
 
 #include <QHBoxLayout>
@@ -22,7 +21,6 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/support/Calendar.h"
-#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -73,13 +71,11 @@ TextLabel* plainText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-double UnlockSheet::bootClock() {
-    return std::chrono::duration<double>(BootClock::now().time_since_epoch()).count();
-}
-
 UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, UnlockPurpose purpose,
                          std::function<void()> onUnlock, const QString& code, QWidget* parent)
-    : QDialog(parent), model_(std::move(services), block, purpose, std::move(onUnlock), code) {
+    : QDialog(parent), clock_(services.clock ? services.clock : std::make_shared<SystemClock>()),
+      locationKnown_(services.locationKnown),
+      model_(std::move(services), block, purpose, std::move(onUnlock), code) {
     setModal(true);
     setFixedWidth(520);
     const PurposeTexts& texts = textsFor(purpose);
@@ -111,10 +107,9 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
             plainText(localized(QStringLiteral("It unlocks after this Mac is restarted.")), this));
         break;
     case BlockLock::Kind::location:
-        column->addWidget(plainText(
-            localized(QStringLiteral("It stays locked until this Mac's location is known. Check that Wi-Fi "
-                                     "and Location Services are on.")),
-            this));
+        // Which text shows follows the location fixes (refresh()).
+        locationText_ = plainText(QString(), this);
+        column->addWidget(locationText_);
         break;
     case BlockLock::Kind::randomText: {
         const ChallengeSpec spec = lock.get<BlockLock::RandomText>()->challenge;
@@ -134,7 +129,7 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
     }
     case BlockLock::Kind::delay: {
         left_ = std::max<std::int64_t>(0, lock.get<BlockLock::Delay>()->seconds);
-        delayEnd_ = bootClock() + static_cast<double>(left_);
+        delayEnd_ = bootSeconds() + static_cast<double>(left_);
         delayText_ = plainText(QString(), this);
         column->addWidget(delayText_);
         action_ = new SheetButton(
@@ -175,9 +170,13 @@ UnlockSheet::UnlockSheet(UnlockSheetServices services, const Block& block, Unloc
     refresh();
 }
 
+double UnlockSheet::bootSeconds() const {
+    return clock_->bootSeconds();
+}
+
 void UnlockSheet::tick() {
     if (delayText_ != nullptr && left_ > 0) {
-        const double remaining = std::ceil(delayEnd_ - bootClock());
+        const double remaining = std::ceil(delayEnd_ - bootSeconds());
         left_ = remaining > 0 ? static_cast<std::int64_t>(remaining) : 0;
     }
     refresh();
@@ -185,6 +184,15 @@ void UnlockSheet::tick() {
 
 void UnlockSheet::refresh() {
     const PurposeTexts& texts = textsFor(model_.purpose());
+    if (locationText_ != nullptr) {
+        locationText_->setText(
+            locationKnown_ && locationKnown_()
+                ? localized(
+                      QStringLiteral("It unlocks when you are somewhere its location rule doesn't hold. "
+                                     "Leaving takes about two minutes to count."))
+                : localized(QStringLiteral("It stays locked until this Mac's location is known. Check that "
+                                           "Wi-Fi and Location Services are on.")));
+    }
     if (delayText_ != nullptr) {
         delayText_->setText(left_ >= 1
                                 ? localized(key(texts.waiting), {formatClock(static_cast<double>(left_))})

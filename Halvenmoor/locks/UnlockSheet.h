@@ -34,28 +34,33 @@ class UnlockSheet : public QDialog {
     QString counterText() const;
     bool flashing() const { return flash_; }
     QString messageText() const;
+    // The words on a location lock, else null.
+    TextLabel* locationText() const { return locationText_; }
     // Whole seconds of the delay still to wait.
     std::int64_t left() const { return left_; }
-
-    // Seconds since boot, counting while the machine sleeps.
-    static double bootClock();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Seconds on the boot clock, which counts while the machine sleeps.
+    double bootSeconds() const;
     void tick();
     void refresh();
     void typed(const QString& text);
     void submit();
     void met();
 
+    // Before the model, which takes the services.
+    std::shared_ptr<const Clock> clock_;
+    std::function<bool()> locationKnown_;
     UnlockSheetModel model_;
     NoPasteTextField* typing_ = nullptr;
     TextLabel* counter_ = nullptr;
     QLineEdit* password_ = nullptr;
     TextLabel* message_ = nullptr;
     TextLabel* delayText_ = nullptr;
+    TextLabel* locationText_ = nullptr;
     SheetButton* action_ = nullptr;
     QTimer ticks_;
     double delayEnd_ = 0;

@@ -1,5 +1,6 @@
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "HalvenmoorCore/support/Text.h"
@@ -44,7 +45,12 @@ std::int64_t UnlockSheetModel::secondsToWait() const {
         return 0;
     }
     const double seconds = std::ceil(*waitUntil_ - now());
-    return seconds < 1 ? 0 : static_cast<std::int64_t>(seconds);
+    if (!(seconds >= 1)) {
+        return 0;
+    }
+    // A wait stored before the clock was set back (or on another boot's time
+    // line) would read longer than any wait given: it never does.
+    return static_cast<std::int64_t>(std::min(seconds, static_cast<double>(PasswordBackOff::longestWait)));
 }
 
 UnlockSheetModel::Submit UnlockSheetModel::submitPassword(const QString& password) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
 
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
@@ -21,9 +23,13 @@ struct UnlockSheetServices {
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
     // The settings lock covers blocks and is engaged now.
     std::function<bool()> settingsCoverEngaged;
-    // The later of the session monitor's last poll and the wall clock.
+    // The time the locks are judged by (the app's lock time).
     std::function<Date()> now;
     PasswordBackOff* backOff = nullptr;
+    // The clock a delay counts down on; none: the system's.
+    std::shared_ptr<const Clock> clock;
+    // A location fix has told whether the machine is at the saved places.
+    std::function<bool()> locationKnown{};
 };
 
 // The decisions of the unlock sheet, apart from drawing and its timers.
@@ -45,7 +51,8 @@ class UnlockSheetModel {
     // empties the field and flashes its counter).
     Typing typedChanged(const QString& typed);
 
-    // Whole seconds before a password is taken again; 0 when it is.
+    // Whole seconds before a password is taken again, at most the longest
+    // wait; 0 when it is taken.
     std::int64_t secondsToWait() const;
     std::optional<Date> waitUntil() const { return waitUntil_; }
     // The wait stored by earlier presentations and launches (the sheet comes up).

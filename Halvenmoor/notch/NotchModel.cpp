@@ -16,10 +16,10 @@ QString text(const char* key, std::initializer_list<TextArgument> arguments = {}
     return localized(QString::fromUtf8(key), arguments);
 }
 
-// A whole number of milliseconds, at least 0, from a span of the clock.
-int millisecondsUntil(Clock::Continuous due, Clock::Continuous now) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
+// A whole number of milliseconds, at least 0, from a span of seconds.
+int millisecondsUntil(double due, double now) {
+    const double left = std::ceil((due - now) * 1000.0);
+    return static_cast<int>(std::clamp(left, 0.0, 24.0 * 3600 * 1000));
 }
 
 } // namespace
@@ -37,8 +37,8 @@ NotchModel::NotchModel(Services services, QObject* parent) : QObject(parent), se
     }
 }
 
-Clock::Continuous NotchModel::continuousNow() const {
-    return services_.clock->continuousNow();
+double NotchModel::continuousNow() const {
+    return services_.clock->bootSeconds();
 }
 
 void NotchModel::setPulse(std::optional<NotchPulse> pulse) {
@@ -63,14 +63,12 @@ void NotchModel::setStarting(bool starting) {
     }
 }
 
-void NotchModel::arm(QTimer& timer, Clock::Continuous due) {
+void NotchModel::arm(QTimer& timer, double due) {
     timer.start(millisecondsUntil(due, continuousNow()));
 }
 
 void NotchModel::show(NotchPulse pulse) {
-    const auto stay = std::chrono::duration_cast<Clock::Continuous::duration>(
-        std::chrono::duration<double>(pulse.duration()));
-    pulseDue_ = continuousNow() + stay;
+    pulseDue_ = continuousNow() + pulse.duration();
     setPulse(std::move(pulse));
     arm(pulseTimer_, *pulseDue_);
 }
@@ -82,7 +80,7 @@ void NotchModel::dismissPulse() {
 }
 
 void NotchModel::checkDeadlines() {
-    const Clock::Continuous now = continuousNow();
+    const double now = continuousNow();
     if (pulseDue_) {
         if (now >= *pulseDue_) {
             dismissPulse();
@@ -181,8 +179,7 @@ void NotchModel::showTipOnce() {
         return;
     }
     settings.setValue(NotchSettings::tipShownKey, true);
-    tipDue_ = continuousNow() + std::chrono::duration_cast<Clock::Continuous::duration>(
-                                    std::chrono::duration<double>(tipDelay));
+    tipDue_ = continuousNow() + tipDelay;
     arm(tipTimer_, *tipDue_);
 }
 

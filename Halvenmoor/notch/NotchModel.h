@@ -109,8 +109,9 @@ class NotchModel : public QObject {
     void rememberLastSession(const Session& session);
     void showTipOnce();
     void checkMilestones(const Session& session, Date now);
-    void arm(QTimer& timer, Clock::Continuous due);
-    Clock::Continuous continuousNow() const;
+    void arm(QTimer& timer, double due);
+    // Seconds on the boot clock, which counts on through sleep.
+    double continuousNow() const;
 
     Services services_;
     std::optional<NotchPulse> pulse_;
@@ -120,8 +121,8 @@ class NotchModel : public QObject {
     std::set<std::string> seenBlocked_;
     std::set<std::string> firedMilestones_;
     bool primed_ = false;
-    std::optional<Clock::Continuous> pulseDue_;
-    std::optional<Clock::Continuous> tipDue_;
+    std::optional<double> pulseDue_;
+    std::optional<double> tipDue_;
     QTimer pulseTimer_;
     QTimer tipTimer_;
 };

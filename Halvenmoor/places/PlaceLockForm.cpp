@@ -158,6 +158,16 @@ void PlaceLockForm::addPlace() {
     picker_->open();
 }
 
+void PlaceLockForm::resize(const Uuid& id, int radius) {
+    // Asked again at this moment: a lock that began since the row was drawn
+    // holds the place, and a smaller circle would loosen it.
+    if (services_.isLocked && services_.isLocked(id)) {
+        refresh();
+        return;
+    }
+    places_.setRadius(id, PlacePicker::steppedRadius(radius));
+}
+
 void PlaceLockForm::showOnMap(const Uuid& id) {
     const auto& places = places_.places();
     const auto place =
@@ -240,14 +250,11 @@ QWidget* PlaceLockForm::makeRow(const Place& place, bool first) {
     slider->setEnabled(!locked);
     slider->setAccessibleName(localized(QStringLiteral("Size of %@"), {name}));
     // Stored when the drag ends, in steps of 50 m.
-    connect(slider, &QSlider::sliderReleased, this,
-            [this, id, slider] { places_.setRadius(id, PlacePicker::steppedRadius(slider->value())); });
+    connect(slider, &QSlider::sliderReleased, this, [this, id, slider] { resize(id, slider->value()); });
     connect(slider, &QSlider::actionTriggered, this, [this, id, slider](int action) {
         if (action != QAbstractSlider::SliderMove) {
             QMetaObject::invokeMethod(
-                this,
-                [this, id, slider] { places_.setRadius(id, PlacePicker::steppedRadius(slider->value())); },
-                Qt::QueuedConnection);
+                this, [this, id, slider] { resize(id, slider->value()); }, Qt::QueuedConnection);
         }
     });
     layout->addWidget(slider);

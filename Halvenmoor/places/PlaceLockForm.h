@@ -49,6 +49,9 @@ class PlaceLockForm : public QWidget {
 
     void togglePlace(const Uuid& id);
     void deletePlace(const Uuid& id);
+    // Stores the place's radius in steps of 50 m, unless a lock holds the
+    // place now (then the form is drawn again, the slider disabled).
+    void resize(const Uuid& id, int radius);
     // Opens the place picker; a place saved there arrives chosen.
     void addPlace();
     void showOnMap(const Uuid& id);

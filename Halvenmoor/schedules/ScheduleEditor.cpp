@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainButton.h"
@@ -26,8 +27,6 @@
 
 namespace halvenmoor {
 
-namespace {} // namespace
-
 ScheduleEditor::ScheduleEditor(ScheduleEditorServices services, const Schedule& schedule, bool isNew,
                                std::vector<Weekday> days, QWidget* parent)
     : QDialog(parent), services_(std::move(services)), schedule_(schedule), isNew_(isNew),
@@ -36,6 +35,11 @@ ScheduleEditor::ScheduleEditor(ScheduleEditorServices services, const Schedule& 
     setFixedWidth(480);
     build();
     refresh();
+    closeWhenLocked(this, [this] { return isProtected(); });
+}
+
+bool ScheduleEditor::isProtected() const {
+    return services_.isProtected && services_.isProtected(schedule_.id);
 }
 
 std::optional<Block> ScheduleEditor::blockOf(const Uuid& id) const {
@@ -194,6 +198,10 @@ void ScheduleEditor::setTimes(HourMinute start, HourMinute end) {
 }
 
 void ScheduleEditor::save() {
+    if (isProtected()) {
+        reject();
+        return;
+    }
     if (!canSave()) {
         return;
     }
@@ -204,6 +212,10 @@ void ScheduleEditor::save() {
 }
 
 void ScheduleEditor::deleteSchedule() {
+    if (isProtected()) {
+        reject();
+        return;
+    }
     if (services_.remove) {
         services_.remove(schedule_.id);
     }

@@ -28,12 +28,15 @@ struct ScheduleEditorServices {
     std::function<bool()> guardAvailable{};
     std::function<void(const Schedule&)> upsert{};
     std::function<void(const Uuid&)> remove{};
+    // The settings lock protects the stored schedule with that id now.
+    std::function<bool(const Uuid&)> isProtected{};
 };
 
 // The sheet that sets up one schedule: its block, tier, weekdays, start and
-// end, and whether it is on. It edits a copy and writes it only on Save; the
-// store refuses a protected schedule on its own, and the sheet closes all
-// the same.
+// end, and whether it is on. It edits a copy and writes it only on Save. Once
+// the settings lock protects the schedule (the settings' open window ended,
+// say) it closes at once, and a save or delete at that moment changes
+// nothing; the store refuses a protected schedule on its own as well.
 class ScheduleEditor : public QDialog {
     Q_OBJECT
 
@@ -70,6 +73,7 @@ class ScheduleEditor : public QDialog {
   private:
     void build();
     void refresh();
+    bool isProtected() const;
     std::optional<Block> blockOf(const Uuid& id) const;
 
     ScheduleEditorServices services_;

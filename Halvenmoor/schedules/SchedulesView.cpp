@@ -132,6 +132,9 @@ void SchedulesView::openEditor(const Schedule& schedule) {
             store->remove(id);
         }
     };
+    editorServices.isProtected = [store](const Uuid& id) {
+        return store != nullptr && store->isProtected(id);
+    };
     editor_ = new ScheduleEditor(std::move(editorServices), schedule, isNew,
                                  std::vector<Weekday>(mondayFirst.begin(), mondayFirst.end()), window());
     editor_->setAttribute(Qt::WA_DeleteOnClose);

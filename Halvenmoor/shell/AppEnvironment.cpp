@@ -506,9 +506,9 @@ void AppEnvironment::openEnding(const Uuid& id) {
 // ---- Places --------------------------------------------------------------------------
 
 bool AppEnvironment::forgetPlace(const Uuid& place) {
-    const Date clock = dependencies_.clock->now();
+    const Date now = lockTime();
     const auto plan = withRules<LockRules::ForgetPlace>(
-        [&](const LockRules& rules) { return rules.forgetPlace(place, clock); });
+        [&](const LockRules& rules) { return rules.forgetPlace(place, now); });
     if (plan.refused) {
         return false;
     }
@@ -522,7 +522,7 @@ bool AppEnvironment::forgetPlace(const Uuid& place) {
     if (plan.settingsLock) {
         settingsLock_->setLock(*plan.settingsLock);
         if (plan.keepSettingsOpen) {
-            settingsLock_->setOpenUntil(clock + SettingsLock::openTime);
+            settingsLock_->setOpenUntil(now + SettingsLock::openTime);
         }
     }
     places_->remove(place);
@@ -532,7 +532,16 @@ bool AppEnvironment::forgetPlace(const Uuid& place) {
 // ---- Lock questions ---------------------------------------------------------------
 
 Date AppEnvironment::lockTime() const {
-    return std::max(monitor_->now(), dependencies_.clock->now());
+    // Within the boot the daemon has anchored, locks count on the boot clock
+    // as sessions do: a change of the wall clock ends no timer and shortens
+    // no wait. Before the daemon's first answer, or without a boot to tell,
+    // the later of the last poll and the clock.
+    const Clock& clock = *dependencies_.clock;
+    const auto& anchor = monitor_->state().bootAnchor;
+    if (anchor && anchor->timeOf(clock)) {
+        return anchoredTime(clock, anchor);
+    }
+    return std::max(monitor_->now(), clock.now());
 }
 
 template <class Answer>
@@ -754,6 +763,8 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         return self && self->settingsLockRefusesSites(lock, coversBlocks);
     };
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
+    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
+    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
     services.bootSessionID = [] { return bootSessionID(); };
     services.placesAuthorizedAlways = [self] {
         return self && self->places_->authorization() == LocationSource::authorized;
@@ -769,7 +780,7 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         }
         return names;
     };
-    services.now = [self] { return self ? self->clock().now() : Date::now(); };
+    services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.browsersClosedByLock = [self] {
         QStringList names;
         if (!self || !self->browsers_) {
@@ -869,6 +880,8 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     };
     services.now = [self] { return self ? self->lockTime() : Date::now(); };
     services.backOff = backOff_.get();
+    services.clock = dependencies_.clock;
+    services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
     return services;
 }
 
@@ -903,7 +916,8 @@ void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::option
     const QPointer<AppEnvironment> self(this);
     auto onUnlock = [self] {
         if (self) {
-            self->settingsLock_->setOpenUntil(self->clock().now() + SettingsLock::openTime);
+            // On the lock time's line, which the open window is judged by.
+            self->settingsLock_->setOpenUntil(self->lockTime() + SettingsLock::openTime);
         }
     };
     auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,

@@ -168,7 +168,10 @@ class AppEnvironment : public QObject {
     const Clock& clock() const { return *dependencies_.clock; }
 
     // ---- Lock questions -------------------------------------------------------
-    // The later of the monitor's last poll and the clock.
+    // The time every lock is judged by: the clock on the boot's time line
+    // once the daemon has anchored it, so that no change of the wall clock
+    // loosens a lock; until then the later of the monitor's last poll and
+    // the clock.
     Date lockTime() const;
     bool isBlockLocked(const Block& block) const;
     bool isAnyBlockLocked() const;

@@ -63,7 +63,8 @@ Json toJson(const DaemonState& state, const JsonCodec& codec) {
         .put("recentRecords", state.recentRecords)
         .put("accessibilityGranted", state.accessibilityGranted)
         .put("scheduledBlocks", state.scheduledBlocks)
-        .putJson("firedOccurrences", encodeFiredOccurrences(state.firedOccurrences, codec));
+        .putJson("firedOccurrences", encodeFiredOccurrences(state.firedOccurrences, codec))
+        .putIfPresent("bootAnchor", state.bootAnchor);
     return writer.done();
 }
 
@@ -86,6 +87,7 @@ void fromJson(const Json& json, DaemonState& state, const JsonCodec& codec) {
             throw JsonError(std::string("DaemonState \"firedOccurrences\": ") + error.what());
         }
     }
+    state.bootAnchor = reader.optional<BootAnchor>("bootAnchor");
 }
 
 } // namespace halvenmoor

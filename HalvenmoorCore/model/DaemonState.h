@@ -8,6 +8,7 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/BootAnchor.h"
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SessionRecord.h"
@@ -34,6 +35,10 @@ struct DaemonState {
     std::vector<Block> scheduledBlocks;
     // For each schedule, the start of the last occurrence it started a session for.
     std::map<Uuid, Date> firedOccurrences;
+    // The time line the sessions of this boot are counted on; none until the
+    // daemon first recovers in a boot it can tell. Written only when present,
+    // so a state without one reads and writes as it always did.
+    std::optional<BootAnchor> bootAnchor;
 
     // Version 1, no session, every list empty, every flag false.
     static const DaemonState& empty();

@@ -110,7 +110,7 @@ bool LockRules::isPlaceLocked(const Uuid& place) const {
     });
 }
 
-LockRules::ForgetPlace LockRules::forgetPlace(const Uuid& place, Date clock) const {
+LockRules::ForgetPlace LockRules::forgetPlace(const Uuid& place, Date now) const {
     ForgetPlace plan;
     const bool settingsUse = usesPlace(in_.settingsLock.lock, place);
     if ((settingsUse && isSettingsLockEngaged()) || isPlaceLocked(place)) {
@@ -129,7 +129,7 @@ LockRules::ForgetPlace LockRules::forgetPlace(const Uuid& place, Date clock) con
         }
     }
     if (settingsUse) {
-        plan.keepSettingsOpen = in_.openUntil.value_or(Date{-1e300}) > clock;
+        plan.keepSettingsOpen = in_.openUntil.value_or(Date{-1e300}) > now;
         plan.settingsLock = withoutPlace(*in_.settingsLock.lock.get<BlockLock::Location>(), place);
     }
     return plan;

@@ -64,9 +64,9 @@ class LockRules {
         std::optional<BlockLock> settingsLock; // the settings lock's new lock, when it used the place
         bool keepSettingsOpen = false;         // the settings were open: open them 600 s from now again
     };
-    // `clock` is the plain current time (not the lock time): whether the
-    // settings are open is judged by it.
-    ForgetPlace forgetPlace(const Uuid& place, Date clock) const;
+    // `now` is the time the settings' open window was set on (the lock
+    // time): whether the settings are open is judged by it.
+    ForgetPlace forgetPlace(const Uuid& place, Date now) const;
 
     static bool usesPlace(const BlockLock& lock, const Uuid& place);
 

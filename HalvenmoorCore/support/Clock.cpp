@@ -1,14 +1,28 @@
 #include "HalvenmoorCore/support/Clock.h"
 
+#include <ctime>
 #include <thread>
-#include <time.h>
+
+#include "HalvenmoorCore/support/BootID.h"
 
 namespace halvenmoor {
 
-BootClock::time_point BootClock::now() noexcept {
-    timespec reading{};
-    ::clock_gettime(CLOCK_BOOTTIME, &reading);
-    return time_point(std::chrono::seconds(reading.tv_sec) + std::chrono::nanoseconds(reading.tv_nsec));
+double Clock::bootSeconds() const {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::optional<std::string> Clock::bootID() const {
+    return currentBootID();
+}
+
+std::optional<BootReading> Clock::bootNow() const {
+    auto id = bootID();
+    if (!id) {
+        return std::nullopt;
+    }
+    return BootReading{std::move(*id), bootSeconds()};
 }
 
 void Clock::sleep(std::chrono::milliseconds duration) {

@@ -2,31 +2,31 @@
 
 // Where every part reads the time: the wall clock for moments that are kept,
 // compared with schedules and shown, a monotonic reading for waits and
-// intervals, which no change of the wall clock moves, and a continuous
-// reading for waits that must also run on while the machine sleeps.
+// intervals, which no change of the wall clock moves, and the boot clock for
+// what must keep counting through sleep and restarts of the app within one
+// boot.
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
 
-// The time since boot, the time the machine slept included (CLOCK_BOOTTIME).
-// Only differences between readings mean anything.
-struct BootClock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<BootClock>;
-    static constexpr bool is_steady = true;
+// One reading of the boot clock: seconds since the machine booted, counting
+// while it sleeps, and the boot they count from. Readings of different boots
+// can't be compared.
+struct BootReading {
+    std::string bootID;
+    double seconds = 0;
 
-    static time_point now() noexcept;
+    bool operator==(const BootReading&) const = default;
 };
 
 class Clock {
   public:
     using Monotonic = std::chrono::steady_clock::time_point;
-    using Continuous = BootClock::time_point;
 
     virtual ~Clock() = default;
 
@@ -36,10 +36,16 @@ class Clock {
     // A reading that never goes back; only differences between readings mean
     // anything. The system's, unless a clock made for tests says otherwise.
     virtual Monotonic monotonicNow() const { return std::chrono::steady_clock::now(); }
-    // A reading that goes on counting while the machine sleeps, so a wait
-    // measured on it ends at its time even across a sleep. The system's,
+    // Seconds since the machine booted, counting while it sleeps
+    // (CLOCK_BOOTTIME); no change of the wall clock moves it. The system's,
     // unless a clock made for tests says otherwise.
-    virtual Continuous continuousNow() const { return BootClock::now(); }
+    virtual double bootSeconds() const;
+    // The kernel's identifier of the boot that bootSeconds() counts from;
+    // none when it can't be read. The system's, unless a clock made for tests
+    // says otherwise.
+    virtual std::optional<std::string> bootID() const;
+    // Both together; none when the boot can't be told.
+    std::optional<BootReading> bootNow() const;
     // Waits for the duration on the monotonic clock; a clock made for tests
     // moves itself on instead.
     virtual void sleep(std::chrono::milliseconds duration);

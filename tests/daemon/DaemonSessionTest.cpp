@@ -405,11 +405,11 @@ TEST(DaemonRecover, EndsOrContinuesBySessionAndBoot) {
     }
 }
 
-TEST_F(DaemonFixture, RecoverWithoutSessionDoesNothing) {
+TEST_F(DaemonFixture, RecoverWithoutSessionBroadcastsNothing) {
     resetCounts();
     daemon->recover(std::nullopt);
     EXPECT_TRUE(filter->received.empty());
-    EXPECT_EQ(store->saves(), 0);
+    EXPECT_EQ(store->saves(), 1); // this boot's new anchor, and nothing else
 }
 
 // ---- Uninstalling ------------------------------------------------------------------

@@ -156,6 +156,11 @@ TEST_F(FileStateStoreTest, DamagedFileIsSalvagedKeyByKey) {
              s.activeSession = salvagedSession;
              s.activeSession->blockName = "B";
          }},
+        {"the boot's anchor outlives a damaged neighbour",
+         R"({"bootAnchor":{"bootID":"b-1","bootedAt":"2026-12-15T08:00:00Z"},"guardAvailable":"yes"})",
+         [&](DaemonState& s) {
+             s.bootAnchor = BootAnchor{"b-1", Date::fromUnix(1797321600)};
+         }},
         {"session without endsAt is lost",
          R"({"activeSession":{"id":")" + id + R"(","blockID":")" + block +
              R"(","startedAt":"2026-12-15T09:00:00Z","blockName":"B","tier":"firm"},"filterAvailable":true})",

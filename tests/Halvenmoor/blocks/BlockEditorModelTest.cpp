@@ -391,11 +391,44 @@ TEST_F(BlockEditorModelTest, WhenTheLockRunsOutTheWorkingCopyBecomesTheStoredBlo
     EXPECT_EQ(model.sites().text, "typed.com");
     EXPECT_EQ(model.exceptions().text, "kept.com");
     EXPECT_FALSE(model.banner());
-    // Locking again only redraws.
+    // Locked again: the copy keeps what it adds.
     world.locked.insert(stored.id);
     model.block().websites.push_back({"c.com", false});
-    EXPECT_FALSE(model.refresh());
+    EXPECT_TRUE(model.refresh());
     EXPECT_EQ(model.block().websites.size(), 4u);
+    EXPECT_FALSE(model.refresh()) << "nothing moved since";
+}
+
+// An editor opened before the block's lock began: the removals and the
+// exception made meanwhile can't be saved any more, so they no longer show
+// as if they could; the additions stay and save.
+TEST_F(BlockEditorModelTest, WhenALockBeginsTheCopyKeepsOnlyWhatALockedBlockTakes) {
+    const Block stored = store(test::sampleStoredBlock(), false);
+    Model model(world.services(), stored, false);
+    std::erase_if(model.block().websites, [](const WebsiteRule& rule) { return rule.pattern == "b.com"; });
+    model.block().websites.push_back({"c.com", false});
+    model.block().websites.push_back({"loophole.a.com", true});
+    model.block().apps.clear();
+    model.block().name = "Renamed";
+    EXPECT_FALSE(model.refresh());
+
+    world.locked.insert(stored.id);
+    EXPECT_TRUE(model.refresh());
+    Block expected = stored;
+    expected.websites.push_back({"c.com", false});
+    EXPECT_EQ(model.block(), expected);
+    EXPECT_EQ(buttons(model), (std::vector<Shown>{{closeWithout, false, true}, {saveTitle, true, true}}));
+    EXPECT_EQ(model.saveAdditions(), Model::Result::dismiss);
+    EXPECT_EQ(world.blocks.at(0), expected);
+
+    // Only removals made: after the lock there is nothing left to save.
+    world.locked.clear();
+    Model opened(world.services(), *world.find(stored.id), false);
+    opened.block().websites.clear();
+    world.locked.insert(stored.id);
+    EXPECT_TRUE(opened.refresh());
+    EXPECT_EQ(opened.block(), world.blocks.at(0));
+    EXPECT_EQ(buttons(opened), (std::vector<Shown>{{close, true, true}}));
 }
 
 TEST_F(BlockEditorModelTest, ABlockTheStoreNoLongerHolds) {

@@ -42,6 +42,8 @@ class CountingClock final : public Clock {
         return clock_.now();
     }
     Monotonic monotonicNow() const override { return clock_.monotonicNow(); }
+    double bootSeconds() const override { return clock_.bootSeconds(); }
+    std::optional<std::string> bootID() const override { return clock_.bootID(); }
     void advance(double seconds) { clock_.advance(seconds); }
     void set(Date date) { clock_.set(date); }
     int reads() const { return reads_; }

@@ -3,9 +3,11 @@
 #include <future>
 #include <thread>
 
+#include "daemon/FileStateStore.h"
 #include "daemon/ScheduleSet.h"
 #include "daemon/SessionError.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -143,6 +145,33 @@ TEST_F(DaemonClientTest, StartingRegistersTheBlockerRecoversAndTicks) {
     EXPECT_FALSE(state.activeSession);
     ASSERT_EQ(state.recentRecords.size(), 1u);
     EXPECT_TRUE(state.recentRecords[0].endedEarly);
+}
+
+// The app started again within the same boot, with the clock set an hour
+// forward: over state.json on disk the firm session goes on, and nothing is
+// recorded as kept.
+TEST_F(DaemonClientTest, ARestartWithTheClockSetForwardKeepsAFirmSessionRunning) {
+    const testing::TempFolder folder;
+    const auto file = (folder.path() / "state.json").string();
+    std::optional<Session> session;
+    {
+        DaemonClient first(fakeCollaborators(clock, std::make_shared<FileStateStore>(file)), nullptr, 20ms);
+        SystemServices::startDaemon(first, std::make_shared<BrowserBlocker>());
+        const auto started = await(first, [](Daemon& daemon) {
+            return daemon.startSession(StartSessionRequest{makeBlock("Focus"), Tier::firm, 3600}, 501);
+        });
+        ASSERT_TRUE(started.ok());
+        session = started.value();
+    }
+    clock->advance(600);
+    clock->set(clock->now() + 3600);
+
+    DaemonClient second(fakeCollaborators(clock, std::make_shared<FileStateStore>(file)), nullptr, 20ms);
+    SystemServices::startDaemon(second, std::make_shared<BrowserBlocker>());
+    ASSERT_TRUE(waitForTicks(second, 2));
+    const DaemonState state = stateOf(second);
+    EXPECT_EQ(state.activeSession, session);
+    EXPECT_TRUE(state.recentRecords.empty());
 }
 
 TEST_F(DaemonClientTest, ASecondStartChangesNothing) {

@@ -188,6 +188,14 @@ class HostProcess {
     int output_ = -1;
 };
 
+// The system's clock as the next boot reads it: the same wall and boot
+// clocks, but another boot identifier.
+class NextBootClock final : public Clock {
+  public:
+    Date now() const override { return Date::now(); }
+    std::optional<std::string> bootID() const override { return "00000000-0000-4000-8000-00000000b007"; }
+};
+
 void writeBootTime(const std::filesystem::path& stat, Date bootTime) {
     std::ofstream(stat) << "cpu  1 2 3 4\nbtime "
                         << static_cast<long long>(bootTime.sinceReference + Date::unixOffset)
@@ -227,6 +235,9 @@ TEST(HostRestartTest, ASessionSurvivesAKilledHostByItsTiersRules) {
 
         // Started again, here: recovery runs before the first tick.
         auto collaborators = SystemServices::daemonCollaborators();
+        if (c.newBoot) {
+            collaborators.clock = std::make_shared<NextBootClock>();
+        }
         collaborators.store = std::make_shared<FileStateStore>((data / "state.json").string());
         collaborators.bootTime = [stat] { return BootInfo(BootInfo::Files{.stat = stat}).bootTime(); };
         DaemonClient client(collaborators);

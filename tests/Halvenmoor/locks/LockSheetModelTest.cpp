@@ -238,6 +238,32 @@ TEST(LockSheetModelTest, SavesIntoTheStoredBlockAndStaysWhenTheStoreRefuses) {
     EXPECT_EQ(fixture.stored[opened.id].lock, BlockLock::delay(120));
 }
 
+// Each save asks again whether what the sheet edits is locked at that
+// moment: a sheet opened before a lock began changes nothing after it.
+TEST(LockSheetModelTest, NeitherPathSavesOnceWhatItEditsIsLocked) {
+    Fixture fixture;
+    const Block block = fixture.add("Focus");
+    LockSheetModel onBlock(fixture.services(), block);
+    onBlock.form().kind = LockKind::none;
+    EXPECT_FALSE(onBlock.isLocked());
+    fixture.locked.insert(block.id);
+    EXPECT_TRUE(onBlock.isLocked());
+    EXPECT_FALSE(onBlock.save());
+    EXPECT_EQ(fixture.saves, 0);
+
+    std::optional<BlockLock> handed;
+    Block settings = fixture.add("Settings");
+    settings.lock = BlockLock::delay(60);
+    LockSheetModel onSettings(fixture.services(), settings, [&](const BlockLock& lock) { handed = lock; });
+    onSettings.form().kind = LockKind::none;
+    fixture.locked.insert(settings.id);
+    EXPECT_FALSE(onSettings.isLocked()) << "only the settings lock counts on this path";
+    fixture.settingsEngaged = true;
+    EXPECT_TRUE(onSettings.isLocked());
+    EXPECT_FALSE(onSettings.save());
+    EXPECT_EQ(handed, std::nullopt);
+}
+
 // The timer form: presets and the custom duration set the end from now,
 // never more than a second short of seven days; the end field clears the
 // preset.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ struct LockSheetFixture {
     bool refuses = false;
     bool settingsRefuses = false;
     bool settingsCovers = false;
+    std::set<Uuid> locked;        // stored blocks locked now
+    bool settingsEngaged = false; // the settings lock holds now
     std::optional<std::string> bootID = std::string("boot-1");
     bool authorizedAlways = true;
     int saves = 0;
@@ -55,6 +58,8 @@ struct LockSheetFixture {
                     settingsRefusalAsked = std::make_pair(lock, covers);
                     return settingsRefuses;
                 },
+            .isBlockLocked = [this](const Block& block) { return locked.contains(block.id); },
+            .settingsLockEngaged = [this] { return settingsEngaged; },
             .settingsCoversBlocks = [this] { return settingsCovers; },
             .bootSessionID = [this] { return bootID; },
             .placesAuthorizedAlways = [this] { return authorizedAlways; },

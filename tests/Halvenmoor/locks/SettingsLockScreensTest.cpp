@@ -116,6 +116,21 @@ TEST_F(SettingsLockScreensTest, TurningTheCoverOnAsksFirstAndARefusedOneStaysOff
     EXPECT_FALSE(section.coverRow()->isOn());
 }
 
+// The switch asks again when it is used: the page may still show while the
+// lock has begun to hold, and then the cover can't be taken off.
+TEST_F(SettingsLockScreensTest, TheCoverStaysOnOnceTheLockHoldsAgain) {
+    store.setLock(BlockLock::delay(60));
+    store.setCoversBlocks(true);
+    SettingsLockSection section(services());
+    engaged = true;
+    section.coverRow()->request(false);
+    EXPECT_TRUE(store.value().coversBlocks);
+    EXPECT_TRUE(section.coverRow()->isOn());
+    engaged = false;
+    section.coverRow()->request(false);
+    EXPECT_FALSE(store.value().coversBlocks);
+}
+
 TEST_F(SettingsLockScreensTest, TheGateShowsTheLockedViewWhileEngaged) {
     store.setLock(BlockLock::timer(now + 600));
     engaged = true;

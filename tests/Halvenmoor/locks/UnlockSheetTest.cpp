@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/locks/UnlockTestSupport.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 
 namespace halvenmoor {
 namespace {
@@ -48,6 +51,48 @@ TEST_F(UnlockSheetTest, AnEndedDelayLetsTheButtonSwitchTheBlockOff) {
     sheet.actionButton()->click();
     EXPECT_FALSE(stored[block.id].isEnabled);
     EXPECT_TRUE(stored[waiting.id].isEnabled);
+}
+
+// The countdown reads the boot clock: setting the wall clock forward skips
+// none of it, while time that passes (asleep or not) counts.
+TEST_F(UnlockSheetTest, TheDelayCountsDownOnTheBootClock) {
+    const Block block = add(BlockLock::delay(600));
+    UnlockSheet sheet(services(), block, UnlockPurpose::block, {}, QString());
+    clock->set(clock->now() + 3600);
+    clock->advance(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.left() != 600; }, 10000));
+    EXPECT_EQ(sheet.left(), 590);
+    EXPECT_FALSE(sheet.actionButton()->isEnabled());
+    clock->advance(590);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.left() == 0; }, 10000));
+    EXPECT_TRUE(sheet.actionButton()->isEnabled());
+}
+
+// Before a location fix the sheet can only say the place isn't known; after
+// one it says what lets go, in both tables.
+TEST_F(UnlockSheetTest, ALocationLockSaysWhatLetsGoOnceTheLocationIsKnown) {
+    const QString known = QStringLiteral("It unlocks when you are somewhere its location rule doesn't hold. "
+                                         "Leaving takes about two minutes to "
+                                         "count.");
+    const Block block = add(BlockLock::location(PlaceMode::only, {Uuid::random()}));
+    bool fixed = false;
+    UnlockSheetServices withFixes = services();
+    withFixes.locationKnown = [&fixed] { return fixed; };
+    UnlockSheet sheet(withFixes, block, UnlockPurpose::block, {}, QString());
+    ASSERT_NE(sheet.locationText(), nullptr);
+    EXPECT_EQ(
+        sheet.locationText()->text(),
+        localized(QStringLiteral("It stays locked until this Mac's location is known. Check that Wi-Fi and "
+                                 "Location Services are on.")));
+    fixed = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.locationText()->text() == known; }, 10000));
+
+    const test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    UnlockSheet inArabic(withFixes, block, UnlockPurpose::block, {}, QString());
+    EXPECT_EQ(
+        inArabic.locationText()->text(),
+        QStringLiteral("يُفتح القفل حين تكون في مكان لا تنطبق فيه قاعدة الموقع الخاصة به. تُحتسب المغادرة "
+                       "بعد دقيقتين تقريبًا."));
 }
 
 TEST_F(UnlockSheetTest, WrongPasswordsShowTheWaitAndDisableTheField) {

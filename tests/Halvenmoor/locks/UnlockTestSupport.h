@@ -10,6 +10,7 @@
 
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
+#include "tests/support/FakeClock.h"
 
 namespace halvenmoor::test {
 
@@ -41,6 +42,7 @@ class UnlockFixture : public ::testing::Test {
             .settingsCoverEngaged = [this] { return coverEngaged; },
             .now = [this] { return now; },
             .backOff = &backOff,
+            .clock = clock,
         };
     }
 
@@ -60,6 +62,8 @@ class UnlockFixture : public ::testing::Test {
     std::map<Uuid, Block> stored;
     bool coverEngaged = false;
     Date now = start;
+    // The clock the sheet's delay counts down on.
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>(start);
     int saves = 0;
 };
 

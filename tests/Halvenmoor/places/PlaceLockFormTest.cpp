@@ -100,6 +100,24 @@ TEST_F(PlaceLockFormTest, ChoosingDeletingAndLockedPlaces) {
     ASSERT_TRUE(test::waitUntil([&] { return form.list() != nullptr && form.list()->rowCount() == 1; }));
 }
 
+// A lock that begins while the form is open (another block's, say) holds
+// the place at once: the slider drawn before it can't shrink the circle.
+TEST_F(PlaceLockFormTest, APlaceLockedSinceTheFormWasDrawnKeepsItsSize) {
+    const Uuid home = add(QStringLiteral("Home"));
+    PlaceLockForm form(*places, services(), {});
+    QSlider* slider = controls<QSlider>(form.row(home)).front();
+    ASSERT_TRUE(slider->isEnabled());
+    lockedPlaces = {home};
+    slider->setValue(800);
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(test::waitUntil([&] { return !controls<QSlider>(form.row(home)).front()->isEnabled(); }));
+    EXPECT_EQ(places->places().at(0).radius, 200);
+
+    lockedPlaces.clear();
+    form.resize(home, 812);
+    EXPECT_EQ(places->places().at(0).radius, 800);
+}
+
 TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesAreOff) {
     places.reset();
     {

@@ -1,5 +1,6 @@
 #include "Halvenmoor/schedules/SchedulesView.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,33 @@ TEST_F(SchedulesViewTest, AProtectedScheduleOpensOnlyAfterASuccessfulUnlock) {
     view.select(on);
     ASSERT_TRUE(view.editor());
     EXPECT_FALSE(view.editor()->isNew());
+}
+
+// An editor opened while the settings were open: once the settings lock
+// protects the schedule again, a save changes nothing and closes the
+// editor, and an editor left alone closes by itself.
+TEST_F(SchedulesViewTest, AnEditorWhoseScheduleBecomesProtectedClosesAndChangesNothing) {
+    store.store().isLocked = [this] { return locked; };
+    const Schedule on = schedule(blocks[1].id, {Weekday::monday}, {9, 0}, {10, 0});
+    store.upsert(on);
+    SchedulesView view(services());
+    view.select(on);
+    QPointer<ScheduleEditor> editor = view.editor();
+    ASSERT_TRUE(editor);
+    editor->toggleDay(Weekday::tuesday);
+    locked = true;
+    editor->save();
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+    EXPECT_EQ(store.schedules(), std::vector<Schedule>{on});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 10000));
+
+    locked = false;
+    view.select(on);
+    QPointer<ScheduleEditor> left = view.editor();
+    ASSERT_TRUE(left);
+    locked = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 10000));
+    EXPECT_EQ(store.schedules(), std::vector<Schedule>{on});
 }
 
 TEST_F(SchedulesViewTest, TheEditorSavesOnlyWithDaysATimeSpanAndABlock) {

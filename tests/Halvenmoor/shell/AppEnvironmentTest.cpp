@@ -7,17 +7,20 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
+#include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/DaemonFeed.h"
@@ -29,6 +32,8 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "HalvenmoorCore/model/HourMinute.h"
+#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
@@ -419,6 +424,100 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     EXPECT_EQ(closed, 1);
 }
 
+// ---- Sheets left open while a lock begins -----------------------------------------
+
+class SheetRaceTest : public AppEnvironmentTest {
+  protected:
+    // A time range from a minute from now for three hours, every day.
+    BlockLock rangeFromNextMinute(const AppEnvironment& env) const {
+        const Calendar calendar = Calendar::current();
+        return BlockLock::timeRange(hourMinuteOf(calendar, env.lockTime() + 60),
+                                    hourMinuteOf(calendar, env.lockTime() + 3 * 3600),
+                                    std::set<Weekday>(allWeekdays.begin(), allWeekdays.end()));
+    }
+
+    std::filesystem::path data() const { return std::filesystem::path(dir_.path().toStdString()) / "data"; }
+};
+
+// "Change…" opened on the settings lock before its time range began, "None"
+// chosen after it began: the lock must still be in the file.
+TEST_F(SheetRaceTest, TheSettingsLockSheetCantRemoveALockThatHasBegun) {
+    auto env = make();
+    const BlockLock range = rangeFromNextMinute(*env);
+    env->settingsLock().setLock(range);
+    ASSERT_FALSE(env->isSettingsLockEngaged());
+    QWidget window;
+    env->settingsLockServices().chooseLock(&window);
+    QPointer<LockSheet> sheet = window.findChild<LockSheet*>();
+    ASSERT_TRUE(sheet);
+    sheet->choose(LockKind::none);
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->isSettingsLockEngaged());
+    sheet->mainButton()->click();
+    EXPECT_EQ(env->settingsLock().value().lock, range);
+    EXPECT_EQ(decode<SettingsLock>(parseJson(testing::fileContents(data() / "settings-lock.json")),
+                                   JsonCodec::reference())
+                  .lock,
+              range);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 10000)) << "the sheet closes";
+}
+
+// A sheet nobody touches closes by itself once the lock begins; the lock
+// sheet of a block likewise once the block's own lock begins.
+TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
+    auto env = make();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.websites.clear();
+    block.presets.clear();
+    block.apps = {AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
+    block.lock = rangeFromNextMinute(*env);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+    env->settingsLock().setLock(rangeFromNextMinute(*env));
+    QWidget window;
+    env->openLockSheet(block, &window);
+    QPointer<LockSheet> onBlock = window.findChild<LockSheet*>();
+    env->settingsLockServices().chooseLock(&window);
+    QPointer<LockSheet> onSettings;
+    for (LockSheet* sheet : window.findChildren<LockSheet*>()) {
+        if (sheet != onBlock) {
+            onSettings = sheet;
+        }
+    }
+    ASSERT_TRUE(onBlock && onSettings);
+
+    clock_->advance(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onBlock.isNull() && onSettings.isNull(); }, 10000));
+    EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
+}
+
+// The block editor over a block whose lock begins: within a second it shows
+// the lock, the site removed meanwhile is back, and a save adds only.
+TEST_F(SheetRaceTest, TheBlockEditorTurnsToAddingOnlyWhenTheLockBegins) {
+    auto env = make();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.presets.clear();
+    block.websites = {{"a.example", false}, {"b.example", false}};
+    block.lock = rangeFromNextMinute(*env);
+    // No browser is connected here; locking websites in is this test's choice.
+    ASSERT_TRUE(env->blocks().save(block, false, /*allowSiteLock=*/true));
+    BlockEditor editor(env->blockEditorServices(), block, false);
+    editor.show();
+    editor.model().block().websites.pop_back();
+    editor.refresh();
+    ASSERT_FALSE(editor.banner()->isVisible());
+
+    clock_->advance(120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.banner()->isVisible(); }, 10000));
+    EXPECT_EQ(editor.model().block().websites, block.websites);
+    editor.model().sites().text = "c.example";
+    EXPECT_EQ(editor.model().saveAdditions(), BlockEditorModel::Result::dismiss);
+    EXPECT_EQ(env->blocks().block(block.id)->websites,
+              (std::vector<WebsiteRule>{{"a.example", false}, {"b.example", false}, {"c.example", false}}));
+}
+
 // The tray's quick start lists the stored blocks, follows the store, and
 // starts a session of the chosen stored block.
 TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
@@ -558,7 +657,10 @@ TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     EXPECT_EQ(env->offeredUpTo(), started + 7);
 }
 
-TEST_F(AppEnvironmentTest, TheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
+// Without a boot to count on, the lock time never steps back behind the
+// last poll.
+TEST_F(AppEnvironmentTest, WithoutABootTheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
+    clock_->forgetBoot();
     auto env = make();
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
     const Date polled = env->monitor().now();
@@ -566,6 +668,89 @@ TEST_F(AppEnvironmentTest, TheLockTimeIsTheLaterOfTheLastPollAndTheClock) {
     EXPECT_EQ(env->lockTime(), polled);
     clock_->set(polled + 100);
     EXPECT_EQ(env->lockTime(), polled + 100);
+}
+
+// ---- Locks on the boot clock ---------------------------------------------------------
+
+class BootClockLocksTest : public AppEnvironmentTest {
+  protected:
+    // The app, once the daemon has anchored this boot's time line.
+    std::unique_ptr<AppEnvironment> anchored() {
+        auto env = make();
+        EXPECT_TRUE(waitUntil([&] { return env->monitor().state().bootAnchor.has_value(); }));
+        return env;
+    }
+};
+
+TEST_F(BootClockLocksTest, TheLockTimeAndTheMonitorCountOnTheBootClock) {
+    auto env = anchored();
+    const Date before = env->lockTime();
+    EXPECT_EQ(before, clock_->now());
+    for (const double jump : {3600.0, -3600.0}) {
+        SCOPED_TRACE(jump);
+        clock_->set(before + jump);
+        EXPECT_EQ(env->lockTime(), before);
+        env->monitor().refreshState();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().now() == before; }));
+    }
+    clock_->advance(60);
+    EXPECT_EQ(env->lockTime(), before + 60);
+}
+
+TEST_F(BootClockLocksTest, ATimerLockHoldsThroughAClockSetForward) {
+    auto env = anchored();
+    Block block = env->blocks().blocks()[0];
+    block.isEnabled = true;
+    block.lock = BlockLock::timer(env->lockTime() + 3600);
+    ASSERT_TRUE(env->blocks().save(block, false, false));
+
+    clock_->set(clock_->now() + 2 * 3600);
+    EXPECT_TRUE(env->isBlockLocked(block));
+    Block off = block;
+    off.isEnabled = false;
+    EXPECT_FALSE(env->blocks().save(off, false, false));
+
+    clock_->advance(3600);
+    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->blocks().save(off, false, false));
+}
+
+// After the eighth wrong password the wait is ten minutes, and no clock
+// change makes it shorter or longer; with no boot to count on, a clock set
+// back still never reads past the ten minutes.
+TEST_F(BootClockLocksTest, ThePasswordWaitNeitherShrinksNorGrowsWithTheClock) {
+    for (const bool boot : {true, false}) {
+        SCOPED_TRACE(boot ? "counted on the boot clock" : "no boot to count on");
+        clock_ = std::make_shared<test::FakeClock>();
+        if (!boot) {
+            clock_->forgetBoot();
+        }
+        auto env = boot ? anchored() : make();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+        // A block of its own in each round: the first stays locked.
+        Block block = env->blocks().blocks().at(boot ? 0 : 1);
+        block.isEnabled = true;
+        block.lock = BlockLock::password("right");
+        ASSERT_TRUE(env->blocks().save(block, false, false));
+        defaults_->setValue(QStringLiteral("passwordFails.") + QString::fromStdString(block.id.text()), 7);
+
+        UnlockSheetModel model(env->unlockSheetServices(), block, UnlockPurpose::block);
+        ASSERT_EQ(model.submitPassword(QStringLiteral("wrong")), UnlockSheetModel::Submit::wrong);
+        EXPECT_EQ(model.secondsToWait(), 600);
+
+        const Date wall = clock_->now();
+        clock_->set(wall - 3600);
+        env->monitor().refreshState();
+        ASSERT_TRUE(waitUntil([&] { return env->monitor().now() < wall; }) || boot);
+        EXPECT_EQ(model.secondsToWait(), 600);
+        if (boot) {
+            clock_->set(wall + 3600);
+            EXPECT_EQ(model.secondsToWait(), 600);
+            clock_->advance(600);
+            EXPECT_EQ(model.secondsToWait(), 0);
+        }
+        defaults_->clear();
+    }
 }
 
 TEST_F(AppEnvironmentTest, ShowingTheMainWindow) {

@@ -124,6 +124,21 @@ TEST(StateCodecGolden, FullStateAndRoundTrip) {
     EXPECT_EQ(StateCodec::encode(idle).find("activeSession"), std::string::npos);
 }
 
+// The boot's anchor is the one key a newer daemon adds: written only when
+// there is one, in its sorted place, and read back whole.
+TEST(StateCodecGolden, TheBootAnchorIsOneMoreKeyInItsSortedPlace) {
+    DaemonState state = fullState();
+    state.bootAnchor = BootAnchor{"4f0e0a52-3c1e-4b8e-9a53-1f6c3c2b7d10", at("2026-03-01T08:00:00Z")};
+    std::string expected(fullStateBytes);
+    expected.insert(expected.find(R"("filterAvailable")"),
+                    R"("bootAnchor":{"bootID":"4f0e0a52-3c1e-4b8e-9a53-1f6c3c2b7d10",)"
+                    R"("bootedAt":"2026-03-01T08:00:00Z"},)");
+    const std::string bytes = StateCodec::encode(state);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(StateCodec::decode(bytes), state);
+    EXPECT_THROW(StateCodec::decode(R"({"bootAnchor":{"bootID":"x"}})"), JsonError);
+}
+
 TEST(StateCodecGolden, AFileWrittenReadsBackEqual) {
     const testing::TempFolder folder;
     const auto path = folder.write("state.json", StateCodec::encode(fullState()));

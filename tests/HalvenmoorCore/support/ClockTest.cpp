@@ -1,28 +1,25 @@
 #include "HalvenmoorCore/support/Clock.h"
 
-#include <fstream>
+#include <chrono>
 
 #include <gtest/gtest.h>
+
+#include "HalvenmoorCore/support/BootID.h"
 
 namespace halvenmoor {
 namespace {
 
-double seconds(BootClock::time_point reading) {
-    return std::chrono::duration<double>(reading.time_since_epoch()).count();
-}
-
-// /proc/uptime counts the time since boot with the time asleep, as the boot
-// clock must: a clock that stops in sleep or counts from 1970 is far off it.
-TEST(BootClock, CountsTheTimeSinceBootAsTheKernelsUptimeDoes) {
-    std::ifstream file("/proc/uptime");
-    double uptime = -1;
-    file >> uptime;
-    ASSERT_GT(uptime, 0);
-    const BootClock::time_point first = BootClock::now();
-    EXPECT_NEAR(seconds(first), uptime, 1.0);
-    EXPECT_GE(first.time_since_epoch().count(),
-              std::chrono::steady_clock::now().time_since_epoch().count() - 1'000'000'000);
-    EXPECT_LE(first, BootClock::now());
+TEST(SystemClockTest, TheBootClockNamesThisBootAndNeverFallsBehindTheMonotonicOne) {
+    const SystemClock clock;
+    const double monotonic =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto reading = clock.bootNow();
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->bootID, currentBootID());
+    EXPECT_EQ(reading->bootID.size(), 36u);
+    // The boot clock is the monotonic one plus the time spent asleep.
+    EXPECT_GE(reading->seconds, monotonic);
+    EXPECT_GE(clock.bootSeconds(), reading->seconds);
 }
 
 } // namespace
