@@ -110,6 +110,10 @@ void NotchController::start() {
     again_.start();
 }
 
+void NotchController::scheduleUpdate() {
+    again_.start();
+}
+
 void NotchController::followScreens() {
     for (QScreen* screen : QGuiApplication::screens()) {
         connect(

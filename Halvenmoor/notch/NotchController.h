@@ -77,6 +77,9 @@ class NotchController : public QObject {
     // The desktop's screens as the placement sees them, the primary first.
     static std::vector<NotchScreen> desktopScreens();
 
+  private slots:
+    void scheduleUpdate();
+
   private:
     void followScreens();
     bool allowDrawn() const;
