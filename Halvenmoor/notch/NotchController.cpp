@@ -116,11 +116,10 @@ void NotchController::scheduleUpdate() {
 
 void NotchController::followScreens() {
     for (QScreen* screen : QGuiApplication::screens()) {
-        connect(
-            screen, &QScreen::geometryChanged, this, [this] { again_.start(); }, Qt::UniqueConnection);
-        connect(
-            screen, &QScreen::availableGeometryChanged, this, [this] { again_.start(); },
-            Qt::UniqueConnection);
+        // Once for each screen, however often this runs.
+        disconnect(screen, nullptr, this, nullptr);
+        connect(screen, &QScreen::geometryChanged, this, &NotchController::scheduleUpdate);
+        connect(screen, &QScreen::availableGeometryChanged, this, &NotchController::scheduleUpdate);
     }
 }
 
