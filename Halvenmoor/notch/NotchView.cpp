@@ -149,7 +149,12 @@ void NotchView::refresh() {
     if (mode_.id() != contentID_ || !content_) {
         contentID_ = mode_.id();
         update_ = nullptr;
-        delete content_;
+        // Later, not now: the old contents may be the target of the event
+        // being delivered (the pointer entering them expands the island).
+        if (content_) {
+            content_->hide();
+            content_->deleteLater();
+        }
         content_ = build(mode_);
     } else if (update_) {
         update_();
@@ -296,7 +301,8 @@ QWidget* NotchView::sessionCard() {
     column->addWidget(bar);
     column->addWidget(line({card.length, CardLine::Style::detailLine}, widget));
     if (card.verse) {
-        auto* arabicLine = new IslandText(systemFont(15), IslandInk::text, 2, widget);
+        auto* arabicLine = new IslandText(systemFont(15), IslandInk::text, 1, widget);
+        arabicLine->setMinimumScale(0.75);
         arabicLine->setText(QString::fromStdString(card.verse->arabic));
         arabicLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(arabicLine);
@@ -461,6 +467,14 @@ void NotchView::paintEvent(QPaintEvent*) {
         }
     }
     painter.fillPath(IslandShapes::notch(island, h * 0.25, compact ? h / 2.5 : 20), Qt::black);
+}
+
+void NotchView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The island hangs from the top centre, wherever that now is.
+    if (content_) {
+        content_->setGeometry(islandRect().toAlignedRect());
+    }
 }
 
 void NotchView::enterEvent(QEnterEvent* event) {
