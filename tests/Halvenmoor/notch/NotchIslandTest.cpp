@@ -192,5 +192,112 @@ TEST_F(NotchIslandTest, TheSectionOffersADrawnNotchFirst) {
     EXPECT_EQ(notched.onAnyDisplayRow(), nullptr);
 }
 
+TEST_F(NotchIslandTest, PicturesOfEveryMode) {
+    test::MissingTexts missing;
+    for (const auto language : AppLanguage::allChoices) {
+        test::LanguageScope scope(language);
+        const QString code = AppLanguage::rawValue(language);
+        Island island;
+        island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+        Session session = running(1500, 300);
+        session.tier = Tier::gentle;
+        const Date now = Date::now();
+        const OpenPass pass{Uuid::random(), "Social", now + 180, 300};
+        const Browser browser{"org.example.Browser", "Example"};
+        SessionRecord record;
+        record.blockName = "Deep work";
+        record.startedAt = now - 1500;
+        record.endedAt = now;
+        struct Case {
+            QString name;
+            bool realNotch = false;
+            std::function<void()> set;
+        };
+        const std::vector<Case> cases = {
+            {"compact-session", false, [&] { island.session = session; }},
+            {"compact-closing", false,
+             [&] {
+                 island.closing = {{browser, 30, true}};
+             }},
+            {"compact-pass", false, [&] { island.pass = pass; }},
+            {"expanded-session", false,
+             [&] {
+                 island.session = session;
+                 island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.model->setHovering(true);
+             }},
+            {"expanded-idle", true, [&] { island.model->setHovering(true); }},
+            {"expanded-pass", false,
+             [&] {
+                 island.pass = pass;
+                 island.model->setHovering(true);
+             }},
+            {"expanded-closing", false,
+             [&] {
+                 island.closing = {{browser, 10, true}};
+             }},
+            {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
+            {"pulse-blocked", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Blocked{
+                     BlockedEvent{BlockedEvent::Kind::host, "example.com", now, std::nullopt}}});
+             }},
+            {"pulse-ended", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Ended{record, 3}});
+             }},
+            {"pulse-failed", false,
+             [&] {
+                 island.model->show(
+                     NotchPulse{NotchPulse::Failed{localized(QStringLiteral("Could not start"))}});
+             }},
+            {"pulse-milestone", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("lock.fill"), localized(QStringLiteral("Closed while locked.")),
+                     localized(QStringLiteral("Activity Monitor"))}});
+             }},
+            {"pulse-offer", false,
+             [&] {
+                 island.model->show(
+                     NotchPulse{NotchPulse::Offer{OpenOffer{pass.blockID, "Social", 10, 2, 3}}});
+             }},
+            {"pulse-starting", false, [&] { island.model->show(NotchPulse{NotchPulse::Starting{}}); }},
+        };
+        // One window for every picture: the island's view is replaced.
+        QWidget panel;
+        panel.setFixedSize(640, 320);
+        // A desktop behind the island; a palette, which the island's
+        // children don't take up as they would a style sheet.
+        QPalette desktop = panel.palette();
+        desktop.setColor(QPalette::Window, QColor(0x5a, 0x6b, 0x7c));
+        panel.setPalette(desktop);
+        panel.setAutoFillBackground(true);
+        panel.show();
+        QPointer<NotchView> view;
+        for (const Case& each : cases) {
+            island.session.reset();
+            island.closing.clear();
+            island.pass.reset();
+            island.blocked.clear();
+            island.model->dismissPulse();
+            island.model->setHovering(false);
+            each.set();
+            island.remaining = island.session ? 1200 : 0;
+            island.progress = island.session ? 0.2 : 0;
+            delete view;
+            view = new NotchView(NotchGeometry{each.realNotch ? 185.0 : 160.0, 32, each.realNotch},
+                                 island.services.view, {}, &panel);
+            view->setGeometry(panel.rect());
+            // Wherever the test's pointer is, it hovers nothing here.
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            view->show();
+            ASSERT_NE(view->mode().kind, NotchMode::Kind::hidden) << each.name.toStdString();
+            test::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
+        }
+    }
+    EXPECT_TRUE(missing.all().isEmpty()) << missing.all().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace halvenmoor
