@@ -15,6 +15,8 @@
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/notch/NotchSection.h"
+#include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
@@ -92,6 +94,11 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
                                      parent);
         };
 
+        NotchSettings notch(*defaults);
+        services.notch = [&notch](QWidget* parent) {
+            return new NotchSection(notch, false, std::nullopt, parent);
+        };
+
         Updater updater({"0.1.0", "", ""});
         services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
         Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
@@ -120,7 +127,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         uninstall->confirm();
         ASSERT_NE(uninstall->confirmation(), nullptr);
         test::saveScreen(*uninstall->confirmation(),
-                          QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
+                         QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
         uninstall->confirmation()->reject();
 
         engaged = true;
