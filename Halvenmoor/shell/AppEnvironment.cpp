@@ -10,6 +10,7 @@
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
+#include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/LockSheetPlaces.h"
@@ -136,7 +137,31 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     }
     // 11. The uninstaller.
     makeUninstaller();
-    // 12. The notch model joins here.
+    // 12. The notch model, with its switches in the user defaults.
+    notchSettings_ = std::make_unique<NotchSettings>(defaults_);
+    {
+        NotchModel::Services services;
+        services.settings = notchSettings_.get();
+        services.clock = dependencies_.clock;
+        services.blocks = [this] { return storedBlocks(); };
+        services.block = [this](const Uuid& id) { return blocks_->block(id); };
+        services.startSession = [this](const StartSessionRequest& request, QObject* context,
+                                       std::function<void(std::optional<QString>)> done) {
+            startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
+                if (reply.ok()) {
+                    done(std::nullopt);
+                } else {
+                    done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
+                }
+            });
+        };
+        services.requestEnd = [this](QObject* context, std::function<void()> done) {
+            client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
+                          [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
+        };
+        services.refresh = [this] { monitor_->refreshState(); };
+        notch_ = std::make_unique<NotchModel>(std::move(services));
+    }
     // 13. The timed opens.
     passes_ = std::make_unique<ObservableOpenPasses>(
         dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
@@ -240,8 +265,15 @@ void AppEnvironment::wire() {
             self->openEnding(block);
         }
     };
-    // 6. The offer for a page blocked by a named block joins here with the
-    // notch, which shows it.
+    // 6. A page blocked by a named block: the notch offers to open it.
+    browsers_->onBlockedBy = [self](const std::string& blockName) {
+        if (!self) {
+            return;
+        }
+        if (auto offer = self->openOffer(blockName, std::nullopt)) {
+            self->notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
+        }
+    };
     // 7. The block page's count of opens left: none during a session.
     browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
         if (!self || self->monitor_->state().activeSession) {
@@ -323,7 +355,9 @@ void AppEnvironment::start() {
     monitor_->start();
     // 5. The login agent of an installed app, once.
     background_->registerOnceIfInstalled();
-    // 6. The notch controller starts here.
+    // 6. The notch's island.
+    notchController_ = std::make_unique<NotchController>(notchServices());
+    notchController_->start();
     // 7. The AI connector's server, on control.sock in the data folder.
     control_ = std::make_unique<ControlServer>(
         controlServices(),
@@ -377,7 +411,8 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     browsers_->locked = isAnySiteBlockLocked();
     // 4. The guard runs while anything is locked.
     lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
-    // 5. The notch takes the state here.
+    // 5. The notch's pulses and milestones.
+    notch_->ingest(state, history_->records());
     // 6. The timed opens.
     passes_->store().tick(dependencies_.clock->now());
     // 7. An open offer for a newly closed app.
@@ -395,8 +430,9 @@ void AppEnvironment::offerOpen(const DaemonState& state) {
         return;
     }
     offeredUpTo_ = event->at;
-    // The offer itself (openOffer with the app's identifier, shown by the
-    // notch) joins here with the timed opens.
+    if (auto offer = openOffer(std::nullopt, event->identifier)) {
+        notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
+    }
 }
 
 void AppEnvironment::applyEnforcement() {
@@ -472,6 +508,35 @@ SessionServices AppEnvironment::sessionServices() {
     return services;
 }
 
+NotchController::Services AppEnvironment::notchServices() {
+    NotchController::Services services;
+    NotchViewServices& view = services.view;
+    view.model = notch_.get();
+    view.settings = notchSettings_.get();
+    view.closing = [this] { return browsers_->closing(); };
+    view.connecting = [this] { return browsers_->connecting(); };
+    view.pass = [this](Date now) { return openPasses(now); };
+    view.session = [this] { return monitor_->state().activeSession; };
+    view.progress = [this] { return monitor_->progress(); };
+    view.remaining = [this] { return monitor_->remaining(); };
+    view.blocked = [this] { return monitor_->state().recentBlocked; };
+    view.monitorNow = [this] { return monitor_->now(); };
+    // The offer's button takes the same path as the blocks screen's Open.
+    view.openBlock = [this](const Uuid& block) { openBlock(block); };
+    view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
+    view.showApp = [this] { showMainWindow(); };
+    view.follow = [this](QObject* context, std::function<void()> changed) {
+        QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context, changed);
+        QObject::connect(browsers_.get(), &BrowserBlocker::changed, context, changed);
+        QObject::connect(passes_.get(), &ObservableOpenPasses::usageChanged, context, changed);
+        QObject::connect(blocks_.get(), &ObservableBlocksStore::blocksChanged, context, changed);
+    };
+    services.hasSomethingToShow = [this] {
+        return !openUsage().empty() && openPasses(dependencies_.clock->now()).has_value();
+    };
+    return services;
+}
+
 // ---- Timed opens -------------------------------------------------------------------
 
 std::optional<OpenState> AppEnvironment::openState(const Block& block, Date now) const {
@@ -505,11 +570,12 @@ void AppEnvironment::openEnding(const Uuid& id) {
     if (!block || !block->isEnabled || !openDecisions().placeApplies(*block)) {
         return;
     }
-    // The notch's pulse ("hourglass", the same title and detail) joins here
-    // with the notch.
-    notifier_->post(localized(QStringLiteral("%@ closes in 1 minute"), {QString::fromStdString(block->name)}),
-                    localized(QStringLiteral("Save what you are doing. Its apps and tabs will close.")),
-                    QStringLiteral("open-ending"));
+    const QString title =
+        localized(QStringLiteral("%@ closes in 1 minute"), {QString::fromStdString(block->name)});
+    const QString detail =
+        localized(QStringLiteral("Save what you are doing. Its apps and tabs will close."));
+    notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("hourglass"), title, detail}});
+    notifier_->post(title, detail, QStringLiteral("open-ending"));
 }
 
 // ---- Places --------------------------------------------------------------------------
@@ -954,8 +1020,8 @@ void AppEnvironment::guardNotice(LockGuard::Closed what) {
     const QString name = what == LockGuard::Closed::activityMonitor
                              ? localized(QStringLiteral("Activity Monitor"))
                              : localized(QStringLiteral("Login Items, Date & Time, and Users & Groups."));
-    // The notch's pulse ("lock.fill", "Closed while locked.", the name) joins
-    // here with the notch.
+    notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("lock.fill"),
+                                                  localized(QStringLiteral("Closed while locked.")), name}});
     notifier_->guardClosed(name);
 }
 

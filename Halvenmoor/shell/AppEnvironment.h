@@ -26,6 +26,9 @@
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
+#include "Halvenmoor/notch/NotchController.h"
+#include "Halvenmoor/notch/NotchModel.h"
+#include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/opens/ObservableOpenPasses.h"
 #include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
@@ -123,6 +126,10 @@ class AppEnvironment : public QObject {
     PlacesStore& places() { return *places_; }
     ObservableSchedulesStore& schedules() { return *schedules_; }
     ObservableOpenPasses& passes() { return *passes_; }
+    NotchSettings& notchSettings() { return *notchSettings_; }
+    NotchModel& notch() { return *notch_; }
+    // The island's controller; none until the container has started.
+    NotchController* notchController() const { return notchController_.get(); }
     Date offeredUpTo() const { return offeredUpTo_; }
     bool pushedSchedules() const { return pushedSchedules_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
@@ -250,6 +257,7 @@ class AppEnvironment : public QObject {
     std::filesystem::path dataFolder() const;
     // A browser of the blocker's installed list is connected.
     bool browserConnected() const;
+    NotchController::Services notchServices();
 
     Dependencies dependencies_;
     QSettings& defaults_;
@@ -260,6 +268,8 @@ class AppEnvironment : public QObject {
     std::unique_ptr<ObservableHistoryStore> history_;
     std::unique_ptr<PlacesStore> places_;
     std::unique_ptr<ObservableSchedulesStore> schedules_;
+    std::unique_ptr<NotchSettings> notchSettings_;
+    std::unique_ptr<NotchModel> notch_;
     std::unique_ptr<ObservableOpenPasses> passes_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
@@ -275,6 +285,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<DaemonFeed> feed_;
     std::unique_ptr<ShowWindowSignal> showWindow_;
     std::unique_ptr<ControlServer> control_;
+    std::unique_ptr<NotchController> notchController_;
 };
 
 } // namespace halvenmoor

@@ -18,6 +18,7 @@
 #include "Halvenmoor/locks/LeaveWatcher.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/look/AppLook.h"
+#include "Halvenmoor/notch/NotchSection.h"
 #include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/opens/OpensList.h"
 #include "Halvenmoor/schedules/SchedulesView.h"
@@ -191,6 +192,16 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
             parent);
     };
     services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };
+    services.notch = [&environment](QWidget* parent) {
+        // No screen here reports a camera notch, so the section always
+        // offers the drawn one.
+        std::optional<QString> unavailable;
+        if (!NotchController::canPlaceWindows()) {
+            unavailable = localized(
+                QStringLiteral("This desktop doesn't let apps place the island, so it stays hidden."));
+        }
+        return new NotchSection(environment.notchSettings(), false, unavailable, parent);
+    };
     services.claude = [](QWidget* parent) {
         return new ClaudeSection(ClaudeSection::defaultExecutable(), parent);
     };

@@ -64,6 +64,14 @@ class FakeClock final : public Clock {
         monotonic_ += std::chrono::duration_cast<Monotonic::duration>(std::chrono::duration<double>(seconds));
     }
 
+    // The machine sleeps: the wall clock and the boot reading move on, the
+    // monotonic reading stands still.
+    void sleepMachine(double seconds) {
+        const std::lock_guard lock(mutex_);
+        current_ += seconds;
+        boot_ += seconds;
+    }
+
     // Moves every reading on by an exact monotonic step.
     void advance(std::chrono::nanoseconds by) {
         const std::lock_guard lock(mutex_);

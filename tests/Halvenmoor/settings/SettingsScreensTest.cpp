@@ -17,6 +17,8 @@
 #include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/notch/NotchSection.h"
+#include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
@@ -92,6 +94,11 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         };
         services.onboardingRedo = [&](QWidget* parent) {
             return new OnboardingRedoSection(*defaults, parent);
+        };
+
+        NotchSettings notch(*defaults);
+        services.notch = [&notch](QWidget* parent) {
+            return new NotchSection(notch, false, std::nullopt, parent);
         };
 
         Updater updater({.version = "0.1.0"});

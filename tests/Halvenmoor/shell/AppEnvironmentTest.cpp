@@ -1053,5 +1053,18 @@ TEST_F(AppEnvironmentTest, APlaceLockIsChosenThroughThePlaceForm) {
     EXPECT_EQ(env->blocks().block(block.id)->lock, BlockLock::location(PlaceMode::only, {*library}));
 }
 
+TEST_F(AppEnvironmentTest, TheLockGuardsNoticeReachesTheNotchAndItsIslandShowsNothingElse) {
+    auto env = make();
+    ASSERT_NE(env->notchController(), nullptr);
+    env->guardNotice(LockGuard::Closed::activityMonitor);
+    const auto& pulse = env->notch().pulse();
+    ASSERT_TRUE(pulse && pulse->is<NotchPulse::Milestone>());
+    EXPECT_EQ(pulse->get<NotchPulse::Milestone>()->icon, QStringLiteral("lock.fill"));
+    EXPECT_EQ(pulse->get<NotchPulse::Milestone>()->title, localized(QStringLiteral("Closed while locked.")));
+    // A drawn notch shows no milestone while nothing asked for it.
+    env->notchController()->update();
+    EXPECT_EQ(env->notchController()->window(), nullptr);
+}
+
 } // namespace
 } // namespace halvenmoor

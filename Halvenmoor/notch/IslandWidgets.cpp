@@ -1,0 +1,611 @@
+#include "Halvenmoor/notch/IslandWidgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QTimer>
+
+#include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/notch/IslandShapes.h"
+#include "Halvenmoor/text/FormatClock.h"
+#include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/text/TierName.h"
+#include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Symbols.h"
+#include "HalvenmoorCore/support/Timeline.h"
+
+namespace halvenmoor {
+
+namespace {
+
+QColor white(qreal opacity) {
+    QColor color(Qt::white);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+// The progress spring, as the nearest eased curve.
+void animateTo(QVariantAnimation& animation, double from, double to) {
+    animation.stop();
+    const Animation spring = softSpringAnimation();
+    animation.setDuration(spring.milliseconds);
+    animation.setEasingCurve(spring.curve);
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.start();
+}
+
+// The lines of a text laid out at a width, at most `maxLines`, the last one
+// cut when more would follow.
+struct Laid {
+    std::vector<QString> lines;
+    QFont font;
+    qreal height = 0;
+};
+
+Laid layOut(const QString& text, QFont font, int maxLines, qreal width, qreal minimumScale) {
+    const int base = font.pixelSize();
+    for (int size = base;; --size) {
+        font.setPixelSize(size);
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(maxLines > 1 ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<std::pair<int, int>> spans;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(width);
+            spans.emplace_back(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        const bool fits = static_cast<int>(spans.size()) <= maxLines &&
+                          (maxLines > 1 || QFontMetricsF(font).horizontalAdvance(text) <= width);
+        if (fits || size <= std::ceil(base * minimumScale) || size <= 1) {
+            Laid laid;
+            laid.font = font;
+            const QFontMetricsF metrics(font);
+            const int shown = std::min(static_cast<int>(spans.size()), maxLines);
+            for (int index = 0; index < shown; ++index) {
+                QString line = text.mid(spans[index].first, index + 1 == shown && !fits
+                                                                ? text.size() - spans[index].first
+                                                                : spans[index].second);
+                if (index + 1 == shown && !fits) {
+                    line = metrics.elidedText(line.simplified(), Qt::ElideRight, width);
+                }
+                laid.lines.push_back(line.trimmed());
+            }
+            laid.height = std::max(1, shown) * metrics.lineSpacing();
+            return laid;
+        }
+    }
+}
+
+} // namespace
+
+QColor islandColor(IslandInk ink) {
+    switch (ink) {
+    case IslandInk::text:
+        return white(0.95);
+    case IslandInk::secondary:
+        return white(0.62);
+    case IslandInk::faint:
+        return white(0.4);
+    case IslandInk::quiet:
+        return white(0.12);
+    case IslandInk::black:
+        return Qt::black;
+    case IslandInk::accent:
+        return paletteColor(PaletteColor::accent).dark();
+    case IslandInk::amber:
+        return paletteColor(PaletteColor::warning).dark();
+    case IslandInk::red:
+        return paletteColor(PaletteColor::danger).dark();
+    }
+    return white(0.95);
+}
+
+// ---- Text -------------------------------------------------------------------
+
+IslandText::IslandText(const QFont& font, IslandInk ink, int maxLines, QWidget* parent)
+    : QWidget(parent), font_(font), ink_(ink), maxLines_(std::max(1, maxLines)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
+}
+
+void IslandText::setText(const QString& text) {
+    if (text_ != text) {
+        text_ = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+}
+
+void IslandText::setInk(IslandInk ink) {
+    if (ink_ != ink) {
+        ink_ = ink;
+        update();
+    }
+}
+
+void IslandText::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void IslandText::setStruck(bool struck) {
+    struck_ = struck;
+    update();
+}
+
+QSize IslandText::sizeHint() const {
+    const QFontMetricsF metrics(font_);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1,
+            static_cast<int>(std::ceil(metrics.lineSpacing()))};
+}
+
+QSize IslandText::minimumSizeHint() const {
+    const QFontMetricsF metrics(font_);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")))) + 1,
+            static_cast<int>(std::ceil(metrics.lineSpacing()))};
+}
+
+int IslandText::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(layOut(text_, font_, maxLines_, width, minimumScale_).height));
+}
+
+void IslandText::paintEvent(QPaintEvent*) {
+    if (text_.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Laid laid = layOut(text_, font_, maxLines_, width(), minimumScale_);
+    QFont font = laid.font;
+    font.setStrikeOut(struck_);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    qreal y = 0;
+    if (alignment_ & Qt::AlignVCenter) {
+        y = (height() - laid.height) / 2;
+    } else if (alignment_ & Qt::AlignBottom) {
+        y = height() - laid.height;
+    }
+    for (const QString& line : laid.lines) {
+        const QRectF box(0, y, width(), metrics.lineSpacing());
+        if (struck_) {
+            // The strike in its own ink, over the text's.
+            painter.setPen(islandColor(ink_));
+            QFont plain = laid.font;
+            painter.setFont(plain);
+            painter.drawText(
+                box, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
+            const qreal advance = std::min<qreal>(metrics.horizontalAdvance(line), width());
+            const qreal left = (alignment_ & Qt::AlignRight) ? width() - advance : 0;
+            painter.setPen(QPen(islandColor(IslandInk::faint), 1));
+            const qreal middle = box.center().y() + 0.5;
+            painter.drawLine(QPointF(left, middle), QPointF(left + advance, middle));
+        } else {
+            painter.setPen(islandColor(ink_));
+            painter.drawText(
+                box, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
+        }
+        y += metrics.lineSpacing();
+    }
+}
+
+// ---- Countdown ------------------------------------------------------------------
+
+IslandCountdown::IslandCountdown(qreal points, QWidget* parent) : QWidget(parent), points_(points) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString IslandCountdown::text() const {
+    return formatClock(value_.remaining);
+}
+
+void IslandCountdown::setValue(const ClockValue& value) {
+    if (value_ == value) {
+        return;
+    }
+    const bool longer = text().size() != formatClock(value.remaining).size();
+    value_ = value;
+    setAccessibleName(text());
+    if (longer) {
+        updateGeometry();
+    }
+    update();
+}
+
+QSize IslandCountdown::sizeHint() const {
+    const QFontMetricsF metrics(monospacedDigitFont(points_, QFont::Medium));
+    // Wide enough for any digits in this form of the clock.
+    QString widest = text();
+    for (QChar& character : widest) {
+        if (character.isDigit()) {
+            character = QLatin1Char('0');
+        }
+    }
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(widest))) + 2,
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void IslandCountdown::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(monospacedDigitFont(points_, QFont::Medium));
+    painter.setPen(islandColor(value_.urgent ? IslandInk::amber : IslandInk::text));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ---- Ring -------------------------------------------------------------------------
+
+IslandRing::IslandRing(qreal diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = value.toDouble();
+        update();
+    });
+    breath_.setStartValue(0.0);
+    breath_.setKeyValueAt(0.5, 1.0);
+    breath_.setEndValue(0.0);
+    breath_.setDuration(1800); // 0.9 s each way
+    breath_.setLoopCount(-1);
+    connect(&breath_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize IslandRing::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(diameter_ * IslandShapes::breathScale)) + 2;
+    return {side, side};
+}
+
+void IslandRing::setValue(const RingValue& value) {
+    const bool first = !move_.startValue().isValid() && shown_ == 0 && value_ == RingValue{};
+    if (value.progress != value_.progress) {
+        if (animationsEnabled() && !first) {
+            animateTo(move_, shown_, value.progress);
+        } else {
+            move_.stop();
+            shown_ = value.progress;
+        }
+    }
+    value_ = value;
+    const bool breathe = value_.urgent && animationsEnabled();
+    if (breathe && !breathing()) {
+        breath_.start();
+    } else if (!breathe && breathing()) {
+        breath_.stop();
+    }
+    update();
+}
+
+void IslandRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A swing between the ring at rest and larger and dimmer, eased both ways.
+    const double phase =
+        breathing() ? (1 - std::cos(std::numbers::pi * breath_.currentValue().toDouble())) / 2 : 0;
+    const qreal scale = 1 + (IslandShapes::breathScale - 1) * phase;
+    painter.setOpacity(1 - (1 - IslandShapes::breathOpacity) * phase);
+    painter.translate(QRectF(rect()).center());
+    painter.scale(scale, scale);
+    const qreal radius = diameter_ / 2 - 1;
+    const QRectF circle(-radius, -radius, 2 * radius, 2 * radius);
+    painter.setPen(QPen(islandColor(IslandInk::quiet), 2));
+    painter.drawEllipse(circle);
+    const double share = clamp01(shown_);
+    if (share > 0) {
+        painter.setPen(QPen(islandColor(value_.urgent ? IslandInk::amber : IslandInk::accent), 2,
+                            Qt::SolidLine, Qt::RoundCap));
+        // From twelve o'clock, clockwise.
+        painter.drawArc(circle, 90 * 16, -static_cast<int>(std::round(share * 360 * 16)));
+    }
+}
+
+// ---- Bar ------------------------------------------------------------------------------
+
+IslandBar::IslandBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(3);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = value.toDouble();
+        update();
+    });
+}
+
+void IslandBar::setProgress(double progress) {
+    if (progress == progress_) {
+        return;
+    }
+    if (animationsEnabled() && isVisible()) {
+        animateTo(move_, shown_, progress);
+    } else {
+        shown_ = progress;
+    }
+    progress_ = progress;
+    update();
+}
+
+void IslandBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, width(), height());
+    painter.fillPath(capsule(track), islandColor(IslandInk::quiet));
+    const QRectF fill(0, 0, IslandShapes::barFill(width(), shown_), height());
+    QColor glow = islandColor(IslandInk::accent);
+    // The glow: the fill's colour fading out around it.
+    for (int ring = 3; ring >= 1; --ring) {
+        glow.setAlphaF(static_cast<float>(0.55 / (ring * 3)));
+        painter.fillPath(capsule(fill.adjusted(-ring, -ring, ring, ring)), glow);
+    }
+    painter.fillPath(capsule(fill), islandColor(IslandInk::accent));
+}
+
+// ---- Check mark -----------------------------------------------------------------------
+
+IslandCheckmark::IslandCheckmark(QWidget* parent) : QWidget(parent) {
+    setFixedSize(24, 24);
+    draw_.setStartValue(0.0);
+    draw_.setEndValue(1.0);
+    draw_.setDuration(550);
+    draw_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&draw_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        drawn_ = value.toReal();
+        update();
+    });
+}
+
+void IslandCheckmark::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (!animationsEnabled()) {
+        drawn_ = 1;
+        update();
+        return;
+    }
+    QTimer::singleShot(150, this, [this] { draw_.start(); });
+}
+
+void IslandCheckmark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(islandColor(IslandInk::quiet), 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawEllipse(circle);
+    if (drawn_ <= 0) {
+        return;
+    }
+    painter.setPen(QPen(islandColor(IslandInk::accent), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(circle, 90 * 16, -static_cast<int>(std::round(drawn_ * 360 * 16)));
+    const QPainterPath tick = IslandShapes::tick(QRectF(rect()).adjusted(6, 6, -6, -6));
+    QPainterPath part;
+    const qreal length = tick.length() * drawn_;
+    part.moveTo(tick.pointAtPercent(0));
+    for (int step = 1; step <= 24; ++step) {
+        part.lineTo(tick.pointAtPercent(tick.percentAtLength(length * step / 24)));
+    }
+    painter.setPen(QPen(islandColor(IslandInk::accent), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(part);
+}
+
+// ---- Spinner ---------------------------------------------------------------------------
+
+IslandSpinner::IslandSpinner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(16, 16);
+    turn_.setStartValue(0.0);
+    turn_.setEndValue(360.0);
+    turn_.setDuration(900);
+    turn_.setLoopCount(-1);
+    connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    if (animationsEnabled()) {
+        turn_.start();
+    }
+}
+
+void IslandSpinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QRectF(rect()).center());
+    painter.rotate(turn_.currentValue().toDouble());
+    painter.setPen(QPen(islandColor(IslandInk::secondary), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(-6, -6, 12, 12), 90 * 16, -270 * 16);
+}
+
+// ---- Symbol --------------------------------------------------------------------------------
+
+IslandSymbol::IslandSymbol(const QString& name, qreal points, IslandInk ink, QSize box, QWidget* parent)
+    : QWidget(parent), name_(name), points_(points), ink_(ink), box_(box) {
+    setFixedSize(box);
+}
+
+void IslandSymbol::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPixmap symbol =
+        symbolPixmap(name_, QSizeF(points_, points_), islandColor(ink_), devicePixelRatioF());
+    if (symbol.isNull()) {
+        return;
+    }
+    const QSizeF size = symbol.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
+}
+
+// ---- Tier tag -------------------------------------------------------------------------------
+
+IslandTierTag::IslandTierTag(Tier tier, QWidget* parent)
+    : QWidget(parent), tier_(tier), text_(tierName(tier)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text_);
+}
+
+QSize IslandTierTag::sizeHint() const {
+    const QFontMetricsF metrics(systemFont(10, QFont::Medium));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 12,
+            static_cast<int>(std::ceil(metrics.height())) + 4};
+}
+
+void IslandTierTag::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsule(QRectF(rect())), islandColor(IslandInk::quiet));
+    painter.setFont(systemFont(10, QFont::Medium));
+    const IslandInk ink = tier_ == Tier::gentle ? IslandInk::secondary
+                          : tier_ == Tier::firm ? IslandInk::accent
+                                                : IslandInk::amber;
+    painter.setPen(islandColor(ink));
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+// ---- Button -----------------------------------------------------------------------------------
+
+IslandButton::IslandButton(const QString& title, bool prominent, std::function<void()> action,
+                           QWidget* parent)
+    : QAbstractButton(parent), prominent_(prominent) {
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) {
+            action();
+        }
+    });
+}
+
+QSize IslandButton::sizeHint() const {
+    const QFontMetricsF metrics(systemFont(11, QFont::DemiBold));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 24,
+            static_cast<int>(std::ceil(metrics.height())) + 12};
+}
+
+bool IslandButton::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
+void IslandButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = prominent_     ? islandColor(IslandInk::accent)
+                        : underMouse() ? white(0.2)
+                                       : islandColor(IslandInk::quiet);
+    painter.fillPath(capsule(QRectF(rect())), fill);
+    painter.setFont(systemFont(11, QFont::DemiBold));
+    painter.setPen(islandColor(prominent_ ? IslandInk::black : IslandInk::text));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- Hold ---------------------------------------------------------------------------------------
+
+IslandHold::IslandHold(double seconds, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), action_(std::move(action)), count_(seconds), timer_(new QTimer(this)) {
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(localized(QStringLiteral("Hold for %lld seconds to end the session"),
+                                {static_cast<std::int64_t>(std::llround(seconds))}));
+    timer_->setInterval(static_cast<int>(HoldCount::tickSeconds * 1000));
+    connect(timer_, &QTimer::timeout, this, &IslandHold::tick);
+    // A press of an assistive tool toggles the hold; the mouse holds it.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            startHold();
+        } else {
+            endHold();
+        }
+    });
+    described();
+}
+
+bool IslandHold::isHolding() const {
+    return timer_->isActive();
+}
+
+void IslandHold::startHold() {
+    if (!timer_->isActive()) {
+        timer_->start();
+    }
+}
+
+void IslandHold::endHold() {
+    timer_->stop();
+    if (count_.ticks() != 0) {
+        count_.reset();
+    }
+    if (isChecked()) {
+        setChecked(false);
+    }
+    described();
+    update();
+}
+
+void IslandHold::tick() {
+    if (!timer_->isActive()) {
+        return;
+    }
+    if (!count_.tick()) {
+        described();
+        update();
+        return;
+    }
+    endHold();
+    if (action_) {
+        action_();
+    }
+}
+
+void IslandHold::described() {
+    setAccessibleDescription(count_.ticks() > 0 ? label() : QString());
+}
+
+void IslandHold::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setChecked(true);
+    }
+}
+
+void IslandHold::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setChecked(false);
+    }
+}
+
+void IslandHold::mouseMoveEvent(QMouseEvent*) {}
+
+void IslandHold::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    const QPainterPath shape = capsule(box);
+    painter.setClipPath(shape);
+    painter.fillPath(shape, islandColor(IslandInk::quiet));
+    const qreal filled = box.width() * count_.progress();
+    if (filled > 0) {
+        QColor red = islandColor(IslandInk::red);
+        red.setAlphaF(0.35F);
+        painter.fillPath(capsule(QRectF(0, 0, std::max(filled, box.height()), box.height())), red);
+    }
+    painter.setFont(systemFont(11, QFont::DemiBold));
+    painter.setPen(islandColor(IslandInk::red));
+    painter.drawText(box, Qt::AlignCenter, label());
+}
+
+} // namespace halvenmoor

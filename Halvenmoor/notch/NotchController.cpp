@@ -1,0 +1,185 @@
+#include "Halvenmoor/notch/NotchController.h"
+
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+
+#include "Halvenmoor/notch/NotchModel.h"
+#include "Halvenmoor/notch/NotchSettings.h"
+
+namespace halvenmoor {
+
+// ---- Window ----------------------------------------------------------------------------------
+
+NotchWindow::NotchWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setLayoutDirection(Qt::LeftToRight);
+    setWindowTitle(QStringLiteral("Halven Moor"));
+    setFixedSize(static_cast<int>(NotchPlacement::panelWidth), static_cast<int>(NotchPlacement::panelHeight));
+    applyMask();
+}
+
+void NotchWindow::setView(NotchView* view) {
+    delete view_;
+    view_ = view;
+    if (view_) {
+        view_->setParent(this);
+        view_->setGeometry(rect());
+        view_->show();
+    }
+}
+
+void NotchWindow::setIslandSize(QSizeF size) {
+    islandSize_ = size;
+    applyMask();
+}
+
+QRectF NotchWindow::liveRect() const {
+    return NotchPlacement::liveRect(QSizeF(size()), islandSize_);
+}
+
+void NotchWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (view_) {
+        view_->setGeometry(rect());
+    }
+    applyMask();
+}
+
+void NotchWindow::applyMask() {
+    const QRect live = liveRect().toAlignedRect();
+    // An empty region would lift the mask, so a window whose island has no
+    // size keeps one transparent pixel in its corner.
+    setMask(live.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(live));
+}
+
+// ---- Controller ------------------------------------------------------------------------------
+
+NotchController::NotchController(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    again_.setSingleShot(true);
+    again_.setInterval(0);
+    connect(&again_, &QTimer::timeout, this, &NotchController::update);
+}
+
+NotchController::~NotchController() {
+    delete window_;
+}
+
+bool NotchController::canPlaceWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+std::vector<NotchScreen> NotchController::desktopScreens() {
+    std::vector<NotchScreen> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    auto add = [&screens](const QScreen* screen) {
+        screens.push_back(NotchScreen{QRectF(screen->geometry()), QRectF(screen->availableGeometry()), 0,
+                                      std::nullopt, std::nullopt});
+    };
+    if (primary != nullptr) {
+        add(primary);
+    }
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary) {
+            add(screen);
+        }
+    }
+    return screens;
+}
+
+void NotchController::start() {
+    auto later = [this] { again_.start(); };
+    connect(services_.view.settings, &NotchSettings::changed, this, later);
+    connect(services_.view.model, &NotchModel::pulseChanged, this, later);
+    if (services_.view.follow) {
+        services_.view.follow(this, later);
+    }
+    followScreens();
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, later](QScreen*) {
+        followScreens();
+        later();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, later);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, later);
+    again_.start();
+}
+
+void NotchController::scheduleUpdate() {
+    again_.start();
+}
+
+void NotchController::followScreens() {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        // Once for each screen, however often this runs.
+        disconnect(screen, nullptr, this, nullptr);
+        connect(screen, &QScreen::geometryChanged, this, &NotchController::scheduleUpdate);
+        connect(screen, &QScreen::availableGeometryChanged, this, &NotchController::scheduleUpdate);
+    }
+}
+
+bool NotchController::allowDrawn() const {
+    if (services_.view.settings->onAnyDisplay()) {
+        return true;
+    }
+    if (services_.view.closing && !services_.view.closing().empty()) {
+        return true;
+    }
+    const auto& pulse = services_.view.model->pulse();
+    if (pulse && pulse->is<NotchPulse::Offer>()) {
+        return true;
+    }
+    return services_.hasSomethingToShow && services_.hasSomethingToShow();
+}
+
+void NotchController::update() {
+    if (!services_.view.settings->enabled() || !canPlaceWindows()) {
+        hide();
+        return;
+    }
+    const std::vector<NotchScreen> screens = services_.screens ? services_.screens() : desktopScreens();
+    const auto located = NotchPlacement::locate(screens, allowDrawn());
+    if (!located) {
+        hide();
+        return;
+    }
+    const auto& [index, geometry] = *located;
+    if (!window_) {
+        window_ = new NotchWindow;
+    }
+    const QRect frame = NotchPlacement::panelFrame(screens[index].frame).toRect();
+    if (window_->geometry() != frame) {
+        window_->setGeometry(frame);
+    }
+    if (!geometry_ || *geometry_ != geometry || !window_->view()) {
+        geometry_ = geometry;
+        QPointer<NotchWindow> window = window_;
+        window_->setView(new NotchView(
+            geometry, services_.view,
+            [window](QSizeF size) {
+                if (window) {
+                    window->setIslandSize(size);
+                }
+            },
+            window_));
+    }
+    if (!window_->isVisible()) {
+        window_->show();
+    }
+}
+
+void NotchController::hide() {
+    if (window_) {
+        window_->hide();
+        window_->deleteLater();
+    }
+    window_ = nullptr;
+    geometry_.reset();
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,500 @@
+#include "Halvenmoor/notch/NotchView.h"
+
+#include <cmath>
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/notch/IslandContents.h"
+#include "Halvenmoor/notch/IslandShapes.h"
+#include "Halvenmoor/notch/IslandWidgets.h"
+#include "Halvenmoor/notch/NotchModel.h"
+#include "Halvenmoor/notch/NotchSettings.h"
+#include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/model/Verse.h"
+
+namespace halvenmoor {
+
+namespace {
+
+// The wing beside the notch in a compact row.
+constexpr int wingWidth = 78;
+
+template <class Value> Value ask(const std::function<Value()>& read, Value fallback = {}) {
+    return read ? read() : fallback;
+}
+
+QWidget* fixedBox(int width, int height, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setFixedSize(width, height);
+    return box;
+}
+
+IslandText* line(const CardLine& card, QWidget* parent) {
+    using Style = CardLine::Style;
+    struct Look {
+        QFont font;
+        IslandInk ink;
+        int lines;
+    };
+    const Look look = [&]() -> Look {
+        switch (card.style) {
+        case Style::title:
+            return {systemFont(13, QFont::DemiBold), IslandInk::text, 1};
+        case Style::detail:
+            return {systemFont(11), IslandInk::secondary, 2};
+        case Style::detailLine:
+            return {systemFont(11), IslandInk::secondary, 1};
+        case Style::caption:
+            return {systemFont(11, QFont::Medium), IslandInk::secondary, 1};
+        case Style::struck:
+            return {systemFont(13, QFont::DemiBold), IslandInk::text, 1};
+        case Style::streak:
+            return {systemFont(11, QFont::Medium), IslandInk::accent, 1};
+        }
+        return {systemFont(13), IslandInk::text, 1};
+    }();
+    auto* text = new IslandText(look.font, look.ink, look.lines, parent);
+    text->setText(card.text);
+    text->setStruck(card.style == Style::struck);
+    return text;
+}
+
+// A card's column under the notch: the notch's height clear at the top.
+QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int sides = 20) {
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(sides, static_cast<int>(std::lround(geometry.height)) + 8, sides, 14);
+    column->setSpacing(6);
+    return column;
+}
+
+} // namespace
+
+NotchView::NotchView(NotchGeometry geometry, NotchViewServices services, std::function<void(QSizeF)> onSize,
+                     QWidget* parent)
+    : QWidget(parent), geometry_(geometry), services_(std::move(services)), onSize_(std::move(onSize)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The wings keep their sides in Arabic too.
+    setLayoutDirection(Qt::LeftToRight);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Halven Moor"));
+    auto again = [this] { refresh(); };
+    connect(services_.model, &NotchModel::pulseChanged, this, again);
+    connect(services_.model, &NotchModel::hoveringChanged, this, again);
+    connect(services_.model, &NotchModel::isStartingChanged, this, again);
+    connect(services_.settings, &NotchSettings::changed, this, again);
+    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, [this] {
+        contentID_.clear(); // the texts are looked up again
+        refresh();
+    });
+    if (services_.follow) {
+        services_.follow(this, again);
+    }
+    refresh();
+}
+
+Date NotchView::now() const {
+    const Date wall = Date::now();
+    if (!services_.monitorNow) {
+        return wall;
+    }
+    const Date monitor = services_.monitorNow();
+    return wall < monitor ? monitor : wall;
+}
+
+QRectF NotchView::islandRect() const {
+    const QSizeF size = size_.width() < 0 ? QSizeF() : size_;
+    return {(width() - size.width()) / 2, 0, size.width(), size.height()};
+}
+
+NotchModeInputs NotchView::inputs() {
+    NotchModeInputs in;
+    closing_ = ask(services_.closing);
+    in.closing = closing_.empty() ? nullptr : &closing_;
+    in.pass = services_.pass ? services_.pass(now()) : std::nullopt;
+    in.pulse = services_.model->pulse();
+    in.hovering = services_.model->hovering();
+    in.sessionActive = ask(services_.session).has_value();
+    in.geometry = geometry_;
+    in.onAnyDisplay = services_.settings->onAnyDisplay();
+    in.idleQuickStart = services_.settings->idleQuickStart();
+    return in;
+}
+
+CompactRow NotchView::rowFor(NotchMode::Kind kind) const {
+    switch (kind) {
+    case NotchMode::Kind::session: {
+        const double remaining = ask(services_.remaining, 0.0);
+        const bool urgent = NotchModes::isUrgent(ask(services_.session).has_value(), remaining);
+        return IslandContents::sessionRow(ask(services_.progress, 0.0), remaining, urgent);
+    }
+    case NotchMode::Kind::closing:
+        return IslandContents::closingRow(NotchModes::closingCandidate(ask(services_.closing)));
+    case NotchMode::Kind::pass:
+        return IslandContents::passRow(services_.pass ? services_.pass(now()) : std::nullopt, now());
+    default:
+        return {};
+    }
+}
+
+void NotchView::refresh() {
+    const NotchModeInputs in = inputs();
+    mode_ = NotchModes::choose(in);
+    const QSizeF size = NotchModes::islandSize(mode_, geometry_, AppLanguage::shared().isArabic());
+    if (mode_.id() != contentID_ || !content_) {
+        contentID_ = mode_.id();
+        update_ = nullptr;
+        // Later, not now: the old contents may be the target of the event
+        // being delivered (the pointer entering them expands the island).
+        if (content_) {
+            content_->hide();
+            content_->deleteLater();
+        }
+        content_ = build(mode_);
+    } else if (update_) {
+        update_();
+    }
+    if (size != size_) {
+        size_ = size;
+        if (onSize_) {
+            onSize_(size_);
+        }
+    }
+    if (content_) {
+        content_->setGeometry(islandRect().toAlignedRect());
+        content_->show();
+    }
+    update();
+}
+
+QWidget* NotchView::build(const NotchMode& mode) {
+    using Kind = NotchMode::Kind;
+    switch (mode.kind) {
+    case Kind::session:
+    case Kind::closing:
+    case Kind::pass:
+        return compactRow();
+    case Kind::pulse:
+        return mode.pulse ? pulseCard(*mode.pulse) : nullptr;
+    case Kind::sessionExpanded:
+        return sessionCard();
+    case Kind::passExpanded:
+        return passCard();
+    case Kind::closingExpanded:
+        return closingCard();
+    case Kind::idleExpanded:
+        return idleCard();
+    case Kind::hidden:
+    case Kind::idle:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+QWidget* NotchView::compactRow() {
+    const int height = static_cast<int>(std::lround(geometry_.height));
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* left = fixedBox(wingWidth, height, row);
+    auto* leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 8, 0);
+    leftLayout->addStretch(1);
+    auto* ring = new IslandRing(geometry_.height * 0.42, left);
+    leftLayout->addWidget(ring, 0, Qt::AlignVCenter);
+    auto* right = fixedBox(wingWidth, height, row);
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(8, 0, 0, 0);
+    auto* clock = new IslandCountdown(11, right);
+    rightLayout->addWidget(clock, 0, Qt::AlignVCenter);
+    rightLayout->addStretch(1);
+    layout->addWidget(left);
+    layout->addWidget(fixedBox(static_cast<int>(std::lround(geometry_.width)), height, row));
+    layout->addWidget(right);
+    const NotchMode::Kind kind = mode_.kind;
+    update_ = [this, kind, ring, clock] {
+        const CompactRow values = rowFor(kind);
+        // A wing without data shows only its spacer.
+        ring->setVisible(values.ring.has_value());
+        clock->setVisible(values.clock.has_value());
+        if (values.ring) {
+            ring->setValue(*values.ring);
+        }
+        if (values.clock) {
+            clock->setValue(*values.clock);
+        }
+    };
+    update_();
+    return row;
+}
+
+QWidget* NotchView::pulseCard(const NotchPulse& pulse) {
+    const PulseCard card = IslandContents::pulseCard(pulse);
+    auto* widget = new QWidget(this);
+    auto* column = cardColumn(widget, geometry_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    switch (card.mark) {
+    case PulseCard::Mark::symbol:
+        row->addWidget(new IslandSymbol(card.symbol, 18, card.ink, {28, 28}, widget), 0, Qt::AlignVCenter);
+        break;
+    case PulseCard::Mark::checkmark:
+        row->addWidget(new IslandCheckmark(widget), 0, Qt::AlignVCenter);
+        break;
+    case PulseCard::Mark::spinner:
+        row->addWidget(new IslandSpinner(widget), 0, Qt::AlignVCenter);
+        break;
+    }
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    for (const CardLine& each : card.lines) {
+        lines->addWidget(line(each, widget));
+    }
+    row->addLayout(lines, 1);
+    if (card.button) {
+        const auto* offer = pulse.get<NotchPulse::Offer>();
+        const Uuid block = offer ? offer->offer.blockID : Uuid();
+        auto* model = services_.model;
+        auto open = services_.openBlock;
+        row->addWidget(new IslandButton(
+                           *card.button, true,
+                           [model, open, block] {
+                               model->dismissPulse();
+                               if (open) {
+                                   open(block);
+                               }
+                           },
+                           widget),
+                       0, Qt::AlignVCenter);
+    }
+    column->addLayout(row);
+    column->addStretch(1);
+    return widget;
+}
+
+QWidget* NotchView::sessionCard() {
+    const auto session = ask(services_.session);
+    const Date at = now();
+    const bool arabic = AppLanguage::shared().isArabic();
+    const double remaining = ask(services_.remaining, 0.0);
+    const auto verse = IslandContents::verseAt(at, Verses::all());
+    const SessionCard card = IslandContents::sessionCard(
+        session, ask(services_.blocked), ask(services_.progress, 0.0), remaining, verse, arabic);
+    auto* widget = new QWidget(this);
+    auto* column = cardColumn(widget, geometry_, 22);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(line({card.blockName, CardLine::Style::title}, widget), 1);
+    if (card.tier) {
+        top->addWidget(new IslandTierTag(*card.tier, widget));
+    }
+    auto* clock = new IslandCountdown(22, widget);
+    top->addWidget(clock);
+    column->addLayout(top);
+    auto* bar = new IslandBar(widget);
+    column->addWidget(bar);
+    column->addWidget(line({card.length, CardLine::Style::detailLine}, widget));
+    if (card.verse) {
+        auto* arabicLine = new IslandText(systemFont(15), IslandInk::text, 1, widget);
+        arabicLine->setMinimumScale(0.75);
+        arabicLine->setText(QString::fromStdString(card.verse->arabic));
+        arabicLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(arabicLine);
+        if (card.englishLine) {
+            column->addWidget(
+                line({QString::fromStdString(card.verse->english), CardLine::Style::detail}, widget));
+        }
+        auto* source = line({card.verseSource, CardLine::Style::caption}, widget);
+        source->setAlignment((card.sourceTrailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        column->addWidget(source);
+    }
+    column->addStretch(1);
+    auto* footer = new QHBoxLayout;
+    const QString blocked =
+        card.blocked.count == 0 ? localized(QStringLiteral("Nothing blocked yet")) : card.blocked.label;
+    footer->addWidget(line({blocked, CardLine::Style::detailLine}, widget), 1);
+    if (card.hold) {
+        auto* model = services_.model;
+        footer->addWidget(new IslandHold(
+            30, [model] { model->endSession(); }, widget));
+    }
+    footer->addWidget(new IslandButton(localized(QStringLiteral("Open")), false, services_.showApp, widget));
+    column->addLayout(footer);
+    update_ = [this, clock, bar] {
+        const double left = ask(services_.remaining, 0.0);
+        clock->setValue(ClockValue{left, NotchModes::isUrgent(ask(services_.session).has_value(), left)});
+        bar->setProgress(ask(services_.progress, 0.0));
+    };
+    update_();
+    return widget;
+}
+
+QWidget* NotchView::passCard() {
+    auto* widget = new QWidget(this);
+    const auto card = IslandContents::passCard(services_.pass ? services_.pass(now()) : std::nullopt, now());
+    if (!card) {
+        return widget;
+    }
+    auto* column = cardColumn(widget, geometry_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* ring = new IslandRing(22, widget);
+    row->addWidget(ring, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(line({card->title, CardLine::Style::title}, widget));
+    lines->addWidget(line({card->detail, CardLine::Style::detailLine}, widget));
+    row->addLayout(lines, 1);
+    auto* clock = new IslandCountdown(17, widget);
+    row->addWidget(clock, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addStretch(1);
+    update_ = [this, ring, clock] {
+        const Date at = now();
+        if (const auto values =
+                IslandContents::passCard(services_.pass ? services_.pass(at) : std::nullopt, at)) {
+            ring->setValue(values->ring);
+            clock->setValue(values->clock);
+        }
+    };
+    update_();
+    return widget;
+}
+
+QWidget* NotchView::closingCard() {
+    auto* widget = new QWidget(this);
+    const auto card = IslandContents::closingCard(NotchModes::closingCandidate(ask(services_.closing)),
+                                                  ask(services_.connecting));
+    if (!card) {
+        return widget;
+    }
+    auto* column = cardColumn(widget, geometry_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* ring = new IslandRing(22, widget);
+    row->addWidget(ring, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* title = line({card->title, CardLine::Style::title}, widget);
+    auto* detail = line({card->detail, CardLine::Style::detailLine}, widget);
+    lines->addWidget(title);
+    lines->addWidget(detail);
+    row->addLayout(lines, 1);
+    auto* clock = new IslandCountdown(17, widget);
+    row->addWidget(clock, 0, Qt::AlignVCenter);
+    if (card->button) {
+        auto connect = services_.connect;
+        const Browser browser = card->browser;
+        row->addWidget(new IslandButton(
+                           *card->button, true,
+                           [connect, browser] {
+                               if (connect) {
+                                   connect(browser);
+                               }
+                           },
+                           widget),
+                       0, Qt::AlignVCenter);
+    }
+    column->addLayout(row);
+    column->addStretch(1);
+    update_ = [this, ring, clock, title, detail] {
+        const auto values = IslandContents::closingCard(NotchModes::closingCandidate(ask(services_.closing)),
+                                                        ask(services_.connecting));
+        if (!values) {
+            return;
+        }
+        ring->setValue(RingValue{values->ring, true});
+        clock->setValue(ClockValue{static_cast<double>(values->seconds), true});
+        title->setText(values->title);
+        detail->setText(values->detail);
+    };
+    update_();
+    return widget;
+}
+
+QWidget* NotchView::idleCard() {
+    // Only a camera notch has an idle island, and no Linux screen reports one.
+    auto* widget = new QWidget(this);
+    const IdleCard card =
+        IslandContents::idleCard(services_.model->quickStart(), true, services_.model->isStarting(), 0, 0);
+    auto* column = cardColumn(widget, geometry_);
+    auto* row = new QHBoxLayout;
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(line({card.title, CardLine::Style::title}, widget));
+    lines->addWidget(line({card.detail, CardLine::Style::detailLine}, widget));
+    row->addLayout(lines, 1);
+    auto* model = services_.model;
+    auto show = services_.showApp;
+    const auto quick = model->quickStart();
+    const bool start = card.start;
+    row->addWidget(new IslandButton(
+                       card.button, start,
+                       [model, show, quick, start] {
+                           if (start && quick) {
+                               model->startQuickStart(*quick);
+                           } else if (show) {
+                               show();
+                           }
+                       },
+                       widget),
+                   0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addStretch(1);
+    return widget;
+}
+
+void NotchView::paintEvent(QPaintEvent*) {
+    if (size_.width() <= 0 || size_.height() <= 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool compact = mode_.isCompact();
+    const qreal h = geometry_.height;
+    const QRectF island = islandRect();
+    if (!compact) {
+        // The expanded island's soft shadow.
+        for (int step = 1; step <= 6; ++step) {
+            QColor shade(0, 0, 0, 10);
+            painter.fillPath(
+                IslandShapes::notch(island.adjusted(-step, 0, step, 6 + step), h * 0.25, 20 + step), shade);
+        }
+    }
+    painter.fillPath(IslandShapes::notch(island, h * 0.25, compact ? h / 2.5 : 20), Qt::black);
+}
+
+void NotchView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The island hangs from the top centre, wherever that now is.
+    if (content_) {
+        content_->setGeometry(islandRect().toAlignedRect());
+    }
+}
+
+void NotchView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    services_.model->setHovering(true);
+}
+
+void NotchView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    services_.model->setHovering(false);
+}
+
+void NotchView::mousePressEvent(QMouseEvent* event) {
+    // A tap takes a pulse away early; an offer waits for its button.
+    if (mode_.kind == NotchMode::Kind::pulse && mode_.pulse && !mode_.pulse->is<NotchPulse::Offer>() &&
+        islandRect().contains(event->position())) {
+        services_.model->dismissPulse();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace halvenmoor

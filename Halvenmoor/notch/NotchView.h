@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "Halvenmoor/notch/IslandContents.h"
+#include "Halvenmoor/notch/NotchMode.h"
+#include "Halvenmoor/notch/NotchPlacement.h"
+#include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/support/Date.h"
+#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "platform/browser/BrowserClosing.h"
+
+namespace halvenmoor {
+
+class NotchModel;
+class NotchSettings;
+
+// What the island reads of the rest of the app, and what its buttons ask of it.
+struct NotchViewServices {
+    NotchModel* model = nullptr;       // required
+    NotchSettings* settings = nullptr; // required
+    std::function<std::vector<BrowserClosingCountdown>()> closing;
+    std::function<std::optional<std::string>()> connecting; // the browser being connected
+    std::function<std::optional<OpenPass>(Date now)> pass;  // the running pass that ends first
+    std::function<std::optional<Session>()> session;
+    std::function<double()> progress;  // the session's elapsed share
+    std::function<double()> remaining; // the session's seconds left
+    std::function<std::vector<BlockedEvent>()> blocked;
+    std::function<Date()> monitorNow; // the time of the daemon's last state
+    std::function<void(const Uuid& block)> openBlock;
+    std::function<void(const Browser& browser)> connect;
+    std::function<void()> showApp;
+    // Calls `changed` whenever something the island shows may have changed,
+    // while `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> follow;
+};
+
+// The island: a black shape hanging from the top centre of its panel, as big
+// as its mode wants, holding the mode's contents. It picks its mode afresh on
+// every change it follows and reports the island's size, so that the window
+// lets clicks outside it through. Always drawn left to right.
+class NotchView : public QWidget {
+    Q_OBJECT
+
+  public:
+    NotchView(NotchGeometry geometry, NotchViewServices services, std::function<void(QSizeF)> onSize,
+              QWidget* parent = nullptr);
+
+    const NotchMode& mode() const { return mode_; }
+    QSizeF islandSize() const { return size_; }
+    QRectF islandRect() const;
+    // The current mode's contents; null while there are none.
+    QWidget* content() const { return content_; }
+    const NotchGeometry& geometry() const { return geometry_; }
+
+    // The island's clock: the later of the daemon's time and the wall clock.
+    Date now() const;
+    // Chooses the mode again and updates or replaces the contents.
+    void refresh();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    NotchModeInputs inputs();
+    QWidget* build(const NotchMode& mode);
+    QWidget* compactRow();
+    QWidget* pulseCard(const NotchPulse& pulse);
+    QWidget* sessionCard();
+    QWidget* passCard();
+    QWidget* closingCard();
+    QWidget* idleCard();
+    CompactRow rowFor(NotchMode::Kind kind) const;
+
+    NotchGeometry geometry_;
+    NotchViewServices services_;
+    std::function<void(QSizeF)> onSize_;
+    NotchMode mode_;
+    QString contentID_;
+    QSizeF size_{-1, -1};
+    std::vector<BrowserClosingCountdown> closing_; // as last read
+    QPointer<QWidget> content_;
+    // Updates the live parts of the contents in place (clocks and rings).
+    std::function<void()> update_;
+};
+
+} // namespace halvenmoor

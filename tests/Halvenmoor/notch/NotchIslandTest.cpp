@@ -1,0 +1,303 @@
+// The island's window, its contents from the model and the app's state, and
+// its settings section, on the screens the test's display has.
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/notch/IslandWidgets.h"
+#include "Halvenmoor/notch/NotchController.h"
+#include "Halvenmoor/notch/NotchModel.h"
+#include "Halvenmoor/notch/NotchSection.h"
+#include "Halvenmoor/notch/NotchSettings.h"
+#include "Halvenmoor/ui/ToggleRow.h"
+#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
+
+namespace halvenmoor {
+namespace {
+
+// The app's side of the island, as plain values the test sets.
+struct Island {
+    Island() : settings(*defaults) {
+        defaults->setValue(QStringLiteral("notchTipShown"), true);
+        NotchModel::Services modelServices;
+        modelServices.settings = &settings;
+        model = std::make_unique<NotchModel>(std::move(modelServices));
+        NotchViewServices& view = services.view;
+        view.model = model.get();
+        view.settings = &settings;
+        view.closing = [this] { return closing; };
+        view.pass = [this](Date) { return pass; };
+        view.session = [this] { return session; };
+        view.progress = [this] { return progress; };
+        view.remaining = [this] { return remaining; };
+        view.blocked = [this] { return blocked; };
+        view.openBlock = [this](const Uuid& id) { opened.push_back(id); };
+        view.follow = [this](QObject* context, std::function<void()> changed) {
+            QObject::connect(&changes, &QTimer::timeout, context, changed);
+        };
+        services.hasSomethingToShow = [this] { return pass.has_value(); };
+    }
+    // Tells the island that what it reads has changed.
+    void changed() { emit changes.timeout({}); }
+
+    test::ScratchDefaults defaults;
+    NotchSettings settings;
+    std::unique_ptr<NotchModel> model;
+    NotchController::Services services;
+    std::vector<BrowserClosingCountdown> closing;
+    std::optional<OpenPass> pass;
+    std::optional<Session> session;
+    double progress = 0;
+    double remaining = 0;
+    std::vector<BlockedEvent> blocked;
+    std::vector<Uuid> opened;
+    QTimer changes;
+};
+
+Session running(double length, double gone) {
+    Session session;
+    session.id = Uuid::random();
+    session.blockName = "Deep work";
+    session.tier = Tier::gentle;
+    session.startedAt = Date::now() - gone;
+    session.endsAt = session.startedAt + length;
+    return session;
+}
+
+class NotchIslandTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setAnimationsEnabled(false);
+        installAppLook();
+    }
+    static void TearDownTestSuite() { setAnimationsEnabled(true); }
+};
+
+TEST_F(NotchIslandTest, AClosingBrowserShowsAtTheTopCentreUntilTheSwitchGoesOff) {
+    Island island;
+    island.session = running(1500, 300);
+    island.closing = {{Browser{"org.example.Browser", "Example"}, 30, true}};
+    NotchController controller(island.services);
+    controller.start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    NotchWindow& window = *controller.window();
+    const Qt::WindowFlags flags = window.windowFlags();
+    for (const Qt::WindowType flag :
+         {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus}) {
+        EXPECT_TRUE(flags.testFlag(flag)) << flag;
+    }
+    EXPECT_EQ(window.focusPolicy(), Qt::NoFocus);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.size(), QSize(640, 320));
+    EXPECT_EQ(window.y(), screen.top());
+    EXPECT_EQ(window.x(), qRound(QRectF(screen).center().x() - 320));
+    // 30 seconds lie inside the compact closing window.
+    ASSERT_EQ(window.view()->mode().kind, NotchMode::Kind::closing);
+    const auto clocks = window.view()->findChildren<IslandCountdown*>();
+    ASSERT_EQ(clocks.size(), 1);
+    EXPECT_EQ(clocks.front()->text(), QStringLiteral("00:30"));
+    // Only the island and 12 points each side take clicks.
+    EXPECT_EQ(window.liveRect(), QRectF(320 - (160 + 156) / 2.0 - 12, 0, 160 + 156 + 24, 24));
+    EXPECT_FALSE(window.mask().contains(QPoint(5, 200)));
+
+    island.closing.front().seconds = 29;
+    island.changed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clocks.front()->text() == QStringLiteral("00:29"); }, 10000));
+
+    island.settings.setValue(NotchSettings::enabledKey, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
+    island.settings.setValue(NotchSettings::enabledKey, true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+}
+
+TEST_F(NotchIslandTest, ADrawnNotchShowsASessionOnlyWhenAskedTo) {
+    Island island;
+    island.session = running(1500, 300);
+    island.remaining = 1200;
+    island.progress = 0.2;
+    NotchController controller(island.services);
+    controller.start();
+    controller.update();
+    EXPECT_EQ(controller.window(), nullptr);
+    island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    NotchView& view = *controller.window()->view();
+    EXPECT_EQ(view.mode().kind, NotchMode::Kind::session);
+    EXPECT_FALSE(view.geometry().isReal);
+    EXPECT_EQ(view.geometry().width, 160);
+    EXPECT_EQ(view.findChildren<IslandCountdown*>().front()->text(), QStringLiteral("20:00"));
+    // A blocked site: the pulse card replaces the row; a tap takes it away.
+    island.model->show(NotchPulse{NotchPulse::Blocked{
+        BlockedEvent{BlockedEvent::Kind::host, "example.com", Date::now(), std::nullopt}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.mode().kind == NotchMode::Kind::pulse; }, 10000));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.islandRect().center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.mode().kind == NotchMode::Kind::session; }, 10000));
+}
+
+TEST_F(NotchIslandTest, AnOfferOpensItsBlockThroughTheApp) {
+    Island island;
+    NotchController controller(island.services);
+    controller.start();
+    const Uuid block = Uuid::random();
+    island.model->show(NotchPulse{NotchPulse::Offer{OpenOffer{block, "Social", 10, 2, 3}}});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    const auto buttons = controller.window()->view()->findChildren<IslandButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    buttons.front()->click();
+    EXPECT_EQ(island.opened, std::vector<Uuid>{block});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
+}
+
+TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
+    for (const auto& [seconds, ticks] : {std::pair{30.0, 300}, std::pair{1.0, 10}}) {
+        int ended = 0;
+        IslandHold hold(seconds, [&ended] { ++ended; });
+        hold.setChecked(true);
+        for (int tick = 1; tick < ticks; ++tick) {
+            hold.tick();
+        }
+        EXPECT_EQ(ended, 0) << seconds;
+        hold.tick();
+        EXPECT_EQ(ended, 1) << seconds;
+        EXPECT_FALSE(hold.isHolding());
+    }
+}
+
+TEST_F(NotchIslandTest, TheSectionOffersADrawnNotchFirst) {
+    Island island;
+    NotchSection section(island.settings, false, std::nullopt);
+    ASSERT_NE(section.onAnyDisplayRow(), nullptr);
+    EXPECT_FALSE(section.onAnyDisplayRow()->detail().isEmpty());
+    EXPECT_FALSE(section.enabledRow()->isEnabled());
+    EXPECT_FALSE(section.pulsesRow()->isEnabled());
+    section.onAnyDisplayRow()->request(true);
+    EXPECT_TRUE(island.settings.onAnyDisplay());
+    EXPECT_TRUE(section.onAnyDisplayRow()->detail().isEmpty());
+    EXPECT_TRUE(section.enabledRow()->isEnabled());
+    EXPECT_TRUE(section.idleQuickStartRow()->isEnabled());
+    section.enabledRow()->request(false);
+    EXPECT_FALSE(island.settings.enabled());
+    // Greyed out, but the value stays.
+    EXPECT_FALSE(section.pulsesRow()->isEnabled());
+    EXPECT_TRUE(island.settings.pulses());
+    NotchSection notched(island.settings, true, std::nullopt);
+    EXPECT_EQ(notched.onAnyDisplayRow(), nullptr);
+}
+
+TEST_F(NotchIslandTest, PicturesOfEveryMode) {
+    test::MissingTexts missing;
+    for (const auto language : AppLanguage::allChoices) {
+        test::LanguageScope scope(language);
+        const QString code = AppLanguage::rawValue(language);
+        Island island;
+        island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+        Session session = running(1500, 300);
+        session.tier = Tier::gentle;
+        const Date now = Date::now();
+        const OpenPass pass{Uuid::random(), "Social", now + 180, 300};
+        const Browser browser{"org.example.Browser", "Example"};
+        SessionRecord record;
+        record.blockName = "Deep work";
+        record.startedAt = now - 1500;
+        record.endedAt = now;
+        struct Case {
+            QString name;
+            bool realNotch = false;
+            std::function<void()> set;
+        };
+        const std::vector<Case> cases = {
+            {"compact-session", false, [&] { island.session = session; }},
+            {"compact-closing", false,
+             [&] {
+                 island.closing = {{browser, 30, true}};
+             }},
+            {"compact-pass", false, [&] { island.pass = pass; }},
+            {"expanded-session", false,
+             [&] {
+                 island.session = session;
+                 island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.model->setHovering(true);
+             }},
+            {"expanded-idle", true, [&] { island.model->setHovering(true); }},
+            {"expanded-pass", false,
+             [&] {
+                 island.pass = pass;
+                 island.model->setHovering(true);
+             }},
+            {"expanded-closing", false,
+             [&] {
+                 island.closing = {{browser, 10, true}};
+             }},
+            {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
+            {"pulse-blocked", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Blocked{
+                     BlockedEvent{BlockedEvent::Kind::host, "example.com", now, std::nullopt}}});
+             }},
+            {"pulse-ended", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Ended{record, 3}});
+             }},
+            {"pulse-failed", false,
+             [&] {
+                 island.model->show(
+                     NotchPulse{NotchPulse::Failed{localized(QStringLiteral("Could not start"))}});
+             }},
+            {"pulse-milestone", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("lock.fill"), localized(QStringLiteral("Closed while locked.")),
+                     localized(QStringLiteral("Activity Monitor"))}});
+             }},
+            {"pulse-offer", false,
+             [&] {
+                 island.model->show(
+                     NotchPulse{NotchPulse::Offer{OpenOffer{pass.blockID, "Social", 10, 2, 3}}});
+             }},
+            {"pulse-starting", false, [&] { island.model->show(NotchPulse{NotchPulse::Starting{}}); }},
+        };
+        // One window for every picture: the island's view is replaced.
+        QWidget panel;
+        panel.setFixedSize(640, 320);
+        // A desktop behind the island; a palette, which the island's
+        // children don't take up as they would a style sheet.
+        QPalette desktop = panel.palette();
+        desktop.setColor(QPalette::Window, QColor(0x5a, 0x6b, 0x7c));
+        panel.setPalette(desktop);
+        panel.setAutoFillBackground(true);
+        panel.show();
+        QPointer<NotchView> view;
+        for (const Case& each : cases) {
+            island.session.reset();
+            island.closing.clear();
+            island.pass.reset();
+            island.blocked.clear();
+            island.model->dismissPulse();
+            island.model->setHovering(false);
+            each.set();
+            island.remaining = island.session ? 1200 : 0;
+            island.progress = island.session ? 0.2 : 0;
+            delete view;
+            view = new NotchView(NotchGeometry{each.realNotch ? 185.0 : 160.0, 32, each.realNotch},
+                                 island.services.view, {}, &panel);
+            view->setGeometry(panel.rect());
+            // Wherever the test's pointer is, it hovers nothing here.
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            view->show();
+            ASSERT_NE(view->mode().kind, NotchMode::Kind::hidden) << each.name.toStdString();
+            test::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
+        }
+    }
+    EXPECT_TRUE(missing.all().isEmpty()) << missing.all().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace halvenmoor
