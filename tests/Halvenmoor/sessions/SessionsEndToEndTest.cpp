@@ -30,6 +30,7 @@
 #include "HalvenmoorCore/support/Json.h"
 #include "platform/LaunchMode.h"
 #include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/TempFolder.h"
 
@@ -201,7 +202,7 @@ class SessionsEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(registered);
         sleeper_ = home_.copyProgram("/bin/sleep", "bin/halvenmoor-sleeper");
         // Past the onboarding, so the main window holds the Sessions screen.
-        home_.write("config/Halvenmoor/Halvenmoor.conf", "[General]\nonboardingComplete=true\n");
+        testing::writePastFirstRun(home_.path());
         home_.write("data/applications/org.example.Sleeper.desktop",
                     "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=" + sleeper_.string() + " %U\n");
         std::filesystem::create_directories(home_ / "config");
@@ -213,21 +214,7 @@ class SessionsEndToEndTest : public ::testing::Test {
     // Runs one step of the app to its end; its exit code, -1 when it didn't end.
     int runStep(const QString& step) {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const auto path = [this](const char* relative) {
-            return QString::fromStdString((home_ / relative).string());
-        };
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/bus"));
+        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         environment.insert(QStringLiteral("HALVENMOOR_TEST_SLEEPER"),
                            QString::fromStdString(sleeper_.string()));
         process.setProcessEnvironment(environment);

@@ -32,6 +32,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "platform/desktop/Keychain.h"
 #include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/OwnProcessView.h"
@@ -228,31 +229,13 @@ class UninstallEndToEndTest : public ::testing::Test {
             fs::create_directories(home_ / folder);
         }
         fs::permissions(home_ / "run", fs::perms::owner_all);
-        // Past the first run, so neither the onboarding nor the tour covers
-        // the settings page the test presses.
-        fs::create_directories(home_ / "config" / "Halvenmoor");
-        std::ofstream(home_ / "config" / "Halvenmoor" / "Halvenmoor.conf")
-            << "[General]\nonboardingComplete=true\ntourSeen=true\n";
+        testing::writePastFirstRun(home_.path());
     }
 
     fs::path tree() const { return home_ / ".local/opt/halvenmoor"; }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const auto path = [this](const char* relative) {
-            return QString::fromStdString((home_ / relative).string());
-        };
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/bus"));
+        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         return environment;
     }
 

@@ -24,6 +24,7 @@
 #include "Halvenmoor/tour/TourSettingsSection.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "platform/desktop/UserDefaults.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/TempFolder.h"
 
@@ -177,21 +178,7 @@ class TourEndToEndTest : public ::testing::Test {
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
     int runApp(const char* run, const char* language) {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const auto path = [this](const char* relative) {
-            return QString::fromStdString((home_ / relative).string());
-        };
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/bus"));
+        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+
+#include <QLatin1String>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace halvenmoor::testing {
+
+// The environment of the app started by a test in a temporary home: its
+// folders there, offscreen, and no session bus or display of the user's.
+// The home holds the folders data/, none/, config/ and run/.
+inline QProcessEnvironment appHomeEnvironment(const std::filesystem::path& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QLatin1String(name));
+    }
+    const auto path = [&home](const char* relative) {
+        return QString::fromStdString((home / relative).string());
+    };
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/nonexistent/bus"));
+    return environment;
+}
+
+// Settings of a user past the first run, so neither the onboarding nor the
+// tour covers the screens a test presses.
+inline void writePastFirstRun(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "config" / "Halvenmoor");
+    std::ofstream(home / "config" / "Halvenmoor" / "Halvenmoor.conf")
+        << "[General]\nonboardingComplete=true\ntourSeen=true\n";
+}
+
+} // namespace halvenmoor::testing
