@@ -1,5 +1,6 @@
 #include "Halvenmoor/ui/SettingsGroup.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
@@ -21,6 +22,24 @@ SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(pa
 
 void SettingsGroup::addRow(QWidget* row) {
     rows_->addRow(row);
+}
+
+void SettingsGroup::addActionRow(const QString& title, const QString& detail, QWidget* action) {
+    auto* row = new QWidget;
+    row->setMinimumHeight(44);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TextLabel(title, systemFont(13), PaletteColor::ink));
+    auto* below = new TextLabel(detail, systemFont(12), PaletteColor::inkMuted);
+    below->setWordWrap(true);
+    texts->addWidget(below);
+    layout->addLayout(texts, 1);
+    layout->addSpacing(12);
+    layout->addWidget(action, 0, Qt::AlignVCenter);
+    addRow(row);
 }
 
 } // namespace halvenmoor

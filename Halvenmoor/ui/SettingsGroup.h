@@ -16,6 +16,9 @@ class SettingsGroup : public QWidget {
     explicit SettingsGroup(const QString& title, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
+    // Adds a row of a title over a wrapping detail, with `action` (a
+    // button) at its trailing end.
+    void addActionRow(const QString& title, const QString& detail, QWidget* action);
     RowGroup* rows() const { return rows_; }
     TextLabel* title() const { return title_; }
 
