@@ -15,41 +15,16 @@
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
 
-QDir screensFolder() {
-    const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
-    QDir folder(configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")
-                                     : QString::fromLocal8Bit(configured));
-    folder.mkpath(QStringLiteral("."));
-    return folder;
-}
-
-struct Look {
-    AppLanguage::Choice language;
-    AppAppearance::Choice appearance;
-    QString name() const {
-        return AppLanguage::rawValue(language) + QLatin1Char('-') + AppAppearance::rawValue(appearance);
-    }
-};
-
-std::vector<Look> allLooks() {
-    std::vector<Look> looks;
-    for (const auto language : AppLanguage::allChoices) {
-        for (const auto appearance : AppAppearance::allChoices) {
-            looks.push_back({language, appearance});
-        }
-    }
-    return looks;
-}
+using test::allLooks;
+using test::Look;
 
 void save(QWidget& widget, const QString& name) {
-    QCoreApplication::processEvents();
-    const QPixmap picture = widget.grab();
-    ASSERT_FALSE(picture.isNull()) << name.toStdString();
-    ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    test::saveScreen(widget, name);
 }
 
 OnboardingStage::Answers sampleAnswers(std::vector<OnboardingPull> pulls) {
