@@ -126,6 +126,9 @@ class Setup {
             if (browser_->address(id).starts_with("http://127.0.0.1:")) {
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
+            // Asking without a pause keeps the browser busy answering, which
+            // slows what is measured.
+            std::this_thread::sleep_for(5ms);
         }
         return std::nullopt;
     }
