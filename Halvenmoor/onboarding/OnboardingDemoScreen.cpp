@@ -157,7 +157,10 @@ class Picture {
     void menuBar() {
         const qreal height = 0.052 * H();
         p_.fillRect(QRectF(0, 0, W(), height), QColor::fromRgbF(0, 0, 0, 0.45));
-        const QColor mark = color(PaletteColor::contrast, 0.16);
+        // The wallpaper is dark in either look: the bar's marks take the dark
+        // look's colours, which the light look's would vanish into.
+        QColor mark = paletteColor(PaletteColor::contrast).dark();
+        mark.setAlphaF(mark.alphaF() * 0.16);
         const qreal middle = height / 2;
         qreal x = 16;
         for (const qreal width : {46.0, 30.0, 38.0}) {
@@ -168,7 +171,7 @@ class Picture {
         capsuleAt({last, middle - 3, 40, 6}, mark);
         const qreal group = last - 14 - (13 + 5 + 6);
         const QRectF logo = placed({group, middle - 6.5, 13, 13});
-        const QColor ink = color(PaletteColor::ink);
+        const QColor ink = paletteColor(PaletteColor::ink).dark();
         p_.drawPixmap(logo.topLeft(), cache().get(keyOf(QStringLiteral("logo"), 13, ink, dpr_),
                                                   [&] { return Logo::pixmap(13, ink, dpr_); }));
         p_.setPen(Qt::NoPen);

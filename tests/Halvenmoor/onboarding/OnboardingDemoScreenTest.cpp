@@ -1,5 +1,6 @@
 #include "Halvenmoor/onboarding/OnboardingDemoScreen.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QImage>
@@ -97,6 +98,41 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
     OnboardingDemoScreen::paint(painter, QSizeF(image.size()), hidden);
     painter.end();
     EXPECT_EQ(qAlpha(image.pixel(100, 60)), 0);
+}
+
+// The desktop is dark in either look, so the menu bar's capsules and logo
+// must stand out from the bar in the light look as in the dark one.
+TEST(OnboardingDemoScreen, TheMenuBarShowsOnTheDarkDesktopInEitherLook) {
+    for (const auto look : {AppAppearance::Choice::dark, AppAppearance::Choice::light}) {
+        test::AppearanceScope scope(look);
+        Content content;
+        content.state.desktop = 1;
+        const QSize size(740, 462);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        OnboardingDemoScreen::paint(painter, QSizeF(size), content);
+        painter.end();
+        const qreal middle = 0.052 * size.height() / 2;
+        const auto brightest = [&](const QRectF& area) {
+            int most = 0;
+            const QRect pixels = area.toAlignedRect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    most = std::max(most, image.pixelColor(x, y).lightness());
+                }
+            }
+            return most;
+        };
+        // The bar between the first capsules, the first capsule, and the
+        // logo before the dot and the last capsule.
+        const int bar = brightest({64, middle - 1, 12, 2});
+        const qreal logo = size.width() - 16 - 40 - 14 - 24;
+        EXPECT_GT(brightest({18, middle - 2, 42, 4}), bar + 8)
+            << "the capsules, look " << static_cast<int>(look);
+        EXPECT_GT(brightest({logo, middle - 6, 13, 12}), bar + 40)
+            << "the logo, look " << static_cast<int>(look);
+    }
 }
 
 } // namespace
