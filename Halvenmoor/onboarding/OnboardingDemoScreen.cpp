@@ -33,6 +33,15 @@ QString onboardingText(const char* key, std::initializer_list<TextArgument> argu
     return localized(QString::fromUtf8(key), arguments, QStringLiteral("Onboarding"));
 }
 
+// The dark look's colour, for what is drawn on the film's fixed dark grounds
+// (the wallpaper and the browser's page) whatever the app's look: the light
+// look's colours would vanish into them.
+QColor onDark(PaletteColor name, qreal opacity = 1) {
+    QColor resolved = paletteColor(name).dark();
+    resolved.setAlphaF(resolved.alphaF() * opacity);
+    return resolved;
+}
+
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -157,7 +166,7 @@ class Picture {
     void menuBar() {
         const qreal height = 0.052 * H();
         p_.fillRect(QRectF(0, 0, W(), height), QColor::fromRgbF(0, 0, 0, 0.45));
-        const QColor mark = color(PaletteColor::contrast, 0.16);
+        const QColor mark = onDark(PaletteColor::contrast, 0.16);
         const qreal middle = height / 2;
         qreal x = 16;
         for (const qreal width : {46.0, 30.0, 38.0}) {
@@ -168,7 +177,7 @@ class Picture {
         capsuleAt({last, middle - 3, 40, 6}, mark);
         const qreal group = last - 14 - (13 + 5 + 6);
         const QRectF logo = placed({group, middle - 6.5, 13, 13});
-        const QColor ink = color(PaletteColor::ink);
+        const QColor ink = onDark(PaletteColor::ink);
         p_.drawPixmap(logo.topLeft(), cache().get(keyOf(QStringLiteral("logo"), 13, ink, dpr_),
                                                   [&] { return Logo::pixmap(13, ink, dpr_); }));
         p_.setPen(Qt::NoPen);
@@ -360,7 +369,7 @@ class Picture {
     }
 
     void magnifier(const QRectF& frame) {
-        const QColor line = color(PaletteColor::contrast, 0.14);
+        const QColor line = onDark(PaletteColor::contrast, 0.14);
         p_.save();
         p_.translate(frame.center());
         if (rightToLeft_) {
@@ -377,8 +386,8 @@ class Picture {
 
     void field(const QRectF& frame) {
         const bool typed = !state().query.empty();
-        p_.fillPath(capsule(frame), color(PaletteColor::contrast, 0.06));
-        p_.setPen(QPen(typed ? color(PaletteColor::accent, 0.7) : color(PaletteColor::contrast, 0.10), 1));
+        p_.fillPath(capsule(frame), onDark(PaletteColor::contrast, 0.06));
+        p_.setPen(QPen(typed ? color(PaletteColor::accent, 0.7) : onDark(PaletteColor::contrast, 0.10), 1));
         p_.setBrush(Qt::NoBrush);
         p_.drawPath(capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
 
@@ -390,7 +399,7 @@ class Picture {
         const bool fromRight = !typed && rightToLeft_;
         const QRectF line = fromRight ? QRectF(inner.right() - width, inner.top(), width, inner.height())
                                       : QRectF(inner.left(), inner.top(), width, inner.height());
-        text(line, words, font, typed ? color(PaletteColor::ink) : color(PaletteColor::inkFaint),
+        text(line, words, font, typed ? onDark(PaletteColor::ink) : onDark(PaletteColor::inkFaint),
              Qt::AlignLeft | Qt::AlignVCenter);
         if (state().caret && state().address.empty()) {
             const qreal caretX = fromRight ? line.left() - 2 - 1.5 : line.right() + 2;

@@ -1,5 +1,6 @@
 #include "Halvenmoor/onboarding/OnboardingDemoScreen.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QImage>
@@ -97,6 +98,49 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
     OnboardingDemoScreen::paint(painter, QSizeF(image.size()), hidden);
     painter.end();
     EXPECT_EQ(qAlpha(image.pixel(100, 60)), 0);
+}
+
+// The desktop and the browser's page are dark in either look, so the menu
+// bar's capsules and logo, and the words typed on the search page, must stand
+// out from them in the light look as in the dark one.
+TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
+    for (const auto look : {AppAppearance::Choice::dark, AppAppearance::Choice::light}) {
+        test::AppearanceScope scope(look);
+        Content content;
+        content.state.desktop = 1;
+        content.state.browser = 1;
+        content.state.query = "moor";
+        const QSize size(740, 462);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        OnboardingDemoScreen::paint(painter, QSizeF(size), content);
+        painter.end();
+        const auto brightest = [&](const QRectF& area) {
+            int most = 0;
+            const QRect pixels = area.toAlignedRect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    most = std::max(most, image.pixelColor(x, y).lightness());
+                }
+            }
+            return most;
+        };
+        // The bar between the first capsules, the first capsule, and the
+        // logo before the dot and the last capsule.
+        const qreal middle = 0.052 * size.height() / 2;
+        const int bar = brightest({64, middle - 1, 12, 2});
+        const qreal logo = size.width() - 16 - 40 - 14 - 24;
+        EXPECT_GT(brightest({18, middle - 2, 42, 4}), bar + 8)
+            << "the capsules, look " << static_cast<int>(look);
+        EXPECT_GT(brightest({logo, middle - 6, 13, 12}), bar + 40)
+            << "the logo, look " << static_cast<int>(look);
+        // The page below the browser's toolbar, where only the typed words
+        // are light.
+        const QRectF page(0.19 * size.width() + 20, 0.13 * size.height() + 60, 0.74 * size.width() - 40,
+                          0.8 * size.height() - 70);
+        EXPECT_GT(brightest(page), 180) << "the typed words, look " << static_cast<int>(look);
+    }
 }
 
 } // namespace
