@@ -31,7 +31,9 @@ void NotchWindow::setView(NotchView* view) {
         view_->setParent(this);
         view_->setGeometry(rect());
         view_->show();
+        connect(view_, &NotchView::extentChanged, this, &NotchWindow::applyMask);
     }
+    applyMask();
 }
 
 void NotchWindow::setIslandSize(QSizeF size) {
@@ -52,7 +54,10 @@ void NotchWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void NotchWindow::applyMask() {
-    const QRect live = liveRect().toAlignedRect();
+    // An X11 mask cuts what is drawn as well as the clicks, so while the
+    // island shrinks it keeps the room the island set off from.
+    const QSizeF shown = view_ ? islandSize_.expandedTo(view_->extent()) : islandSize_;
+    const QRect live = NotchPlacement::liveRect(QSizeF(size()), shown).toAlignedRect();
     // An empty region would lift the mask, so a window whose island has no
     // size keeps one transparent pixel in its corner.
     setMask(live.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(live));

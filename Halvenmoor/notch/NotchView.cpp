@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/notch/IslandContents.h"
+#include "Halvenmoor/notch/IslandMotion.h"
 #include "Halvenmoor/notch/IslandShapes.h"
 #include "Halvenmoor/notch/IslandWidgets.h"
 #include "Halvenmoor/notch/NotchModel.h"
@@ -73,6 +75,61 @@ QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int sides 
     return column;
 }
 
+// A content while it moves: drawn faded, scaled about the island's top
+// centre, shaken aside with the island and cut to the island as drawn, all
+// in the content's own coordinates.
+class MovingContent : public QGraphicsEffect {
+  public:
+    explicit MovingContent(QObject* parent = nullptr) : QGraphicsEffect(parent) {}
+
+    void setState(ContentLook look, QPointF anchor, QRectF clip, qreal shift) {
+        look_ = look;
+        anchor_ = anchor;
+        clip_ = clip;
+        shift_ = shift;
+        update();
+    }
+
+  protected:
+    void draw(QPainter* painter) override {
+        if (look_.opacity <= 0) {
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * look_.opacity);
+        painter->setClipRect(clip_, Qt::IntersectClip);
+        painter->translate(anchor_.x() + shift_, anchor_.y());
+        painter->scale(look_.scale, look_.scale);
+        painter->translate(-anchor_);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+  private:
+    ContentLook look_;
+    QPointF anchor_;
+    QRectF clip_;
+    qreal shift_ = 0;
+};
+
+// Where a moving content is drawn: `look`, with the island drawn at `island`
+// (in the view's coordinates) and shaken by `shift`.
+void placeMoving(QWidget* content, ContentLook look, const QRectF& island, const QRectF& resting,
+                 qreal shift) {
+    auto* effect = dynamic_cast<MovingContent*>(content->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new MovingContent(content);
+        content->setGraphicsEffect(effect);
+    }
+    const QPointF origin = content->pos();
+    // The island's top centre at rest, about which the content scales.
+    const QPointF anchor(resting.center().x() - origin.x(), resting.top() - origin.y());
+    effect->setState(look, anchor, island.translated(-origin), shift);
+}
+
 } // namespace
 
 NotchView::NotchView(NotchGeometry geometry, NotchViewServices services, std::function<void(QSizeF)> onSize,
@@ -83,7 +140,15 @@ NotchView::NotchView(NotchGeometry geometry, NotchViewServices services, std::fu
     setLayoutDirection(Qt::LeftToRight);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Halven Moor"));
+    clock_.start();
+    // About once per display frame, while something moves.
+    frames_.setInterval(16);
+    frames_.setTimerType(Qt::PreciseTimer);
+    connect(&frames_, &QTimer::timeout, this, &NotchView::advance);
+    pulse_ = services_.model->pulse();
     auto again = [this] { refresh(); };
+    connect(services_.model, &NotchModel::pulseChanged, this,
+            [this] { pulseChangedTo(services_.model->pulse()); });
     connect(services_.model, &NotchModel::pulseChanged, this, again);
     connect(services_.model, &NotchModel::hoveringChanged, this, again);
     connect(services_.model, &NotchModel::isStartingChanged, this, again);
@@ -110,6 +175,104 @@ Date NotchView::now() const {
 QRectF NotchView::islandRect() const {
     const QSizeF size = size_.width() < 0 ? QSizeF() : size_;
     return {(width() - size.width()) / 2, 0, size.width(), size.height()};
+}
+
+double NotchView::motionTime() const {
+    return static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+}
+
+double NotchView::frameTime() const {
+    return frames_.isActive() ? frameTime_ : motionTime();
+}
+
+QRectF NotchView::drawnIslandRect() const {
+    const double t = frameTime();
+    const IslandFrame frame = morph_.at(t);
+    return {(width() - frame.width) / 2 + shake_.offsetAt(t), 0, frame.width, frame.height};
+}
+
+void NotchView::pulseChangedTo(const std::optional<NotchPulse>& pulse) {
+    const bool blocked = pulse && pulse->is<NotchPulse::Blocked>() && pulse != pulse_;
+    pulse_ = pulse;
+    if (blocked && animationsEnabled() && isVisible()) {
+        shake_.add(motionTime());
+        animate();
+    }
+}
+
+void NotchView::animate() {
+    if (!animationsEnabled() || !isVisible()) {
+        settle();
+        return;
+    }
+    if (!frames_.isActive()) {
+        frames_.start();
+    }
+    advance();
+}
+
+void NotchView::advance() {
+    // The island and its contents are drawn at this one time until the next
+    // frame, so the contents never lag the outline that cuts them.
+    frameTime_ = motionTime();
+    const double t = frameTime_;
+    const QRectF island = drawnIslandRect();
+    const QRectF resting = islandRect();
+    const qreal shift = shake_.offsetAt(t);
+    for (auto each = leaving_.begin(); each != leaving_.end();) {
+        if (!each->widget || each->fade.settledAt(t)) {
+            if (each->widget) {
+                each->widget->hide();
+                each->widget->deleteLater();
+            }
+            each = leaving_.erase(each);
+            continue;
+        }
+        placeMoving(each->widget, each->fade.lookAt(t), island, resting, shift);
+        ++each;
+    }
+    const bool moving =
+        !morph_.settledAt(t) || !shake_.settledAt(t) || !fade_.settledAt(t) || !leaving_.empty();
+    if (content_) {
+        if (moving) {
+            placeMoving(content_, fade_.lookAt(t), island, resting, shift);
+        } else {
+            content_->setGraphicsEffect(nullptr);
+        }
+    }
+    if (!moving) {
+        frames_.stop();
+        setExtent(size_);
+    }
+    update();
+}
+
+void NotchView::settle() {
+    frames_.stop();
+    const double t = motionTime();
+    morph_.follow(morph_.requested(), t, false);
+    shake_ = IslandShake();
+    fade_ = ContentFade();
+    for (Leaving& each : leaving_) {
+        if (each.widget) {
+            each.widget->hide();
+            each.widget->deleteLater();
+        }
+    }
+    leaving_.clear();
+    if (content_) {
+        content_->setGraphicsEffect(nullptr);
+    }
+    setExtent(size_);
+    update();
+}
+
+void NotchView::setExtent(QSizeF extent) {
+    extent = extent.expandedTo(QSizeF(0, 0));
+    if (extent != extent_) {
+        extent_ = extent;
+        emit extentChanged();
+    }
 }
 
 NotchModeInputs NotchView::inputs() {
@@ -144,17 +307,43 @@ CompactRow NotchView::rowFor(NotchMode::Kind kind) const {
 
 void NotchView::refresh() {
     const NotchModeInputs in = inputs();
+    const NotchMode previous = mode_;
     mode_ = NotchModes::choose(in);
     const QSizeF size = NotchModes::islandSize(mode_, geometry_, AppLanguage::shared().isArabic());
+    const double t = motionTime();
+    // Only a change of mode moves the island, and only once it is on screen.
+    const bool animate = placed_ && mode_ != previous && animationsEnabled() && isVisible();
+    const IslandFrame resting = restingFrame(size.width(), size.height(), mode_.isCompact(),
+                                             mode_.kind == NotchMode::Kind::hidden, geometry_.height);
+    if (!placed_ || resting != morph_.requested()) {
+        const QSizeF from(morph_.at(t).width, morph_.at(t).height);
+        morph_.follow(resting, t, animate);
+        if (animate) {
+            setExtent(extent_.expandedTo(from).expandedTo(size));
+        }
+    }
+    placed_ = true;
     if (mode_.id() != contentID_ || !content_) {
         contentID_ = mode_.id();
         update_ = nullptr;
-        // Later, not now: the old contents may be the target of the event
-        // being delivered (the pointer entering them expands the island).
-        if (content_) {
+        if (content_ && animate) {
+            // It fades out from wherever its own fade had got to, under
+            // the new one and out of the pointer's way.
+            content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            leaving_.push_back({content_, ContentFade(fade_.presenceAt(t), 0, t)});
+        } else if (content_) {
+            // Later, not now: the old contents may be the target of the
+            // event being delivered (the pointer entering them expands the
+            // island).
             content_->hide();
             content_->deleteLater();
         }
+        content_ = build(mode_);
+        fade_ = animate && content_ ? ContentFade(0, 1, t) : ContentFade();
+    } else if (mode_.kind == NotchMode::Kind::pulse && mode_.pulse != previous.pulse) {
+        // A pulse of the same identity: the card changes in place.
+        content_->hide();
+        content_->deleteLater();
         content_ = build(mode_);
     } else if (update_) {
         update_();
@@ -167,9 +356,15 @@ void NotchView::refresh() {
     }
     if (content_) {
         content_->setGeometry(islandRect().toAlignedRect());
+        content_->raise();
         content_->show();
     }
-    update();
+    if (animate || frames_.isActive()) {
+        this->animate();
+    } else {
+        setExtent(size_);
+        update();
+    }
 }
 
 QWidget* NotchView::build(const NotchMode& mode) {
@@ -450,23 +645,27 @@ QWidget* NotchView::idleCard() {
 }
 
 void NotchView::paintEvent(QPaintEvent*) {
-    if (size_.width() <= 0 || size_.height() <= 0) {
+    const double t = frameTime();
+    const IslandFrame frame = morph_.at(t);
+    if (frame.width <= 0 || frame.height <= 0 || frame.opacity <= 0) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool compact = mode_.isCompact();
+    painter.setOpacity(frame.opacity);
     const qreal h = geometry_.height;
-    const QRectF island = islandRect();
-    if (!compact) {
-        // The expanded island's soft shadow.
+    const QRectF island = drawnIslandRect();
+    if (frame.shadow > 0) {
+        // The expanded island's soft shadow, fading with the island's
+        // change to and from its compact form.
+        const int alpha = static_cast<int>(std::lround(10 * frame.shadow / 0.4));
         for (int step = 1; step <= 6; ++step) {
-            QColor shade(0, 0, 0, 10);
-            painter.fillPath(
-                IslandShapes::notch(island.adjusted(-step, 0, step, 6 + step), h * 0.25, 20 + step), shade);
+            painter.fillPath(IslandShapes::notch(island.adjusted(-step, 0, step, 6 + step), h * 0.25,
+                                                 frame.bottomRadius + step),
+                             QColor(0, 0, 0, alpha));
         }
     }
-    painter.fillPath(IslandShapes::notch(island, h * 0.25, compact ? h / 2.5 : 20), Qt::black);
+    painter.fillPath(IslandShapes::notch(island, h * 0.25, frame.bottomRadius), Qt::black);
 }
 
 void NotchView::resizeEvent(QResizeEvent* event) {
@@ -475,6 +674,12 @@ void NotchView::resizeEvent(QResizeEvent* event) {
     if (content_) {
         content_->setGeometry(islandRect().toAlignedRect());
     }
+}
+
+void NotchView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nothing moves unseen: shown again, it is at rest.
+    settle();
 }
 
 void NotchView::enterEvent(QEnterEvent* event) {

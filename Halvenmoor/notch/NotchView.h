@@ -4,10 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "Halvenmoor/notch/IslandContents.h"
+#include "Halvenmoor/notch/IslandMotion.h"
 #include "Halvenmoor/notch/NotchMode.h"
 #include "Halvenmoor/notch/NotchPlacement.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
@@ -45,6 +48,11 @@ struct NotchViewServices {
 // as its mode wants, holding the mode's contents. It picks its mode afresh on
 // every change it follows and reports the island's size, so that the window
 // lets clicks outside it through. Always drawn left to right.
+//
+// A change of mode springs the island to its new size, and a content of a
+// new identity fades in over the one it replaces; a blocked site shakes it.
+// It redraws frame by frame only while something moves and it is on screen;
+// when motion is reduced, or while it is not shown, every change is at once.
 class NotchView : public QWidget {
     Q_OBJECT
 
@@ -53,8 +61,23 @@ class NotchView : public QWidget {
               QWidget* parent = nullptr);
 
     const NotchMode& mode() const { return mode_; }
+    // The size the island comes to rest at, and where it then stands.
     QSizeF islandSize() const { return size_; }
     QRectF islandRect() const;
+    // The island as drawn in the current frame, on its way there and shaken
+    // aside.
+    QRectF drawnIslandRect() const;
+    // What the window must let show: while the island moves, the larger of
+    // where it set off from and where it goes; at rest, the island.
+    QSizeF extent() const { return extent_; }
+    // Whether it redraws frame by frame.
+    bool isAnimating() const { return frames_.isActive(); }
+    // Seconds on the motion's clock, which started with the view.
+    double motionTime() const;
+    const IslandMorph& morph() const { return morph_; }
+    const IslandShake& shake() const { return shake_; }
+    // The contents on their way out, not yet gone.
+    int leavingCount() const { return static_cast<int>(leaving_.size()); }
     // The current mode's contents; null while there are none.
     QWidget* content() const { return content_; }
     const NotchGeometry& geometry() const { return geometry_; }
@@ -64,15 +87,35 @@ class NotchView : public QWidget {
     // Chooses the mode again and updates or replaces the contents.
     void refresh();
 
+  signals:
+    void extentChanged();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    struct Leaving {
+        QPointer<QWidget> widget;
+        ContentFade fade;
+    };
+
     NotchModeInputs inputs();
+    // Redraws frame by frame while something moves, or settles at once.
+    void animate();
+    // One frame: the contents' looks, the island redrawn; stops at rest.
+    void advance();
+    // Everything at rest: the island at its size, contents in, no shake.
+    void settle();
+    void setExtent(QSizeF extent);
+    // The time the current frame shows: fixed from one frame to the next
+    // while something moves.
+    double frameTime() const;
+    void pulseChangedTo(const std::optional<NotchPulse>& pulse);
     QWidget* build(const NotchMode& mode);
     QWidget* compactRow();
     QWidget* pulseCard(const NotchPulse& pulse);
@@ -92,6 +135,17 @@ class NotchView : public QWidget {
     QPointer<QWidget> content_;
     // Updates the live parts of the contents in place (clocks and rings).
     std::function<void()> update_;
+
+    bool placed_ = false;             // the first frame is shown at once
+    std::optional<NotchPulse> pulse_; // as last heard, for the shake
+    QElapsedTimer clock_;
+    QTimer frames_;
+    double frameTime_ = 0;
+    IslandMorph morph_;
+    IslandShake shake_;
+    ContentFade fade_; // of content_
+    std::vector<Leaving> leaving_;
+    QSizeF extent_{0, 0};
 };
 
 } // namespace halvenmoor

@@ -15,6 +15,7 @@
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/platform/desktop/EventLoopWait.h"
 
 namespace halvenmoor {
 namespace {
@@ -154,6 +155,72 @@ TEST_F(NotchIslandTest, AnOfferOpensItsBlockThroughTheApp) {
     buttons.front()->click();
     EXPECT_EQ(island.opened, std::vector<Uuid>{block});
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
+}
+
+TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
+    using namespace std::chrono_literals;
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    Island island;
+    island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+    island.session = running(1500, 300);
+    island.remaining = 1200;
+    island.progress = 0.2;
+    QWidget panel;
+    panel.setFixedSize(640, 320);
+    auto* view = new NotchView(NotchGeometry{160, 32, false}, island.services.view, {}, &panel);
+    view->setGeometry(panel.rect());
+    // Wherever the test's pointer is, it hovers nothing here.
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto atRest = [&] {
+        return !view->isAnimating() && view->drawnIslandRect() == view->islandRect() &&
+               view->leavingCount() == 0 && view->extent() == view->islandSize() &&
+               (!view->content() || !view->content()->graphicsEffect());
+    };
+    // The first frame stands still.
+    EXPECT_TRUE(atRest());
+
+    // Hovered, it springs open: the row fades out under the card coming in,
+    // and the window keeps room for the larger of the two.
+    island.model->setHovering(true);
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::sessionExpanded);
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_EQ(view->leavingCount(), 1);
+    EXPECT_NE(view->content()->graphicsEffect(), nullptr);
+    EXPECT_EQ(view->extent(), QSizeF(480, 32 + 176));
+    ASSERT_TRUE(test::waitUntil(atRest, 5s));
+
+    // A blocked site shakes it once, and the card replaces the session's.
+    island.model->show(NotchPulse{NotchPulse::Blocked{
+        BlockedEvent{BlockedEvent::Kind::host, "example.com", Date::now(), std::nullopt}}});
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_EQ(view->shake().timesAt(view->motionTime() + 1), 1);
+    ASSERT_TRUE(test::waitUntil(atRest, 5s));
+
+    // Put away mid-change, it comes back at rest.
+    island.model->show(NotchPulse{NotchPulse::Blocked{
+        BlockedEvent{BlockedEvent::Kind::host, "example.org", Date::now(), std::nullopt}}});
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_EQ(view->shake().timesAt(view->motionTime() + 1), 2);
+    panel.hide();
+    EXPECT_TRUE(atRest());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(atRest());
+
+    // With motion reduced every change is at once, and no site shakes it.
+    setAnimationsEnabled(false);
+    island.model->show(NotchPulse{NotchPulse::Blocked{
+        BlockedEvent{BlockedEvent::Kind::host, "example.net", Date::now(), std::nullopt}}});
+    EXPECT_TRUE(atRest());
+    island.model->dismissPulse();
+    island.model->setHovering(false);
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::session);
+    EXPECT_TRUE(atRest());
 }
 
 TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
