@@ -129,6 +129,51 @@ async function findWindow(windowId) {
   }
 }
 
+// A tab sent to a new address while the page it was loading is still on its
+// way first shows that page, then goes where it was sent. The app looks
+// again as that page arrives and asks for the same send: sending it anew
+// then would drop the load under way and start it over, so the tab would
+// show the page it should leave for longer still. A tab's last send is kept
+// until that load ends (it arrives or fails) or a newer load in the tab
+// replaces it; one kept longer than this is sent anew all the same, so a
+// load that ends without a word is never waited for.
+const SEND_PATIENCE_MS = 2000;
+
+// Tab id -> { url, at, started } of the last send to that tab.
+const sends = new Map();
+
+function sameAddress(a, b) {
+  try {
+    return new URL(a).href === new URL(b).href;
+  } catch {
+    return a === b;
+  }
+}
+
+function sendUnderWay(tabId, url) {
+  const sent = sends.get(tabId);
+  return Boolean(sent) && sameAddress(sent.url, url) && performance.now() - sent.at < SEND_PATIENCE_MS;
+}
+
+function loadStarted(details) {
+  const sent = sends.get(details.tabId);
+  if (!sent || details.frameId !== 0) {
+    return;
+  }
+  if (sameAddress(sent.url, details.url)) {
+    sent.started = true;
+  } else if (sent.started) {
+    sends.delete(details.tabId); // a newer load took its place
+  }
+}
+
+function loadEnded(details) {
+  const sent = sends.get(details.tabId);
+  if (sent && details.frameId === 0 && sameAddress(sent.url, details.url)) {
+    sends.delete(details.tabId);
+  }
+}
+
 async function setTabURL(request) {
   const window = await findWindow(request.window);
   if (!window) {
@@ -143,7 +188,16 @@ async function setTabURL(request) {
   if (tabAddress(tab) !== request.expected) {
     return { done: false };
   }
-  await api.tabs.update(tab.id, { url: request.url });
+  if (sendUnderWay(tab.id, request.url)) {
+    return { done: true };
+  }
+  sends.set(tab.id, { url: request.url, at: performance.now(), started: false });
+  try {
+    await api.tabs.update(tab.id, { url: request.url });
+  } catch (error) {
+    sends.delete(tab.id);
+    throw error;
+  }
   return { done: true };
 }
 
@@ -263,6 +317,11 @@ for (const event of [
     }
   });
 }
+
+api.webNavigation.onBeforeNavigate.addListener(loadStarted);
+api.webNavigation.onCommitted.addListener(loadEnded);
+api.webNavigation.onErrorOccurred.addListener(loadEnded);
+api.tabs.onRemoved.addListener((tabId) => sends.delete(tabId));
 
 // The host stays up while the app is away, so the port normally lives as
 // long as the browser; the alarm brings it back if the host ends anyway.

@@ -31,7 +31,7 @@ function event() {
 // The browser as the script sees it: windows with tabs, whether it may see
 // private windows, and the port to the bridge.
 function browser({ windows = [], privateWindows = true } = {}) {
-  const state = { windows, privateWindows, getAll: [], updates: [], removed: [] };
+  const state = { windows, privateWindows, getAll: [], updates: [], removed: [], now: 0 };
   const posted = [];
   const port = { postMessage: (message) => posted.push(JSON.parse(JSON.stringify(message))), onMessage: event(), onDisconnect: event() };
   const copy = (value) => JSON.parse(JSON.stringify(value));
@@ -62,8 +62,8 @@ function browser({ windows = [], privateWindows = true } = {}) {
       onRemoved: event(),
       onCreated: event(),
     },
-    tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event() },
-    webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event() },
+    tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event(), onRemoved: event() },
+    webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event(), onErrorOccurred: event() },
     extension: {
       isAllowedIncognitoAccess: async () => {
         if (state.privateWindows instanceof Error) {
@@ -73,7 +73,8 @@ function browser({ windows = [], privateWindows = true } = {}) {
       },
     },
   };
-  vm.runInNewContext(script, { chrome, TextEncoder, console, setTimeout, clearTimeout });
+  const performance = { now: () => state.now };
+  vm.runInNewContext(script, { chrome, TextEncoder, console, setTimeout, clearTimeout, performance });
 
   let nextID = 1;
   return {
@@ -177,6 +178,40 @@ test('sends a tab to a new address only while it still shows what was read', asy
   assert.equal(opened.state.updates.length, 2);
   assert.equal((await opened.ask({ call: 'closeWindow', window: 5 }))[0].done, true);
   assert.deepEqual(opened.state.removed, [5]);
+});
+
+test('sends a tab again only once the load it was sent on is over', async () => {
+  const blocked = 'http://blocked.example/';
+  const page = 'http://127.0.0.1:47821/?site=blocked.example&block=Focus';
+  const opened = browser({ windows: [{ id: 5, incognito: false, tabs: [tab(0, blocked)] }] });
+  const { webNavigation, tabs } = opened.chrome;
+  const top = (url) => ({ frameId: 0, tabId: 100, url });
+  // Each step, then how many times the tab has been sent to the block page
+  // once the app asks again (as it does each time the tab's page changes).
+  const steps = [
+    ['first ask', () => {}, 1],
+    // The page it was loading arrives first: the send is still under way,
+    // and sending again would start it over.
+    ['its load starts', () => webNavigation.onBeforeNavigate.fire(top(page)), 1],
+    ['the blocked page arrives', () => webNavigation.onCommitted.fire(top(blocked)), 1],
+    ['a frame of it loads', () => webNavigation.onBeforeNavigate.fire({ ...top(blocked), frameId: 4 }), 1],
+    ['the load fails', () => webNavigation.onErrorOccurred.fire(top(page)), 2],
+    ['it arrives', () => webNavigation.onCommitted.fire(top(page)), 3],
+    ['a newer load replaces it', () => {
+      webNavigation.onBeforeNavigate.fire(top(page));
+      webNavigation.onBeforeNavigate.fire(top(blocked));
+    }, 4],
+    ['no word for too long', () => { opened.state.now += 2000; }, 5],
+    ['the tab closes', () => tabs.onRemoved.fire(100), 6],
+  ];
+  for (const [what, step, sent] of steps) {
+    step();
+    assert.equal((await opened.ask({ call: 'setTabURL', window: 5, tab: 0, expected: blocked, url: page }))[0].done, true, what);
+    assert.equal(opened.state.updates.length, sent, what);
+  }
+  // Another address is sent at once.
+  await opened.ask({ call: 'setTabURL', window: 5, tab: 0, expected: blocked, url: 'https://safe.example/' });
+  assert.equal(opened.state.updates.length, 7);
 });
 
 test('answers a close once it is under way, and its failure when it fails at once', async () => {
