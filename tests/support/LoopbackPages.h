@@ -83,14 +83,21 @@ class LoopbackPages {
                 std::lock_guard guard(lock_);
                 requested_.push_back(path);
             }
-            const std::string body = "<!doctype html><title>" + path + "</title><p>" + path +
-                                     "</p><script>setInterval(() => fetch(location.pathname + '/alive'), 100)"
-                                     "</script>";
+            // A page names at most the start of a very long path, and so does
+            // its heartbeat: echoing a megabyte address into the page's title,
+            // text and ten requests a second would keep the browser busy with
+            // the test's own page rather than with what the test looks at.
+            const std::string shown = path.substr(0, kShownPath);
+            const std::string body = "<!doctype html><title>" + shown + "</title><p>" + shown +
+                                     "</p><script>setInterval(() => fetch(location.pathname.slice(0, " +
+                                     std::to_string(kShownPath) + ") + '/alive'), 100)</script>";
             (void)sendFully(connection.get(),
                             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         }
     }
+
+    static constexpr std::size_t kShownPath = 2048;
 
     FileDescriptor listener_;
     int port_ = 0;

@@ -409,10 +409,12 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
             });
         },
         30s));
-    // The browser hands such an address to its extension slowly; the bridge
-    // lives through it, and the tab lands like any other.
+    // The browser hands such an address to its extension slowly, and each
+    // look at the tab through the debugging port carries the whole megabyte
+    // (seconds a look on a busy machine); the bridge lives through it, and
+    // the tab lands like any other.
     const std::string tooLong = first->open("http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
-    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 120s));
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 240s));
     const std::string after = first->open("http://blocked.test/after");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(after)); }, 60s));
 
