@@ -50,6 +50,17 @@ std::vector<AppRule> scannedAppRules() {
     return apps;
 }
 
+// One lock question as a callback for a service; once the environment is
+// gone it answers as nothing is locked, like every other call of a service.
+template <class Result, class... Args>
+std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>& locks,
+                                      Result (LockQuestions::*question)(Args...) const) {
+    return [weak = std::weak_ptr<const LockQuestions>(locks), question](Args... args) -> Result {
+        const auto held = weak.lock();
+        return held ? ((*held).*question)(args...) : Result{};
+    };
+}
+
 } // namespace
 
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
@@ -67,6 +78,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     if (!dependencies_.clock) {
         dependencies_.clock = std::make_shared<SystemClock>();
     }
+    locks_ = std::make_shared<LockQuestions>(lockSources());
     // 1. The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
@@ -194,8 +206,8 @@ AppEnvironment::~AppEnvironment() = default;
 void AppEnvironment::makeUninstaller() {
     const QPointer<AppEnvironment> self(this);
     UninstallServices services;
-    services.anyBlockLocked = [self] { return self && self->isAnyBlockLocked(); };
-    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.anyBlockLocked = answer(locks_, &LockQuestions::isAnyBlockLocked);
+    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
                                std::function<void(int)> done) {
         if (self) {
@@ -290,14 +302,10 @@ void AppEnvironment::wire() {
         return std::nullopt;
     };
     // 8-9. The blocks store's lock questions.
-    blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
+    blocks.isLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    blocks.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
     // 10. The settings lock covering blocks protects the enabled schedules.
-    schedules_->store().isLocked = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
+    schedules_->store().isLocked = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
     // 11. The settings lock changed: what is enforced follows.
     settingsLock_->store().onChange = [self] {
         if (self) {
@@ -406,11 +414,11 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     // 1. The history store keeps the finished sessions for good.
     history_->append(state.recentRecords);
     // 2. Notices of the session.
-    notifier_->update(state, websitesExposed());
+    notifier_->update(state, locks_->websitesExposed());
     // 3. The blocker's lock flag.
-    browsers_->locked = isAnySiteBlockLocked();
+    browsers_->locked = locks_->isAnySiteBlockLocked();
     // 4. The guard runs while anything is locked.
-    lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
+    lockGuard_->setLocked(locks_->isAnyBlockLocked() || locks_->isSettingsLockEngaged());
     // 5. The notch's pulses and milestones.
     notch_->ingest(state, history_->records());
     // 6. The timed opens.
@@ -463,10 +471,6 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
     client_->call(
         [request, owner = currentUserID()](Daemon& daemon) { return daemon.startSession(request, owner); },
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
-}
-
-bool AppEnvironment::isBlockEnforced(const Block& block) const {
-    return block.isEnforced(presence());
 }
 
 SessionServices AppEnvironment::sessionServices() {
@@ -581,9 +585,8 @@ void AppEnvironment::openEnding(const Uuid& id) {
 // ---- Places --------------------------------------------------------------------------
 
 bool AppEnvironment::forgetPlace(const Uuid& place) {
-    const Date now = lockTime();
-    const auto plan = withRules<LockRules::ForgetPlace>(
-        [&](const LockRules& rules) { return rules.forgetPlace(place, now); });
+    const Date now = locks_->lockTime();
+    const auto plan = locks_->forgetPlace(place, now);
     if (plan.refused) {
         return false;
     }
@@ -606,92 +609,34 @@ bool AppEnvironment::forgetPlace(const Uuid& place) {
 
 // ---- Lock questions ---------------------------------------------------------------
 
-Date AppEnvironment::lockTime() const {
-    // Within the boot the daemon has anchored, locks count on the boot clock
-    // as sessions do: a change of the wall clock ends no timer and shortens
-    // no wait. Before the daemon's first answer, or without a boot to tell,
-    // the later of the last poll and the clock.
-    const Clock& clock = *dependencies_.clock;
-    const auto& anchor = monitor_->state().bootAnchor;
-    if (anchor && anchor->timeOf(clock)) {
-        return anchoredTime(clock, anchor);
-    }
-    return std::max(monitor_->now(), clock.now());
-}
-
-template <class Answer>
-Answer AppEnvironment::withRules(const std::function<Answer(const LockRules&)>& ask) const {
-    const Calendar calendar = Calendar::current();
-    const LockRules rules({
-        .blocks = storedBlocks(),
-        .settingsLock = settingsLockValue(),
-        .openUntil = settingsOpenUntil(),
-        .presence = presence(),
-        .lockTime = lockTime(),
-        .calendar = calendar,
-        .bootID = bootSessionID(),
-        .browserConnected = browserConnected(),
-    });
-    return ask(rules);
-}
-
-bool AppEnvironment::isBlockLocked(const Block& block) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.isBlockLocked(block); });
-}
-
-bool AppEnvironment::isAnyBlockLocked() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isAnyBlockLocked(); });
-}
-
-bool AppEnvironment::isSettingsLockEngaged() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isSettingsLockEngaged(); });
-}
-
-bool AppEnvironment::isAnySiteBlockLocked() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isAnySiteBlockLocked(); });
-}
-
-bool AppEnvironment::settingsCoverHolds() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.settingsCoverHolds(); });
-}
-
-bool AppEnvironment::refusesSiteLock(const std::optional<Block>& from, const Block& to) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.refusesSiteLock(from, to); });
-}
-
-bool AppEnvironment::settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const {
-    return withRules<bool>(
-        [&](const LockRules& rules) { return rules.settingsLockRefusesSites(lock, coversBlocks); });
-}
-
-bool AppEnvironment::isPlaceLocked(const Uuid& place) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.isPlaceLocked(place); });
-}
-
-bool AppEnvironment::isSomethingLocked() const {
-    return withRules<bool>(
-        [&](const LockRules& rules) { return rules.isSomethingLocked(monitor_->state().activeSession); });
-}
-
-std::optional<Uuid> AppEnvironment::sessionBlockID() const {
-    const auto& session = monitor_->state().activeSession;
-    return session ? std::optional<Uuid>(session->blockID) : std::nullopt;
+LockQuestions::Sources AppEnvironment::lockSources() {
+    return {
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .settingsLock = [this]() -> const SettingsLock& { return settingsLockValue(); },
+        .settingsOpenUntil = [this] { return settingsLock_->openUntil(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .state = [this]() -> const DaemonState& { return monitor_->state(); },
+        .monitorNow = [this] { return monitor_->now(); },
+        .bootID = [] { return bootSessionID(); },
+        .browsers =
+            [this] {
+                return LockQuestions::Browsers{.checked = browsers_->checked(),
+                                               .hasSiteRules = browsers_->hasSiteRules(),
+                                               .anyConnected = browsers_->anyConnected()};
+            },
+        .clock = dependencies_.clock,
+    };
 }
 
 BlocksServices AppEnvironment::blocksServices() {
-    const QPointer<AppEnvironment> self(this);
     BlocksServices services;
     services.store = blocks_.get();
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.sessionBlock = [self] { return self ? self->sessionBlockID() : std::nullopt; };
-    services.isEnforced = [self](const Block& block) { return self && block.isEnforced(self->presence()); };
-    services.websitesExposed = [self] { return self && self->websitesExposed(); };
-    services.settingsCoverEngaged = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    services.sessionBlock = answer(locks_, &LockQuestions::sessionBlockID);
+    services.isEnforced = answer(locks_, &LockQuestions::isBlockEnforced);
+    services.websitesExposed = answer(locks_, &LockQuestions::websitesExposed);
+    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
     return services;
 }
 
@@ -710,20 +655,18 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
         }
     };
     services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
     services.settingsLock = [self]() -> std::optional<SettingsLock> {
         if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
             return std::nullopt;
         }
         return self->settingsLockValue();
     };
-    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.bootSessionID = [] { return bootSessionID(); };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.runningBlockID = [self] { return self ? self->sessionBlockID() : std::nullopt; };
+    services.isSettingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
+    services.now = answer(locks_, &LockQuestions::lockTime);
+    services.runningBlockID = answer(locks_, &LockQuestions::sessionBlockID);
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
     services.unlockSettings = [self](const QString& blockName, QWidget* over) {
         if (self) {
@@ -749,14 +692,7 @@ ControlServices AppEnvironment::controlServices() {
     services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
         return self && self->blocks_->save(block, allowLocked, allowSiteLock);
     };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.websitesExposed = [self] { return self && self->websitesExposed(); };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.bootID = [] { return bootSessionID(); };
+    services.locks = locks_.get();
     services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
     services.refreshState = [self](QObject* context, std::function<void()> done) {
         if (!self) {
@@ -800,11 +736,9 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     SettingsLockServices services;
     services.store = settingsLock_.get();
     services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
-    services.bootSessionID = [] { return bootSessionID(); };
-    services.refusesSites = [self](const BlockLock& lock, bool coversBlocks) {
-        return self && self->settingsLockRefusesSites(lock, coversBlocks);
-    };
-    services.engaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
+    services.refusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
+    services.engaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.chooseLock = [self](QWidget* over) {
         if (self) {
             self->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
@@ -831,16 +765,12 @@ LockSheetServices AppEnvironment::lockSheetServices() {
     services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
         return self && self->blocks_->save(block, allowLocked, allowSiteLock);
     };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.settingsLockRefusesSites = [self](const BlockLock& lock, bool coversBlocks) {
-        return self && self->settingsLockRefusesSites(lock, coversBlocks);
-    };
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    services.settingsLockRefusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.bootSessionID = [] { return bootSessionID(); };
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
     services.placesAuthorizedAlways = [self] {
         return self && self->places_->authorization() == LocationSource::authorized;
     };
@@ -855,7 +785,7 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         }
         return names;
     };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.now = answer(locks_, &LockQuestions::lockTime);
     services.browsersClosedByLock = [self] {
         QStringList names;
         if (!self || !self->browsers_) {
@@ -897,7 +827,7 @@ OpenControlServices AppEnvironment::openControlServices() {
     services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
         return self ? self->openState(block, now) : std::nullopt;
     };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.now = answer(locks_, &LockQuestions::lockTime);
     services.open = [self](const Uuid& id) { return self && self->openBlock(id); };
     services.close = [self](const Uuid& id) {
         if (self) {
@@ -925,14 +855,7 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
 PlaceLockServices AppEnvironment::placeLockServices() {
     const QPointer<AppEnvironment> self(this);
     PlaceLockServices services;
-    services.isLocked = [self](const Uuid& place) {
-        if (!self) {
-            return false;
-        }
-        const SettingsLock& settings = self->settingsLockValue();
-        return (LockRules::usesPlace(settings.lock, place) && self->isSettingsLockEngaged()) ||
-               self->isPlaceLocked(place);
-    };
+    services.isLocked = answer(locks_, &LockQuestions::isPlaceHeld);
     services.forgetPlace = [self](const Uuid& place) {
         if (self) {
             self->forgetPlace(place);
@@ -950,10 +873,8 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
         return self && self->blocks_->save(block, allowLocked, allowSiteLock);
     };
-    services.settingsCoverEngaged = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+    services.now = answer(locks_, &LockQuestions::lockTime);
     services.backOff = backOff_.get();
     services.clock = dependencies_.clock;
     services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
@@ -992,7 +913,7 @@ void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::option
     auto onUnlock = [self] {
         if (self) {
             // On the lock time's line, which the open window is judged by.
-            self->settingsLock_->setOpenUntil(self->lockTime() + SettingsLock::openTime);
+            self->settingsLock_->setOpenUntil(self->locks_->lockTime() + SettingsLock::openTime);
         }
     };
     auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,
@@ -1039,10 +960,6 @@ const SettingsLock& AppEnvironment::settingsLockValue() const {
     return settingsLock_->value();
 }
 
-std::optional<Date> AppEnvironment::settingsOpenUntil() const {
-    return settingsLock_->openUntil();
-}
-
 const PlacePresence& AppEnvironment::presence() const {
     return places_->presence();
 }
@@ -1058,15 +975,6 @@ OpenDecisions AppEnvironment::openDecisions() const {
 
 std::filesystem::path AppEnvironment::dataFolder() const {
     return dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder;
-}
-
-bool AppEnvironment::browserConnected() const {
-    return browsers_->anyConnected();
-}
-
-bool AppEnvironment::websitesExposed() const {
-    // A finding made before the first check of the browsers is never a warning.
-    return browsers_->checked() && browsers_->hasSiteRules() && !browsers_->anyConnected();
 }
 
 } // namespace halvenmoor

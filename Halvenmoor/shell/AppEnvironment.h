@@ -44,7 +44,7 @@
 #include "Halvenmoor/shell/Notifier.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/model/LockRules.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/OpenUsage.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "HalvenmoorCore/model/Schedule.h"
@@ -179,28 +179,8 @@ class AppEnvironment : public QObject {
     const PresetDomains& presetDomains() const { return dependencies_.blocks.domains; }
 
     // ---- Lock questions -------------------------------------------------------
-    // The time every lock is judged by: the clock on the boot's time line
-    // once the daemon has anchored it, so that no change of the wall clock
-    // loosens a lock; until then the later of the monitor's last poll and
-    // the clock.
-    Date lockTime() const;
-    bool isBlockLocked(const Block& block) const;
-    bool isAnyBlockLocked() const;
-    bool isSettingsLockEngaged() const;
-    bool isAnySiteBlockLocked() const;
-    bool settingsCoverHolds() const;
-    bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
-    bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
-    bool isPlaceLocked(const Uuid& place) const;
-    // The block of the running session, if one runs.
-    std::optional<Uuid> sessionBlockID() const;
-    // A running firm or locked session, or a locked block.
-    bool isSomethingLocked() const;
-    // The block is on and its place rule, if any, holds here now.
-    bool isBlockEnforced(const Block& block) const;
-    // Websites go unblocked: the blocker has checked the browsers, has site
-    // rules, and no browser is connected.
-    bool websitesExposed() const;
+    // Where every lock question of the app is answered.
+    const LockQuestions& locks() const { return *locks_; }
 
     // What starting and ending sessions from the app's windows needs.
     SessionServices sessionServices();
@@ -244,19 +224,16 @@ class AppEnvironment : public QObject {
     void makeUninstaller();
     void wire();
     void start();
-    template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;
+    LockQuestions::Sources lockSources();
 
     // What the stores hold; those of later parts are empty until they join.
     const std::vector<Block>& storedBlocks() const;
     const std::vector<Schedule>& storedSchedules() const;
     const SettingsLock& settingsLockValue() const;
-    std::optional<Date> settingsOpenUntil() const;
     const PlacePresence& presence() const;
     const std::map<Uuid, OpenUsage>& openUsage() const;
     OpenDecisions openDecisions() const;
     std::filesystem::path dataFolder() const;
-    // A browser of the blocker's installed list is connected.
-    bool browserConnected() const;
     NotchController::Services notchServices();
 
     Dependencies dependencies_;
@@ -278,6 +255,7 @@ class AppEnvironment : public QObject {
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
+    std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
     Date offeredUpTo_;
     std::unique_ptr<LockGuard> lockGuard_;
