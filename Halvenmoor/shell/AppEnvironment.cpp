@@ -174,13 +174,32 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         services.refresh = [this] { monitor_->refreshState(); };
         notch_ = std::make_unique<NotchModel>(std::move(services));
     }
-    // 13. The timed opens.
+    // 13. The timed opens; app events up to now are never offered an open.
     passes_ = std::make_unique<ObservableOpenPasses>(
         dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
                                            .calendar = {},
                                            .pause = {}});
-    // 14. App events up to now are never offered an open.
-    offeredUpTo_ = dependencies_.clock->now();
+    opens_ = std::make_unique<TimedOpens>(TimedOpens::Services{
+        .passes = passes_.get(),
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .sessionRuns = [this] { return monitor_->state().activeSession.has_value(); },
+        .clock = dependencies_.clock,
+        .offer = [this](OpenOffer offer) { notch_->show(NotchPulse{NotchPulse::Offer{std::move(offer)}}); },
+        .announceEnding =
+            [this](const QString& title, const QString& detail) {
+                notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("hourglass"), title, detail}});
+                notifier_->post(title, detail, QStringLiteral("open-ending"));
+            },
+    });
+    // 14. Forgetting a place, out of every lock first.
+    placeForgetter_ = std::make_unique<PlaceForgetter>(PlaceForgetter::Services{
+        .locks = locks_.get(),
+        .places = places_.get(),
+        .saveBlock = [this](const Block& block) { return blocks_->save(block, false, false); },
+        .setSettingsLock = [this](const BlockLock& lock) { settingsLock_->setLock(lock); },
+        .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
+    });
     // 15. The lock guard, with no callbacks yet.
     // Its switches are read from the app's user defaults, where the settings set them.
     LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
@@ -274,32 +293,18 @@ void AppEnvironment::wire() {
     };
     passes_->store().onEnding = [self](const Uuid& block) {
         if (self) {
-            self->openEnding(block);
+            self->opens_->passEnding(block);
         }
     };
     // 6. A page blocked by a named block: the notch offers to open it.
     browsers_->onBlockedBy = [self](const std::string& blockName) {
-        if (!self) {
-            return;
-        }
-        if (auto offer = self->openOffer(blockName, std::nullopt)) {
-            self->notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
+        if (self) {
+            self->opens_->pageBlocked(blockName);
         }
     };
     // 7. The block page's count of opens left: none during a session.
     browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
-        if (!self || self->monitor_->state().activeSession) {
-            return std::nullopt;
-        }
-        const OpenDecisions decisions = self->openDecisions();
-        for (const Block& block : self->storedBlocks()) {
-            if (block.isEnabled && block.name == blockName && block.openLimit &&
-                decisions.placeApplies(block)) {
-                const auto left = self->passes_->store().remaining(block, self->clock().now());
-                return left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt;
-            }
-        }
-        return std::nullopt;
+        return self ? self->opens_->opensLeft(blockName) : std::nullopt;
     };
     // 8-9. The blocks store's lock questions.
     blocks.isLocked = answer(locks_, &LockQuestions::isBlockLocked);
@@ -422,9 +427,9 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     // 5. The notch's pulses and milestones.
     notch_->ingest(state, history_->records());
     // 6. The timed opens.
-    passes_->store().tick(dependencies_.clock->now());
+    opens_->tick();
     // 7. An open offer for a newly closed app.
-    offerOpen(state);
+    opens_->offerForClosedApp(state);
     // 8. The schedules, once the daemon answers.
     if (!pushedSchedules_ && monitor_->reachable()) {
         pushedSchedules_ = true;
@@ -432,20 +437,9 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     }
 }
 
-void AppEnvironment::offerOpen(const DaemonState& state) {
-    const auto event = newestAppEvent(state, offeredUpTo_);
-    if (!event) {
-        return;
-    }
-    offeredUpTo_ = event->at;
-    if (auto offer = openOffer(std::nullopt, event->identifier)) {
-        notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
-    }
-}
-
 void AppEnvironment::applyEnforcement() {
-    const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
-                                            dependencies_.clock->now());
+    const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(),
+                                            passes_->store().usage(), dependencies_.clock->now());
     places_->setNeeded(plan.locationNeeded);
     browsers_->setBlocks(plan.kept);
     browsers_->applyPolicy();
@@ -457,11 +451,7 @@ void AppEnvironment::pushSchedules() {
 }
 
 void AppEnvironment::blocksChanged() {
-    std::set<Uuid> ids;
-    for (const Block& block : storedBlocks()) {
-        ids.insert(block.id);
-    }
-    passes_->store().prune(ids);
+    opens_->keepOnly(storedBlocks());
     pushSchedules();
     applyEnforcement();
 }
@@ -519,14 +509,14 @@ NotchController::Services AppEnvironment::notchServices() {
     view.settings = notchSettings_.get();
     view.closing = [this] { return browsers_->closing(); };
     view.connecting = [this] { return browsers_->connecting(); };
-    view.pass = [this](Date now) { return openPasses(now); };
+    view.pass = [this](Date now) { return opens_->firstPass(now); };
     view.session = [this] { return monitor_->state().activeSession; };
     view.progress = [this] { return monitor_->progress(); };
     view.remaining = [this] { return monitor_->remaining(); };
     view.blocked = [this] { return monitor_->state().recentBlocked; };
     view.monitorNow = [this] { return monitor_->now(); };
     // The offer's button takes the same path as the blocks screen's Open.
-    view.openBlock = [this](const Uuid& block) { openBlock(block); };
+    view.openBlock = [this](const Uuid& block) { opens_->open(block); };
     view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
     view.showApp = [this] { showMainWindow(); };
     view.follow = [this](QObject* context, std::function<void()> changed) {
@@ -535,76 +525,8 @@ NotchController::Services AppEnvironment::notchServices() {
         QObject::connect(passes_.get(), &ObservableOpenPasses::usageChanged, context, changed);
         QObject::connect(blocks_.get(), &ObservableBlocksStore::blocksChanged, context, changed);
     };
-    services.hasSomethingToShow = [this] {
-        return !openUsage().empty() && openPasses(dependencies_.clock->now()).has_value();
-    };
+    services.hasSomethingToShow = [this] { return opens_->passRuns(); };
     return services;
-}
-
-// ---- Timed opens -------------------------------------------------------------------
-
-std::optional<OpenState> AppEnvironment::openState(const Block& block, Date now) const {
-    return openDecisions().state(block, now);
-}
-
-std::optional<OpenOffer> AppEnvironment::openOffer(const std::optional<std::string>& blockName,
-                                                   const std::optional<std::string>& bundleID) const {
-    return openDecisions().offer(blockName, bundleID, dependencies_.clock->now());
-}
-
-bool AppEnvironment::openBlock(const Uuid& id) {
-    const auto block = blocks_->block(id);
-    if (!block) {
-        return false;
-    }
-    const Date now = dependencies_.clock->now();
-    const auto state = openState(*block, now);
-    if (!state || state->get<OpenState::Available>() == nullptr) {
-        return false;
-    }
-    return passes_->store().grant(*block, now);
-}
-
-std::optional<OpenPass> AppEnvironment::openPasses(Date now) const {
-    return openDecisions().firstPass(now);
-}
-
-void AppEnvironment::openEnding(const Uuid& id) {
-    const auto block = blocks_->block(id);
-    if (!block || !block->isEnabled || !openDecisions().placeApplies(*block)) {
-        return;
-    }
-    const QString title =
-        localized(QStringLiteral("%@ closes in 1 minute"), {QString::fromStdString(block->name)});
-    const QString detail =
-        localized(QStringLiteral("Save what you are doing. Its apps and tabs will close."));
-    notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("hourglass"), title, detail}});
-    notifier_->post(title, detail, QStringLiteral("open-ending"));
-}
-
-// ---- Places --------------------------------------------------------------------------
-
-bool AppEnvironment::forgetPlace(const Uuid& place) {
-    const Date now = locks_->lockTime();
-    const auto plan = locks_->forgetPlace(place, now);
-    if (plan.refused) {
-        return false;
-    }
-    for (const Block& block : plan.changedBlocks) {
-        // A block that kept the place in its lock keeps the place too: a
-        // lock never names a place that is gone.
-        if (!blocks_->save(block, false, false)) {
-            return false;
-        }
-    }
-    if (plan.settingsLock) {
-        settingsLock_->setLock(*plan.settingsLock);
-        if (plan.keepSettingsOpen) {
-            settingsLock_->setOpenUntil(now + SettingsLock::openTime);
-        }
-    }
-    places_->remove(place);
-    return true;
 }
 
 // ---- Lock questions ---------------------------------------------------------------
@@ -825,13 +747,13 @@ OpenControlServices AppEnvironment::openControlServices() {
     const QPointer<AppEnvironment> self(this);
     OpenControlServices services;
     services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
-        return self ? self->openState(block, now) : std::nullopt;
+        return self ? self->opens_->state(block, now) : std::nullopt;
     };
     services.now = answer(locks_, &LockQuestions::lockTime);
-    services.open = [self](const Uuid& id) { return self && self->openBlock(id); };
+    services.open = [self](const Uuid& id) { return self && self->opens_->open(id); };
     services.close = [self](const Uuid& id) {
         if (self) {
-            self->passes_->close(id);
+            self->opens_->close(id);
         }
     };
     return services;
@@ -858,7 +780,7 @@ PlaceLockServices AppEnvironment::placeLockServices() {
     services.isLocked = answer(locks_, &LockQuestions::isPlaceHeld);
     services.forgetPlace = [self](const Uuid& place) {
         if (self) {
-            self->forgetPlace(place);
+            self->placeForgetter_->forget(place);
         }
     };
     return services;
@@ -962,15 +884,6 @@ const SettingsLock& AppEnvironment::settingsLockValue() const {
 
 const PlacePresence& AppEnvironment::presence() const {
     return places_->presence();
-}
-
-const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
-    return passes_->store().usage();
-}
-
-OpenDecisions AppEnvironment::openDecisions() const {
-    return OpenDecisions(storedBlocks(), presence(), monitor_->state().activeSession.has_value(),
-                         passes_->store());
 }
 
 std::filesystem::path AppEnvironment::dataFolder() const {

@@ -31,6 +31,8 @@
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/opens/ObservableOpenPasses.h"
 #include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/opens/TimedOpens.h"
+#include "Halvenmoor/places/PlaceForgetter.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/schedules/ObservableSchedulesStore.h"
@@ -45,14 +47,12 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
-#include "HalvenmoorCore/model/OpenUsage.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
 
@@ -126,11 +126,12 @@ class AppEnvironment : public QObject {
     PlacesStore& places() { return *places_; }
     ObservableSchedulesStore& schedules() { return *schedules_; }
     ObservableOpenPasses& passes() { return *passes_; }
+    TimedOpens& opens() { return *opens_; }
+    const PlaceForgetter& placeForgetter() const { return *placeForgetter_; }
     NotchSettings& notchSettings() { return *notchSettings_; }
     NotchModel& notch() { return *notch_; }
     // The island's controller; none until the container has started.
     NotchController* notchController() const { return notchController_.get(); }
-    Date offeredUpTo() const { return offeredUpTo_; }
     bool pushedSchedules() const { return pushedSchedules_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
     std::function<void()> openWindowAction;
@@ -148,28 +149,11 @@ class AppEnvironment : public QObject {
     void pushSchedules();
     // The blocks changed (every save of the blocks store).
     void blocksChanged();
-    void offerOpen(const DaemonState& state);
     // The one way the app starts a session, owned by this process's real
     // user. `done` gets the session or the daemon's refusal unchanged, on the
     // main thread, unless `context` is gone by then.
     void startSession(const StartSessionRequest& request, QObject* context,
                       std::function<void(const DaemonReply<Session>&)> done);
-
-    // ---- Timed opens -------------------------------------------------------
-    std::optional<OpenState> openState(const Block& block, Date now) const;
-    std::optional<OpenOffer> openOffer(const std::optional<std::string>& blockName,
-                                       const std::optional<std::string>& bundleID) const;
-    // Starts a pass when the block's open state is available.
-    bool openBlock(const Uuid& block);
-    // The running pass that ends first.
-    std::optional<OpenPass> openPasses(Date now) const;
-    // A pass has a minute left: a notification, when its block still applies.
-    void openEnding(const Uuid& block);
-
-    // Forgets a saved place and takes it out of every lock that names it;
-    // false, changing nothing, while a lock in force holds the place, and
-    // false, keeping the place, when a block that named it could not be saved.
-    bool forgetPlace(const Uuid& place);
 
     // The wall clock every part of the app reads.
     const Clock& clock() const { return *dependencies_.clock; }
@@ -231,8 +215,6 @@ class AppEnvironment : public QObject {
     const std::vector<Schedule>& storedSchedules() const;
     const SettingsLock& settingsLockValue() const;
     const PlacePresence& presence() const;
-    const std::map<Uuid, OpenUsage>& openUsage() const;
-    OpenDecisions openDecisions() const;
     std::filesystem::path dataFolder() const;
     NotchController::Services notchServices();
 
@@ -248,6 +230,8 @@ class AppEnvironment : public QObject {
     std::unique_ptr<NotchSettings> notchSettings_;
     std::unique_ptr<NotchModel> notch_;
     std::unique_ptr<ObservableOpenPasses> passes_;
+    std::unique_ptr<TimedOpens> opens_;
+    std::unique_ptr<PlaceForgetter> placeForgetter_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::unique_ptr<Uninstaller> uninstaller_;
@@ -257,7 +241,6 @@ class AppEnvironment : public QObject {
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
     std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
-    Date offeredUpTo_;
     std::unique_ptr<LockGuard> lockGuard_;
     bool pushedSchedules_ = false;
     std::unique_ptr<DaemonFeed> feed_;

@@ -424,7 +424,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
         input.session = monitor.state().activeSession;
         input.monitorNow = monitor.now();
         input.clockNow = environment.clock().now();
-        if (const auto pass = environment.openPasses(std::max(input.monitorNow, input.clockNow))) {
+        if (const auto pass = environment.opens().firstPass(std::max(input.monitorNow, input.clockNow))) {
             input.pass = TimedOpenPass{QString::fromStdString(pass->name), pass->until};
         }
         extra_->setLabelInput(input);

@@ -213,7 +213,7 @@ TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
     auto env = make();
-    EXPECT_EQ(env->offeredUpTo(), clock_->now());
+    EXPECT_EQ(env->opens().offeredUpTo(), clock_->now());
     EXPECT_FALSE(env->pushedSchedules());
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
     EXPECT_TRUE(env->pushedSchedules());
@@ -637,24 +637,24 @@ TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {
 
 TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     auto env = make();
-    const Date started = env->offeredUpTo();
+    const Date started = env->opens().offeredUpTo();
     DaemonState state;
     state.recentBlocked = {
         BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started);
 
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started);
 
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started + 7);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started + 7);
 }
 
 // Without a boot to count on, the lock time never steps back behind the
@@ -883,15 +883,15 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
     ASSERT_TRUE(env->blocks().save(games, false, false));
     const auto sweep = [&] { return sweptApps(env->client(), *apps); };
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
-    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{2, 2, 5}}));
-    const auto offer = env->openOffer(std::nullopt, "org.example.Game");
+    EXPECT_EQ(env->opens().state(games, clock_->now()), (OpenState{OpenState::Available{2, 2, 5}}));
+    const auto offer = env->opens().offer(std::nullopt, "org.example.Game");
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->what, "Game");
 
-    ASSERT_TRUE(env->openBlock(games.id));
-    EXPECT_FALSE(env->openBlock(games.id)) << "one pass at a time";
+    ASSERT_TRUE(env->opens().open(games.id));
+    EXPECT_FALSE(env->opens().open(games.id)) << "one pass at a time";
     EXPECT_TRUE(sweep().empty()) << "the open block's app runs";
-    const auto pass = env->openPasses(clock_->now());
+    const auto pass = env->opens().firstPass(clock_->now());
     ASSERT_TRUE(pass);
     EXPECT_EQ(pass->until, clock_->now() + 300);
 
@@ -910,12 +910,12 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
 
     clock_->advance(30);
     env->handleDaemonState(env->monitor().state());
-    EXPECT_FALSE(env->openPasses(clock_->now()));
+    EXPECT_FALSE(env->opens().firstPass(clock_->now()));
     // The block page counts what is left by the block's name.
     EXPECT_EQ(env->browsers()->opensLeft(games.name), 1);
     EXPECT_EQ(env->browsers()->opensLeft("No such block"), std::nullopt);
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
-    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
+    EXPECT_EQ(env->opens().state(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
 }
 
 // Saved schedules reach the daemon; under the settings lock covering blocks
@@ -953,12 +953,12 @@ TEST_F(AppEnvironmentTest, AForgottenPlaceLeavesEveryLockOrStaysWhenABlockCantBe
 
     // The store refuses every save.
     env->blocks().store().isLocked = [](const Block&) { return true; };
-    EXPECT_FALSE(env->forgetPlace(*home));
+    EXPECT_FALSE(env->placeForgetter().forget(*home));
     ASSERT_EQ(env->places().places().size(), 2u);
     EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
 
     env->blocks().store().isLocked = [](const Block&) { return false; };
-    EXPECT_TRUE(env->forgetPlace(*home));
+    EXPECT_TRUE(env->placeForgetter().forget(*home));
     EXPECT_EQ(env->places().places().size(), 1u);
     EXPECT_EQ(env->blocks().block(block.id)->lock, BlockLock::location(PlaceMode::only, {*work}));
 }
