@@ -155,8 +155,8 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         NotchModel::Services services;
         services.settings = notchSettings_.get();
         services.clock = dependencies_.clock;
-        services.blocks = [this] { return storedBlocks(); };
-        services.block = [this](const Uuid& id) { return blocks_->block(id); };
+        services.blocks = blocksCall();
+        services.block = storedBlockCall();
         services.startSession = [this](const StartSessionRequest& request, QObject* context,
                                        std::function<void(std::optional<QString>)> done) {
             startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
@@ -465,7 +465,7 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
 
 SessionServices AppEnvironment::sessionServices() {
     SessionServices services;
-    services.block = [this](const Uuid& id) { return blocks_->block(id); };
+    services.block = storedBlockCall();
     services.startSession = [this](const StartSessionRequest& request, QObject* context,
                                    std::function<void(std::exception_ptr)> done) {
         startSession(request, context,
@@ -488,17 +488,7 @@ SessionServices AppEnvironment::sessionServices() {
             [typed](Daemon& daemon) { return daemon.submitEndChallenge(typed); }, context,
             [done = std::move(done)](const DaemonReply<bool>& reply) { done(reply.ok() && reply.value()); });
     };
-    services.refresh = [this](QObject* context, std::function<void()> done) {
-        // Reads run in order on the daemon's queue: the next refresh to end
-        // is the one asked for here or a later one.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context,
-                                       [connection, done = std::move(done)] {
-                                           QObject::disconnect(*connection);
-                                           done();
-                                       });
-        monitor_->refreshState();
-    };
+    services.refresh = refreshCall();
     return services;
 }
 
@@ -527,6 +517,49 @@ NotchController::Services AppEnvironment::notchServices() {
     };
     services.hasSomethingToShow = [this] { return opens_->passRuns(); };
     return services;
+}
+
+// ---- Calls the service bundles share ---------------------------------------------
+
+std::function<std::vector<Block>()> AppEnvironment::blocksCall() {
+    return [self = QPointer<AppEnvironment>(this)] {
+        return self ? self->storedBlocks() : std::vector<Block>{};
+    };
+}
+
+std::function<std::optional<Block>(const Uuid&)> AppEnvironment::storedBlockCall() {
+    return [self = QPointer<AppEnvironment>(this)](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
+    };
+}
+
+std::function<bool(const Block&, bool, bool)> AppEnvironment::saveBlockCall() {
+    return [self = QPointer<AppEnvironment>(this)](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
+}
+
+std::function<bool()> AppEnvironment::locationAllowedCall() {
+    return [self = QPointer<AppEnvironment>(this)] {
+        return self && self->places_->authorization() == LocationSource::authorized;
+    };
+}
+
+std::function<void(QObject*, std::function<void()>)> AppEnvironment::refreshCall() {
+    return [self = QPointer<AppEnvironment>(this)](QObject* context, std::function<void()> done) {
+        if (!self) {
+            return;
+        }
+        // Reads run in order on the daemon's queue: the next refresh to end
+        // is the one asked for here or a later one.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
+                                       [connection, done = std::move(done)] {
+                                           QObject::disconnect(*connection);
+                                           done();
+                                       });
+        self->monitor_->refreshState();
+    };
 }
 
 // ---- Lock questions ---------------------------------------------------------------
@@ -565,18 +598,14 @@ BlocksServices AppEnvironment::blocksServices() {
 BlockEditorServices AppEnvironment::blockEditorServices() {
     const QPointer<AppEnvironment> self(this);
     BlockEditorServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
     services.remove = [self](const Uuid& id) {
         if (self) {
             self->blocks_->remove(id);
         }
     };
-    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
+    services.blocks = blocksCall();
     services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
     services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
     services.settingsLock = [self]() -> std::optional<SettingsLock> {
@@ -607,27 +636,12 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
 ControlServices AppEnvironment::controlServices() {
     const QPointer<AppEnvironment> self(this);
     ControlServices services;
-    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
-    services.block = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
+    services.blocks = blocksCall();
+    services.block = storedBlockCall();
+    services.save = saveBlockCall();
     services.locks = locks_.get();
     services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
-    services.refreshState = [self](QObject* context, std::function<void()> done) {
-        if (!self) {
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
-                              [connection, done = std::move(done)] {
-                                  QObject::disconnect(*connection);
-                                  done();
-                              });
-        self->monitor_->refreshState();
-    };
+    services.refreshState = refreshCall();
     services.startSession = [self](const StartSessionRequest& request, QObject* context,
                                    ControlServices::SessionStarted done) {
         if (!self) {
@@ -645,9 +659,7 @@ ControlServices AppEnvironment::controlServices() {
     services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
     services.places = [self] { return self ? self->places_->places() : std::vector<Place>{}; };
     services.placesReadable = [self] { return self && !self->places_->unreadable(); };
-    services.locationAllowed = [self] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
+    services.locationAllowed = locationAllowedCall();
     services.scanApps = scannedAppRules;
     services.clock = dependencies_.clock;
     return services;
@@ -681,21 +693,15 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
 LockSheetServices AppEnvironment::lockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     LockSheetServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
     services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
     services.settingsLockRefusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
     services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
     services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.placesAuthorizedAlways = [self] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
+    services.placesAuthorizedAlways = locationAllowedCall();
     services.placeNames = [self](const std::set<Uuid>& ids) {
         std::vector<std::string> names;
         if (self) {
@@ -763,7 +769,7 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
     const QPointer<AppEnvironment> self(this);
     SchedulesServices services;
     services.store = schedules_.get();
-    services.blocks = [self] { return self ? self->storedBlocks() : std::vector<Block>{}; };
+    services.blocks = blocksCall();
     services.guardAvailable = [self] { return self && self->monitor_->state().guardAvailable; };
     services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
                                                                      std::function<void()> closed) {
@@ -789,12 +795,8 @@ PlaceLockServices AppEnvironment::placeLockServices() {
 UnlockSheetServices AppEnvironment::unlockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     UnlockSheetServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
     services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
     services.now = answer(locks_, &LockQuestions::lockTime);
     services.backOff = backOff_.get();

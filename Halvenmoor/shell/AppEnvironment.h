@@ -209,6 +209,15 @@ class AppEnvironment : public QObject {
     void wire();
     void start();
     LockQuestions::Sources lockSources();
+    // The calls several service bundles make, each made here once; after the
+    // environment is gone they do nothing and answer empty.
+    std::function<std::vector<Block>()> blocksCall();
+    std::function<std::optional<Block>(const Uuid&)> storedBlockCall();
+    std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> saveBlockCall();
+    std::function<bool()> locationAllowedCall();
+    // A fresh read of the daemon's state; `done` runs once the monitor has
+    // it, unless `context` is gone.
+    std::function<void(QObject* context, std::function<void()> done)> refreshCall();
 
     // What the stores hold; those of later parts are empty until they join.
     const std::vector<Block>& storedBlocks() const;
