@@ -61,6 +61,18 @@ std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>
     };
 }
 
+// One of the environment's handlers as a callback: it runs while the
+// environment lives and ignores what the callback is passed.
+template <class... Args>
+std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self,
+                                         void (AppEnvironment::*handler)()) {
+    return [self, handler](Args...) {
+        if (self) {
+            ((*self).*handler)();
+        }
+    };
+}
+
 } // namespace
 
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
@@ -79,11 +91,24 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         dependencies_.clock = std::make_shared<SystemClock>();
     }
     locks_ = std::make_shared<LockQuestions>(lockSources());
-    // 1. The host of the session daemon.
+    // The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker, with its block page (not listening yet) and
+    makeBrowserBlocker();
+    makeStores();
+    makeSystemParts();
+    makeNotch();
+    makeDecisions();
+    makeEnforcement();
+    // Asking for notification permission once onboarding is complete has no
+    // counterpart on the desktop: notifications need no permission there.
+    wire();
+    start();
+}
+
+void AppEnvironment::makeBrowserBlocker() {
+    // The browser blocker, with its block page (not listening yet) and
     // its video-channel look-up.
     blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
     BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
@@ -95,11 +120,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         return page ? page->port() : std::nullopt;
     };
     browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
-    // 3. The blocks store.
+}
+
+void AppEnvironment::makeStores() {
     blocks_ = std::make_unique<ObservableBlocksStore>(dataFolder(), defaults_, dependencies_.blocks);
-    // 4. The history store.
     history_ = std::make_unique<ObservableHistoryStore>(dataFolder(), HistoryStore::Services{});
-    // 5. The places store.
+    // The places store.
     {
         PlacesStore::Services places;
         places.secrets = dependencies_.secrets;
@@ -124,20 +150,25 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
-    // 6. The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(
-        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
-    // 7. Notifications.
-    notifications_ =
-        dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
-    notifier_ = std::make_unique<Notifier>(*notifications_);
-    // 8. The schedules store, loading schedules.json.
     schedules_ = std::make_unique<ObservableSchedulesStore>(dataFolder());
-    // 9. The settings lock store.
     settingsLock_ = std::make_unique<ObservableSettingsLockStore>(dataFolder());
     // The password back-off of the unlock sheets, in the user defaults.
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
-    // 10. The updater, from what the running copy says of itself.
+    passes_ = std::make_unique<ObservableOpenPasses>(
+        dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
+                                           .calendar = {},
+                                           .pause = {}});
+}
+
+void AppEnvironment::makeSystemParts() {
+    // The login agent.
+    background_ = std::make_unique<BackgroundKeeper>(
+        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
+    // Notifications.
+    notifications_ =
+        dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
+    notifier_ = std::make_unique<Notifier>(*notifications_);
+    // The updater, from what the running copy says of itself.
     {
         const auto root = InstallTree::rootOf(executablePath());
         const AppInfo info = AppInfo::read(root);
@@ -147,38 +178,38 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
                                                                .root = root,
                                                                .loopbackAllowed = loopbackSwitchOn()});
     }
-    // 11. The uninstaller.
+    // The uninstaller.
     makeUninstaller();
-    // 12. The notch model, with its switches in the user defaults.
+}
+
+void AppEnvironment::makeNotch() {
+    // The notch model, with its switches in the user defaults.
     notchSettings_ = std::make_unique<NotchSettings>(defaults_);
-    {
-        NotchModel::Services services;
-        services.settings = notchSettings_.get();
-        services.clock = dependencies_.clock;
-        services.blocks = blocksCall();
-        services.block = storedBlockCall();
-        services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                       std::function<void(std::optional<QString>)> done) {
-            startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-                if (reply.ok()) {
-                    done(std::nullopt);
-                } else {
-                    done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
-                }
-            });
-        };
-        services.requestEnd = [this](QObject* context, std::function<void()> done) {
-            client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                          [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
-        };
-        services.refresh = [this] { monitor_->refreshState(); };
-        notch_ = std::make_unique<NotchModel>(std::move(services));
-    }
-    // 13. The timed opens; app events up to now are never offered an open.
-    passes_ = std::make_unique<ObservableOpenPasses>(
-        dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
-                                           .calendar = {},
-                                           .pause = {}});
+    NotchModel::Services services;
+    services.settings = notchSettings_.get();
+    services.clock = dependencies_.clock;
+    services.blocks = blocksCall();
+    services.block = storedBlockCall();
+    services.startSession = [this](const StartSessionRequest& request, QObject* context,
+                                   std::function<void(std::optional<QString>)> done) {
+        startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
+            if (reply.ok()) {
+                done(std::nullopt);
+            } else {
+                done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
+            }
+        });
+    };
+    services.requestEnd = [this](QObject* context, std::function<void()> done) {
+        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
+                      [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
+    };
+    services.refresh = [this] { monitor_->refreshState(); };
+    notch_ = std::make_unique<NotchModel>(std::move(services));
+}
+
+void AppEnvironment::makeDecisions() {
+    // The timed opens; app events up to now are never offered an open.
     opens_ = std::make_unique<TimedOpens>(TimedOpens::Services{
         .passes = passes_.get(),
         .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
@@ -192,7 +223,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
                 notifier_->post(title, detail, QStringLiteral("open-ending"));
             },
     });
-    // 14. Forgetting a place, out of every lock first.
+    // Forgetting a place, out of every lock first.
     placeForgetter_ = std::make_unique<PlaceForgetter>(PlaceForgetter::Services{
         .locks = locks_.get(),
         .places = places_.get(),
@@ -200,24 +231,22 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         .setSettingsLock = [this](const BlockLock& lock) { settingsLock_->setLock(lock); },
         .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
     });
-    // 15. The lock guard, with no callbacks yet.
+}
+
+void AppEnvironment::makeEnforcement() {
+    // The lock guard, with no callbacks yet.
     // Its switches are read from the app's user defaults, where the settings set them.
     LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
     if (guard.defaults == nullptr) {
         guard.defaults = &defaults_;
     }
     lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
-    // 16. No schedules pushed yet; no control server; no open-window action.
+    // No schedules pushed yet; no control server; no open-window action.
     pushedSchedules_ = false;
     feed_ = std::make_unique<DaemonFeed>(*client_);
-    // 17. The session monitor.
+    // The session monitor.
     monitor_ =
         std::make_unique<SessionMonitor>(*client_, nullptr, dependencies_.clock, dependencies_.monitorPause);
-
-    // Asking for notification permission once onboarding is complete has no
-    // counterpart on the desktop: notifications need no permission there.
-    wire();
-    start();
 }
 
 AppEnvironment::~AppEnvironment() = default;
@@ -264,69 +293,67 @@ void AppEnvironment::makeUninstaller() {
 }
 
 void AppEnvironment::wire() {
+    wireEnforcement();
+    wireTimedOpens();
+    wireStoreLocks();
+    wireGuard();
+    wireNotices();
+}
+
+void AppEnvironment::wireEnforcement() {
     const QPointer<AppEnvironment> self(this);
-    // 1. Every poll of the daemon state.
+    // Every poll of the daemon state.
     monitor_->onStateUpdated = [self](const DaemonState& state) {
         if (self) {
             self->handleDaemonState(state);
         }
     };
-    // 2. The schedules changed: the daemon gets them.
-    schedules_->store().onChange = [self](const std::vector<Schedule>&) {
-        if (self) {
-            self->pushSchedules();
-        }
-    };
-    // 3. The blocks changed.
-    BlocksStore& blocks = blocks_->store();
-    blocks.onChange = [self](const std::vector<Block>&) {
-        if (self) {
-            self->blocksChanged();
-        }
-    };
-    // 4-5. The timed opens: a pass that starts or ends changes what is
-    // enforced; a pass with a minute left is announced.
-    passes_->store().onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
+    // The schedules and blocks go to the daemon when they change; what is
+    // enforced follows the blocks, the timed opens (a pass starts or ends),
+    // the settings lock and the places (or where the machine is).
+    schedules_->store().onChange =
+        handlerCall<const std::vector<Schedule>&>(self, &AppEnvironment::pushSchedules);
+    blocks_->store().onChange = handlerCall<const std::vector<Block>&>(self, &AppEnvironment::blocksChanged);
+    passes_->store().onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
+    settingsLock_->store().onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
+    places_->onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
+}
+
+void AppEnvironment::wireTimedOpens() {
+    const QPointer<AppEnvironment> self(this);
+    // A pass with a minute left is announced.
     passes_->store().onEnding = [self](const Uuid& block) {
         if (self) {
             self->opens_->passEnding(block);
         }
     };
-    // 6. A page blocked by a named block: the notch offers to open it.
+    // A page blocked by a named block: the notch offers to open it.
     browsers_->onBlockedBy = [self](const std::string& blockName) {
         if (self) {
             self->opens_->pageBlocked(blockName);
         }
     };
-    // 7. The block page's count of opens left: none during a session.
+    // The block page's count of opens left: none during a session.
     browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
         return self ? self->opens_->opensLeft(blockName) : std::nullopt;
     };
-    // 8-9. The blocks store's lock questions.
-    blocks.isLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    blocks.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    // 10. The settings lock covering blocks protects the enabled schedules.
+}
+
+void AppEnvironment::wireStoreLocks() {
+    // A locked block is neither changed nor deleted, and no save locks
+    // websites in without a browser to enforce them.
+    blocks_->store().isLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    blocks_->store().refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    // The settings lock covering blocks protects the enabled schedules.
     schedules_->store().isLocked = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
-    // 11. The settings lock changed: what is enforced follows.
-    settingsLock_->store().onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
-    // 12. The places changed, or where the machine is: enforcement follows.
-    places_->onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
-    // 13. Panels are left alone while a browser is being connected.
+}
+
+void AppEnvironment::wireGuard() {
+    const QPointer<AppEnvironment> self(this);
+    // Panels are left alone while a browser is being connected.
     lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
-    // 14. The Login Items panel is left alone while the login agent waits
-    // for the user's approval.
+    // The Login Items panel is left alone while the login agent waits for
+    // the user's approval.
     lockGuard_->awaitsApproval = [self] {
         if (!self) {
             return false;
@@ -334,20 +361,20 @@ void AppEnvironment::wire() {
         self->background_->refreshStatus();
         return self->background_->status() == BackgroundKeeper::Status::requiresApproval;
     };
-    // The daemon's saves failing: the session goes on in memory, but the user
-    // must know it won't survive a restart until a save succeeds again.
-    connect(client_.get(), &DaemonClient::saveFailureChanged, this, [self] {
-        if (self) {
-            self->saveFailureNotice();
-        }
-    });
-    // 15. What the guard closed.
     lockGuard_->onClosed = [self](LockGuard::Closed what) {
         if (self) {
             self->guardNotice(what);
         }
     };
-    // 16. Each browser newly counted down for closing.
+}
+
+void AppEnvironment::wireNotices() {
+    const QPointer<AppEnvironment> self(this);
+    // The daemon's saves failing: the session goes on in memory, but the user
+    // must know it won't survive a restart until a save succeeds again.
+    connect(client_.get(), &DaemonClient::saveFailureChanged, this,
+            handlerCall(self, &AppEnvironment::saveFailureNotice));
+    // Each browser newly counted down for closing.
     browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
         if (self) {
             self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,

@@ -205,8 +205,21 @@ class AppEnvironment : public QObject {
     void saveFailureNotice();
 
   private:
+    // The services, built in this order.
+    void makeBrowserBlocker();
+    void makeStores();
+    void makeSystemParts();
     void makeUninstaller();
+    void makeNotch();
+    void makeDecisions();
+    void makeEnforcement();
+    // The callbacks between the services, by what they serve.
     void wire();
+    void wireEnforcement();
+    void wireTimedOpens();
+    void wireStoreLocks();
+    void wireGuard();
+    void wireNotices();
     void start();
     LockQuestions::Sources lockSources();
     // The calls several service bundles make, each made here once; after the
