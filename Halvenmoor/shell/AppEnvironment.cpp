@@ -234,15 +234,13 @@ void AppEnvironment::makeDecisions() {
 }
 
 void AppEnvironment::makeEnforcement() {
-    // The lock guard, with no callbacks yet.
-    // Its switches are read from the app's user defaults, where the settings set them.
+    // The lock guard; its switches are read from the app's user defaults,
+    // where the settings set them.
     LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
     if (guard.defaults == nullptr) {
         guard.defaults = &defaults_;
     }
     lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
-    // No schedules pushed yet; no control server; no open-window action.
-    pushedSchedules_ = false;
     feed_ = std::make_unique<DaemonFeed>(*client_);
     // The session monitor.
     monitor_ =

@@ -63,14 +63,10 @@ class ShowWindowSignal;
 
 // The spine of the app: one object, made once when the app's windows first
 // need it, that builds every service in a fixed order, connects their
-// callbacks to its handlers, starts the timed loops and answers the app's
-// lock questions. It lives until the process ends. Main thread only.
-//
-// Services of later parts of the app (the blocks, history, places,
-// schedules, settings lock, timed opens, notch, updater, uninstaller and
-// control server) join it as they are built: the store readers in the
-// private section and the numbered steps in AppEnvironment.cpp are where
-// each one plugs in.
+// callbacks and starts the timed loops. What the app decides lives in the
+// objects it builds (the lock questions, the timed opens, forgetting a
+// place); the spine hands them out through narrow services. It lives until
+// the process ends. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -232,7 +228,7 @@ class AppEnvironment : public QObject {
     // it, unless `context` is gone.
     std::function<void(QObject* context, std::function<void()> done)> refreshCall();
 
-    // What the stores hold; those of later parts are empty until they join.
+    // What the stores hold.
     const std::vector<Block>& storedBlocks() const;
     const std::vector<Schedule>& storedSchedules() const;
     const SettingsLock& settingsLockValue() const;
