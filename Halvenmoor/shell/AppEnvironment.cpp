@@ -1,6 +1,7 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QPointer>
@@ -17,8 +18,6 @@
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "Halvenmoor/text/Localized.h"
-#include "HalvenmoorCore/model/EnforcementPlan.h"
-#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "daemon/Daemon.h"
@@ -63,12 +62,11 @@ std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>
 
 // One of the environment's handlers as a callback: it runs while the
 // environment lives and ignores what the callback is passed.
-template <class... Args>
-std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self,
-                                         void (AppEnvironment::*handler)()) {
+template <class... Args, class Handler>
+std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self, Handler handler) {
     return [self, handler](Args...) {
         if (self) {
-            ((*self).*handler)();
+            std::invoke(handler, *self);
         }
     };
 }
@@ -241,7 +239,25 @@ void AppEnvironment::makeEnforcement() {
         guard.defaults = &defaults_;
     }
     lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
-    feed_ = std::make_unique<DaemonFeed>(*client_);
+    enforcement_ = std::make_unique<EnforcementPass>(EnforcementPass::Services{
+        .client = client_.get(),
+        .locks = locks_.get(),
+        .clock = dependencies_.clock,
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .schedules = [this]() -> const std::vector<Schedule>& { return storedSchedules(); },
+        .settingsLock = [this]() -> const SettingsLock& { return settingsLockValue(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .openUsage = [this]() -> const std::map<Uuid, OpenUsage>& { return passes_->store().usage(); },
+        .daemonReachable = [this] { return monitor_->reachable(); },
+        .setLocationNeeded = [this](bool needed) { places_->setNeeded(needed); },
+        .setBrowserBlocks =
+            [this](std::vector<Block> kept) {
+                browsers_->setBlocks(std::move(kept));
+                browsers_->applyPolicy();
+            },
+        .setSitesLocked = [this](bool locked) { browsers_->locked = locked; },
+        .setGuardLocked = [this](bool locked) { lockGuard_->setLocked(locked); },
+    });
     // The session monitor.
     monitor_ =
         std::make_unique<SessionMonitor>(*client_, nullptr, dependencies_.clock, dependencies_.monitorPause);
@@ -309,12 +325,13 @@ void AppEnvironment::wireEnforcement() {
     // The schedules and blocks go to the daemon when they change; what is
     // enforced follows the blocks, the timed opens (a pass starts or ends),
     // the settings lock and the places (or where the machine is).
-    schedules_->store().onChange =
-        handlerCall<const std::vector<Schedule>&>(self, &AppEnvironment::pushSchedules);
+    const auto apply = [](AppEnvironment& environment) { environment.enforcement_->apply(); };
+    schedules_->store().onChange = handlerCall<const std::vector<Schedule>&>(
+        self, [](AppEnvironment& environment) { environment.enforcement_->pushSchedules(); });
     blocks_->store().onChange = handlerCall<const std::vector<Block>&>(self, &AppEnvironment::blocksChanged);
-    passes_->store().onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
-    settingsLock_->store().onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
-    places_->onChange = handlerCall(self, &AppEnvironment::applyEnforcement);
+    passes_->store().onChange = handlerCall(self, apply);
+    settingsLock_->store().onChange = handlerCall(self, apply);
+    places_->onChange = handlerCall(self, apply);
 }
 
 void AppEnvironment::wireTimedOpens() {
@@ -388,7 +405,7 @@ void AppEnvironment::start() {
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.
-    applyEnforcement();
+    enforcement_->apply();
     // 4. Polling the daemon state.
     monitor_->start();
     // 5. The login agent of an installed app, once.
@@ -445,40 +462,21 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     history_->append(state.recentRecords);
     // 2. Notices of the session.
     notifier_->update(state, locks_->websitesExposed());
-    // 3. The blocker's lock flag.
-    browsers_->locked = locks_->isAnySiteBlockLocked();
-    // 4. The guard runs while anything is locked.
-    lockGuard_->setLocked(locks_->isAnyBlockLocked() || locks_->isSettingsLockEngaged());
-    // 5. The notch's pulses and milestones.
+    // 3. The lock flags of the blocker and the guard, and the schedules
+    // once the daemon answers.
+    enforcement_->polled();
+    // 4. The notch's pulses and milestones.
     notch_->ingest(state, history_->records());
-    // 6. The timed opens.
+    // 5. The timed opens.
     opens_->tick();
-    // 7. An open offer for a newly closed app.
+    // 6. An open offer for a newly closed app.
     opens_->offerForClosedApp(state);
-    // 8. The schedules, once the daemon answers.
-    if (!pushedSchedules_ && monitor_->reachable()) {
-        pushedSchedules_ = true;
-        pushSchedules();
-    }
-}
-
-void AppEnvironment::applyEnforcement() {
-    const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(),
-                                            passes_->store().usage(), dependencies_.clock->now());
-    places_->setNeeded(plan.locationNeeded);
-    browsers_->setBlocks(plan.kept);
-    browsers_->applyPolicy();
-    feed_->setStandingApps(plan.standingApps);
-}
-
-void AppEnvironment::pushSchedules() {
-    feed_->setSchedules(ScheduleSet{storedSchedules(), storedBlocks()});
 }
 
 void AppEnvironment::blocksChanged() {
     opens_->keepOnly(storedBlocks());
-    pushSchedules();
-    applyEnforcement();
+    enforcement_->pushSchedules();
+    enforcement_->apply();
 }
 
 void AppEnvironment::startSession(const StartSessionRequest& request, QObject* context,

@@ -19,6 +19,7 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/control/ControlServer.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
+#include "Halvenmoor/enforcement/EnforcementPass.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/locks/LockSheetModel.h"
@@ -42,7 +43,6 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/settings/Uninstaller.h"
 #include "Halvenmoor/settings/Updater.h"
-#include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
@@ -64,9 +64,9 @@ class ShowWindowSignal;
 // The spine of the app: one object, made once when the app's windows first
 // need it, that builds every service in a fixed order, connects their
 // callbacks and starts the timed loops. What the app decides lives in the
-// objects it builds (the lock questions, the timed opens, forgetting a
-// place); the spine hands them out through narrow services. It lives until
-// the process ends. Main thread only.
+// objects it builds (the lock questions, the timed opens, the enforcement
+// pass, forgetting a place); the spine hands them out through narrow
+// services. It lives until the process ends. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -128,7 +128,7 @@ class AppEnvironment : public QObject {
     NotchModel& notch() { return *notch_; }
     // The island's controller; none until the container has started.
     NotchController* notchController() const { return notchController_.get(); }
-    bool pushedSchedules() const { return pushedSchedules_; }
+    EnforcementPass& enforcement() { return *enforcement_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
     std::function<void()> openWindowAction;
 
@@ -136,15 +136,9 @@ class AppEnvironment : public QObject {
     // Brings a main window to the front (each show-window notification).
     void showMainWindow();
 
-    // ---- Daemon state and the enforcement pass ------------------------------
+    // ---- Daemon state -------------------------------------------------------
     // Every poll of the session monitor, changed or not.
     void handleDaemonState(const DaemonState& state);
-    // What is enforced outside sessions, worked out again and handed on.
-    void applyEnforcement();
-    // The schedules and blocks, handed to the daemon.
-    void pushSchedules();
-    // The blocks changed (every save of the blocks store).
-    void blocksChanged();
     // The one way the app starts a session, owned by this process's real
     // user. `done` gets the session or the daemon's refusal unchanged, on the
     // main thread, unless `context` is gone by then.
@@ -201,6 +195,8 @@ class AppEnvironment : public QObject {
     void saveFailureNotice();
 
   private:
+    // The blocks changed (every save of the blocks store).
+    void blocksChanged();
     // The services, built in this order.
     void makeBrowserBlocker();
     void makeStores();
@@ -260,8 +256,7 @@ class AppEnvironment : public QObject {
     std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
     std::unique_ptr<LockGuard> lockGuard_;
-    bool pushedSchedules_ = false;
-    std::unique_ptr<DaemonFeed> feed_;
+    std::unique_ptr<EnforcementPass> enforcement_;
     std::unique_ptr<ShowWindowSignal> showWindow_;
     std::unique_ptr<ControlServer> control_;
     std::unique_ptr<NotchController> notchController_;

@@ -17,13 +17,13 @@
 #include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/enforcement/DaemonFeed.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -214,9 +214,9 @@ TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
     auto env = make();
     EXPECT_EQ(env->opens().offeredUpTo(), clock_->now());
-    EXPECT_FALSE(env->pushedSchedules());
+    EXPECT_FALSE(env->enforcement().pushedSchedules());
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
-    EXPECT_TRUE(env->pushedSchedules());
+    EXPECT_TRUE(env->enforcement().pushedSchedules());
     EXPECT_TRUE(env->client().isStarted());
     // The browser blocker is the daemon's web enforcer.
     EXPECT_TRUE(waitUntil([&] { return test::stateOf(env->client()).filterAvailable; }));
