@@ -12,8 +12,8 @@ namespace halvenmoor {
 
 class ObservableBlocksStore;
 
-// What the blocks screen needs of the rest of the app. Sheets that don't
-// exist yet may be left unset; the screen then does nothing for them.
+// What the blocks screen needs of the rest of the app. A sheet left unset
+// is not opened.
 struct BlocksServices {
     ObservableBlocksStore* store = nullptr;
     std::function<bool(const Block&)> isBlockLocked{};

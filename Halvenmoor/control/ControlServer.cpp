@@ -167,7 +167,7 @@ Block ControlServer::findBlock(const std::string& ref) const {
     return *matches.front();
 }
 
-void ControlServer::apply(const std::optional<Block>& before, const Block& after, Date now) {
+void ControlServer::apply(const std::optional<Block>& before, const Block& after) {
     std::optional<Block> stored;
     if (before) {
         stored = services_.block(before->id);
@@ -175,20 +175,28 @@ void ControlServer::apply(const std::optional<Block>& before, const Block& after
             throw ControlRefusal("That block just changed. Try again.");
         }
     }
-    const bool oldIsLocked = stored && services_.isBlockLocked(*stored);
-    if (auto refusal = rules_.check(stored, after, oldIsLocked, now, services_.bootID())) {
+    // Every lock question of the save at one moment, asked once: the store
+    // is then told they are answered, so it doesn't ask them again.
+    const auto refusal = services_.locks->ask([&](const LockRules& locks) -> std::optional<ControlRefusal> {
+        const bool oldIsLocked = stored && locks.isBlockLocked(*stored);
+        if (auto refusal = rules_.check(stored, after, oldIsLocked, locks.lockTime(), locks.bootID())) {
+            return refusal;
+        }
+        if (locks.refusesSiteLock(stored, after)) {
+            return ControlRefusal::noBrowser();
+        }
+        return std::nullopt;
+    });
+    if (refusal) {
         throw *refusal;
     }
-    if (services_.refusesSiteLock(stored, after)) {
-        throw ControlRefusal::noBrowser();
-    }
-    if (!services_.save(after, oldIsLocked, false)) {
+    if (!services_.save(after, true, true)) {
         throw ControlRefusal("Couldn't save that. Nothing was changed.");
     }
 }
 
 BlockLock ControlServer::blockLock(const ControlLock& lock) const {
-    return lock.blockLock(services_.bootID(), services_.places(), services_.placesReadable(),
+    return lock.blockLock(services_.locks->bootID(), services_.places(), services_.placesReadable(),
                           services_.locationAllowed());
 }
 
@@ -229,7 +237,7 @@ std::string ControlServer::rejectedLines(const ControlMerge& merge) {
 
 ControlServer::Reply ControlServer::statusText(const std::string& sentence, const Block& block) const {
     const JSONObject summary = ControlReport::removing(
-        ControlReport::summary(block, services_.isBlockLocked(block), services_.places()),
+        ControlReport::summary(block, services_.locks->isBlockLocked(block), services_.places()),
         {"site_count", "app_count"});
     return Reply{true, sentence + "\n" + ControlReport::text(JSONValue(summary))};
 }
@@ -242,9 +250,9 @@ ControlServer::Reply ControlServer::getStatus() const {
     JSONValue::Array off;
     for (const Block& block : services_.blocks()) {
         if (block.isEnabled) {
-            on.emplace_back(
-                ControlReport::removing(ControlReport::summary(block, services_.isBlockLocked(block), places),
-                                        {"site_count", "app_count"}));
+            on.emplace_back(ControlReport::removing(
+                ControlReport::summary(block, services_.locks->isBlockLocked(block), places),
+                {"site_count", "app_count"}));
         } else {
             off.emplace_back(block.name);
         }
@@ -254,10 +262,11 @@ ControlServer::Reply ControlServer::getStatus() const {
         {"running", true},
         {"blocks_on", std::move(on)},
         {"blocks_off", std::move(off)},
-        {"session", state.activeSession ? ControlReport::session(*state.activeSession, services_.now())
-                                        : JSONValue(nullptr)},
-        {"settings_locked", services_.isSettingsLockEngaged()},
-        {"websites_blocked", !services_.websitesExposed()},
+        {"session", state.activeSession
+                        ? ControlReport::session(*state.activeSession, services_.locks->lockTime())
+                        : JSONValue(nullptr)},
+        {"settings_locked", services_.locks->isSettingsLockEngaged()},
+        {"websites_blocked", !services_.locks->websitesExposed()},
         {"places", ControlReport::places(places)},
         {"location_allowed", services_.locationAllowed()},
     };
@@ -270,7 +279,8 @@ ControlServer::Reply ControlServer::listBlocks() const {
     JSONValue::Array blocks;
     for (const Block& block : services_.blocks()) {
         const bool inSession = state.activeSession && state.activeSession->blockID == block.id;
-        blocks.push_back(ControlReport::block(block, services_.isBlockLocked(block), inSession, places));
+        blocks.push_back(
+            ControlReport::block(block, services_.locks->isBlockLocked(block), inSession, places));
     }
     return Reply{true, ControlReport::text(JSONValue(std::move(blocks)))};
 }
@@ -283,8 +293,9 @@ ControlServer::Reply ControlServer::listSessions() const {
         recent.push_back(ControlReport::record(*record));
     }
     JSONObject sessions{
-        {"running", state.activeSession ? ControlReport::session(*state.activeSession, services_.now())
-                                        : JSONValue(nullptr)},
+        {"running", state.activeSession
+                        ? ControlReport::session(*state.activeSession, services_.locks->lockTime())
+                        : JSONValue(nullptr)},
         {"recent", std::move(recent)},
         {"tiers", JSONValue::Array{"gentle", "firm"}},
     };
@@ -317,7 +328,7 @@ ControlServer::Reply ControlServer::turnOnBlock(const ControlRequest::TurnOnBloc
     }
     Block on = found;
     on.isEnabled = true;
-    apply(found, on, services_.now());
+    apply(found, on);
     return statusText("Switched " + quoted(found.name) + " on.", on);
 }
 
@@ -331,7 +342,7 @@ ControlServer::Reply ControlServer::setLock(const ControlRequest::SetLock& reque
     if (locked == found) {
         return statusText(quoted(found.name) + " already has that lock.", found);
     }
-    apply(found, locked, services_.now());
+    apply(found, locked);
     return statusText(locked.isEnabled ? "Locked " + quoted(found.name) + "."
                                        : "Set the lock on " + quoted(found.name) +
                                              ". It starts when the block is switched on.",
@@ -350,7 +361,7 @@ ControlMerge ControlServer::mergeAdditions(const ControlAdditions& add, Block bl
 ControlServer::Reply ControlServer::changesReply(const std::string& sentence, const ControlMerge& merge,
                                                  bool fullBlock) const {
     const Block stored = services_.block(merge.block.id).value_or(merge.block);
-    const bool locked = services_.isBlockLocked(stored);
+    const bool locked = services_.locks->isBlockLocked(stored);
     JSONObject report = ControlReport::changes(merge);
     report.set("block", fullBlock ? ControlReport::block(stored, locked, false, services_.places())
                                   : JSONValue(ControlReport::summary(stored, locked, services_.places())));
@@ -366,7 +377,7 @@ ControlServer::Reply ControlServer::addToBlock(const ControlRequest::AddToBlock&
         }
         return changesReply("All of that is already in " + quoted(found.name) + ".", merge, false);
     }
-    apply(found, merge.block, services_.now());
+    apply(found, merge.block);
     std::string sentence = "Added " + std::to_string(merge.added.size()) + " to " + quoted(found.name);
     sentence +=
         merge.rejected.empty() ? "." : "; " + std::to_string(merge.rejected.size()) + " couldn't be added.";
@@ -393,7 +404,7 @@ ControlServer::Reply ControlServer::createBlock(const ControlRequest::CreateBloc
     if (request.lock) {
         merge.block.lock = blockLock(*request.lock);
     }
-    apply(std::nullopt, merge.block, services_.now());
+    apply(std::nullopt, merge.block);
     const std::string sentence = "Made " + quoted(request.name) +
                                  (request.on ? ", switched on" : ", switched off") +
                                  (merge.block.lock.kind() == BlockLock::Kind::none ? "." : ", locked.");
@@ -412,7 +423,7 @@ void ControlServer::startSession(const ControlRequest::StartSession& request, Do
     }
     const std::string zone = ControlTime::currentTimeZone();
     if (auto hit = ControlRules::scheduleInTheWay(services_.schedules(), block, request.tier, request.minutes,
-                                                  services_.now(), Calendar::current())) {
+                                                  services_.locks->lockTime(), Calendar::current())) {
         const auto owner = services_.block(hit->schedule.blockID);
         throw ControlRefusal::scheduleDue(owner ? owner->name : "another block",
                                           ControlReport::time(hit->at, zone));

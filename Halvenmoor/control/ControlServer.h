@@ -49,8 +49,9 @@ class ControlServer : public QObject {
     // name ignoring case; throws when none or several match.
     Block findBlock(const std::string& ref) const;
     // The only way a chat saves a block: `before` as read (nothing for a new
-    // block) must still be what is stored, and the rules must allow `after`.
-    void apply(const std::optional<Block>& before, const Block& after, Date now);
+    // block) must still be what is stored, and the rules must allow `after`
+    // at the moment it is saved.
+    void apply(const std::optional<Block>& before, const Block& after);
     BlockLock blockLock(const ControlLock& lock) const;
     // Rescans the installed apps unless the last scan is recent: 2 s when
     // forced, 120 s otherwise. True when it rescanned.

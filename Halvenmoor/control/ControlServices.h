@@ -10,6 +10,7 @@
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/Place.h"
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
@@ -35,16 +36,8 @@ struct ControlServices {
     std::function<std::optional<Block>(const Uuid&)> block;
     std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> save;
 
-    // The app's lock answers.
-    std::function<bool(const Block&)> isBlockLocked;
-    std::function<bool()> isSettingsLockEngaged;
-    std::function<bool(const std::optional<Block>&, const Block&)> refusesSiteLock;
-    // Websites go unblocked: the browsers were checked, there are site rules,
-    // and no browser is connected.
-    std::function<bool()> websitesExposed;
-    // The time the locks are judged at.
-    std::function<Date()> now;
-    std::function<std::optional<std::string>()> bootID;
+    // The app's lock answers, and the time and boot they are judged at.
+    const LockQuestions* locks = nullptr;
 
     // The session monitor's last state, and a fresh read of it: `done` runs
     // once the monitor has the daemon's state, unless `context` is gone.

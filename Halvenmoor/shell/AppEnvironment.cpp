@@ -1,6 +1,7 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QPointer>
@@ -17,8 +18,6 @@
 #include "Halvenmoor/shell/MainWindows.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "Halvenmoor/text/Localized.h"
-#include "HalvenmoorCore/model/EnforcementPlan.h"
-#include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "daemon/Daemon.h"
@@ -50,6 +49,28 @@ std::vector<AppRule> scannedAppRules() {
     return apps;
 }
 
+// One lock question as a callback for a service; once the environment is
+// gone it answers as nothing is locked, like every other call of a service.
+template <class Result, class... Args>
+std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>& locks,
+                                      Result (LockQuestions::*question)(Args...) const) {
+    return [weak = std::weak_ptr<const LockQuestions>(locks), question](Args... args) -> Result {
+        const auto held = weak.lock();
+        return held ? ((*held).*question)(args...) : Result{};
+    };
+}
+
+// One of the environment's handlers as a callback: it runs while the
+// environment lives and ignores what the callback is passed.
+template <class... Args, class Handler>
+std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self, Handler handler) {
+    return [self, handler](Args...) {
+        if (self) {
+            std::invoke(handler, *self);
+        }
+    };
+}
+
 } // namespace
 
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
@@ -67,11 +88,25 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     if (!dependencies_.clock) {
         dependencies_.clock = std::make_shared<SystemClock>();
     }
-    // 1. The host of the session daemon.
+    locks_ = std::make_shared<LockQuestions>(lockSources());
+    // The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
                                              nullptr, dependencies_.daemonTick);
-    // 2. The browser blocker, with its block page (not listening yet) and
+    makeBrowserBlocker();
+    makeStores();
+    makeSystemParts();
+    makeNotch();
+    makeDecisions();
+    makeEnforcement();
+    // Asking for notification permission once onboarding is complete has no
+    // counterpart on the desktop: notifications need no permission there.
+    wire();
+    start();
+}
+
+void AppEnvironment::makeBrowserBlocker() {
+    // The browser blocker, with its block page (not listening yet) and
     // its video-channel look-up.
     blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
     BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
@@ -83,11 +118,12 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         return page ? page->port() : std::nullopt;
     };
     browsers_ = std::make_shared<BrowserBlocker>(std::move(browserServices));
-    // 3. The blocks store.
+}
+
+void AppEnvironment::makeStores() {
     blocks_ = std::make_unique<ObservableBlocksStore>(dataFolder(), defaults_, dependencies_.blocks);
-    // 4. The history store.
     history_ = std::make_unique<ObservableHistoryStore>(dataFolder(), HistoryStore::Services{});
-    // 5. The places store.
+    // The places store.
     {
         PlacesStore::Services places;
         places.secrets = dependencies_.secrets;
@@ -112,20 +148,25 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
         };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
-    // 6. The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(
-        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
-    // 7. Notifications.
-    notifications_ =
-        dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
-    notifier_ = std::make_unique<Notifier>(*notifications_);
-    // 8. The schedules store, loading schedules.json.
     schedules_ = std::make_unique<ObservableSchedulesStore>(dataFolder());
-    // 9. The settings lock store.
     settingsLock_ = std::make_unique<ObservableSettingsLockStore>(dataFolder());
     // The password back-off of the unlock sheets, in the user defaults.
     backOff_ = std::make_unique<PasswordBackOff>(defaults_);
-    // 10. The updater, from what the running copy says of itself.
+    passes_ = std::make_unique<ObservableOpenPasses>(
+        dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
+                                           .calendar = {},
+                                           .pause = {}});
+}
+
+void AppEnvironment::makeSystemParts() {
+    // The login agent.
+    background_ = std::make_unique<BackgroundKeeper>(
+        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
+    // Notifications.
+    notifications_ =
+        dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
+    notifier_ = std::make_unique<Notifier>(*notifications_);
+    // The updater, from what the running copy says of itself.
     {
         const auto root = InstallTree::rootOf(executablePath());
         const AppInfo info = AppInfo::read(root);
@@ -135,58 +176,91 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
                                                                .root = root,
                                                                .loopbackAllowed = loopbackSwitchOn()});
     }
-    // 11. The uninstaller.
+    // The uninstaller.
     makeUninstaller();
-    // 12. The notch model, with its switches in the user defaults.
+}
+
+void AppEnvironment::makeNotch() {
+    // The notch model, with its switches in the user defaults.
     notchSettings_ = std::make_unique<NotchSettings>(defaults_);
-    {
-        NotchModel::Services services;
-        services.settings = notchSettings_.get();
-        services.clock = dependencies_.clock;
-        services.blocks = [this] { return storedBlocks(); };
-        services.block = [this](const Uuid& id) { return blocks_->block(id); };
-        services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                       std::function<void(std::optional<QString>)> done) {
-            startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-                if (reply.ok()) {
-                    done(std::nullopt);
-                } else {
-                    done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
-                }
-            });
-        };
-        services.requestEnd = [this](QObject* context, std::function<void()> done) {
-            client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                          [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
-        };
-        services.refresh = [this] { monitor_->refreshState(); };
-        notch_ = std::make_unique<NotchModel>(std::move(services));
-    }
-    // 13. The timed opens.
-    passes_ = std::make_unique<ObservableOpenPasses>(
-        dataFolder(), OpenPasses::Services{.now = [clock = dependencies_.clock] { return clock->now(); },
-                                           .calendar = {},
-                                           .pause = {}});
-    // 14. App events up to now are never offered an open.
-    offeredUpTo_ = dependencies_.clock->now();
-    // 15. The lock guard, with no callbacks yet.
-    // Its switches are read from the app's user defaults, where the settings set them.
+    NotchModel::Services services;
+    services.settings = notchSettings_.get();
+    services.clock = dependencies_.clock;
+    services.blocks = blocksCall();
+    services.block = storedBlockCall();
+    services.startSession = [this](const StartSessionRequest& request, QObject* context,
+                                   std::function<void(std::optional<QString>)> done) {
+        startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
+            if (reply.ok()) {
+                done(std::nullopt);
+            } else {
+                done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
+            }
+        });
+    };
+    services.requestEnd = [this](QObject* context, std::function<void()> done) {
+        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
+                      [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
+    };
+    services.refresh = [this] { monitor_->refreshState(); };
+    notch_ = std::make_unique<NotchModel>(std::move(services));
+}
+
+void AppEnvironment::makeDecisions() {
+    // The timed opens; app events up to now are never offered an open.
+    opens_ = std::make_unique<TimedOpens>(TimedOpens::Services{
+        .passes = passes_.get(),
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .sessionRuns = [this] { return monitor_->state().activeSession.has_value(); },
+        .clock = dependencies_.clock,
+        .offer = [this](OpenOffer offer) { notch_->show(NotchPulse{NotchPulse::Offer{std::move(offer)}}); },
+        .announceEnding =
+            [this](const QString& title, const QString& detail) {
+                notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("hourglass"), title, detail}});
+                notifier_->post(title, detail, QStringLiteral("open-ending"));
+            },
+    });
+    // Forgetting a place, out of every lock first.
+    placeForgetter_ = std::make_unique<PlaceForgetter>(PlaceForgetter::Services{
+        .locks = locks_.get(),
+        .places = places_.get(),
+        .saveBlock = [this](const Block& block) { return blocks_->save(block, false, false); },
+        .setSettingsLock = [this](const BlockLock& lock) { settingsLock_->setLock(lock); },
+        .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
+    });
+}
+
+void AppEnvironment::makeEnforcement() {
+    // The lock guard; its switches are read from the app's user defaults,
+    // where the settings set them.
     LockGuard::Platform guard = dependencies_.guard.value_or(LockGuard::systemPlatform());
     if (guard.defaults == nullptr) {
         guard.defaults = &defaults_;
     }
     lockGuard_ = std::make_unique<LockGuard>(std::move(guard));
-    // 16. No schedules pushed yet; no control server; no open-window action.
-    pushedSchedules_ = false;
-    feed_ = std::make_unique<DaemonFeed>(*client_);
-    // 17. The session monitor.
+    enforcement_ = std::make_unique<EnforcementPass>(EnforcementPass::Services{
+        .client = client_.get(),
+        .locks = locks_.get(),
+        .clock = dependencies_.clock,
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .schedules = [this]() -> const std::vector<Schedule>& { return storedSchedules(); },
+        .settingsLock = [this]() -> const SettingsLock& { return settingsLockValue(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .openUsage = [this]() -> const std::map<Uuid, OpenUsage>& { return passes_->store().usage(); },
+        .daemonReachable = [this] { return monitor_->reachable(); },
+        .setLocationNeeded = [this](bool needed) { places_->setNeeded(needed); },
+        .setBrowserBlocks =
+            [this](std::vector<Block> kept) {
+                browsers_->setBlocks(std::move(kept));
+                browsers_->applyPolicy();
+            },
+        .setSitesLocked = [this](bool locked) { browsers_->locked = locked; },
+        .setGuardLocked = [this](bool locked) { lockGuard_->setLocked(locked); },
+    });
+    // The session monitor.
     monitor_ =
         std::make_unique<SessionMonitor>(*client_, nullptr, dependencies_.clock, dependencies_.monitorPause);
-
-    // Asking for notification permission once onboarding is complete has no
-    // counterpart on the desktop: notifications need no permission there.
-    wire();
-    start();
 }
 
 AppEnvironment::~AppEnvironment() = default;
@@ -194,8 +268,8 @@ AppEnvironment::~AppEnvironment() = default;
 void AppEnvironment::makeUninstaller() {
     const QPointer<AppEnvironment> self(this);
     UninstallServices services;
-    services.anyBlockLocked = [self] { return self && self->isAnyBlockLocked(); };
-    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.anyBlockLocked = answer(locks_, &LockQuestions::isAnyBlockLocked);
+    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
                                std::function<void(int)> done) {
         if (self) {
@@ -233,87 +307,68 @@ void AppEnvironment::makeUninstaller() {
 }
 
 void AppEnvironment::wire() {
+    wireEnforcement();
+    wireTimedOpens();
+    wireStoreLocks();
+    wireGuard();
+    wireNotices();
+}
+
+void AppEnvironment::wireEnforcement() {
     const QPointer<AppEnvironment> self(this);
-    // 1. Every poll of the daemon state.
+    // Every poll of the daemon state.
     monitor_->onStateUpdated = [self](const DaemonState& state) {
         if (self) {
             self->handleDaemonState(state);
         }
     };
-    // 2. The schedules changed: the daemon gets them.
-    schedules_->store().onChange = [self](const std::vector<Schedule>&) {
-        if (self) {
-            self->pushSchedules();
-        }
-    };
-    // 3. The blocks changed.
-    BlocksStore& blocks = blocks_->store();
-    blocks.onChange = [self](const std::vector<Block>&) {
-        if (self) {
-            self->blocksChanged();
-        }
-    };
-    // 4-5. The timed opens: a pass that starts or ends changes what is
-    // enforced; a pass with a minute left is announced.
-    passes_->store().onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
+    // The schedules and blocks go to the daemon when they change; what is
+    // enforced follows the blocks, the timed opens (a pass starts or ends),
+    // the settings lock and the places (or where the machine is).
+    const auto apply = [](AppEnvironment& environment) { environment.enforcement_->apply(); };
+    schedules_->store().onChange = handlerCall<const std::vector<Schedule>&>(
+        self, [](AppEnvironment& environment) { environment.enforcement_->pushSchedules(); });
+    blocks_->store().onChange = handlerCall<const std::vector<Block>&>(self, &AppEnvironment::blocksChanged);
+    passes_->store().onChange = handlerCall(self, apply);
+    settingsLock_->store().onChange = handlerCall(self, apply);
+    places_->onChange = handlerCall(self, apply);
+}
+
+void AppEnvironment::wireTimedOpens() {
+    const QPointer<AppEnvironment> self(this);
+    // A pass with a minute left is announced.
     passes_->store().onEnding = [self](const Uuid& block) {
         if (self) {
-            self->openEnding(block);
+            self->opens_->passEnding(block);
         }
     };
-    // 6. A page blocked by a named block: the notch offers to open it.
+    // A page blocked by a named block: the notch offers to open it.
     browsers_->onBlockedBy = [self](const std::string& blockName) {
-        if (!self) {
-            return;
-        }
-        if (auto offer = self->openOffer(blockName, std::nullopt)) {
-            self->notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
+        if (self) {
+            self->opens_->pageBlocked(blockName);
         }
     };
-    // 7. The block page's count of opens left: none during a session.
+    // The block page's count of opens left: none during a session.
     browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
-        if (!self || self->monitor_->state().activeSession) {
-            return std::nullopt;
-        }
-        const OpenDecisions decisions = self->openDecisions();
-        for (const Block& block : self->storedBlocks()) {
-            if (block.isEnabled && block.name == blockName && block.openLimit &&
-                decisions.placeApplies(block)) {
-                const auto left = self->passes_->store().remaining(block, self->clock().now());
-                return left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt;
-            }
-        }
-        return std::nullopt;
+        return self ? self->opens_->opensLeft(blockName) : std::nullopt;
     };
-    // 8-9. The blocks store's lock questions.
-    blocks.isLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    blocks.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    // 10. The settings lock covering blocks protects the enabled schedules.
-    schedules_->store().isLocked = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
-    // 11. The settings lock changed: what is enforced follows.
-    settingsLock_->store().onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
-    // 12. The places changed, or where the machine is: enforcement follows.
-    places_->onChange = [self] {
-        if (self) {
-            self->applyEnforcement();
-        }
-    };
-    // 13. Panels are left alone while a browser is being connected.
+}
+
+void AppEnvironment::wireStoreLocks() {
+    // A locked block is neither changed nor deleted, and no save locks
+    // websites in without a browser to enforce them.
+    blocks_->store().isLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    blocks_->store().refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    // The settings lock covering blocks protects the enabled schedules.
+    schedules_->store().isLocked = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+}
+
+void AppEnvironment::wireGuard() {
+    const QPointer<AppEnvironment> self(this);
+    // Panels are left alone while a browser is being connected.
     lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
-    // 14. The Login Items panel is left alone while the login agent waits
-    // for the user's approval.
+    // The Login Items panel is left alone while the login agent waits for
+    // the user's approval.
     lockGuard_->awaitsApproval = [self] {
         if (!self) {
             return false;
@@ -321,20 +376,20 @@ void AppEnvironment::wire() {
         self->background_->refreshStatus();
         return self->background_->status() == BackgroundKeeper::Status::requiresApproval;
     };
-    // The daemon's saves failing: the session goes on in memory, but the user
-    // must know it won't survive a restart until a save succeeds again.
-    connect(client_.get(), &DaemonClient::saveFailureChanged, this, [self] {
-        if (self) {
-            self->saveFailureNotice();
-        }
-    });
-    // 15. What the guard closed.
     lockGuard_->onClosed = [self](LockGuard::Closed what) {
         if (self) {
             self->guardNotice(what);
         }
     };
-    // 16. Each browser newly counted down for closing.
+}
+
+void AppEnvironment::wireNotices() {
+    const QPointer<AppEnvironment> self(this);
+    // The daemon's saves failing: the session goes on in memory, but the user
+    // must know it won't survive a restart until a save succeeds again.
+    connect(client_.get(), &DaemonClient::saveFailureChanged, this,
+            handlerCall(self, &AppEnvironment::saveFailureNotice));
+    // Each browser newly counted down for closing.
     browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
         if (self) {
             self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
@@ -350,7 +405,7 @@ void AppEnvironment::start() {
     // 2. The daemon: the blocker becomes its web enforcer and it ticks.
     SystemServices::startDaemon(*client_, browsers_);
     // 3. The first enforcement pass.
-    applyEnforcement();
+    enforcement_->apply();
     // 4. Polling the daemon state.
     monitor_->start();
     // 5. The login agent of an installed app, once.
@@ -406,56 +461,22 @@ void AppEnvironment::handleDaemonState(const DaemonState& state) {
     // 1. The history store keeps the finished sessions for good.
     history_->append(state.recentRecords);
     // 2. Notices of the session.
-    notifier_->update(state, websitesExposed());
-    // 3. The blocker's lock flag.
-    browsers_->locked = isAnySiteBlockLocked();
-    // 4. The guard runs while anything is locked.
-    lockGuard_->setLocked(isAnyBlockLocked() || isSettingsLockEngaged());
-    // 5. The notch's pulses and milestones.
+    notifier_->update(state, locks_->websitesExposed());
+    // 3. The lock flags of the blocker and the guard, and the schedules
+    // once the daemon answers.
+    enforcement_->polled();
+    // 4. The notch's pulses and milestones.
     notch_->ingest(state, history_->records());
-    // 6. The timed opens.
-    passes_->store().tick(dependencies_.clock->now());
-    // 7. An open offer for a newly closed app.
-    offerOpen(state);
-    // 8. The schedules, once the daemon answers.
-    if (!pushedSchedules_ && monitor_->reachable()) {
-        pushedSchedules_ = true;
-        pushSchedules();
-    }
-}
-
-void AppEnvironment::offerOpen(const DaemonState& state) {
-    const auto event = newestAppEvent(state, offeredUpTo_);
-    if (!event) {
-        return;
-    }
-    offeredUpTo_ = event->at;
-    if (auto offer = openOffer(std::nullopt, event->identifier)) {
-        notch_->show(NotchPulse{NotchPulse::Offer{std::move(*offer)}});
-    }
-}
-
-void AppEnvironment::applyEnforcement() {
-    const auto plan = EnforcementPlan::make(storedBlocks(), settingsLockValue(), presence(), openUsage(),
-                                            dependencies_.clock->now());
-    places_->setNeeded(plan.locationNeeded);
-    browsers_->setBlocks(plan.kept);
-    browsers_->applyPolicy();
-    feed_->setStandingApps(plan.standingApps);
-}
-
-void AppEnvironment::pushSchedules() {
-    feed_->setSchedules(ScheduleSet{storedSchedules(), storedBlocks()});
+    // 5. The timed opens.
+    opens_->tick();
+    // 6. An open offer for a newly closed app.
+    opens_->offerForClosedApp(state);
 }
 
 void AppEnvironment::blocksChanged() {
-    std::set<Uuid> ids;
-    for (const Block& block : storedBlocks()) {
-        ids.insert(block.id);
-    }
-    passes_->store().prune(ids);
-    pushSchedules();
-    applyEnforcement();
+    opens_->keepOnly(storedBlocks());
+    enforcement_->pushSchedules();
+    enforcement_->apply();
 }
 
 void AppEnvironment::startSession(const StartSessionRequest& request, QObject* context,
@@ -465,13 +486,9 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
 }
 
-bool AppEnvironment::isBlockEnforced(const Block& block) const {
-    return block.isEnforced(presence());
-}
-
 SessionServices AppEnvironment::sessionServices() {
     SessionServices services;
-    services.block = [this](const Uuid& id) { return blocks_->block(id); };
+    services.block = storedBlockCall();
     services.startSession = [this](const StartSessionRequest& request, QObject* context,
                                    std::function<void(std::exception_ptr)> done) {
         startSession(request, context,
@@ -494,17 +511,7 @@ SessionServices AppEnvironment::sessionServices() {
             [typed](Daemon& daemon) { return daemon.submitEndChallenge(typed); }, context,
             [done = std::move(done)](const DaemonReply<bool>& reply) { done(reply.ok() && reply.value()); });
     };
-    services.refresh = [this](QObject* context, std::function<void()> done) {
-        // Reads run in order on the daemon's queue: the next refresh to end
-        // is the one asked for here or a later one.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context,
-                                       [connection, done = std::move(done)] {
-                                           QObject::disconnect(*connection);
-                                           done();
-                                       });
-        monitor_->refreshState();
-    };
+    services.refresh = refreshCall();
     return services;
 }
 
@@ -515,14 +522,14 @@ NotchController::Services AppEnvironment::notchServices() {
     view.settings = notchSettings_.get();
     view.closing = [this] { return browsers_->closing(); };
     view.connecting = [this] { return browsers_->connecting(); };
-    view.pass = [this](Date now) { return openPasses(now); };
+    view.pass = [this](Date now) { return opens_->firstPass(now); };
     view.session = [this] { return monitor_->state().activeSession; };
     view.progress = [this] { return monitor_->progress(); };
     view.remaining = [this] { return monitor_->remaining(); };
     view.blocked = [this] { return monitor_->state().recentBlocked; };
     view.monitorNow = [this] { return monitor_->now(); };
     // The offer's button takes the same path as the blocks screen's Open.
-    view.openBlock = [this](const Uuid& block) { openBlock(block); };
+    view.openBlock = [this](const Uuid& block) { opens_->open(block); };
     view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
     view.showApp = [this] { showMainWindow(); };
     view.follow = [this](QObject* context, std::function<void()> changed) {
@@ -531,199 +538,109 @@ NotchController::Services AppEnvironment::notchServices() {
         QObject::connect(passes_.get(), &ObservableOpenPasses::usageChanged, context, changed);
         QObject::connect(blocks_.get(), &ObservableBlocksStore::blocksChanged, context, changed);
     };
-    services.hasSomethingToShow = [this] {
-        return !openUsage().empty() && openPasses(dependencies_.clock->now()).has_value();
-    };
+    services.hasSomethingToShow = [this] { return opens_->passRuns(); };
     return services;
 }
 
-// ---- Timed opens -------------------------------------------------------------------
+// ---- Calls the service bundles share ---------------------------------------------
 
-std::optional<OpenState> AppEnvironment::openState(const Block& block, Date now) const {
-    return openDecisions().state(block, now);
+std::function<std::vector<Block>()> AppEnvironment::blocksCall() {
+    return [self = QPointer<AppEnvironment>(this)] {
+        return self ? self->storedBlocks() : std::vector<Block>{};
+    };
 }
 
-std::optional<OpenOffer> AppEnvironment::openOffer(const std::optional<std::string>& blockName,
-                                                   const std::optional<std::string>& bundleID) const {
-    return openDecisions().offer(blockName, bundleID, dependencies_.clock->now());
+std::function<std::optional<Block>(const Uuid&)> AppEnvironment::storedBlockCall() {
+    return [self = QPointer<AppEnvironment>(this)](const Uuid& id) -> std::optional<Block> {
+        return self ? self->blocks_->block(id) : std::nullopt;
+    };
 }
 
-bool AppEnvironment::openBlock(const Uuid& id) {
-    const auto block = blocks_->block(id);
-    if (!block) {
-        return false;
-    }
-    const Date now = dependencies_.clock->now();
-    const auto state = openState(*block, now);
-    if (!state || state->get<OpenState::Available>() == nullptr) {
-        return false;
-    }
-    return passes_->store().grant(*block, now);
+std::function<bool(const Block&, bool, bool)> AppEnvironment::saveBlockCall() {
+    return [self = QPointer<AppEnvironment>(this)](const Block& block, bool allowLocked, bool allowSiteLock) {
+        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
+    };
 }
 
-std::optional<OpenPass> AppEnvironment::openPasses(Date now) const {
-    return openDecisions().firstPass(now);
+std::function<bool()> AppEnvironment::locationAllowedCall() {
+    return [self = QPointer<AppEnvironment>(this)] {
+        return self && self->places_->authorization() == LocationSource::authorized;
+    };
 }
 
-void AppEnvironment::openEnding(const Uuid& id) {
-    const auto block = blocks_->block(id);
-    if (!block || !block->isEnabled || !openDecisions().placeApplies(*block)) {
-        return;
-    }
-    const QString title =
-        localized(QStringLiteral("%@ closes in 1 minute"), {QString::fromStdString(block->name)});
-    const QString detail =
-        localized(QStringLiteral("Save what you are doing. Its apps and tabs will close."));
-    notch_->show(NotchPulse{NotchPulse::Milestone{QStringLiteral("hourglass"), title, detail}});
-    notifier_->post(title, detail, QStringLiteral("open-ending"));
-}
-
-// ---- Places --------------------------------------------------------------------------
-
-bool AppEnvironment::forgetPlace(const Uuid& place) {
-    const Date now = lockTime();
-    const auto plan = withRules<LockRules::ForgetPlace>(
-        [&](const LockRules& rules) { return rules.forgetPlace(place, now); });
-    if (plan.refused) {
-        return false;
-    }
-    for (const Block& block : plan.changedBlocks) {
-        // A block that kept the place in its lock keeps the place too: a
-        // lock never names a place that is gone.
-        if (!blocks_->save(block, false, false)) {
-            return false;
+std::function<void(QObject*, std::function<void()>)> AppEnvironment::refreshCall() {
+    return [self = QPointer<AppEnvironment>(this)](QObject* context, std::function<void()> done) {
+        if (!self) {
+            return;
         }
-    }
-    if (plan.settingsLock) {
-        settingsLock_->setLock(*plan.settingsLock);
-        if (plan.keepSettingsOpen) {
-            settingsLock_->setOpenUntil(now + SettingsLock::openTime);
-        }
-    }
-    places_->remove(place);
-    return true;
+        // Reads run in order on the daemon's queue: the next refresh to end
+        // is the one asked for here or a later one.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
+                                       [connection, done = std::move(done)] {
+                                           QObject::disconnect(*connection);
+                                           done();
+                                       });
+        self->monitor_->refreshState();
+    };
 }
 
 // ---- Lock questions ---------------------------------------------------------------
 
-Date AppEnvironment::lockTime() const {
-    // Within the boot the daemon has anchored, locks count on the boot clock
-    // as sessions do: a change of the wall clock ends no timer and shortens
-    // no wait. Before the daemon's first answer, or without a boot to tell,
-    // the later of the last poll and the clock.
-    const Clock& clock = *dependencies_.clock;
-    const auto& anchor = monitor_->state().bootAnchor;
-    if (anchor && anchor->timeOf(clock)) {
-        return anchoredTime(clock, anchor);
-    }
-    return std::max(monitor_->now(), clock.now());
-}
-
-template <class Answer>
-Answer AppEnvironment::withRules(const std::function<Answer(const LockRules&)>& ask) const {
-    const Calendar calendar = Calendar::current();
-    const LockRules rules({
-        .blocks = storedBlocks(),
-        .settingsLock = settingsLockValue(),
-        .openUntil = settingsOpenUntil(),
-        .presence = presence(),
-        .lockTime = lockTime(),
-        .calendar = calendar,
-        .bootID = bootSessionID(),
-        .browserConnected = browserConnected(),
-    });
-    return ask(rules);
-}
-
-bool AppEnvironment::isBlockLocked(const Block& block) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.isBlockLocked(block); });
-}
-
-bool AppEnvironment::isAnyBlockLocked() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isAnyBlockLocked(); });
-}
-
-bool AppEnvironment::isSettingsLockEngaged() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isSettingsLockEngaged(); });
-}
-
-bool AppEnvironment::isAnySiteBlockLocked() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.isAnySiteBlockLocked(); });
-}
-
-bool AppEnvironment::settingsCoverHolds() const {
-    return withRules<bool>([](const LockRules& rules) { return rules.settingsCoverHolds(); });
-}
-
-bool AppEnvironment::refusesSiteLock(const std::optional<Block>& from, const Block& to) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.refusesSiteLock(from, to); });
-}
-
-bool AppEnvironment::settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const {
-    return withRules<bool>(
-        [&](const LockRules& rules) { return rules.settingsLockRefusesSites(lock, coversBlocks); });
-}
-
-bool AppEnvironment::isPlaceLocked(const Uuid& place) const {
-    return withRules<bool>([&](const LockRules& rules) { return rules.isPlaceLocked(place); });
-}
-
-bool AppEnvironment::isSomethingLocked() const {
-    return withRules<bool>(
-        [&](const LockRules& rules) { return rules.isSomethingLocked(monitor_->state().activeSession); });
-}
-
-std::optional<Uuid> AppEnvironment::sessionBlockID() const {
-    const auto& session = monitor_->state().activeSession;
-    return session ? std::optional<Uuid>(session->blockID) : std::nullopt;
+LockQuestions::Sources AppEnvironment::lockSources() {
+    return {
+        .blocks = [this]() -> const std::vector<Block>& { return storedBlocks(); },
+        .settingsLock = [this]() -> const SettingsLock& { return settingsLockValue(); },
+        .settingsOpenUntil = [this] { return settingsLock_->openUntil(); },
+        .presence = [this]() -> const PlacePresence& { return presence(); },
+        .state = [this]() -> const DaemonState& { return monitor_->state(); },
+        .monitorNow = [this] { return monitor_->now(); },
+        .bootID = [] { return bootSessionID(); },
+        .browsers =
+            [this] {
+                return LockQuestions::Browsers{.checked = browsers_->checked(),
+                                               .hasSiteRules = browsers_->hasSiteRules(),
+                                               .anyConnected = browsers_->anyConnected()};
+            },
+        .clock = dependencies_.clock,
+    };
 }
 
 BlocksServices AppEnvironment::blocksServices() {
-    const QPointer<AppEnvironment> self(this);
     BlocksServices services;
     services.store = blocks_.get();
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.sessionBlock = [self] { return self ? self->sessionBlockID() : std::nullopt; };
-    services.isEnforced = [self](const Block& block) { return self && block.isEnforced(self->presence()); };
-    services.websitesExposed = [self] { return self && self->websitesExposed(); };
-    services.settingsCoverEngaged = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    services.sessionBlock = answer(locks_, &LockQuestions::sessionBlockID);
+    services.isEnforced = answer(locks_, &LockQuestions::isBlockEnforced);
+    services.websitesExposed = answer(locks_, &LockQuestions::websitesExposed);
+    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
     return services;
 }
 
 BlockEditorServices AppEnvironment::blockEditorServices() {
     const QPointer<AppEnvironment> self(this);
     BlockEditorServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
     services.remove = [self](const Uuid& id) {
         if (self) {
             self->blocks_->remove(id);
         }
     };
-    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
+    services.blocks = blocksCall();
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
     services.settingsLock = [self]() -> std::optional<SettingsLock> {
         if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
             return std::nullopt;
         }
         return self->settingsLockValue();
     };
-    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.bootSessionID = [] { return bootSessionID(); };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.runningBlockID = [self] { return self ? self->sessionBlockID() : std::nullopt; };
+    services.isSettingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
+    services.now = answer(locks_, &LockQuestions::lockTime);
+    services.runningBlockID = answer(locks_, &LockQuestions::sessionBlockID);
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
     services.unlockSettings = [self](const QString& blockName, QWidget* over) {
         if (self) {
@@ -742,34 +659,12 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
 ControlServices AppEnvironment::controlServices() {
     const QPointer<AppEnvironment> self(this);
     ControlServices services;
-    services.blocks = [self] { return self ? self->blocks_->blocks() : std::vector<Block>{}; };
-    services.block = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.isSettingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.websitesExposed = [self] { return self && self->websitesExposed(); };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.bootID = [] { return bootSessionID(); };
+    services.blocks = blocksCall();
+    services.block = storedBlockCall();
+    services.save = saveBlockCall();
+    services.locks = locks_.get();
     services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
-    services.refreshState = [self](QObject* context, std::function<void()> done) {
-        if (!self) {
-            return;
-        }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
-                              [connection, done = std::move(done)] {
-                                  QObject::disconnect(*connection);
-                                  done();
-                              });
-        self->monitor_->refreshState();
-    };
+    services.refreshState = refreshCall();
     services.startSession = [self](const StartSessionRequest& request, QObject* context,
                                    ControlServices::SessionStarted done) {
         if (!self) {
@@ -787,9 +682,7 @@ ControlServices AppEnvironment::controlServices() {
     services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
     services.places = [self] { return self ? self->places_->places() : std::vector<Place>{}; };
     services.placesReadable = [self] { return self && !self->places_->unreadable(); };
-    services.locationAllowed = [self] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
+    services.locationAllowed = locationAllowedCall();
     services.scanApps = scannedAppRules;
     services.clock = dependencies_.clock;
     return services;
@@ -800,11 +693,9 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     SettingsLockServices services;
     services.store = settingsLock_.get();
     services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
-    services.bootSessionID = [] { return bootSessionID(); };
-    services.refusesSites = [self](const BlockLock& lock, bool coversBlocks) {
-        return self && self->settingsLockRefusesSites(lock, coversBlocks);
-    };
-    services.engaged = [self] { return self && self->isSettingsLockEngaged(); };
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
+    services.refusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
+    services.engaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.chooseLock = [self](QWidget* over) {
         if (self) {
             self->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
@@ -825,25 +716,15 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
 LockSheetServices AppEnvironment::lockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     LockSheetServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
-    services.refusesSiteLock = [self](const std::optional<Block>& from, const Block& to) {
-        return self && self->refusesSiteLock(from, to);
-    };
-    services.settingsLockRefusesSites = [self](const BlockLock& lock, bool coversBlocks) {
-        return self && self->settingsLockRefusesSites(lock, coversBlocks);
-    };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
+    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    services.settingsLockRefusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
-    services.isBlockLocked = [self](const Block& block) { return self && self->isBlockLocked(block); };
-    services.settingsLockEngaged = [self] { return self && self->isSettingsLockEngaged(); };
-    services.bootSessionID = [] { return bootSessionID(); };
-    services.placesAuthorizedAlways = [self] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
+    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
+    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
+    services.placesAuthorizedAlways = locationAllowedCall();
     services.placeNames = [self](const std::set<Uuid>& ids) {
         std::vector<std::string> names;
         if (self) {
@@ -855,7 +736,7 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         }
         return names;
     };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.now = answer(locks_, &LockQuestions::lockTime);
     services.browsersClosedByLock = [self] {
         QStringList names;
         if (!self || !self->browsers_) {
@@ -895,13 +776,13 @@ OpenControlServices AppEnvironment::openControlServices() {
     const QPointer<AppEnvironment> self(this);
     OpenControlServices services;
     services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
-        return self ? self->openState(block, now) : std::nullopt;
+        return self ? self->opens_->state(block, now) : std::nullopt;
     };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
-    services.open = [self](const Uuid& id) { return self && self->openBlock(id); };
+    services.now = answer(locks_, &LockQuestions::lockTime);
+    services.open = [self](const Uuid& id) { return self && self->opens_->open(id); };
     services.close = [self](const Uuid& id) {
         if (self) {
-            self->passes_->close(id);
+            self->opens_->close(id);
         }
     };
     return services;
@@ -911,7 +792,7 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
     const QPointer<AppEnvironment> self(this);
     SchedulesServices services;
     services.store = schedules_.get();
-    services.blocks = [self] { return self ? self->storedBlocks() : std::vector<Block>{}; };
+    services.blocks = blocksCall();
     services.guardAvailable = [self] { return self && self->monitor_->state().guardAvailable; };
     services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
                                                                      std::function<void()> closed) {
@@ -925,17 +806,10 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
 PlaceLockServices AppEnvironment::placeLockServices() {
     const QPointer<AppEnvironment> self(this);
     PlaceLockServices services;
-    services.isLocked = [self](const Uuid& place) {
-        if (!self) {
-            return false;
-        }
-        const SettingsLock& settings = self->settingsLockValue();
-        return (LockRules::usesPlace(settings.lock, place) && self->isSettingsLockEngaged()) ||
-               self->isPlaceLocked(place);
-    };
+    services.isLocked = answer(locks_, &LockQuestions::isPlaceHeld);
     services.forgetPlace = [self](const Uuid& place) {
         if (self) {
-            self->forgetPlace(place);
+            self->placeForgetter_->forget(place);
         }
     };
     return services;
@@ -944,16 +818,10 @@ PlaceLockServices AppEnvironment::placeLockServices() {
 UnlockSheetServices AppEnvironment::unlockSheetServices() {
     const QPointer<AppEnvironment> self(this);
     UnlockSheetServices services;
-    services.storedBlock = [self](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-    services.save = [self](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
-    services.settingsCoverEngaged = [self] {
-        return self && self->settingsLockValue().coversBlocks && self->isSettingsLockEngaged();
-    };
-    services.now = [self] { return self ? self->lockTime() : Date::now(); };
+    services.storedBlock = storedBlockCall();
+    services.save = saveBlockCall();
+    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+    services.now = answer(locks_, &LockQuestions::lockTime);
     services.backOff = backOff_.get();
     services.clock = dependencies_.clock;
     services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
@@ -992,7 +860,7 @@ void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::option
     auto onUnlock = [self] {
         if (self) {
             // On the lock time's line, which the open window is judged by.
-            self->settingsLock_->setOpenUntil(self->lockTime() + SettingsLock::openTime);
+            self->settingsLock_->setOpenUntil(self->locks_->lockTime() + SettingsLock::openTime);
         }
     };
     auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,
@@ -1039,34 +907,12 @@ const SettingsLock& AppEnvironment::settingsLockValue() const {
     return settingsLock_->value();
 }
 
-std::optional<Date> AppEnvironment::settingsOpenUntil() const {
-    return settingsLock_->openUntil();
-}
-
 const PlacePresence& AppEnvironment::presence() const {
     return places_->presence();
 }
 
-const std::map<Uuid, OpenUsage>& AppEnvironment::openUsage() const {
-    return passes_->store().usage();
-}
-
-OpenDecisions AppEnvironment::openDecisions() const {
-    return OpenDecisions(storedBlocks(), presence(), monitor_->state().activeSession.has_value(),
-                         passes_->store());
-}
-
 std::filesystem::path AppEnvironment::dataFolder() const {
     return dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder;
-}
-
-bool AppEnvironment::browserConnected() const {
-    return browsers_->anyConnected();
-}
-
-bool AppEnvironment::websitesExposed() const {
-    // A finding made before the first check of the browsers is never a warning.
-    return browsers_->checked() && browsers_->hasSiteRules() && !browsers_->anyConnected();
 }
 
 } // namespace halvenmoor

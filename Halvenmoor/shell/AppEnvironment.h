@@ -19,6 +19,7 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/control/ControlServer.h"
 #include "Halvenmoor/enforcement/DaemonClient.h"
+#include "Halvenmoor/enforcement/EnforcementPass.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/locks/LockSheetModel.h"
@@ -31,6 +32,8 @@
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/opens/ObservableOpenPasses.h"
 #include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/opens/TimedOpens.h"
+#include "Halvenmoor/places/PlaceForgetter.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/schedules/ObservableSchedulesStore.h"
@@ -40,19 +43,16 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/settings/Uninstaller.h"
 #include "Halvenmoor/settings/Updater.h"
-#include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/Notifier.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/model/LockRules.h"
-#include "HalvenmoorCore/model/OpenUsage.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
 
@@ -63,14 +63,10 @@ class ShowWindowSignal;
 
 // The spine of the app: one object, made once when the app's windows first
 // need it, that builds every service in a fixed order, connects their
-// callbacks to its handlers, starts the timed loops and answers the app's
-// lock questions. It lives until the process ends. Main thread only.
-//
-// Services of later parts of the app (the blocks, history, places,
-// schedules, settings lock, timed opens, notch, updater, uninstaller and
-// control server) join it as they are built: the store readers in the
-// private section and the numbered steps in AppEnvironment.cpp are where
-// each one plugs in.
+// callbacks and starts the timed loops. What the app decides lives in the
+// objects it builds (the lock questions, the timed opens, the enforcement
+// pass, forgetting a place); the spine hands them out through narrow
+// services. It lives until the process ends. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -126,12 +122,13 @@ class AppEnvironment : public QObject {
     PlacesStore& places() { return *places_; }
     ObservableSchedulesStore& schedules() { return *schedules_; }
     ObservableOpenPasses& passes() { return *passes_; }
+    TimedOpens& opens() { return *opens_; }
+    const PlaceForgetter& placeForgetter() const { return *placeForgetter_; }
     NotchSettings& notchSettings() { return *notchSettings_; }
     NotchModel& notch() { return *notch_; }
     // The island's controller; none until the container has started.
     NotchController* notchController() const { return notchController_.get(); }
-    Date offeredUpTo() const { return offeredUpTo_; }
-    bool pushedSchedules() const { return pushedSchedules_; }
+    EnforcementPass& enforcement() { return *enforcement_; }
     // Opens a new main window; set by whoever can make one (the menu-bar item).
     std::function<void()> openWindowAction;
 
@@ -139,37 +136,14 @@ class AppEnvironment : public QObject {
     // Brings a main window to the front (each show-window notification).
     void showMainWindow();
 
-    // ---- Daemon state and the enforcement pass ------------------------------
+    // ---- Daemon state -------------------------------------------------------
     // Every poll of the session monitor, changed or not.
     void handleDaemonState(const DaemonState& state);
-    // What is enforced outside sessions, worked out again and handed on.
-    void applyEnforcement();
-    // The schedules and blocks, handed to the daemon.
-    void pushSchedules();
-    // The blocks changed (every save of the blocks store).
-    void blocksChanged();
-    void offerOpen(const DaemonState& state);
     // The one way the app starts a session, owned by this process's real
     // user. `done` gets the session or the daemon's refusal unchanged, on the
     // main thread, unless `context` is gone by then.
     void startSession(const StartSessionRequest& request, QObject* context,
                       std::function<void(const DaemonReply<Session>&)> done);
-
-    // ---- Timed opens -------------------------------------------------------
-    std::optional<OpenState> openState(const Block& block, Date now) const;
-    std::optional<OpenOffer> openOffer(const std::optional<std::string>& blockName,
-                                       const std::optional<std::string>& bundleID) const;
-    // Starts a pass when the block's open state is available.
-    bool openBlock(const Uuid& block);
-    // The running pass that ends first.
-    std::optional<OpenPass> openPasses(Date now) const;
-    // A pass has a minute left: a notification, when its block still applies.
-    void openEnding(const Uuid& block);
-
-    // Forgets a saved place and takes it out of every lock that names it;
-    // false, changing nothing, while a lock in force holds the place, and
-    // false, keeping the place, when a block that named it could not be saved.
-    bool forgetPlace(const Uuid& place);
 
     // The wall clock every part of the app reads.
     const Clock& clock() const { return *dependencies_.clock; }
@@ -179,28 +153,8 @@ class AppEnvironment : public QObject {
     const PresetDomains& presetDomains() const { return dependencies_.blocks.domains; }
 
     // ---- Lock questions -------------------------------------------------------
-    // The time every lock is judged by: the clock on the boot's time line
-    // once the daemon has anchored it, so that no change of the wall clock
-    // loosens a lock; until then the later of the monitor's last poll and
-    // the clock.
-    Date lockTime() const;
-    bool isBlockLocked(const Block& block) const;
-    bool isAnyBlockLocked() const;
-    bool isSettingsLockEngaged() const;
-    bool isAnySiteBlockLocked() const;
-    bool settingsCoverHolds() const;
-    bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
-    bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
-    bool isPlaceLocked(const Uuid& place) const;
-    // The block of the running session, if one runs.
-    std::optional<Uuid> sessionBlockID() const;
-    // A running firm or locked session, or a locked block.
-    bool isSomethingLocked() const;
-    // The block is on and its place rule, if any, holds here now.
-    bool isBlockEnforced(const Block& block) const;
-    // Websites go unblocked: the blocker has checked the browsers, has site
-    // rules, and no browser is connected.
-    bool websitesExposed() const;
+    // Where every lock question of the app is answered.
+    const LockQuestions& locks() const { return *locks_; }
 
     // What starting and ending sessions from the app's windows needs.
     SessionServices sessionServices();
@@ -241,22 +195,41 @@ class AppEnvironment : public QObject {
     void saveFailureNotice();
 
   private:
+    // The blocks changed (every save of the blocks store).
+    void blocksChanged();
+    // The services, built in this order.
+    void makeBrowserBlocker();
+    void makeStores();
+    void makeSystemParts();
     void makeUninstaller();
+    void makeNotch();
+    void makeDecisions();
+    void makeEnforcement();
+    // The callbacks between the services, by what they serve.
     void wire();
+    void wireEnforcement();
+    void wireTimedOpens();
+    void wireStoreLocks();
+    void wireGuard();
+    void wireNotices();
     void start();
-    template <class Answer> Answer withRules(const std::function<Answer(const LockRules&)>& ask) const;
+    LockQuestions::Sources lockSources();
+    // The calls several service bundles make, each made here once; after the
+    // environment is gone they do nothing and answer empty.
+    std::function<std::vector<Block>()> blocksCall();
+    std::function<std::optional<Block>(const Uuid&)> storedBlockCall();
+    std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> saveBlockCall();
+    std::function<bool()> locationAllowedCall();
+    // A fresh read of the daemon's state; `done` runs once the monitor has
+    // it, unless `context` is gone.
+    std::function<void(QObject* context, std::function<void()> done)> refreshCall();
 
-    // What the stores hold; those of later parts are empty until they join.
+    // What the stores hold.
     const std::vector<Block>& storedBlocks() const;
     const std::vector<Schedule>& storedSchedules() const;
     const SettingsLock& settingsLockValue() const;
-    std::optional<Date> settingsOpenUntil() const;
     const PlacePresence& presence() const;
-    const std::map<Uuid, OpenUsage>& openUsage() const;
-    OpenDecisions openDecisions() const;
     std::filesystem::path dataFolder() const;
-    // A browser of the blocker's installed list is connected.
-    bool browserConnected() const;
     NotchController::Services notchServices();
 
     Dependencies dependencies_;
@@ -271,6 +244,8 @@ class AppEnvironment : public QObject {
     std::unique_ptr<NotchSettings> notchSettings_;
     std::unique_ptr<NotchModel> notch_;
     std::unique_ptr<ObservableOpenPasses> passes_;
+    std::unique_ptr<TimedOpens> opens_;
+    std::unique_ptr<PlaceForgetter> placeForgetter_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::unique_ptr<Uninstaller> uninstaller_;
@@ -278,11 +253,10 @@ class AppEnvironment : public QObject {
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
+    std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
-    Date offeredUpTo_;
     std::unique_ptr<LockGuard> lockGuard_;
-    bool pushedSchedules_ = false;
-    std::unique_ptr<DaemonFeed> feed_;
+    std::unique_ptr<EnforcementPass> enforcement_;
     std::unique_ptr<ShowWindowSignal> showWindow_;
     std::unique_ptr<ControlServer> control_;
     std::unique_ptr<NotchController> notchController_;

@@ -150,7 +150,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     AppEnvironment& environment = env();
     SettingsServices services;
     services.defaults = &userDefaults();
-    services.engaged = [&environment] { return environment.isSettingsLockEngaged(); };
+    services.engaged = [&environment] { return environment.locks().isSettingsLockEngaged(); };
     services.followLock = [&environment](QObject* context, std::function<void()> changed) {
         ObservableSettingsLockStore& lock = environment.settingsLock();
         QObject::connect(&lock, &ObservableSettingsLockStore::valueChanged, context, changed);
@@ -172,12 +172,15 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     };
     services.lockGuard = [&environment](QWidget* parent) {
         return new LockGuardSection(
-            [&environment] { return environment.isAnyBlockLocked() || environment.isSettingsLockEngaged(); },
+            [&environment] {
+                return environment.locks().isAnyBlockLocked() || environment.locks().isSettingsLockEngaged();
+            },
             userDefaults(), parent);
     };
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(
-            environment.background(), [&environment] { return environment.isSomethingLocked(); }, parent);
+            environment.background(), [&environment] { return environment.locks().isSomethingLocked(); },
+            parent);
     };
     services.updates = [&environment](QWidget* parent) {
         return new UpdatesSection(environment.updater(), parent);
@@ -187,7 +190,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
             environment.uninstaller(),
             [&environment] {
                 const auto& session = environment.monitor().state().activeSession;
-                return environment.isAnyBlockLocked() || (session && session->tier != Tier::gentle);
+                return environment.locks().isAnyBlockLocked() || (session && session->tier != Tier::gentle);
             },
             parent);
     };
@@ -323,9 +326,13 @@ QWidget* HalvenmoorApp::makeHomeView(RootView& root) {
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
     services.blocks = [&environment] { return environment.blocks().blocks(); };
     services.block = [&environment](const Uuid& id) { return environment.blocks().block(id); };
-    services.isEnforced = [&environment](const Block& block) { return environment.isBlockEnforced(block); };
-    services.isLocked = [&environment](const Block& block) { return environment.isBlockLocked(block); };
-    services.websitesUnprotected = [&environment] { return environment.websitesExposed(); };
+    services.isEnforced = [&environment](const Block& block) {
+        return environment.locks().isBlockEnforced(block);
+    };
+    services.isLocked = [&environment](const Block& block) {
+        return environment.locks().isBlockLocked(block);
+    };
+    services.websitesUnprotected = [&environment] { return environment.locks().websitesExposed(); };
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };
     services.blockIcon = [](const QString& icon, int side) -> QWidget* { return new BlockIcon(icon, side); };
     services.lockKindName = [](const BlockLock& lock) { return kindName(lock); };
@@ -417,7 +424,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
         input.session = monitor.state().activeSession;
         input.monitorNow = monitor.now();
         input.clockNow = environment.clock().now();
-        if (const auto pass = environment.openPasses(std::max(input.monitorNow, input.clockNow))) {
+        if (const auto pass = environment.opens().firstPass(std::max(input.monitorNow, input.clockNow))) {
             input.pass = TimedOpenPass{QString::fromStdString(pass->name), pass->until};
         }
         extra_->setLabelInput(input);

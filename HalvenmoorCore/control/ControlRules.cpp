@@ -161,33 +161,45 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
                                                   bool oldIsLocked, Date now,
                                                   const std::optional<std::string>& bootID) const {
     if (!from) {
-        if (trimmedWhitespace(to.name).empty()) {
-            return ControlRefusal("A block needs a name.");
-        }
-        if (to.freezesMac) {
-            return ControlRefusal::freeze();
-        }
-        if (to.openLimit) {
-            return ControlRefusal::openLimit();
-        }
-        if (auto refusal = checkWebsites({}, to.websites)) {
-            return refusal;
-        }
-        for (const AppRule& app : to.apps) {
-            if (!canBlock(app.bundleID)) {
-                return ControlRefusal::protectedApp(app.displayName);
-            }
-        }
-        if (to.isEmpty()) {
-            return ControlRefusal::empty();
-        }
-        if (to.lock.kind() == BlockLock::Kind::none) {
-            return std::nullopt;
-        }
-        return checkNewLock(to.lock, now);
+        return checkNewBlock(to, now);
     }
+    if (auto refusal = checkKeptSettings(*from, to)) {
+        return refusal;
+    }
+    if (auto refusal = checkContents(*from, to)) {
+        return refusal;
+    }
+    return checkLockChange(*from, to, oldIsLocked, now, bootID);
+}
 
-    const Block& old = *from;
+std::optional<ControlRefusal> ControlRules::checkNewBlock(const Block& to, Date now) const {
+    if (trimmedWhitespace(to.name).empty()) {
+        return ControlRefusal("A block needs a name.");
+    }
+    if (to.freezesMac) {
+        return ControlRefusal::freeze();
+    }
+    if (to.openLimit) {
+        return ControlRefusal::openLimit();
+    }
+    if (auto refusal = checkWebsites({}, to.websites)) {
+        return refusal;
+    }
+    for (const AppRule& app : to.apps) {
+        if (!canBlock(app.bundleID)) {
+            return ControlRefusal::protectedApp(app.displayName);
+        }
+    }
+    if (to.isEmpty()) {
+        return ControlRefusal::empty();
+    }
+    if (to.lock.kind() == BlockLock::Kind::none) {
+        return std::nullopt;
+    }
+    return checkNewLock(to.lock, now);
+}
+
+std::optional<ControlRefusal> ControlRules::checkKeptSettings(const Block& old, const Block& to) {
     if (to.id != old.id || to.name != old.name || to.icon != old.icon || to.challenge != old.challenge) {
         return ControlRefusal::changeBlock();
     }
@@ -203,6 +215,10 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
     if (old.safeSearch && !to.safeSearch) {
         return ControlRefusal::changeBlock();
     }
+    return std::nullopt;
+}
+
+std::optional<ControlRefusal> ControlRules::checkContents(const Block& old, const Block& to) const {
     if (!std::includes(to.presets.begin(), to.presets.end(), old.presets.begin(), old.presets.end())) {
         return ControlRefusal::removeSite();
     }
@@ -222,7 +238,12 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
     if (to.isEnabled && to.isEmpty()) {
         return ControlRefusal::empty();
     }
+    return std::nullopt;
+}
 
+std::optional<ControlRefusal> ControlRules::checkLockChange(const Block& old, const Block& to,
+                                                            bool oldIsLocked, Date now,
+                                                            const std::optional<std::string>& bootID) {
     const BlockLock& oldLock = old.lock;
     const BlockLock& newLock = to.lock;
     if (newLock.kind() == BlockLock::Kind::location && newLock != oldLock && old.isEnabled) {
@@ -248,17 +269,23 @@ std::optional<ControlRefusal> ControlRules::check(const std::optional<Block>& fr
     if (oldIsLocked) {
         return ControlRefusal::lockedNow();
     }
+    return replacesLiveLock(oldLock, now, bootID) ? std::optional(ControlRefusal::alreadyLocked())
+                                                  : std::nullopt;
+}
+
+bool ControlRules::replacesLiveLock(const BlockLock& oldLock, Date now,
+                                    const std::optional<std::string>& bootID) {
     if (oldLock.kind() == BlockLock::Kind::none) {
-        return std::nullopt;
+        return false;
     }
     if (const auto* restart = oldLock.get<BlockLock::Restart>();
         restart && bootID && *bootID != restart->bootID) {
-        return std::nullopt; // the machine has restarted since: that lock has run out
+        return false; // the machine has restarted since: that lock has run out
     }
-    if (oldTimer && now >= oldTimer->until) {
-        return std::nullopt; // that lock has run out
+    if (const auto* timer = oldLock.get<BlockLock::Timer>(); timer && now >= timer->until) {
+        return false; // that lock has run out
     }
-    return ControlRefusal::alreadyLocked();
+    return true;
 }
 
 ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries) {

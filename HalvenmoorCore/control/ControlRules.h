@@ -96,6 +96,21 @@ class ControlRules {
                                                        Date now, const Calendar& calendar);
 
   private:
+    // The steps of check, in the order a chat's save meets them.
+    std::optional<ControlRefusal> checkNewBlock(const Block& to, Date now) const;
+    // What a chat never changes: the block's identity, its open allowance,
+    // freezing, being on, safe search.
+    static std::optional<ControlRefusal> checkKeptSettings(const Block& old, const Block& to);
+    // Sites and apps are only ever added, and an enabled block stays non-empty.
+    std::optional<ControlRefusal> checkContents(const Block& old, const Block& to) const;
+    // A lock only tightens: a longer timer, or a new lock where none holds.
+    static std::optional<ControlRefusal> checkLockChange(const Block& old, const Block& to, bool oldIsLocked,
+                                                         Date now, const std::optional<std::string>& bootID);
+    // The old lock, not engaged now, hasn't run out either (a later unlock
+    // condition still stands).
+    static bool replacesLiveLock(const BlockLock& oldLock, Date now,
+                                 const std::optional<std::string>& bootID);
+
     CanClose canClose_;
 };
 

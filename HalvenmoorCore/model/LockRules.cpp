@@ -110,10 +110,14 @@ bool LockRules::isPlaceLocked(const Uuid& place) const {
     });
 }
 
+bool LockRules::isPlaceHeld(const Uuid& place) const {
+    return (usesPlace(in_.settingsLock.lock, place) && isSettingsLockEngaged()) || isPlaceLocked(place);
+}
+
 LockRules::ForgetPlace LockRules::forgetPlace(const Uuid& place, Date now) const {
     ForgetPlace plan;
     const bool settingsUse = usesPlace(in_.settingsLock.lock, place);
-    if ((settingsUse && isSettingsLockEngaged()) || isPlaceLocked(place)) {
+    if (isPlaceHeld(place)) {
         plan.refused = true;
         return plan;
     }

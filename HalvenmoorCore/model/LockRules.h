@@ -35,6 +35,10 @@ class LockRules {
 
     explicit LockRules(Inputs inputs) : in_(inputs) {}
 
+    // The moment the answers are for.
+    Date lockTime() const { return in_.lockTime; }
+    const std::optional<std::string>& bootID() const { return in_.bootID; }
+
     bool isSettingsLockEngaged() const;
     bool isBlockLocked(const Block& block) const;
     bool isAnyBlockLocked() const;
@@ -53,6 +57,9 @@ class LockRules {
     // no browser is connected.
     bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
     bool isPlaceLocked(const Uuid& place) const;
+    // A lock in force holds the place: the settings lock naming it while
+    // engaged, or a locked block naming it.
+    bool isPlaceHeld(const Uuid& place) const;
 
     // What forgetting a saved place changes, worked out without changing
     // anything: nothing when a lock holds the place; otherwise the blocks

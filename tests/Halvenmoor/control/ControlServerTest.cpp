@@ -72,14 +72,7 @@ class ControlServerTest : public ::testing::Test {
         services.save = [this](const Block& block, bool allowLocked, bool allowSiteLock) {
             return store_->save(block, allowLocked, allowSiteLock);
         };
-        services.isBlockLocked = [this](const Block& block) {
-            return block.isLocked(clock_->now(), Calendar("UTC", 1), std::nullopt, PlacePresence{});
-        };
-        services.isSettingsLockEngaged = [] { return false; };
-        services.refusesSiteLock = [](const std::optional<Block>&, const Block&) { return false; };
-        services.websitesExposed = [] { return false; };
-        services.now = [this] { return clock_->now(); };
-        services.bootID = [] { return std::optional<std::string>("boot-1"); };
+        services.locks = &locks_;
         services.state = [this] { return state_; };
         services.refreshState = [](QObject*, std::function<void()> done) { done(); };
         services.startSession = [this](const StartSessionRequest& request, QObject*,
@@ -110,6 +103,22 @@ class ControlServerTest : public ::testing::Test {
         return services;
     }
 
+    // The app's lock questions over the store: no settings lock, no places,
+    // the boot "boot-1", a browser connected (no site lock is refused).
+    LockQuestions::Sources lockSources() {
+        return {
+            .blocks = [this]() -> const std::vector<Block>& { return store_->blocks(); },
+            .settingsLock = [this]() -> const SettingsLock& { return settings_; },
+            .settingsOpenUntil = [] { return std::optional<Date>(); },
+            .presence = [this]() -> const PlacePresence& { return presence_; },
+            .state = [this]() -> const DaemonState& { return state_; },
+            .monitorNow = [this] { return clock_->now(); },
+            .bootID = [] { return std::optional<std::string>("boot-1"); },
+            .browsers = [] { return LockQuestions::Browsers{.anyConnected = true}; },
+            .clock = clock_,
+        };
+    }
+
     Reply call(const std::string& tool, const std::string& arguments = "{}") {
         const auto parsed =
             ControlRequest::parse(tool, *JSONValue::parse(arguments), clock_->now(), Calendar("UTC", 1));
@@ -130,6 +139,9 @@ class ControlServerTest : public ::testing::Test {
     std::shared_ptr<CountingClock> clock_ = std::make_shared<CountingClock>();
     std::unique_ptr<BlocksStore> store_;
     DaemonState state_ = DaemonState::empty();
+    SettingsLock settings_;
+    PlacePresence presence_;
+    LockQuestions locks_{lockSources()};
     std::optional<SessionError> sessionError_;
     std::vector<StartSessionRequest> started_;
     std::vector<AppRule> apps_{{"org.example.Editor", "Editor", "/apps/editor.desktop"}};
@@ -281,7 +293,7 @@ TEST_F(ControlServerTest, ABlockChangedSinceItWasReadIsNeverOverwritten) {
     Block chat = read;
     chat.websites.push_back({"example.net", false});
     try {
-        server_->apply(read, chat, clock_->now());
+        server_->apply(read, chat);
         ADD_FAILURE() << "a stale copy was saved";
     } catch (const ControlRefusal& refusal) {
         EXPECT_EQ(refusal.message(), "That block just changed. Try again.");

@@ -17,13 +17,13 @@
 #include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/enforcement/DaemonFeed.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
-#include "Halvenmoor/shell/DaemonFeed.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
@@ -213,10 +213,10 @@ TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
 
 TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer) {
     auto env = make();
-    EXPECT_EQ(env->offeredUpTo(), clock_->now());
-    EXPECT_FALSE(env->pushedSchedules());
+    EXPECT_EQ(env->opens().offeredUpTo(), clock_->now());
+    EXPECT_FALSE(env->enforcement().pushedSchedules());
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
-    EXPECT_TRUE(env->pushedSchedules());
+    EXPECT_TRUE(env->enforcement().pushedSchedules());
     EXPECT_TRUE(env->client().isStarted());
     // The browser blocker is the daemon's web enforcer.
     EXPECT_TRUE(waitUntil([&] { return test::stateOf(env->client()).filterAvailable; }));
@@ -228,8 +228,8 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     // Nothing locked, nothing guarded; an app run from outside the install
     // folder registers no login agent by itself.
     EXPECT_FALSE(env->lockGuard().locked());
-    EXPECT_FALSE(env->isAnyBlockLocked());
-    EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_FALSE(env->locks().isAnyBlockLocked());
+    EXPECT_FALSE(env->locks().isSettingsLockEngaged());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "units"));
 }
@@ -303,27 +303,27 @@ TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) 
     std::ofstream(data / "settings-lock.json") << R"({"lock":{"delay":{"seconds":600}},"coversBlocks":true})";
     auto env = make();
     EXPECT_EQ(env->settingsLock().value(), (SettingsLock{BlockLock::delay(600), true}));
-    EXPECT_TRUE(env->isSettingsLockEngaged());
+    EXPECT_TRUE(env->locks().isSettingsLockEngaged());
 
     ASSERT_FALSE(env->blocks().blocks().empty());
     Block block = env->blocks().blocks()[0];
     block.isEnabled = true;
     ASSERT_TRUE(env->blocks().save(block, false, false));
-    EXPECT_TRUE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->locks().isBlockLocked(block));
     block.isEnabled = false;
     EXPECT_FALSE(env->blocks().save(block, false, false)) << "the cover holds it";
 
-    env->settingsLock().setOpenUntil(env->lockTime() + SettingsLock::openTime);
-    EXPECT_FALSE(env->isSettingsLockEngaged());
+    env->settingsLock().setOpenUntil(env->locks().lockTime() + SettingsLock::openTime);
+    EXPECT_FALSE(env->locks().isSettingsLockEngaged());
     block.isEnabled = true;
-    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_FALSE(env->locks().isBlockLocked(block));
 
     env->settingsLock().setOpenUntil(std::nullopt);
-    EXPECT_TRUE(env->isSettingsLockEngaged());
-    EXPECT_TRUE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->locks().isSettingsLockEngaged());
+    EXPECT_TRUE(env->locks().isBlockLocked(block));
 
     env->settingsLock().setLock(BlockLock::none());
-    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_FALSE(env->locks().isBlockLocked(block));
     EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
               parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
 }
@@ -337,7 +337,7 @@ TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
     block.isEnabled = true;
     block.lock = BlockLock::delay(0);
     ASSERT_TRUE(env->blocks().save(block, false, false));
-    EXPECT_TRUE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->locks().isBlockLocked(block));
     QWidget window;
     env->openUnlockSheet(block, &window);
     UnlockSheet* sheet = window.findChild<UnlockSheet*>();
@@ -371,7 +371,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
     }
     const Block locked = *env->blocks().block(block.id);
     EXPECT_EQ(locked.lock, BlockLock::randomText(ChallengeSpec::standard()));
-    EXPECT_TRUE(env->isBlockLocked(locked));
+    EXPECT_TRUE(env->locks().isBlockLocked(locked));
     Block off = locked;
     off.isEnabled = false;
     EXPECT_FALSE(env->blocks().save(off, false, false)) << "held by its lock";
@@ -398,7 +398,7 @@ TEST_F(AppEnvironmentTest, TheSettingsLockChosenInItsSectionIsStored) {
     sheet->mainButton()->click();
     EXPECT_EQ(sheet->confirmation(), nullptr);
     EXPECT_EQ(env->settingsLock().value().lock, BlockLock::delay(60));
-    EXPECT_TRUE(env->isSettingsLockEngaged());
+    EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     std::ifstream file(std::filesystem::path(dir_.path().toStdString()) / "data/settings-lock.json");
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(written.find(R"({"delay":{"seconds":60}})"), std::string::npos) << written;
@@ -410,7 +410,7 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     auto env = make();
     env->settingsLock().setCoversBlocks(true);
     env->settingsLock().setLock(BlockLock::delay(0));
-    EXPECT_TRUE(env->isSettingsLockEngaged());
+    EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     QWidget window;
     int closed = 0;
     env->openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window, [&] { ++closed; });
@@ -420,7 +420,7 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     EXPECT_EQ(sheet->model().backOffID(), QStringLiteral("settings"));
     sheet->actionButton()->click();
     EXPECT_EQ(env->settingsLock().openUntil(), clock_->now() + SettingsLock::openTime);
-    EXPECT_FALSE(env->isSettingsLockEngaged());
+    EXPECT_FALSE(env->locks().isSettingsLockEngaged());
     EXPECT_EQ(closed, 1);
 }
 
@@ -431,8 +431,8 @@ class SheetRaceTest : public AppEnvironmentTest {
     // A time range from a minute from now for three hours, every day.
     BlockLock rangeFromNextMinute(const AppEnvironment& env) const {
         const Calendar calendar = Calendar::current();
-        return BlockLock::timeRange(hourMinuteOf(calendar, env.lockTime() + 60),
-                                    hourMinuteOf(calendar, env.lockTime() + 3 * 3600),
+        return BlockLock::timeRange(hourMinuteOf(calendar, env.locks().lockTime() + 60),
+                                    hourMinuteOf(calendar, env.locks().lockTime() + 3 * 3600),
                                     std::set<Weekday>(allWeekdays.begin(), allWeekdays.end()));
     }
 
@@ -445,7 +445,7 @@ TEST_F(SheetRaceTest, TheSettingsLockSheetCantRemoveALockThatHasBegun) {
     auto env = make();
     const BlockLock range = rangeFromNextMinute(*env);
     env->settingsLock().setLock(range);
-    ASSERT_FALSE(env->isSettingsLockEngaged());
+    ASSERT_FALSE(env->locks().isSettingsLockEngaged());
     QWidget window;
     env->settingsLockServices().chooseLock(&window);
     QPointer<LockSheet> sheet = window.findChild<LockSheet*>();
@@ -453,7 +453,7 @@ TEST_F(SheetRaceTest, TheSettingsLockSheetCantRemoveALockThatHasBegun) {
     sheet->choose(LockKind::none);
 
     clock_->advance(120);
-    ASSERT_TRUE(env->isSettingsLockEngaged());
+    ASSERT_TRUE(env->locks().isSettingsLockEngaged());
     sheet->mainButton()->click();
     EXPECT_EQ(env->settingsLock().value().lock, range);
     EXPECT_EQ(decode<SettingsLock>(parseJson(testing::fileContents(data() / "settings-lock.json")),
@@ -637,24 +637,24 @@ TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {
 
 TEST_F(AppEnvironmentTest, OpenOffersConsiderOnlyAppEventsAfterTheStart) {
     auto env = make();
-    const Date started = env->offeredUpTo();
+    const Date started = env->opens().offeredUpTo();
     DaemonState state;
     state.recentBlocked = {
         BlockedEvent{BlockedEvent::Kind::app, "org.example.Before", started, std::nullopt}};
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started);
 
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::host, "example.com", started + 5, std::nullopt});
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started);
 
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::app, "org.example.A", started + 6, std::nullopt});
     state.recentBlocked.push_back(
         BlockedEvent{BlockedEvent::Kind::app, "org.example.B", started + 7, std::nullopt});
-    env->offerOpen(state);
-    EXPECT_EQ(env->offeredUpTo(), started + 7);
+    env->opens().offerForClosedApp(state);
+    EXPECT_EQ(env->opens().offeredUpTo(), started + 7);
 }
 
 // Without a boot to count on, the lock time never steps back behind the
@@ -665,9 +665,9 @@ TEST_F(AppEnvironmentTest, WithoutABootTheLockTimeIsTheLaterOfTheLastPollAndTheC
     ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
     const Date polled = env->monitor().now();
     clock_->set(polled - 100); // set back
-    EXPECT_EQ(env->lockTime(), polled);
+    EXPECT_EQ(env->locks().lockTime(), polled);
     clock_->set(polled + 100);
-    EXPECT_EQ(env->lockTime(), polled + 100);
+    EXPECT_EQ(env->locks().lockTime(), polled + 100);
 }
 
 // ---- Locks on the boot clock ---------------------------------------------------------
@@ -684,34 +684,34 @@ class BootClockLocksTest : public AppEnvironmentTest {
 
 TEST_F(BootClockLocksTest, TheLockTimeAndTheMonitorCountOnTheBootClock) {
     auto env = anchored();
-    const Date before = env->lockTime();
+    const Date before = env->locks().lockTime();
     EXPECT_EQ(before, clock_->now());
     for (const double jump : {3600.0, -3600.0}) {
         SCOPED_TRACE(jump);
         clock_->set(before + jump);
-        EXPECT_EQ(env->lockTime(), before);
+        EXPECT_EQ(env->locks().lockTime(), before);
         env->monitor().refreshState();
         ASSERT_TRUE(waitUntil([&] { return env->monitor().now() == before; }));
     }
     clock_->advance(60);
-    EXPECT_EQ(env->lockTime(), before + 60);
+    EXPECT_EQ(env->locks().lockTime(), before + 60);
 }
 
 TEST_F(BootClockLocksTest, ATimerLockHoldsThroughAClockSetForward) {
     auto env = anchored();
     Block block = env->blocks().blocks()[0];
     block.isEnabled = true;
-    block.lock = BlockLock::timer(env->lockTime() + 3600);
+    block.lock = BlockLock::timer(env->locks().lockTime() + 3600);
     ASSERT_TRUE(env->blocks().save(block, false, false));
 
     clock_->set(clock_->now() + 2 * 3600);
-    EXPECT_TRUE(env->isBlockLocked(block));
+    EXPECT_TRUE(env->locks().isBlockLocked(block));
     Block off = block;
     off.isEnabled = false;
     EXPECT_FALSE(env->blocks().save(off, false, false));
 
     clock_->advance(3600);
-    EXPECT_FALSE(env->isBlockLocked(block));
+    EXPECT_FALSE(env->locks().isBlockLocked(block));
     EXPECT_TRUE(env->blocks().save(off, false, false));
 }
 
@@ -883,15 +883,15 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
     ASSERT_TRUE(env->blocks().save(games, false, false));
     const auto sweep = [&] { return sweptApps(env->client(), *apps); };
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
-    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{2, 2, 5}}));
-    const auto offer = env->openOffer(std::nullopt, "org.example.Game");
+    EXPECT_EQ(env->opens().state(games, clock_->now()), (OpenState{OpenState::Available{2, 2, 5}}));
+    const auto offer = env->opens().offer(std::nullopt, "org.example.Game");
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->what, "Game");
 
-    ASSERT_TRUE(env->openBlock(games.id));
-    EXPECT_FALSE(env->openBlock(games.id)) << "one pass at a time";
+    ASSERT_TRUE(env->opens().open(games.id));
+    EXPECT_FALSE(env->opens().open(games.id)) << "one pass at a time";
     EXPECT_TRUE(sweep().empty()) << "the open block's app runs";
-    const auto pass = env->openPasses(clock_->now());
+    const auto pass = env->opens().firstPass(clock_->now());
     ASSERT_TRUE(pass);
     EXPECT_EQ(pass->until, clock_->now() + 300);
 
@@ -910,12 +910,12 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
 
     clock_->advance(30);
     env->handleDaemonState(env->monitor().state());
-    EXPECT_FALSE(env->openPasses(clock_->now()));
+    EXPECT_FALSE(env->opens().firstPass(clock_->now()));
     // The block page counts what is left by the block's name.
     EXPECT_EQ(env->browsers()->opensLeft(games.name), 1);
     EXPECT_EQ(env->browsers()->opensLeft("No such block"), std::nullopt);
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
-    EXPECT_EQ(env->openState(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
+    EXPECT_EQ(env->opens().state(games, clock_->now()), (OpenState{OpenState::Available{1, 2, 5}}));
 }
 
 // Saved schedules reach the daemon; under the settings lock covering blocks
@@ -933,7 +933,7 @@ TEST_F(AppEnvironmentTest, SchedulesAreStoredPushedAndProtectedByTheSettingsLock
 
     env->settingsLock().setCoversBlocks(true);
     env->settingsLock().setLock(BlockLock::delay(600));
-    ASSERT_TRUE(env->isSettingsLockEngaged());
+    ASSERT_TRUE(env->locks().isSettingsLockEngaged());
     EXPECT_TRUE(env->schedules().isProtected(schedule.id));
     env->schedules().remove(schedule.id);
     EXPECT_EQ(env->schedules().schedules().size(), 1u);
@@ -953,12 +953,12 @@ TEST_F(AppEnvironmentTest, AForgottenPlaceLeavesEveryLockOrStaysWhenABlockCantBe
 
     // The store refuses every save.
     env->blocks().store().isLocked = [](const Block&) { return true; };
-    EXPECT_FALSE(env->forgetPlace(*home));
+    EXPECT_FALSE(env->placeForgetter().forget(*home));
     ASSERT_EQ(env->places().places().size(), 2u);
     EXPECT_EQ(env->blocks().block(block.id)->lock, block.lock);
 
     env->blocks().store().isLocked = [](const Block&) { return false; };
-    EXPECT_TRUE(env->forgetPlace(*home));
+    EXPECT_TRUE(env->placeForgetter().forget(*home));
     EXPECT_EQ(env->places().places().size(), 1u);
     EXPECT_EQ(env->blocks().block(block.id)->lock, BlockLock::location(PlaceMode::only, {*work}));
 }
@@ -1015,9 +1015,9 @@ TEST_F(AppEnvironmentTest, ADeletedPlacesFileKeepsThePlaceLocks) {
         EXPECT_TRUE(again->places().unreadable());
         EXPECT_FALSE(again->places().presence().placesUnreadable);
         if (settings) {
-            EXPECT_TRUE(again->isSettingsLockEngaged());
+            EXPECT_TRUE(again->locks().isSettingsLockEngaged());
         } else {
-            EXPECT_TRUE(again->isBlockLocked(*again->blocks().block(block.id)));
+            EXPECT_TRUE(again->locks().isBlockLocked(*again->blocks().block(block.id)));
         }
     }
 }

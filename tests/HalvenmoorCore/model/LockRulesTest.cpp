@@ -256,6 +256,7 @@ TEST(LockRulesTest, ForgettingAPlace) {
     Block locked = siteBlock(true, BlockLock::location(PlaceMode::only, {home}));
     world.blocks.push_back(locked);
     EXPECT_TRUE(world.rules().isPlaceLocked(home));
+    EXPECT_TRUE(world.rules().isPlaceHeld(home));
     plan = world.rules().forgetPlace(home, now);
     EXPECT_TRUE(plan.refused);
     EXPECT_TRUE(plan.changedBlocks.empty());
@@ -265,6 +266,8 @@ TEST(LockRulesTest, ForgettingTheLastPlaceOfAnOpenSettingsLock) {
     World world;
     world.settings = SettingsLock{BlockLock::location(PlaceMode::only, {home}), true};
     EXPECT_TRUE(world.rules().forgetPlace(home, now).refused); // engaged here
+    EXPECT_TRUE(world.rules().isPlaceHeld(home)) << "the engaged settings lock holds it";
+    EXPECT_FALSE(world.rules().isPlaceLocked(home)) << "no block names it";
 
     world.openUntil = now + 120; // unlocked
     auto plan = world.rules().forgetPlace(home, now);

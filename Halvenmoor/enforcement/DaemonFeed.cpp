@@ -1,4 +1,4 @@
-#include "Halvenmoor/shell/DaemonFeed.h"
+#include "Halvenmoor/enforcement/DaemonFeed.h"
 
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "platform/CurrentUser.h"
