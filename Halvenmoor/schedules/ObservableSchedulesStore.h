@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 
 namespace halvenmoor {
 

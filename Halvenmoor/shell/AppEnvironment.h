@@ -50,9 +50,9 @@
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
 #include "daemon/StartSessionRequest.h"
 #include "platform/desktop/XdgLoginAgent.h"
 

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
 
 #include <fstream>
 #include <string>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
-#include "HalvenmoorCore/web/BlocksFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {

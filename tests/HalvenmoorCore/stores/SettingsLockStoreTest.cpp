@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 #include <algorithm>
 #include <fstream>

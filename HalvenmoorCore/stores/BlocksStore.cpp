@@ -1,12 +1,12 @@
-#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
 
 #include <algorithm>
 #include <exception>
 #include <sys/stat.h>
 
+#include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
-#include "HalvenmoorCore/web/BlocksFile.h"
 #include "HalvenmoorCore/web/Presets.h"
 
 namespace halvenmoor {

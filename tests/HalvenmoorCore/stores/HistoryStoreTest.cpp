@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/model/HistoryStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 #include <exception>
 
-#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
 
 namespace halvenmoor {
 
