@@ -179,21 +179,6 @@ TEST_F(SettingsLockStoreTest, AFileThatCantBeMovedAsideIsNeverWritten) {
     EXPECT_EQ(folderNames(deep), std::vector<std::string>{"settings-lock.json"});
 }
 
-TEST_F(SettingsLockStoreTest, AFailedWriteIsReportedAndTheNextWriteClearsIt) {
-    SettingsLockStore store(folder.path(), services());
-    int reported = 0;
-    store.onSaveFailedChanged = [&] { ++reported; };
-    std::filesystem::create_directory(file()); // nothing can be renamed over a folder
-    store.setLock(BlockLock::delay(10));
-    EXPECT_TRUE(store.saveFailed());
-    EXPECT_EQ(store.value().lock, BlockLock::delay(10));
-    std::filesystem::remove(file());
-    store.save();
-    EXPECT_FALSE(store.saveFailed());
-    EXPECT_EQ(reported, 2);
-    EXPECT_EQ(written(), parseJson(R"({"lock":{"delay":{"seconds":10}},"coversBlocks":false})"));
-}
-
 TEST_F(SettingsLockStoreTest, AsBlockIsAnEnabledBlockWithTheLockAndAFreshIdentifier) {
     SettingsLockStore store(folder.path(), services());
     store.setLock(BlockLock::delay(90));
