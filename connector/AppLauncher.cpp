@@ -50,10 +50,7 @@ bool AppLauncher::instanceRunning(const std::filesystem::path& dataFolder) {
     }
     // A shared lock, so two connectors looking at once don't see each other
     // as the app.
-    int result = 0;
-    do {
-        result = ::flock(fd, LOCK_SH | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
+    const int result = retryOnInterrupt([&] { return ::flock(fd, LOCK_SH | LOCK_NB); });
     const bool held = result != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
@@ -121,14 +118,10 @@ bool AppLauncher::launch(const std::string& executable, int errorFd) {
         return couldNotStart(errorFd, forkError);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return ::waitpid(child, &status, 0); });
     // End of stream means exec succeeded; otherwise the child sent errno.
     int error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = retryOnInterrupt([&] { return ::read(report[0], &error, sizeof error); });
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof error)) {
         return couldNotStart(errorFd, error);

@@ -9,7 +9,7 @@
 #include <exception>
 #include <string_view>
 
-#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

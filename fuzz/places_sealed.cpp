@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "HalvenmoorCore/web/PlacesFile.h"
+#include "HalvenmoorCore/stores/PlacesFile.h"
 #include "fuzz/Require.h"
 
 namespace {

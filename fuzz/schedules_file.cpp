@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "fuzz/Require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

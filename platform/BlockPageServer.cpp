@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/CurrentUser.h"
 #include "platform/SocketOwner.h"
 
@@ -266,12 +267,11 @@ bool BlockPageServer::receive(Connection& connection) {
 
 bool BlockPageServer::flush(Connection& connection) {
     while (connection.sent < connection.out.size()) {
-        const ssize_t count = ::send(connection.socket.get(), connection.out.data() + connection.sent,
-                                     connection.out.size() - connection.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = retryOnInterrupt([&] {
+            return ::send(connection.socket.get(), connection.out.data() + connection.sent,
+                          connection.out.size() - connection.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         connection.sent += static_cast<std::size_t>(count);

@@ -5,31 +5,22 @@
 #include "HalvenmoorCore/support/BootID.h"
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
+#include "platform/ProcKeyLine.h"
 
 namespace halvenmoor {
 
 std::optional<Date> BootInfo::parseBootTime(std::string_view procStat) {
-    constexpr std::string_view key = "btime ";
-    std::size_t at = 0;
-    while (at < procStat.size()) {
-        const auto lineEnd = procStat.find('\n', at);
-        const std::string_view line =
-            procStat.substr(at, lineEnd == std::string_view::npos ? lineEnd : lineEnd - at);
-        if (line.substr(0, key.size()) == key) {
-            const std::string_view value = trimmedASCII(line.substr(key.size()), " \t\r\n");
-            std::int64_t seconds = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (value.empty() || error != std::errc{} || end != value.data() + value.size() || seconds < 0) {
-                return std::nullopt;
-            }
-            return Date::fromUnix(static_cast<double>(seconds));
-        }
-        if (lineEnd == std::string_view::npos) {
-            break;
-        }
-        at = lineEnd + 1;
+    const auto line = procKeyLine(procStat, "btime ");
+    if (!line) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::string_view value = trimmedASCII(*line, " \t\r\n");
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() || seconds < 0) {
+        return std::nullopt;
+    }
+    return Date::fromUnix(static_cast<double>(seconds));
 }
 
 std::optional<Date> BootInfo::bootTime() const {

@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
+
 extern char** environ;
 
 namespace halvenmoor {
@@ -32,10 +34,8 @@ CommandRunner::Result SpawnCommandRunner::run(const std::vector<std::string>& ar
     }
     result.started = true;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return result;
-        }
+    if (retryOnInterrupt([&] { return ::waitpid(pid, &status, 0); }) < 0) {
+        return result;
     }
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);

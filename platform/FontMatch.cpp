@@ -93,8 +93,7 @@ std::optional<std::string> matchedFontFamily(std::string_view language, std::chr
         ::kill(child, SIGKILL);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return ::waitpid(child, &status, 0); });
     if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/ProcKeyLine.h"
 #include "platform/ScopedProcessTable.h"
 
 namespace halvenmoor {
@@ -104,27 +105,17 @@ std::optional<std::uint64_t> ProcProcessTable::parseStartTime(std::string_view s
 }
 
 std::optional<std::uint32_t> ProcProcessTable::parseRealUid(std::string_view status) {
-    constexpr std::string_view key = "Uid:";
-    std::size_t at = 0;
-    while (at < status.size()) {
-        const auto lineEnd = status.find('\n', at);
-        const std::string_view line =
-            status.substr(at, lineEnd == std::string_view::npos ? lineEnd : lineEnd - at);
-        if (line.substr(0, key.size()) == key) {
-            std::string_view value = line.substr(key.size());
-            const auto first = value.find_first_not_of(" \t");
-            if (first == std::string_view::npos) {
-                return std::nullopt;
-            }
-            value.remove_prefix(first);
-            return parseDigits<std::uint32_t>(value.substr(0, value.find_first_of(" \t")));
-        }
-        if (lineEnd == std::string_view::npos) {
-            break;
-        }
-        at = lineEnd + 1;
+    const auto line = procKeyLine(status, "Uid:");
+    if (!line) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::string_view value = *line;
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    value.remove_prefix(first);
+    return parseDigits<std::uint32_t>(value.substr(0, value.find_first_of(" \t")));
 }
 
 std::string_view ProcProcessTable::trimDeleted(std::string_view linkTarget) {

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QSettings>
 
+#include "HalvenmoorCore/stores/BlocksStore.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
-#include "HalvenmoorCore/web/BlocksStore.h"
 
 namespace halvenmoor {
 

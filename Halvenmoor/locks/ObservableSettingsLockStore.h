@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 namespace halvenmoor {
 

@@ -14,7 +14,7 @@
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/model/Verse.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "platform/browser/BrowserClosing.h"
 
 namespace halvenmoor {

@@ -8,7 +8,7 @@
 
 #include "Halvenmoor/notch/NotchPlacement.h"
 #include "Halvenmoor/notch/NotchPulse.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "platform/browser/BrowserClosing.h"
 
 namespace halvenmoor {

@@ -9,7 +9,7 @@
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SessionRecord.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 
 namespace halvenmoor {
 

@@ -15,8 +15,8 @@
 #include "Halvenmoor/notch/NotchPlacement.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Session.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
 #include "platform/browser/BrowserClosing.h"
 
 namespace halvenmoor {

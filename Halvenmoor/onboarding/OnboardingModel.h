@@ -12,8 +12,8 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/OnboardingFlow.h"
-#include "HalvenmoorCore/web/BlocksStore.h"
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 namespace halvenmoor {
 

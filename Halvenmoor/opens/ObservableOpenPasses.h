@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "HalvenmoorCore/web/OpenPasses.h"
+#include "HalvenmoorCore/stores/OpenPasses.h"
 
 namespace halvenmoor {
 

@@ -7,7 +7,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 
 class QLabel;
 

@@ -12,9 +12,9 @@
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/web/OpenDecisions.h"
 
 namespace halvenmoor {
 

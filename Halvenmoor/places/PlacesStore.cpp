@@ -11,11 +11,11 @@
 #include <QPointer>
 
 #include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/stores/PlacesFile.h"
 #include "HalvenmoorCore/support/Crypto.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
-#include "HalvenmoorCore/web/PlacesFile.h"
 #include "platform/desktop/QtKeychainStore.h"
 
 namespace halvenmoor {

@@ -12,6 +12,11 @@ ObservableSchedulesStore::ObservableSchedulesStore(const std::filesystem::path& 
             emit self->schedulesChanged();
         }
     };
+    store_->onSaveFailedChanged = [self] {
+        if (self) {
+            emit self->saveFailedChanged();
+        }
+    };
 }
 
 } // namespace halvenmoor

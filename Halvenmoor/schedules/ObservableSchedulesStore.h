@@ -5,11 +5,11 @@
 
 #include <QObject>
 
-#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 
 namespace halvenmoor {
 
-// The app's schedules store: the core store with a signal for the screens.
+// The app's schedules store: the core store with signals for the screens.
 class ObservableSchedulesStore : public QObject {
     Q_OBJECT
 
@@ -21,9 +21,11 @@ class ObservableSchedulesStore : public QObject {
     void upsert(const Schedule& schedule) { store_->upsert(schedule); }
     void remove(const Uuid& id) { store_->remove(id); }
     bool isProtected(const Uuid& id) const { return store_->isProtected(id); }
+    bool saveFailed() const { return store_->saveFailed(); }
 
   signals:
     void schedulesChanged();
+    void saveFailedChanged();
 
   private:
     std::unique_ptr<SchedulesStore> store_;

@@ -13,6 +13,7 @@
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
 namespace halvenmoor {
 
@@ -32,6 +33,8 @@ SchedulesView::SchedulesView(SchedulesServices services, QWidget* parent)
     column->addLayout(top);
     hint_ = new TextLabel(QString(), systemFont(14), PaletteColor::inkMuted, this);
     column->addWidget(hint_);
+    unsaved_ = new WarningLine(QStringLiteral("Some changes couldn't be saved."), this);
+    column->addWidget(unsaved_);
 
     grid_ = new WeekGrid(
         [this](const Uuid& id) {
@@ -49,6 +52,7 @@ SchedulesView::SchedulesView(SchedulesServices services, QWidget* parent)
 
     if (services_.store != nullptr) {
         connect(services_.store, &ObservableSchedulesStore::schedulesChanged, this, &SchedulesView::refresh);
+        connect(services_.store, &ObservableSchedulesStore::saveFailedChanged, this, &SchedulesView::refresh);
     }
     followLookAndLanguage(this, [this, title] {
         title->setTitle(localized(QStringLiteral("Schedules")));
@@ -72,6 +76,7 @@ std::optional<Block> SchedulesView::blockOf(const Uuid& id) const {
 void SchedulesView::refresh() {
     const auto blocks = services_.blocks ? services_.blocks() : std::vector<Block>{};
     new_->setEnabled(!blocks.empty());
+    unsaved_->setVisible(services_.store != nullptr && services_.store->saveFailed());
     grid_->setSchedules(services_.store != nullptr ? services_.store->schedules() : std::vector<Schedule>{});
 }
 

@@ -16,6 +16,7 @@ namespace halvenmoor {
 class ObservableSchedulesStore;
 class PrimaryButton;
 class TextLabel;
+class WarningLine;
 class WeekGrid;
 
 // What the schedules screen asks of the app.
@@ -45,6 +46,7 @@ class SchedulesView : public QWidget {
 
     WeekGrid* grid() const { return grid_; }
     PrimaryButton* newButton() const { return new_; }
+    WarningLine* saveWarning() const { return unsaved_; }
     ScheduleEditor* editor() const { return editor_; }
 
   private:
@@ -53,6 +55,7 @@ class SchedulesView : public QWidget {
 
     SchedulesServices services_;
     TextLabel* hint_ = nullptr;
+    WarningLine* unsaved_ = nullptr;
     PrimaryButton* new_ = nullptr;
     WeekGrid* grid_ = nullptr;
     QPointer<ScheduleEditor> editor_;

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "HalvenmoorCore/model/HistoryStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 
 namespace halvenmoor {
 

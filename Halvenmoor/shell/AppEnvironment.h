@@ -51,6 +51,7 @@
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"

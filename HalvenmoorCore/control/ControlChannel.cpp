@@ -218,10 +218,8 @@ ControlChannel::Reply ControlChannel::send(const Request& request, std::string_v
     configureSocket(fd, timeout);
     const sockaddr_un address = socketAddress(path);
 
-    int result = 0;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
+    const int result = retryOnInterrupt(
+        [&] { return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address); });
     if (result != 0) {
         throw ControlChannelError(errno == ENOENT || errno == ECONNREFUSED ? Failure::notRunning
                                                                            : Failure::broken);

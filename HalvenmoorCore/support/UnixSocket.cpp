@@ -7,32 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HalvenmoorCore/support/PrivateFolder.h"
+
 namespace halvenmoor {
 
 namespace {
 
-// Each missing folder is made 0700 whatever the umask; the last one is set
-// to 0700 even when it was there before.
+// Missing folders are made private; the socket's own folder is set to 0700
+// even when it was there before.
 void makeFolder(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return;
     }
-    std::filesystem::path current;
-    for (const auto& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            ::chmod(current.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            throw PrivateSocketError(PrivateSocketError::Reason::folder,
-                                     "The folder " + current.string() +
-                                         " could not be created: " + std::strerror(errno) + ".");
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (const std::error_code error = makePrivateFolder(folder)) {
         throw PrivateSocketError(PrivateSocketError::Reason::folder,
                                  "The folder " + folder.string() +
-                                     " could not be created: it is not a folder.");
+                                     " could not be created: " + error.message() + ".");
     }
     ::chmod(folder.c_str(), 0700);
 }

@@ -94,8 +94,7 @@ bool startNewVersion(const std::filesystem::path& executable, std::chrono::milli
         return true;
     }
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return ::waitpid(pid, nullptr, 0); });
     return false;
 }
 
@@ -109,8 +108,7 @@ void confirmStartedAfterUpdate() {
     if (::fstat(wordDescriptor, &info) != 0 || !S_ISFIFO(info.st_mode)) {
         return;
     }
-    while (::write(wordDescriptor, "1", 1) < 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([] { return ::write(wordDescriptor, "1", 1); });
     ::close(wordDescriptor);
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/FileDescriptor.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -73,8 +74,7 @@ class Child {
     // Waits for the end and gives the signal that ended it (0 when it exited).
     int waitForSignal() {
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        retryOnInterrupt([&] { return ::waitpid(pid_, &status, 0); });
         reaped_ = true;
         return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }

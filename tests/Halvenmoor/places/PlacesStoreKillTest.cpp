@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/places/PlacesStore.h"
+#include "HalvenmoorCore/stores/PlacesFile.h"
 #include "HalvenmoorCore/support/Crypto.h"
-#include "HalvenmoorCore/web/PlacesFile.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/stores/PlacesFile.h"
 #include "HalvenmoorCore/support/Crypto.h"
-#include "HalvenmoorCore/web/PlacesFile.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/model/StateCodec.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/FileRead.h"
-#include "HalvenmoorCore/web/BlocksFile.h"
-#include "HalvenmoorCore/web/SchedulesStore.h"
 #include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"

@@ -1,5 +1,7 @@
 #include "Halvenmoor/schedules/SchedulesView.h"
 
+#include <filesystem>
+
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
+#include "Halvenmoor/ui/WarningLine.h"
 
 namespace halvenmoor {
 namespace {
@@ -128,6 +131,28 @@ TEST_F(SchedulesViewTest, AnHourMakesANewFirmScheduleWithTheFirstBlockThatBlocks
     EXPECT_FALSE(view.newButton()->isEnabled());
     view.create(Weekday::monday, 9);
     EXPECT_FALSE(view.editor());
+}
+
+// A schedule that can't be written is kept and said so, as the other screens
+// say it, until a later change is written.
+TEST_F(SchedulesViewTest, AFailedSaveShowsALineUntilASaveWorks) {
+    SchedulesView view(services());
+    view.show();
+    EXPECT_FALSE(view.saveWarning()->isVisibleTo(&view));
+    const std::filesystem::path file = folder.filePath(QStringLiteral("schedules.json")).toStdString();
+    std::filesystem::create_directories(file / "in-the-way");
+    const Schedule first = schedule(blocks[1].id, {Weekday::monday}, {9, 0}, {10, 0});
+    store.upsert(first);
+    EXPECT_EQ(store.schedules(), std::vector<Schedule>{first});
+    EXPECT_TRUE(view.saveWarning()->isVisibleTo(&view));
+    EXPECT_EQ(view.saveWarning()->text(), QStringLiteral("Some changes couldn't be saved."));
+
+    std::filesystem::remove_all(file);
+    const Schedule second = schedule(blocks[1].id, {Weekday::friday}, {9, 0}, {10, 0});
+    store.upsert(second);
+    EXPECT_FALSE(view.saveWarning()->isVisibleTo(&view));
+    EXPECT_EQ(SchedulesStore(folder.path().toStdString()).schedules(), (std::vector<Schedule>{first, second}))
+        << "the next save wrote the earlier change too";
 }
 
 TEST_F(SchedulesViewTest, AProtectedScheduleOpensOnlyAfterASuccessfulUnlock) {

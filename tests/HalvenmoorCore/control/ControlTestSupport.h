@@ -13,17 +13,9 @@
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "tests/support/Berlin.h"
+#include "tests/support/Dates.h"
 
 namespace halvenmoor::testing {
-
-// A moment written as an internet date-time.
-inline Date at(std::string_view text) {
-    const auto date = ControlTime::readInternet(text);
-    if (!date) {
-        throw std::invalid_argument("not a date-time: " + std::string(text));
-    }
-    return *date;
-}
 
 inline JSONValue json(std::string_view text) {
     const auto value = JSONValue::parse(text);

@@ -9,18 +9,9 @@
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "tests/support/Berlin.h"
+#include "tests/support/Dates.h"
 
 namespace halvenmoor::testing {
-
-// A moment from ISO text with its offset, e.g. "2024-01-15T09:00:00+01:00"
-// (a Monday in Berlin).
-inline Date at(std::string_view text) {
-    const auto date = parseIsoDate(text);
-    if (!date) {
-        throw std::invalid_argument("bad test date " + std::string(text));
-    }
-    return *date;
-}
 
 inline Uuid uuid(std::string_view text) {
     const auto id = Uuid::parse(text);

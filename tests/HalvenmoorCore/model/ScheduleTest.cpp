@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Dates.h"
+
 namespace halvenmoor {
 namespace {
 
-Date at(const std::string& iso) {
-    const auto date = parseIsoDate(iso);
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date{});
-}
+using testing::at;
 
 Schedule makeSchedule(std::set<Weekday> days, HourMinute start, HourMinute end, bool enabled = true) {
     return Schedule{*Uuid::parse("5C1E0D2A-1111-4111-8111-000000000001"),

@@ -8,16 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Dates.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
-Date at(const std::string& iso) {
-    const auto date = parseIsoDate(iso);
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date{});
-}
+using testing::at;
 
 Uuid uuid(const char* text) {
     return *Uuid::parse(text);

@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Dates.h"
+
 namespace halvenmoor {
 namespace {
 
-Date at(const std::string& iso) {
-    const auto date = parseIsoDate(iso);
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date{});
-}
+using testing::at;
 
 SessionRecord record(const std::string& start, const std::string& end, bool early = false) {
     return SessionRecord{*Uuid::parse("5E55104E-0000-4000-8000-000000000001"),

@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Berlin.h"
+#include "tests/support/Dates.h"
 
 namespace halvenmoor {
 namespace {
 
 using testing::berlin;
 
-Date at(const std::string& iso) {
-    const auto date = parseIsoDate(iso);
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date{});
-}
+using testing::at;
 
 SessionRecord record(const std::string& name, const std::string& start, const std::string& end,
                      bool early = false) {

@@ -8,9 +8,9 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
+#include "HalvenmoorCore/stores/OpenPasses.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Uuid.h"
-#include "HalvenmoorCore/web/OpenPasses.h"
 
 namespace halvenmoor {
 

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 
 #include <algorithm>
 

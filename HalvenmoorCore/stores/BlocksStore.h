@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/Block.h"
-#include "HalvenmoorCore/support/JsonFileStore.h"
+#include "HalvenmoorCore/stores/SavingStore.h"
 
 namespace halvenmoor {
 
@@ -44,10 +44,10 @@ Block expandingPresets(Block block, const PresetDomains& domains);
 // change goes through save() and remove(), which refuse to change a locked
 // block and to lock websites in while no browser can block them. A file that
 // can't be read whole is replaced by what could be read and kept as a damaged
-// copy; when it can't be replaced the store never writes. A failed write
-// keeps the blocks in memory, says so in saveFailed(), and the next save
-// writes the whole list again. Not thread-safe: the app's main thread only.
-class BlocksStore {
+// copy; when it can't be replaced the store never writes. Failed writes are
+// reported as every store reports them (SavingStore). Not thread-safe: the
+// app's main thread only.
+class BlocksStore : public SavingStore<std::vector<Block>> {
   public:
     struct Services {
         BlockNaming naming{};               // none: the English keys themselves
@@ -69,10 +69,6 @@ class BlocksStore {
     bool damagedFileKept() const { return damagedFileKept_; }
     // Some file of the process was moved aside (the process-wide notice).
     void noteDamagedFile();
-    // The last write failed, or the store may not write at all.
-    bool saveFailed() const { return saveFailed_; }
-    bool readOnly() const { return file_.readOnly(); }
-    const std::filesystem::path& url() const { return file_.path(); }
 
     // Inserts or replaces the block by id and writes the file; false (and no
     // change) when refused: the stored block is locked and allowLocked is
@@ -92,19 +88,15 @@ class BlocksStore {
     // The observed values changed.
     std::function<void()> onBlocksChanged;
     std::function<void()> onDamagedFileKeptChanged;
-    std::function<void()> onSaveFailedChanged;
 
   private:
     void load();
     void write();
     void setDamagedFileKept();
-    void setSaveFailed(bool failed);
 
     Services services_;
-    JsonFileStore<std::vector<Block>> file_;
     std::vector<Block> blocks_;
     bool damagedFileKept_ = false;
-    bool saveFailed_ = false;
     std::map<Uuid, std::string> given_;
 };
 

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 #include <algorithm>
 #include <fstream>
@@ -177,21 +177,6 @@ TEST_F(SettingsLockStoreTest, AFileThatCantBeMovedAsideIsNeverWritten) {
     EXPECT_EQ(changes, 1) << "and is still enforced";
     EXPECT_EQ(fileContents(deep / "settings-lock.json"), damaged);
     EXPECT_EQ(folderNames(deep), std::vector<std::string>{"settings-lock.json"});
-}
-
-TEST_F(SettingsLockStoreTest, AFailedWriteIsReportedAndTheNextWriteClearsIt) {
-    SettingsLockStore store(folder.path(), services());
-    int reported = 0;
-    store.onSaveFailedChanged = [&] { ++reported; };
-    std::filesystem::create_directory(file()); // nothing can be renamed over a folder
-    store.setLock(BlockLock::delay(10));
-    EXPECT_TRUE(store.saveFailed());
-    EXPECT_EQ(store.value().lock, BlockLock::delay(10));
-    std::filesystem::remove(file());
-    store.save();
-    EXPECT_FALSE(store.saveFailed());
-    EXPECT_EQ(reported, 2);
-    EXPECT_EQ(written(), parseJson(R"({"lock":{"delay":{"seconds":10}},"coversBlocks":false})"));
 }
 
 TEST_F(SettingsLockStoreTest, AsBlockIsAnEnabledBlockWithTheLockAndAFreshIdentifier) {

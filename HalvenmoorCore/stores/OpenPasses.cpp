@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/OpenPasses.h"
+#include "HalvenmoorCore/stores/OpenPasses.h"
 
 #include <chrono>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/model/HistoryStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 
 #include <filesystem>
 #include <string>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Berlin.h"
+#include "tests/support/Dates.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -17,11 +18,7 @@ namespace {
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-Date at(const std::string& iso) {
-    const auto date = parseIsoDate(iso);
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date{});
-}
+using testing::at;
 
 SessionRecord record(int n, const std::string& start, const std::string& end, bool early = false) {
     const std::string id = "5E55104E-0000-4000-8000-00000000000" + std::to_string(n);

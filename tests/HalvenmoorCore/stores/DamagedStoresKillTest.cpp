@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "HalvenmoorCore/web/BlocksFile.h"
-#include "HalvenmoorCore/web/BlocksStore.h"
-#include "HalvenmoorCore/web/SchedulesStore.h"
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 #include "tests/support/KillWhileOpening.h"
 #include "tests/support/TempFolder.h"
 

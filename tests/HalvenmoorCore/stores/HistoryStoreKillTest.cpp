@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HalvenmoorCore/model/HistoryStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 #include "tests/support/KillWhileOpening.h"
 #include "tests/support/TempFolder.h"
 

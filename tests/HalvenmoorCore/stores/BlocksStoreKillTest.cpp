@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "HalvenmoorCore/web/BlocksFile.h"
-#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {

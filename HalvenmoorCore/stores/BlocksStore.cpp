@@ -1,12 +1,11 @@
-#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
 
 #include <algorithm>
-#include <exception>
 #include <sys/stat.h>
 
+#include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
-#include "HalvenmoorCore/web/BlocksFile.h"
 #include "HalvenmoorCore/web/Presets.h"
 
 namespace halvenmoor {
@@ -25,7 +24,7 @@ Block madeBlock(std::string name, std::string icon) {
     return block;
 }
 
-JsonFileStore<std::vector<Block>>::Codec blocksCodec() {
+SavingStore<std::vector<Block>>::Codec blocksCodec() {
     return {
         .encode = [](const std::vector<Block>& blocks) { return BlocksFile::encode(blocks); },
         .decode = [](const Json& json) { return BlocksFile::decode(json); },
@@ -79,8 +78,8 @@ Block expandingPresets(Block block, const PresetDomains& domains) {
 }
 
 BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
-    : services_(std::move(services)),
-      file_(folder / "blocks.json", blocksCodec(), services_.now, services_.pause) {
+    : SavingStore(folder / "blocks.json", blocksCodec(), services.now, services.pause),
+      services_(std::move(services)) {
     // The folder holds the user's rules: nobody else may look in.
     (void)makePrivateFolder(folder);
     ::chmod(folder.c_str(), 0700);
@@ -89,13 +88,12 @@ BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
 }
 
 void BlocksStore::load() {
-    StoreLoad<std::vector<Block>> loaded = file_.load();
+    StoreLoad<std::vector<Block>> loaded = loadFile();
     if (loaded.damaged) {
         // What was kept has replaced the file or, when it couldn't, the
         // store went read-only and the blocks live in memory alone.
         setDamagedFileKept();
         blocks_ = loaded.value.value_or(std::vector<Block>{});
-        setSaveFailed(file_.readOnly());
     } else if (loaded.value) {
         blocks_ = std::move(*loaded.value);
     } else {
@@ -162,29 +160,8 @@ void BlocksStore::setDamagedFileKept() {
     }
 }
 
-void BlocksStore::setSaveFailed(bool failed) {
-    if (saveFailed_ == failed) {
-        return;
-    }
-    saveFailed_ = failed;
-    if (onSaveFailedChanged) {
-        onSaveFailedChanged();
-    }
-}
-
 void BlocksStore::write() {
-    if (file_.readOnly()) {
-        // A file that couldn't be moved aside is never written over.
-        setSaveFailed(true);
-    } else {
-        try {
-            file_.save(blocks_);
-            setSaveFailed(false);
-        } catch (const std::exception&) {
-            // The blocks stay in memory; the next save writes them all again.
-            setSaveFailed(true);
-        }
-    }
+    writeFile(blocks_);
     if (onChange) {
         onChange(blocks_);
     }

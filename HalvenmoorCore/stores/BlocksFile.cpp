@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/PlacesFile.h"
+#include "HalvenmoorCore/stores/PlacesFile.h"
 
 #include <limits>
 #include <string>

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/BlocksStore.h"
+#include "HalvenmoorCore/stores/BlocksStore.h"
 
 #include <fstream>
 #include <string>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
-#include "HalvenmoorCore/web/BlocksFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -311,37 +311,6 @@ TEST_F(BlocksStoreTest, AFileThatCantBeMovedAsideIsNeverWritten) {
     EXPECT_TRUE(store.saveFailed());
     EXPECT_EQ(fileContents(deep / "blocks.json"), damaged);
     EXPECT_EQ(folderNames(deep), std::vector<std::string>{"blocks.json"});
-}
-
-// A write that fails keeps the blocks in memory and says so; the next save
-// that can write clears it and writes everything.
-TEST_F(BlocksStoreTest, AFailedWriteIsReportedAndTheNextSaveWritesAll) {
-    BlocksStore store(folder.path(), services());
-    int reported = 0;
-    store.onSaveFailedChanged = [&] { ++reported; };
-    Block first;
-    first.id = Uuid::parse(idA).value();
-    first.name = "First";
-    // The rename fails: a folder with something in it can't be replaced.
-    const std::string before = fileContents(file());
-    std::filesystem::rename(file(), folder / "saved");
-    std::filesystem::create_directories(file() / "inside");
-    EXPECT_TRUE(store.save(first, false, false)) << "the result stays what it was";
-    EXPECT_TRUE(store.saveFailed());
-    EXPECT_EQ(reported, 1);
-    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"blocks.json", "saved"}))
-        << "no temporary file is left";
-    std::filesystem::remove_all(file());
-    std::filesystem::rename(folder / "saved", file());
-    EXPECT_EQ(fileContents(file()), before);
-
-    Block second = first;
-    second.id = Uuid::parse(idB).value();
-    EXPECT_TRUE(store.save(second, false, false));
-    EXPECT_FALSE(store.saveFailed());
-    EXPECT_EQ(reported, 2);
-    EXPECT_EQ(onDisk(), store.blocks());
-    EXPECT_EQ(onDisk().size(), 5u);
 }
 
 TEST_F(BlocksStoreTest, LockedBlocksAndSiteLocksAreRefused) {

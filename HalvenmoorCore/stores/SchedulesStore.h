@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/Schedule.h"
-#include "HalvenmoorCore/support/JsonFileStore.h"
+#include "HalvenmoorCore/stores/SavingStore.h"
 #include "HalvenmoorCore/support/LenientArray.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
@@ -19,8 +19,9 @@ namespace halvenmoor {
 // schedules, and tells its owner after every accepted change so the daemon
 // gets the new list. A file that can't be read whole is replaced by what
 // could be read and kept as a damaged copy; when it can't be replaced, the
-// store keeps what it read and never writes during this run. Main thread only.
-class SchedulesStore {
+// store keeps what it read and never writes during this run. Failed writes
+// are reported as every store reports them (SavingStore). Main thread only.
+class SchedulesStore : public SavingStore<std::vector<Schedule>> {
   public:
     struct Services {
         JsonFileBase::Now now{};     // stamps damaged copies; none: the clock
@@ -31,8 +32,6 @@ class SchedulesStore {
     SchedulesStore(const std::filesystem::path& folder, Services services);
 
     const std::vector<Schedule>& schedules() const { return schedules_; }
-    const std::filesystem::path& url() const { return file_.path(); }
-    bool readOnly() const { return file_.readOnly(); }
 
     // Replaces the stored schedule with the same id in place, or appends;
     // saves and calls onChange. Does nothing while the schedule is protected.
@@ -43,8 +42,8 @@ class SchedulesStore {
     // The settings lock protects schedules now and the stored schedule with
     // that id is enabled.
     bool isProtected(const Uuid& id) const;
-    // Writes the file unless read-only; failures are dropped (the next
-    // accepted change writes the whole list again).
+    // Writes the file unless read-only; a failure is reported in
+    // saveFailed(), and the next accepted change writes the whole list again.
     void save();
 
     // The file's bytes: a pretty-printed array with sorted keys.
@@ -63,7 +62,6 @@ class SchedulesStore {
   private:
     void setSchedules(std::vector<Schedule> schedules);
 
-    JsonFileStore<std::vector<Schedule>> file_;
     std::vector<Schedule> schedules_;
 };
 

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 
 #include <algorithm>
 #include <exception>
@@ -12,7 +12,7 @@ const JsonCodec& fileCodec() {
     return codec;
 }
 
-JsonFileStore<std::vector<Schedule>>::Codec schedulesCodec() {
+SavingStore<std::vector<Schedule>>::Codec schedulesCodec() {
     return {
         .encode = [](const std::vector<Schedule>& schedules) { return SchedulesStore::encode(schedules); },
         .decode = [](const Json& json) { return decode<std::vector<Schedule>>(json, fileCodec()); },
@@ -32,8 +32,9 @@ JsonFileStore<std::vector<Schedule>>::Codec schedulesCodec() {
 SchedulesStore::SchedulesStore(const std::filesystem::path& folder) : SchedulesStore(folder, Services()) {}
 
 SchedulesStore::SchedulesStore(const std::filesystem::path& folder, Services services)
-    : file_(folder / "schedules.json", schedulesCodec(), std::move(services.now), std::move(services.pause)) {
-    schedules_ = file_.load().value.value_or(std::vector<Schedule>{});
+    : SavingStore(folder / "schedules.json", schedulesCodec(), std::move(services.now),
+                  std::move(services.pause)) {
+    schedules_ = loadFile().value.value_or(std::vector<Schedule>{});
 }
 
 std::string SchedulesStore::encode(const std::vector<Schedule>& schedules) {
@@ -92,14 +93,8 @@ void SchedulesStore::remove(const Uuid& id) {
 }
 
 void SchedulesStore::save() {
-    if (file_.readOnly()) {
-        return;
-    }
-    try {
-        file_.save(schedules_);
-    } catch (const std::exception&) {
-        // The list in memory and the daemon hold the change already.
-    }
+    // The list in memory and the daemon hold the change even when unwritten.
+    writeFile(schedules_);
 }
 
 void SchedulesStore::setSchedules(std::vector<Schedule> schedules) {

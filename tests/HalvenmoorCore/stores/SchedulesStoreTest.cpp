@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/SchedulesStore.h"
+#include "HalvenmoorCore/stores/SchedulesStore.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/model/HistoryStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 
 #include <algorithm>
 #include <exception>
@@ -37,7 +37,7 @@ std::vector<SessionRecord> salvage(const Json& json) {
     return records;
 }
 
-JsonFileStore<std::vector<SessionRecord>>::Codec historyCodec() {
+SavingStore<std::vector<SessionRecord>>::Codec historyCodec() {
     return {
         .encode = [](const std::vector<SessionRecord>& records) { return encodeHistory(records); },
         .decode = [](const Json& json) { return decodeWhole(json); },
@@ -64,15 +64,14 @@ std::string encodeHistory(const std::vector<SessionRecord>& records) {
 HistoryStore::HistoryStore(const std::filesystem::path& folder) : HistoryStore(folder, Services()) {}
 
 HistoryStore::HistoryStore(const std::filesystem::path& folder, Services services)
-    : file_(folder / "history.json", historyCodec(), std::move(services.now), std::move(services.pause)) {
+    : SavingStore(folder / "history.json", historyCodec(), std::move(services.now),
+                  std::move(services.pause)) {
     load();
 }
 
 void HistoryStore::load() {
-    StoreLoad<std::vector<SessionRecord>> loaded = file_.load();
-    records_ = std::move(loaded.value).value_or(std::vector<SessionRecord>{});
     // A damaged file that couldn't be replaced keeps the records in memory alone.
-    saveFailed_ = file_.readOnly();
+    records_ = loadFile().value.value_or(std::vector<SessionRecord>{});
     // Readers count on start order; a file written by hand or by an older
     // version may hold another. Sorting in memory changes nothing on disk.
     sortByStart(records_);
@@ -98,33 +97,8 @@ void HistoryStore::append(const std::vector<SessionRecord>& records) {
     }
     // A write that failed is tried again at every append until one succeeds,
     // so the file catches up without waiting for the next finished session.
-    if (added || (saveFailed_ && !file_.readOnly())) {
-        write();
-    }
-}
-
-void HistoryStore::write() {
-    if (file_.readOnly()) {
-        // A file that couldn't be moved aside is never written over.
-        setSaveFailed(true);
-        return;
-    }
-    try {
-        file_.save(records_);
-        setSaveFailed(false);
-    } catch (const std::exception&) {
-        // The records stay in memory; the next append writes them all.
-        setSaveFailed(true);
-    }
-}
-
-void HistoryStore::setSaveFailed(bool failed) {
-    if (saveFailed_ == failed) {
-        return;
-    }
-    saveFailed_ = failed;
-    if (onSaveFailedChanged) {
-        onSaveFailedChanged();
+    if (added || (saveFailed() && !readOnly())) {
+        writeFile(records_);
     }
 }
 

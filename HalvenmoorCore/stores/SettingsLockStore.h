@@ -7,8 +7,8 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
+#include "HalvenmoorCore/stores/SavingStore.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/JsonFileStore.h"
 
 namespace halvenmoor {
 
@@ -20,8 +20,9 @@ namespace halvenmoor {
 // becomes the blocks store's unreadable lock (a one-hour delay), and a cover
 // flag that can't be read becomes true. Such a file is replaced by the
 // stronger value and kept as a damaged copy; when it can't be replaced the
-// store never writes. Not thread-safe: the app's main thread only.
-class SettingsLockStore {
+// store never writes. Failed writes are reported as every store reports them
+// (SavingStore). Not thread-safe: the app's main thread only.
+class SettingsLockStore : public SavingStore<SettingsLock> {
   public:
     struct Services {
         JsonFileBase::Now now{};     // stamps damaged copies; none: the clock
@@ -43,12 +44,8 @@ class SettingsLockStore {
     // Writes the file (unless read-only) and then calls onChange, written or not.
     void save();
 
-    // The last write failed, or the store may not write at all.
-    bool saveFailed() const { return saveFailed_; }
-    bool readOnly() const { return file_.readOnly(); }
     // The file was found damaged when the store was opened.
     bool foundDamaged() const { return foundDamaged_; }
-    const std::filesystem::path& url() const { return file_.path(); }
 
     // The settings lock dressed as an enabled block named `name`, so that the
     // lock and unlock sheets, which work on blocks, can show and change it.
@@ -63,17 +60,12 @@ class SettingsLockStore {
     // The observed values changed.
     std::function<void()> onValueChanged;
     std::function<void()> onOpenUntilChanged;
-    std::function<void()> onSaveFailedChanged;
 
   private:
     void load();
-    void write();
-    void setSaveFailed(bool failed);
 
-    JsonFileStore<SettingsLock> file_;
     SettingsLock value_;
     std::optional<Date> openUntil_;
-    bool saveFailed_ = false;
     bool foundDamaged_ = false;
 };
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/SessionRecord.h"
+#include "HalvenmoorCore/stores/SavingStore.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/JsonFileStore.h"
 
 namespace halvenmoor {
 
@@ -17,10 +17,10 @@ namespace halvenmoor {
 // poll. Records are kept in start order (stable), also right after loading,
 // without rewriting the file for that alone. A file that can't be read whole
 // is replaced by what could be read and kept as a damaged copy; when it can't
-// be replaced the store never writes. A failed write keeps the records in
-// memory, says so in saveFailed(), and the next append tries again even when
+// be replaced the store never writes. A failed write is reported as every
+// store reports it (SavingStore), and the next append tries again even when
 // nothing new came. Not thread-safe: the app's main thread only.
-class HistoryStore {
+class HistoryStore : public SavingStore<std::vector<SessionRecord>> {
   public:
     struct Services {
         JsonFileBase::Now now{};     // stamps damaged copies; none: the clock
@@ -31,10 +31,6 @@ class HistoryStore {
     HistoryStore(const std::filesystem::path& folder, Services services);
 
     const std::vector<SessionRecord>& records() const { return records_; }
-    const std::filesystem::path& url() const { return file_.path(); }
-    bool readOnly() const { return file_.readOnly(); }
-    // The last write failed, or the store may not write at all.
-    bool saveFailed() const { return saveFailed_; }
 
     // Adds the records whose id isn't stored yet, keeps start order and
     // writes the file; nothing is written when nothing was added and the
@@ -46,16 +42,11 @@ class HistoryStore {
     double focusedSecondsToday(const Calendar& calendar, Date now) const;
 
     std::function<void()> onRecordsChanged;
-    std::function<void()> onSaveFailedChanged;
 
   private:
     void load();
-    void write();
-    void setSaveFailed(bool failed);
 
-    JsonFileStore<std::vector<SessionRecord>> file_;
     std::vector<SessionRecord> records_;
-    bool saveFailed_ = false;
 };
 
 // The canonical bytes of a history file: a compact array, ISO 8601 dates.

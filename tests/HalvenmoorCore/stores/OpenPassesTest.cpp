@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/OpenPasses.h"
+#include "HalvenmoorCore/stores/OpenPasses.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HalvenmoorCore/web/OpenDecisions.h"
+#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "tests/support/Berlin.h"
 #include "tests/support/TempFolder.h"
 

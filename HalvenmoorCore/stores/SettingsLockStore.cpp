@@ -1,8 +1,8 @@
-#include "HalvenmoorCore/web/SettingsLockStore.h"
+#include "HalvenmoorCore/stores/SettingsLockStore.h"
 
 #include <exception>
 
-#include "HalvenmoorCore/web/BlocksFile.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
 
 namespace halvenmoor {
 
@@ -32,7 +32,7 @@ SettingsLock salvaged(const Json& json) {
     return value;
 }
 
-JsonFileStore<SettingsLock>::Codec settingsLockCodec() {
+SavingStore<SettingsLock>::Codec settingsLockCodec() {
     return {
         .encode = [](const SettingsLock& value) { return SettingsLockStore::encode(value); },
         .decode = [](const Json& json) { return decode<SettingsLock>(json, fileCodec()); },
@@ -46,8 +46,8 @@ SettingsLockStore::SettingsLockStore(const std::filesystem::path& folder)
     : SettingsLockStore(folder, Services()) {}
 
 SettingsLockStore::SettingsLockStore(const std::filesystem::path& folder, Services services)
-    : file_(folder / "settings-lock.json", settingsLockCodec(), std::move(services.now),
-            std::move(services.pause)) {
+    : SavingStore(folder / "settings-lock.json", settingsLockCodec(), std::move(services.now),
+                  std::move(services.pause)) {
     load();
 }
 
@@ -56,7 +56,7 @@ std::string SettingsLockStore::encode(const SettingsLock& value) {
 }
 
 void SettingsLockStore::load() {
-    StoreLoad<SettingsLock> loaded = file_.load();
+    StoreLoad<SettingsLock> loaded = loadFile();
     if (!loaded.damaged) {
         value_ = loaded.value.value_or(SettingsLock{});
         return;
@@ -65,7 +65,6 @@ void SettingsLockStore::load() {
     // blocks) has replaced the file, or the store went read-only with it.
     foundDamaged_ = true;
     value_ = loaded.value.value_or(salvaged(Json()));
-    saveFailed_ = file_.readOnly();
 }
 
 void SettingsLockStore::setValue(SettingsLock value) {
@@ -93,34 +92,10 @@ void SettingsLockStore::setLock(BlockLock lock) {
 }
 
 void SettingsLockStore::save() {
-    write();
+    // A lock that wasn't written still holds in memory for this run.
+    writeFile(value_);
     if (onChange) {
         onChange();
-    }
-}
-
-void SettingsLockStore::write() {
-    if (file_.readOnly()) {
-        // A file that couldn't be moved aside is never written over.
-        setSaveFailed(true);
-        return;
-    }
-    try {
-        file_.save(value_);
-        setSaveFailed(false);
-    } catch (const std::exception&) {
-        // The lock holds in memory; the next save writes it again.
-        setSaveFailed(true);
-    }
-}
-
-void SettingsLockStore::setSaveFailed(bool failed) {
-    if (saveFailed_ == failed) {
-        return;
-    }
-    saveFailed_ = failed;
-    if (onSaveFailedChanged) {
-        onSaveFailedChanged();
     }
 }
 
