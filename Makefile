@@ -1,9 +1,10 @@
-# The two commands of the README. Both install what is missing first.
+# The two commands of the README, and the benchmarks. Each installs what is
+# missing first and builds only what it runs; `make build` builds everything.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench clean
 
 all: build
 
@@ -16,11 +17,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The app and the programs it starts beside it (the connector, the bridge).
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-apps
+	@scripts/run-app $(BUILD)
+
+# Every test program and every program a test starts.
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@scripts/run-app $(BUILD)
+# Builds the benchmark programs; each runs on its own from $(BUILD)/bin.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-benches
 
 clean:
 	rm -rf $(BUILD) build-asan
