@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <QLatin1String>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace halvenmoor::testing {
 
@@ -37,6 +41,30 @@ inline void writePastFirstRun(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "config" / "Halvenmoor");
     std::ofstream(home / "config" / "Halvenmoor" / "Halvenmoor.conf")
         << "[General]\nonboardingComplete=true\ntourSeen=true\n";
+}
+
+// How a program a test ran ended: its exit code (-1 when it didn't start,
+// crashed or outlived its limit) and what it wrote on standard output.
+struct ProgramEnd {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program to its end, its errors passed on to the test's own, and
+// kills it once `limit` has passed.
+inline ProgramEnd runToItsEnd(const QString& program, const QStringList& arguments,
+                              const QProcessEnvironment& environment, std::chrono::milliseconds limit) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(static_cast<int>(limit.count())) ||
+        process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished(10000);
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
 }
 
 } // namespace halvenmoor::testing

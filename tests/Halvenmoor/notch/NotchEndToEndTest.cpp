@@ -169,17 +169,10 @@ class NotchEndToEndTest : public ::testing::Test {
 
     // Runs the app to its end; its exit code, -1 when it didn't end.
     int runApp() {
-        QProcess process;
-        process.setProcessEnvironment(testing::appHomeEnvironment(home_.path()));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(test::testProgram()), {QString::fromLatin1(appMode)});
-        if (!process.waitForStarted(5000) || !process.waitForFinished(120000) ||
-            process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitCode();
+        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+                                    {QString::fromLatin1(appMode)}, testing::appHomeEnvironment(home_.path()),
+                                    std::chrono::seconds(120))
+            .exitCode;
     }
 
     testing::TempFolder home_;

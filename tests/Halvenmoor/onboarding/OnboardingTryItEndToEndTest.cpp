@@ -38,6 +38,7 @@
 #include "HalvenmoorCore/support/SecureWrite.h"
 #include "platform/browser/NativeHostInstaller.h"
 #include "platform/desktop/UserDefaults.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/OwnProcessView.h"
@@ -267,35 +268,13 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
 
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
     int runApp() {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            environment.remove(QLatin1String(name));
-        }
-        const auto path = [this](const char* relative) {
-            return QString::fromStdString((home_ / relative).string());
-        };
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home_.path().string()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/bus"));
+        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         // The app sees this test's processes only: never the browsers the
         // user or another test runs beside it.
         environment.insert(QStringLiteral("HALVENMOOR_PROCESS_SCOPE"), QString::number(::getpid()));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(test::testProgram()), {QString::fromLatin1(appMode)});
-        if (!process.waitForStarted(5000) || !process.waitForFinished(240000) ||
-            process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitCode();
+        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+                                    {QString::fromLatin1(appMode)}, environment, std::chrono::seconds(240))
+            .exitCode;
     }
 
     testing::TempFolder home_;

@@ -213,21 +213,13 @@ class SessionsEndToEndTest : public ::testing::Test {
 
     // Runs one step of the app to its end; its exit code, -1 when it didn't end.
     int runStep(const QString& step) {
-        QProcess process;
         QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         environment.insert(QStringLiteral("HALVENMOOR_TEST_SLEEPER"),
                            QString::fromStdString(sleeper_.string()));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(test::testProgram()),
-                      {QString::fromLatin1(appMode), step, QStringLiteral("--background")});
-        if (!process.waitForStarted(5000) || !process.waitForFinished(90000) ||
-            process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitCode();
+        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+                                    {QString::fromLatin1(appMode), step, QStringLiteral("--background")},
+                                    environment, std::chrono::seconds(90))
+            .exitCode;
     }
 
     Json history() const { return parseJson(testing::fileContents(home_ / "data/Halvenmoor/history.json")); }

@@ -243,7 +243,6 @@ class UninstallEndToEndTest : public ::testing::Test {
     // `keychain`, inside a D-Bus session of its own with the desktop's
     // Secret Service unlocked in it (the keyring lies in the test's home).
     int run(const QString& program, const QStringList& arguments, bool keychain = false) {
-        QProcess process;
         QProcessEnvironment environment = this->environment();
         QString command = program;
         QStringList words = arguments;
@@ -257,16 +256,7 @@ class UninstallEndToEndTest : public ::testing::Test {
                             program} +
                 arguments;
         }
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(command, words);
-        if (!process.waitForStarted(10000) || !process.waitForFinished(180000) ||
-            process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished(10000);
-            return -1;
-        }
-        return process.exitCode();
+        return testing::runToItsEnd(command, words, environment, std::chrono::seconds(180)).exitCode;
     }
 
     testing::TempFolder home_;

@@ -56,17 +56,8 @@ std::pair<int, std::string>
 runProgram(const QString& program, const QStringList& arguments,
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
            int milliseconds = 120000) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(milliseconds) ||
-        process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished(10000);
-        return {-1, {}};
-    }
-    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
+    auto end = testing::runToItsEnd(program, arguments, environment, std::chrono::milliseconds(milliseconds));
+    return {end.exitCode, std::move(end.output)};
 }
 
 std::string tool() {

@@ -177,20 +177,11 @@ class TourEndToEndTest : public ::testing::Test {
 
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
     int runApp(const char* run, const char* language) {
-        QProcess process;
-        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(
-            QString::fromStdString(test::testProgram()),
-            {QString::fromLatin1(appMode), QString::fromLatin1(run), QString::fromLatin1(language)});
-        if (!process.waitForStarted(5000) || !process.waitForFinished(90000) ||
-            process.exitStatus() != QProcess::NormalExit) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitCode();
+        return testing::runToItsEnd(
+                   QString::fromStdString(test::testProgram()),
+                   {QString::fromLatin1(appMode), QString::fromLatin1(run), QString::fromLatin1(language)},
+                   testing::appHomeEnvironment(home_.path()), std::chrono::seconds(90))
+            .exitCode;
     }
 
     testing::TempFolder home_;
