@@ -75,6 +75,31 @@ QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int sides 
     return column;
 }
 
+// The row a pass card and a closing card share: a ring, the title over the
+// detail, and a countdown at its end. The caller adds what follows the
+// countdown, then the row to its column.
+struct CountdownRow {
+    QHBoxLayout* row;
+    IslandRing* ring;
+    IslandText* title;
+    IslandText* detail;
+    IslandCountdown* clock;
+};
+
+CountdownRow countdownRow(const QString& title, const QString& detail, QWidget* card) {
+    CountdownRow made{new QHBoxLayout, new IslandRing(22, card), line({title, CardLine::Style::title}, card),
+                      line({detail, CardLine::Style::detailLine}, card), new IslandCountdown(17, card)};
+    made.row->setSpacing(12);
+    made.row->addWidget(made.ring, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(made.title);
+    lines->addWidget(made.detail);
+    made.row->addLayout(lines, 1);
+    made.row->addWidget(made.clock, 0, Qt::AlignVCenter);
+    return made;
+}
+
 // A content while it moves: drawn faded, scaled about the island's top
 // centre, shaken aside with the island and cut to the island as drawn, all
 // in the content's own coordinates.
@@ -537,20 +562,10 @@ QWidget* NotchView::passCard() {
         return widget;
     }
     auto* column = cardColumn(widget, geometry_);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* ring = new IslandRing(22, widget);
-    row->addWidget(ring, 0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    lines->addWidget(line({card->title, CardLine::Style::title}, widget));
-    lines->addWidget(line({card->detail, CardLine::Style::detailLine}, widget));
-    row->addLayout(lines, 1);
-    auto* clock = new IslandCountdown(17, widget);
-    row->addWidget(clock, 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    const CountdownRow made = countdownRow(card->title, card->detail, widget);
+    column->addLayout(made.row);
     column->addStretch(1);
-    update_ = [this, ring, clock] {
+    update_ = [this, ring = made.ring, clock = made.clock] {
         const Date at = now();
         if (const auto values =
                 IslandContents::passCard(services_.pass ? services_.pass(at) : std::nullopt, at)) {
@@ -570,19 +585,8 @@ QWidget* NotchView::closingCard() {
         return widget;
     }
     auto* column = cardColumn(widget, geometry_);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* ring = new IslandRing(22, widget);
-    row->addWidget(ring, 0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    auto* title = line({card->title, CardLine::Style::title}, widget);
-    auto* detail = line({card->detail, CardLine::Style::detailLine}, widget);
-    lines->addWidget(title);
-    lines->addWidget(detail);
-    row->addLayout(lines, 1);
-    auto* clock = new IslandCountdown(17, widget);
-    row->addWidget(clock, 0, Qt::AlignVCenter);
+    const CountdownRow made = countdownRow(card->title, card->detail, widget);
+    auto* row = made.row;
     if (card->button) {
         auto connect = services_.connect;
         const Browser browser = card->browser;
@@ -598,7 +602,7 @@ QWidget* NotchView::closingCard() {
     }
     column->addLayout(row);
     column->addStretch(1);
-    update_ = [this, ring, clock, title, detail] {
+    update_ = [this, ring = made.ring, clock = made.clock, title = made.title, detail = made.detail] {
         const auto values = IslandContents::closingCard(NotchModes::closingCandidate(ask(services_.closing)),
                                                         ask(services_.connecting));
         if (!values) {
