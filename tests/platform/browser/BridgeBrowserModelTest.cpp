@@ -38,7 +38,10 @@ class FakeBridge {
   public:
     using Handler = std::function<std::optional<std::string>(const Json& request)>;
 
-    FakeBridge(const std::string& path, Handler handler) : handler_(std::move(handler)) {
+    // What it says of private windows is fixed before its thread starts: the
+    // server asks at once on connecting.
+    FakeBridge(const std::string& path, Handler handler, bool privateWindows = true)
+        : privateWindows_(privateWindows), handler_(std::move(handler)) {
         fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         const auto address = unixSocketAddress(path);
         connected_ = address &&
@@ -70,7 +73,7 @@ class FakeBridge {
                  result = reader.next()) {
                 const Json request = parseJson(std::get<std::string>(result));
                 if (request["call"] == "state") {
-                    send(reply(request, Json{{"privateWindows", privateWindows}}));
+                    send(reply(request, Json{{"privateWindows", privateWindows_}}));
                     continue;
                 }
                 {
@@ -91,9 +94,8 @@ class FakeBridge {
         return *encodeFrame(writeJson(fields));
     }
 
-    bool privateWindows = true;
-
   private:
+    const bool privateWindows_;
     Handler handler_;
     FileDescriptor fd_;
     bool connected_ = false;
@@ -157,8 +159,18 @@ class BridgeBrowserModelTest : public ::testing::Test {
         nextPeer_ = std::move(peer);
     }
 
+    // Waits too until each bridge has answered the server's first question:
+    // a call made before that is sent ahead of it, and a case that answers
+    // with half a frame would then have the state answer run into it.
     bool waitForBridges(std::size_t count) {
-        return testing::eventually([&] { return server_->bridges().size() == count; }, 10s);
+        return testing::eventually(
+            [&] {
+                const auto bridges = server_->bridges();
+                return bridges.size() == count && std::ranges::all_of(bridges, [](const auto& bridge) {
+                           return bridge.privateWindows.has_value();
+                       });
+            },
+            10s);
     }
 
     BrowserFailure failureOf(const std::function<void()>& call) {
@@ -252,8 +264,7 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
     EXPECT_TRUE(testing::eventually([&] { return model_->instances()[0].privateWindows == true; }));
 
     speakFor(second);
-    FakeBridge two(path(), answering("https://two.example/"));
-    two.privateWindows = false;
+    FakeBridge two(path(), answering("https://two.example/"), false);
     ASSERT_TRUE(waitForBridges(2));
     EXPECT_TRUE(testing::eventually([&] { return model_->instances()[1].privateWindows == false; }));
 
