@@ -71,14 +71,16 @@ TEST(ChannelFetcher, GivesTheBodyOnlyOfAnAnswerWithStatus200) {
     // A fetch that ended without a body (not one that never ended).
     const std::optional<std::optional<std::string>> noBody{std::in_place};
     LoopbackServer server;
-    NetworkChannelFetcher fetcher(300ms);
+    // Answers get all the time a busy machine needs; only the silent
+    // request is given a short time-out, to see it given up.
+    NetworkChannelFetcher fetcher(10s);
     EXPECT_EQ(fetched(fetcher, server.base() + "/ok"),
               std::optional<std::string>(R"({"author_url":"https://www.youtube.com/@Name"})"));
     EXPECT_EQ(fetched(fetcher, server.base() + "/missing"), noBody);
-    // The silent request gives up after its time-out.
-    EXPECT_EQ(fetched(fetcher, server.base() + "/silent"), noBody);
     // Nothing listens here.
     EXPECT_EQ(fetched(fetcher, "http://127.0.0.1:1/ok"), noBody);
+    NetworkChannelFetcher impatient(300ms);
+    EXPECT_EQ(fetched(impatient, server.base() + "/silent"), noBody);
 }
 
 TEST(ChannelFetcher, SendsNoCookieAnAnswerSet) {
