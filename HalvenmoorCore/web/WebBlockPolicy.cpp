@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
 
+#include <algorithm>
+
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/HostNames.h"
@@ -267,6 +269,94 @@ std::optional<WebBlockPolicy::Decision> WebBlockPolicy::decide(std::string_view 
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// One of the two hosts is the other or below it.
+bool related(std::string_view a, std::string_view b) {
+    return isHostWithin(a, b) || isHostWithin(b, a);
+}
+
+// Whether a pattern could match some address on the host or below it. Only
+// host-bound patterns are known not to; the others (searches, pieces of an
+// address, everything) could match anywhere.
+bool mayMatchUnder(const SitePattern& pattern, std::string_view host) {
+    switch (pattern.kind()) {
+    case SitePattern::Kind::host:
+    case SitePattern::Kind::path:
+        return related(host, pattern.text());
+    case SitePattern::Kind::ending:
+        return isHostWithin(host, pattern.text());
+    case SitePattern::Kind::search:
+    case SitePattern::Kind::searchWord:
+    case SitePattern::Kind::url:
+    case SitePattern::Kind::everything:
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<WebBlockPolicy::HostRedirect> WebBlockPolicy::hostRedirects() const {
+    std::vector<HostRedirect> redirects;
+    // The block page and the product's site stay open; the loopback host
+    // carries the block page itself.
+    std::vector<std::string> alwaysExcept{"localhost", "127.0.0.1"};
+    for (std::string_view host : alwaysOpen) {
+        alwaysExcept.emplace_back(host);
+    }
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
+        // An entry that keeps open what some pattern other than a site's
+        // names could open anything: left to the tab look as a whole.
+        const bool openAnywhere = std::ranges::any_of(entry.allowed, [](const SitePattern& pattern) {
+            return pattern.kind() != SitePattern::Kind::host && pattern.kind() != SitePattern::Kind::path;
+        });
+        if (openAnywhere) {
+            continue;
+        }
+        HostRedirect redirect{entry.name, {}, alwaysExcept};
+        for (const auto& host : entry.hosts.blocks) {
+            const bool keep = isNormalHost(host) && host != "localhost" &&
+                              // Some page under it may be kept open by its entry...
+                              std::ranges::none_of(
+                                  entry.allowed,
+                                  [&](const SitePattern& pattern) { return mayMatchUnder(pattern, host); }) &&
+                              !(!entry.allowedChannels.empty() && (related(host, YouTube::mainDomain) ||
+                                                                   related(host, YouTube::shortLinkDomain) ||
+                                                                   related(host, YouTube::noCookieDomain))) &&
+                              // ...or blocked by an earlier entry under another name...
+                              std::ranges::none_of(
+                                  entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(index),
+                                  [&](const Entry& earlier) {
+                                      return std::ranges::any_of(earlier.blocked, [&](const SitePattern& p) {
+                                          return mayMatchUnder(p, host);
+                                      });
+                                  }) &&
+                              // ...or by an exception a browser can't be given...
+                              std::ranges::none_of(entry.hosts.exceptions,
+                                                   [&](const std::string& open) {
+                                                       return !isNormalHost(open) && related(host, open);
+                                                   }) &&
+                              // ...or named only by the label.
+                              !AdultList::contains(host);
+            if (keep) {
+                redirect.hosts.push_back(host);
+            }
+        }
+        if (redirect.hosts.empty()) {
+            continue;
+        }
+        for (const auto& host : entry.hosts.exceptions) {
+            if (isNormalHost(host)) {
+                redirect.except.push_back(host);
+            }
+        }
+        redirects.push_back(std::move(redirect));
+    }
+    return redirects;
 }
 
 std::optional<WebBlockPolicy::Match> WebBlockPolicy::match(std::string_view addressText) const {

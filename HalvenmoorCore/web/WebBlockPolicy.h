@@ -149,6 +149,22 @@ struct WebBlockPolicy {
     // product's own site.
     static bool isNeverBlocked(const WebAddress& address);
 
+    // Hosts every address of which (they and every host below them, bar the
+    // exceptions) this policy blocks under one entry's name, whatever the
+    // rest of the address: a browser can send those to the block page before
+    // it asks for the page. Only what the host alone decides is here, and
+    // only where the block page would name the host itself; everything else
+    // waits for the look at the tab.
+    struct HostRedirect {
+        std::string blockName;
+        std::vector<std::string> hosts;  // lower-case ASCII, each with a dot
+        std::vector<std::string> except; // hosts (and those below) left to the look at the tab
+
+        bool operator==(const HostRedirect&) const = default;
+    };
+    // One per entry that has such hosts, in the order entries decide.
+    std::vector<HostRedirect> hostRedirects() const;
+
   private:
     Match matchFor(const Entry& entry, Entry::Facts& facts) const;
 };

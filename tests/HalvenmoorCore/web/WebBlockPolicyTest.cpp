@@ -247,6 +247,71 @@ TEST(WebBlockPolicy, HostsWithCharactersRulesCantHoldAreStillMatchedByTheirLabel
     }
 }
 
+// What a browser may send to the block page by host alone must be exactly
+// what the tab look would block under the same name.
+TEST(WebBlockPolicy, HostRedirectsHoldOnlyWhatTheHostAloneDecides) {
+    using Redirect = WebBlockPolicy::HostRedirect;
+    const std::vector<std::string> always{"localhost", "127.0.0.1", "halvenmoor.app"};
+    auto except = [&](std::vector<std::string> more) {
+        auto all = always;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    Block session = makeBlock("Session", {{"example.org", false}, {"news.example.org", true}});
+    Block paths = makeBlock("Paths", {{"example.net/sport", false}, {"example.com", false}});
+    Block later =
+        makeBlock("Later", {{"example.net", false}, {"example.org", false}, {"tube.example", false}});
+    Block opened =
+        makeBlock("Opened", {{"open.example", false}, {"open.example/help", true}, {"shut.example", false}});
+    Block searchOpen = makeBlock("SearchOpen", {{"search.example", false}, {"search:homework", true}});
+    Block odd = makeBlock(
+        "Odd", {{"my-porn-site.example", false}, {"halvenmoor.app", false}, {"plain.example", false}});
+    Block video = makeBlock(
+        "Video", {{"youtube.com", false}, {"youtube.com/@GoodChannel", true}, {"vimeo.example", false}});
+
+    WebBlockPolicy policy(makeSession(session), {paths, later, opened, searchOpen, odd, video});
+    const std::vector<Redirect> expected = {
+        {"Session", {"example.org"}, except({"news.example.org"})},
+        {"Paths", {"example.com"}, except({})},
+        // example.net/sport names "Paths" first; example.org is the session's.
+        {"Later", {"example.org", "tube.example"}, except({})},
+        {"Opened", {"shut.example"}, except({})},
+        // The adult host is named by the label; the product's site is open.
+        {"Odd", {"halvenmoor.app", "plain.example"}, except({})},
+        {"Video", {"vimeo.example"}, except({})},
+    };
+    const auto redirects = policy.hostRedirects();
+    EXPECT_EQ(redirects, expected);
+
+    // Every host given, and every host below it, is blocked under that name
+    // unless an earlier redirect or an exception takes it.
+    for (const auto& redirect : redirects) {
+        for (const auto& host : redirect.hosts) {
+            for (const std::string& address : {"https://" + host + "/", "http://" + host + ":8080/a?b#c",
+                                               "https://deep.sub." + host + "/x"}) {
+                const auto decision = decide(policy, address);
+                const bool open = std::ranges::any_of(redirect.except, [&](const std::string& e) {
+                    return address.find("//" + e) != std::string::npos ||
+                           address.find("." + e) != std::string::npos;
+                });
+                if (open) {
+                    continue;
+                }
+                ASSERT_TRUE(decision && decision->match()) << address;
+                if (redirect.blockName != "Later" || host != "example.org") {
+                    EXPECT_EQ(decision->match()->blockName, redirect.blockName) << address;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(decide(policy, "https://news.example.org/"), blocked("Later", "news.example.org"));
+
+    // Nothing blocked by host: nothing to give.
+    EXPECT_TRUE(WebBlockPolicy(std::nullopt, {makeBlock("Words", {{"search:games", false}})})
+                    .hostRedirects()
+                    .empty());
+}
+
 class VideoChannels : public ::testing::Test {
   protected:
     // Blocks the video service and keeps one channel open by its handle path.
