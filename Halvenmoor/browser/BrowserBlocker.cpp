@@ -36,6 +36,11 @@ constexpr auto connectedKeyPrefix = "browserConnected.";
 constexpr auto everConnectedKey = "browserEverConnected";
 constexpr auto closesPrivateWindowsKey = "closesPrivateWindows";
 constexpr auto ownID = "com.halvenmoor.app";
+// A browser keeps the redirects it was given this long, and they are given
+// again well before: the redirects of an app that quit or crashed lapse,
+// and a browser whose extension started afresh has them back soon.
+constexpr std::chrono::seconds redirectLease{20};
+constexpr std::chrono::seconds redirectRenewal{5};
 
 QString connectedKey(const std::string& browser) {
     return QLatin1String(connectedKeyPrefix) + QString::fromStdString(browser);
@@ -68,11 +73,13 @@ struct BrowserBlocker::Relay {
     std::mutex lock;
     BrowserBlocker* blocker = nullptr;
 
-    void tell(const std::string& browser) {
+    void tell(const std::string& browser, const std::string& address) {
         std::lock_guard guard(lock);
         if (blocker != nullptr)
             QMetaObject::invokeMethod(
-                blocker, [target = blocker, browser] { target->enforceSoon(browser); }, Qt::QueuedConnection);
+                blocker,
+                [target = blocker, browser, address] { target->navigationStarted(browser, address); },
+                Qt::QueuedConnection);
     }
 };
 
@@ -235,6 +242,37 @@ void BrowserBlocker::applyPolicy() {
     // A desktop process is never throttled the way the system the policy's
     // activity was made for throttles idle apps, so no activity is held.
     assign(hasSiteRules_, !policy_.isEmpty());
+    // Before any tab is sent anywhere under the new policy: a tab sent back
+    // to a site that just opened must not meet the old redirects.
+    for (const auto& browser : readable_)
+        giveRedirects(browser);
+}
+
+std::vector<BrowserRedirect> BrowserBlocker::redirects() const {
+    std::vector<BrowserRedirect> all;
+    // The block page's address with a mark where the host goes; nothing in
+    // a block's name turns into the same mark, as the site comes first.
+    const std::string mark = "%01";
+    for (auto& redirect : policy_.hostRedirects()) {
+        const std::string page = blockPageURL(redirect.blockName, "\x01").toStdString();
+        const auto at = page.find(mark);
+        if (at == std::string::npos)
+            return {}; // the block page is down: the tab look sends tabs to a blank page
+        all.push_back({std::move(redirect.hosts), std::move(redirect.except), page.substr(0, at),
+                       page.substr(at + mark.size())});
+    }
+    return all;
+}
+
+void BrowserBlocker::giveRedirects(const std::string& browser) {
+    auto wanted = redirects();
+    const auto now = monotonicNow();
+    auto given = given_.find(browser);
+    if (given != given_.end() && given->second.redirects == wanted &&
+        now - given->second.at < redirectRenewal)
+        return;
+    given_[browser] = Given{wanted, now};
+    scripts_->setRedirects(browser, std::move(wanted), redirectLease, [](bool) {});
 }
 
 // ---- Loops -----------------------------------------------------------------
@@ -243,7 +281,10 @@ void BrowserBlocker::start() {
     if (started_)
         return;
     started_ = true;
-    services_.browsers->setOnActivity([relay = relay_](const std::string& browser) { relay->tell(browser); });
+    services_.browsers->setOnActivity(
+        [relay = relay_](const std::string& browser, const std::string& address) {
+            relay->tell(browser, address);
+        });
     scheduleScan();
     scheduleEnforce();
 }
@@ -260,6 +301,16 @@ void BrowserBlocker::scheduleEnforce() {
 void BrowserBlocker::enforceSoon(const std::string& browser) {
     asked_.insert(browser);
     pump();
+}
+
+void BrowserBlocker::navigationStarted(const std::string& browser, const std::string& address) {
+    if (!address.empty()) {
+        const auto decision = policy_.decide(
+            address, [this](const std::string& ref) { return services_.channels->cachedChannel(ref); });
+        if (decision && decision->kind() == WebBlockPolicy::Decision::Kind::block)
+            reportBlocked(decision->match()->blockName, decision->match()->host, browser);
+    }
+    enforceSoon(browser);
 }
 
 void BrowserBlocker::pump() {
@@ -517,6 +568,7 @@ void BrowserBlocker::enforceBrowser(std::shared_ptr<const std::vector<Browser>> 
         next();
         return;
     }
+    giveRedirects(id);
     auto read = [this, id, next] {
         scripts_->readTabs(id, [this, id, next](std::optional<Tabs> tabs) {
             if (!tabs) {

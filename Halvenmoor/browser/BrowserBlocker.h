@@ -140,6 +140,10 @@ class BrowserBlocker : public QObject {
     // A browser said something changed: its pass runs now, or right after
     // the pass under way, together with whatever else asked meanwhile.
     void enforceSoon(const std::string& browser);
+    // A browser named the address a tab started loading: reported at once
+    // when it is blocked, since the browser may send it to the block page
+    // itself before any look at the tab sees it; the browser's pass runs soon.
+    void navigationStarted(const std::string& browser, const std::string& address);
     void closeUnconnected();
     // Records a permission answer; false when it was none of the three answers.
     bool setConnected(int status, const std::string& browser);
@@ -183,6 +187,11 @@ class BrowserBlocker : public QObject {
     void enforceTabs(const std::string& browser, std::shared_ptr<const Tabs> tabs, std::size_t window,
                      std::size_t tab, std::function<void()> next);
     template <class T> void assign(T& field, T value);
+    // What the browsers may send to the block page themselves, by host.
+    std::vector<BrowserRedirect> redirects() const;
+    // Gives a browser the redirects when they changed or its lease needs
+    // renewing.
+    void giveRedirects(const std::string& browser);
 
     Services services_;
     std::vector<Browser> installed_;
@@ -218,6 +227,12 @@ class BrowserBlocker : public QObject {
     bool passing_ = false;
     bool loopDue_ = false;
     std::set<std::string> asked_;
+    // The redirects each browser was last given, and when.
+    struct Given {
+        std::vector<BrowserRedirect> redirects;
+        Clock::Monotonic at;
+    };
+    std::map<std::string, Given> given_;
     // Lets the browsers' threads reach this blocker for as long as it lives.
     struct Relay;
     std::shared_ptr<Relay> relay_;

@@ -129,7 +129,7 @@ std::vector<BrowserInstance> BridgeBrowserModel::instances() {
     return all;
 }
 
-void BridgeBrowserModel::setOnActivity(std::function<void(const std::string& appID)> onActivity) {
+void BridgeBrowserModel::setOnActivity(Activity onActivity) {
     server_->setActivity(std::move(onActivity));
 }
 
@@ -249,6 +249,40 @@ bool BridgeBrowserModel::setTabURL(const std::string& appID, std::int64_t window
 void BridgeBrowserModel::closeWindow(const std::string& appID, std::int64_t windowID) {
     const auto [bridge, window] = windowOf(appID, windowID);
     (void)call(bridge, Json{{"call", "closeWindow"}, {"window", window}});
+}
+
+void BridgeBrowserModel::setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
+                                      std::chrono::seconds lease) {
+    const auto bridges = bridgesOf(appID);
+    if (bridges.empty()) {
+        throw BrowserModelError(BrowserFailure::notConnected, appID + " has no bridge connected.");
+    }
+    Json rules = Json::array();
+    for (const auto& redirect : redirects) {
+        rules.push_back(Json{{"hosts", redirect.hosts},
+                             {"except", redirect.except},
+                             {"pageBefore", redirect.pageBefore},
+                             {"pageAfter", redirect.pageAfter}});
+    }
+    const Json request{{"call", "redirects"}, {"rules", rules}, {"lease", lease.count()}};
+    // Each running copy gets them; one that went away meanwhile has none to keep.
+    std::optional<BrowserModelError> failed;
+    for (const auto& bridge : bridges) {
+        try {
+            const Json reply = call(bridge.serial, request);
+            const auto done = reply.find("done");
+            if (done == reply.end() || *done != true) {
+                unreadable(appID);
+            }
+        } catch (const BrowserModelError& error) {
+            if (error.failure() != BrowserFailure::notConnected) {
+                failed = error;
+            }
+        }
+    }
+    if (failed) {
+        throw *failed;
+    }
 }
 
 } // namespace halvenmoor

@@ -39,11 +39,13 @@ class BridgeBrowserModel final : public BrowserModel {
     bool isRunning(const std::string& appID) override;
     bool isConnected(const std::string& appID) override;
     std::vector<BrowserInstance> instances() override;
-    void setOnActivity(std::function<void(const std::string& appID)> onActivity) override;
+    void setOnActivity(Activity onActivity) override;
     std::vector<BrowserWindow> windows(const std::string& appID) override;
     bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
                    const std::string& expectedURL, const std::string& newURL) override;
     void closeWindow(const std::string& appID, std::int64_t windowID) override;
+    void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
+                      std::chrono::seconds lease) override;
 
     // Whom the process `peer` speaks for: the running browser whose main
     // process started it, when the peer runs the bridge program itself (a

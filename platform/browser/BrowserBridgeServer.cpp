@@ -229,7 +229,10 @@ bool BrowserBridgeServer::take(Connection& connection, const std::string& body) 
     }
     const auto event = message.find("event");
     if (event != message.end() && event->is_string() && activity) {
-        activity(connection.peer.appID);
+        const auto address = message.find("url");
+        activity(connection.peer.appID, address != message.end() && address->is_string()
+                                            ? address->get<std::string>()
+                                            : std::string());
     }
     return true;
 }

@@ -49,9 +49,9 @@ class BrowserBridgeServer {
     // The running browser whose bridge is the process `peer`, or nothing when
     // the peer is no bridge of a browser the system knows.
     using Identify = std::function<std::optional<BridgePeer>(pid_t peer)>;
-    // Told the browser's id of each message it sends unasked; called on the
-    // connection's reader thread.
-    using Activity = std::function<void(const std::string& appID)>;
+    // Told the browser's id of each message it sends unasked, with the
+    // address it names if any; called on the connection's reader thread.
+    using Activity = std::function<void(const std::string& appID, const std::string& address)>;
 
     struct Options {
         // How long a request waits for its reply.

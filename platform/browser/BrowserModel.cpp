@@ -62,19 +62,33 @@ std::vector<BrowserInstance> InMemoryBrowserModel::instances() {
     return all;
 }
 
-void InMemoryBrowserModel::setOnActivity(std::function<void(const std::string& appID)> onActivity) {
+void InMemoryBrowserModel::setOnActivity(Activity onActivity) {
     std::lock_guard lock(mutex_);
     onActivity_ = std::move(onActivity);
 }
 
-void InMemoryBrowserModel::announce(const std::string& appID) {
-    std::function<void(const std::string&)> told;
+void InMemoryBrowserModel::announce(const std::string& appID, const std::string& address) {
+    Activity told;
     {
         std::lock_guard lock(mutex_);
         told = onActivity_;
     }
     if (told)
-        told(appID);
+        told(appID, address);
+}
+
+std::vector<BrowserRedirect> InMemoryBrowserModel::redirects(const std::string& appID) const {
+    std::lock_guard lock(mutex_);
+    auto found = redirects_.find(appID);
+    return found == redirects_.end() ? std::vector<BrowserRedirect>{} : found->second;
+}
+
+void InMemoryBrowserModel::setRedirects(const std::string& appID,
+                                        const std::vector<BrowserRedirect>& redirects, std::chrono::seconds) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("setRedirects " + appID + " " + std::to_string(redirects.size()));
+    connectedBrowser(appID);
+    redirects_[appID] = redirects;
 }
 
 void InMemoryBrowserModel::throwIfFailing(const std::string& appID) {

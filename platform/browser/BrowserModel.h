@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,19 @@ struct BrowserInstance {
     std::optional<bool> privateWindows; // whether its extension may see private windows, as it said
 
     bool operator==(const BrowserInstance&) const = default;
+};
+
+// Hosts a browser sends to the block page itself, before it asks for the
+// page: each address on one of `hosts` or below it, bar `except` and those
+// below them, goes to `pageBefore` + its host + `pageAfter`. The first
+// redirect an address matches wins.
+struct BrowserRedirect {
+    std::vector<std::string> hosts;
+    std::vector<std::string> except;
+    std::string pageBefore;
+    std::string pageAfter;
+
+    bool operator==(const BrowserRedirect&) const = default;
 };
 
 // Why a call to a browser failed. A browser that stops answering times out;
@@ -73,8 +87,10 @@ class BrowserModel {
     virtual std::vector<BrowserInstance> instances() = 0;
 
     // Told, from any thread, of each browser that says unasked that a tab
-    // started loading a new address or a window opened.
-    virtual void setOnActivity(std::function<void(const std::string& appID)> onActivity) = 0;
+    // started loading a new address (given when the browser names it) or a
+    // window opened (no address).
+    using Activity = std::function<void(const std::string& appID, const std::string& address)>;
+    virtual void setOnActivity(Activity onActivity) = 0;
 
     // The browser's windows, front to back, those of each running browser
     // together; their ids never clash.
@@ -86,6 +102,11 @@ class BrowserModel {
                            const std::string& expectedURL, const std::string& newURL) = 0;
 
     virtual void closeWindow(const std::string& appID, std::int64_t windowID) = 0;
+    // Gives every running browser of that id these redirects in place of
+    // those it had. A browser keeps them for `lease` only: redirects of an
+    // app that went away don't outlive it.
+    virtual void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
+                              std::chrono::seconds lease) = 0;
 };
 
 // Browsers held in memory, for tests and for machines without a bridge. Safe
@@ -109,21 +130,26 @@ class InMemoryBrowserModel : public BrowserModel {
     void failNextCall(const std::string& appID, BrowserFailure failure);
 
     // Tells the activity listener that the browser said something changed.
-    void announce(const std::string& appID);
+    void announce(const std::string& appID, const std::string& address = {});
+    // The redirects the browser was last given.
+    std::vector<BrowserRedirect> redirects(const std::string& appID) const;
 
     // Every call made, oldest first, as "windows org.chromium.Chromium",
-    // "setTabURL <app> <window> <tab> <new>", "closeWindow <app> <window>".
+    // "setTabURL <app> <window> <tab> <new>", "closeWindow <app> <window>",
+    // "setRedirects <app> <count>".
     std::vector<std::string> calls() const;
     void clearCalls();
 
     bool isRunning(const std::string& appID) override;
     bool isConnected(const std::string& appID) override;
     std::vector<BrowserInstance> instances() override;
-    void setOnActivity(std::function<void(const std::string& appID)> onActivity) override;
+    void setOnActivity(Activity onActivity) override;
     std::vector<BrowserWindow> windows(const std::string& appID) override;
     bool setTabURL(const std::string& appID, std::int64_t windowID, int tabIndex,
                    const std::string& expectedURL, const std::string& newURL) override;
     void closeWindow(const std::string& appID, std::int64_t windowID) override;
+    void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
+                      std::chrono::seconds lease) override;
 
   private:
     Browser& connectedBrowser(const std::string& appID); // with mutex_ held
@@ -133,7 +159,8 @@ class InMemoryBrowserModel : public BrowserModel {
     std::map<std::string, Browser> browsers_;
     std::map<std::string, BrowserFailure> failures_;
     std::vector<std::string> calls_;
-    std::function<void(const std::string& appID)> onActivity_;
+    Activity onActivity_;
+    std::map<std::string, std::vector<BrowserRedirect>> redirects_;
 };
 
 } // namespace halvenmoor

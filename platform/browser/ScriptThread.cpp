@@ -162,6 +162,21 @@ ScriptThread::Tabs ScriptThread::readTabList(const ScriptValue& result) {
     return tabs;
 }
 
+void ScriptThread::setRedirects(const std::string& browser, std::vector<BrowserRedirect> redirects,
+                                std::chrono::seconds lease, std::function<void(bool)> done) {
+    enqueue([this, browser, redirects = std::move(redirects), lease, done = std::move(done)]() mutable {
+        bool taken = true;
+        try {
+            browsers_.setRedirects(browser, redirects, lease);
+        } catch (const BrowserModelError&) {
+            // An extension too old to know them, or one gone: the tab look
+            // still holds.
+            taken = false;
+        }
+        post_([done = std::move(done), taken] { done(taken); });
+    });
+}
+
 void ScriptThread::instances(const std::string& browser,
                              std::function<void(std::vector<BrowserInstance>)> done) {
     enqueue([this, browser, done = std::move(done)]() mutable {

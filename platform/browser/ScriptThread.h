@@ -67,6 +67,11 @@ class ScriptThread {
     void redirectTab(const std::string& browser, int window, int tab, const std::string& from,
                      const std::string& to, std::function<void()> done);
 
+    // Gives the browser its redirects, in the order of the other jobs, so a
+    // redirect sent after them meets the new ones; says whether it took them.
+    void setRedirects(const std::string& browser, std::vector<BrowserRedirect> redirects,
+                      std::chrono::seconds lease, std::function<void(bool)> done);
+
     // The running browsers of that id and whether each can be read, in the
     // order of the other jobs.
     void instances(const std::string& browser, std::function<void(std::vector<BrowserInstance>)> done);

@@ -115,6 +115,14 @@ class BrowserBlockerTest : public ::testing::Test {
         blocker->applyPolicy();
     }
 
+    // Waits until a connected browser has been given the redirects of the
+    // policy just applied, so the calls that follow are the test's own.
+    void awaitRedirects(const std::string& id) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::ranges::count(browsers->calls(), "setRedirects " + id + " 1") > 0; },
+            waitLimit));
+    }
+
     std::vector<std::string> tabs(const std::string& id, std::int64_t window) {
         const auto browser = browsers->browser(id);
         for (const auto& w : browser->windows)
@@ -206,6 +214,7 @@ TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteO
     EXPECT_EQ(tabs(chromium, 11), std::vector<std::string>{"https://ok.test/"});
     EXPECT_EQ(reports, std::vector<std::string>{"bad.test in " + chromium});
     EXPECT_EQ(browsers->calls(), (std::vector<std::string>{
+                                     "setRedirects " + chromium + " 1",
                                      "windows " + chromium,
                                      "windows " + chromium,
                                      "setTabURL " + chromium + " 22 1 " + page,
@@ -218,6 +227,50 @@ TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteO
     browsers->setBrowser(chromium, {true, true, {{5, false, "normal", {"https://bad.test/"}}}});
     run(&BrowserBlocker::enforce);
     EXPECT_EQ(tabs(chromium, 5), std::vector<std::string>{"about:blank"});
+}
+
+TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnce) {
+    connectRunning(chromium, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromium, "Chromium"}});
+    blocker->opensLeft = [](const std::string&) { return std::optional<int>(2); };
+    browsers->clearCalls();
+
+    block({websiteBlock("Focus", {{"bad.test", false}, {"open.bad.test", true}, {"ok.test/news", false}})});
+    const std::vector<BrowserRedirect> focus{{{"bad.test"},
+                                              {"localhost", "127.0.0.1", "halvenmoor.app", "open.bad.test"},
+                                              "http://127.0.0.1:47821/?site=",
+                                              "&block=Focus&opens=2"}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromium) == focus; }, waitLimit));
+
+    // Given again only when they change or their lease needs renewing.
+    run(&BrowserBlocker::enforce);
+    clock->advance(6);
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(std::ranges::count(browsers->calls(), "setRedirects " + chromium + " 1"), 2);
+
+    // A policy change reaches the browser before anything the next pass
+    // sends, so a tab sent back to a site just opened meets no old redirect.
+    browsers->clearCalls();
+    block({websiteBlock("Later", {{"other.test", false}})});
+    blocker->enforce();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->calls().size() >= 2; }, waitLimit));
+    EXPECT_EQ(browsers->calls().front(), "setRedirects " + chromium + " 1");
+    EXPECT_EQ(browsers->redirects(chromium).at(0).hosts, std::vector<std::string>{"other.test"});
+
+    // With the block page down, the browser sends nothing anywhere itself.
+    port.reset();
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromium).empty(); }, waitLimit));
+
+    // A navigation the browser names is reported at once when blocked (the
+    // browser may have sent it to the block page before any look saw it),
+    // once however often it is named.
+    port = 47821;
+    for (int i = 0; i < 3; ++i)
+        blocker->navigationStarted(chromium, "https://www.bad.test/feed");
+    blocker->navigationStarted(chromium, "https://ok.test/");
+    blocker->navigationStarted(chromium, "");
+    EXPECT_EQ(reports, std::vector<std::string>{"www.bad.test in " + chromium});
 }
 
 TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsBlocked) {
@@ -244,6 +297,7 @@ TEST_F(BrowserBlockerTest, ABrowserThatTimedOutRestsTwoSecondsWhateverTheWallClo
     connectRunning(chromium, {{1, false, "normal", {"https://bad.test/"}}});
     scanWith({{chromium, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
+    awaitRedirects(chromium);
 
     browsers->failNextCall(chromium, BrowserFailure::timedOut);
     run(&BrowserBlocker::enforce);
@@ -414,6 +468,7 @@ TEST_F(BrowserBlockerTest, ABrowserThatSaysSomethingChangedIsEnforcedAtOnce) {
     connectRunning(chromium, {{1, false, "normal", {"https://ok.test/"}}});
     scanWith({{chromium, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
+    awaitRedirects(chromium);
     browsers->clearCalls();
 
     // Five words in a row while the first pass runs: one more pass, not five.

@@ -289,20 +289,54 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
 TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
     std::vector<std::string> told;
     std::mutex toldLock;
-    model_->setOnActivity([&](const std::string& appID) {
+    model_->setOnActivity([&](const std::string& appID, const std::string& address) {
         std::lock_guard guard(toldLock);
-        told.push_back(appID);
+        told.push_back(appID + " " + address);
     });
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
     ASSERT_TRUE(waitForBridges(1));
-    bridge.send(*encodeFrame(R"({"event":"navigation"})") + *encodeFrame(R"({"event":"window"})") +
+    bridge.send(*encodeFrame(R"({"event":"navigation","url":"https://a.example/"})") +
+                *encodeFrame(R"({"event":"window"})") + *encodeFrame(R"({"event":"navigation","url":7})") +
                 *encodeFrame(R"({"id":999999,"windowCount":0})"));
     ASSERT_TRUE(testing::eventually([&] {
         std::lock_guard guard(toldLock);
-        return told.size() == 2;
+        return told.size() == 3;
     }));
     std::lock_guard guard(toldLock);
-    EXPECT_EQ(told, (std::vector<std::string>{chromium, chromium}));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{chromium + " https://a.example/", chromium + " ", chromium + " "}));
+}
+
+TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
+    auto taking = [](const Json& request) -> std::optional<std::string> {
+        return FakeBridge::reply(request, Json{{"done", true}});
+    };
+    FakeBridge one(path(), taking);
+    ASSERT_TRUE(waitForBridges(1)); // taken as the first browser's
+    speakFor(second);
+    FakeBridge two(path(), taking);
+    ASSERT_TRUE(waitForBridges(2));
+    const std::vector<BrowserRedirect> redirects{{{"example.org", "example.net"},
+                                                  {"news.example.org"},
+                                                  "http://127.0.0.1:47821/?site=",
+                                                  "&block=Focus"}};
+    model_->setRedirects(chromium, redirects, std::chrono::seconds(20));
+    for (const FakeBridge* bridge : {&one, &two}) {
+        ASSERT_EQ(bridge->requests().size(), 1u);
+        const Json request = bridge->requests()[0];
+        EXPECT_EQ(request["call"], "redirects");
+        EXPECT_EQ(request["lease"], 20);
+        EXPECT_EQ(request["rules"], Json::parse(R"([{"hosts":["example.org","example.net"],
+            "except":["news.example.org"],"pageBefore":"http://127.0.0.1:47821/?site=",
+            "pageAfter":"&block=Focus"}])"));
+    }
+    // An extension that doesn't know them says so.
+    FakeBridge old(path(), [](const Json& request) -> std::optional<std::string> {
+        return FakeBridge::reply(request, Json{{"error", "failed"}, {"message", "Unknown call."}});
+    });
+    ASSERT_TRUE(waitForBridges(3));
+    EXPECT_EQ(failureOf([&] { model_->setRedirects(chromium, {}, std::chrono::seconds(20)); }),
+              BrowserFailure::failed);
 }
 
 TEST_F(BridgeBrowserModelTest, APeerThatIsNoBridgeOfARunningBrowserIsTurnedAway) {
