@@ -225,11 +225,91 @@ async function closeWindow(request) {
   return { done: true };
 }
 
+// Hosts the app blocks whatever the rest of the address, sent to its block
+// page before the browser asks for the page: the app's look at the tabs
+// comes only after the page has begun to arrive. The app gives them anew
+// whole, and again before each lease runs out; redirects whose lease ran out
+// (the app quit or crashed) are dropped, so they never outlive it.
+// The host is taken only from an address without user name or password,
+// as the app reads those.
+const REDIRECT_FILTER = "^https?://([^/?#@:]+)(?::[0-9]+)?(?:[/?#]|$)";
+const MAX_LEASE_SECONDS = 600;
+let leaseTimer = null;
+// Requests that send tabs somewhere wait for the redirects given before
+// them, so a tab sent back to a site that just opened meets no old redirect.
+let redirectsGiven = Promise.resolve();
+
+function isTextList(value) {
+  return Array.isArray(value) && value.every((item) => typeof item === "string" && item.length > 0);
+}
+
+async function replaceRedirects(rules) {
+  const dnr = api.declarativeNetRequest;
+  const old = await dnr.getSessionRules();
+  await dnr.updateSessionRules({ removeRuleIds: old.map((rule) => rule.id), addRules: rules });
+}
+
+function dropRedirects() {
+  clearTimeout(leaseTimer);
+  leaseTimer = null;
+  return replaceRedirects([]).catch(() => {
+    // Redirects never outlive their lease: tried again until they go.
+    leaseTimer = setTimeout(dropRedirects, 1000);
+  });
+}
+
+async function setRedirects(request) {
+  const rules = request.rules;
+  const lease = request.lease;
+  if (!Array.isArray(rules) || !Number.isFinite(lease) || lease <= 0 ||
+      !rules.every((rule) => rule !== null && typeof rule === "object" && isTextList(rule.hosts) &&
+        rule.hosts.length > 0 && isTextList(rule.except) && typeof rule.pageBefore === "string" &&
+        typeof rule.pageAfter === "string")) {
+    return { error: "failed", message: "The request is missing a field." };
+  }
+  if (!api.declarativeNetRequest) {
+    return { error: "failed", message: "This browser can't redirect by itself." };
+  }
+  // In the substitution a backslash and a digit stand for a group.
+  const literal = (text) => text.replaceAll("\\", "\\\\");
+  const made = rules.map((rule, index) => ({
+    id: index + 1,
+    // The first rule wins, as the first block does in the app.
+    priority: rules.length - index,
+    action: {
+      type: "redirect",
+      redirect: { regexSubstitution: literal(rule.pageBefore) + "\\1" + literal(rule.pageAfter) },
+    },
+    condition: {
+      regexFilter: REDIRECT_FILTER,
+      requestDomains: rule.hosts,
+      ...(rule.except.length > 0 ? { excludedRequestDomains: rule.except } : {}),
+      resourceTypes: ["main_frame"],
+    },
+  }));
+  clearTimeout(leaseTimer);
+  try {
+    await replaceRedirects(made);
+  } catch (error) {
+    // Old redirects never stay in place of new ones: none is better.
+    await dropRedirects();
+    return { error: "failed", message: String(error?.message ?? error) };
+  }
+  leaseTimer = setTimeout(dropRedirects, Math.min(lease, MAX_LEASE_SECONDS) * 1000);
+  return { done: true };
+}
+
 function isWindowId(value) {
   return Number.isSafeInteger(value);
 }
 
 async function answer(request) {
+  if (request.call === "redirects") {
+    const given = redirectsGiven.then(() => setRedirects(request));
+    redirectsGiven = given.catch(() => {});
+    return given;
+  }
+  await redirectsGiven;
   switch (request.call) {
     case "state":
       return { privateWindows: await privateWindowsAllowed() };
@@ -272,9 +352,10 @@ async function onMessage(request) {
   post({ id: request.id, ...reply });
 }
 
-// Tells the app that something may need a look now.
-function tell(event) {
-  post({ event });
+// Tells the app that something may need a look now, with the address a
+// tab started loading when there is one.
+function tell(event, url) {
+  post(url === undefined ? { event } : { event, url: capAddress(url) });
 }
 
 function connect() {
@@ -306,11 +387,15 @@ api.windows.onCreated.addListener(() => tell("window"));
 // address through its history. Only the top frame's address counts. (The
 // navigation events, unlike the tabs' own, don't carry whole tabs, whose
 // addresses may be huge.)
-for (const event of [
-  api.webNavigation.onBeforeNavigate,
-  api.webNavigation.onCommitted,
-  api.webNavigation.onHistoryStateUpdated,
-]) {
+// A load that starts names its address: the browser may send it to the
+// block page itself, and then no look at the tab ever sees it. A page the
+// browser loads ahead, unseen, is no visit.
+api.webNavigation.onBeforeNavigate.addListener((details) => {
+  if (details.frameId === 0) {
+    tell("navigation", details.documentLifecycle === "prerender" ? undefined : details.url);
+  }
+});
+for (const event of [api.webNavigation.onCommitted, api.webNavigation.onHistoryStateUpdated]) {
   event.addListener((details) => {
     if (details.frameId === 0) {
       tell("navigation");
@@ -326,6 +411,11 @@ api.tabs.onRemoved.addListener((tabId) => sends.delete(tabId));
 // The host stays up while the app is away, so the port normally lives as
 // long as the browser; the alarm brings it back if the host ends anyway.
 api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 1 });
+// Redirects left from before this script started have no lease running:
+// dropped until the app gives them again.
+if (api.declarativeNetRequest) {
+  redirectsGiven = dropRedirects();
+}
 api.alarms.onAlarm.addListener(connect);
 api.runtime.onStartup.addListener(connect);
 api.runtime.onInstalled.addListener(connect);

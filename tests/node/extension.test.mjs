@@ -30,8 +30,8 @@ function event() {
 
 // The browser as the script sees it: windows with tabs, whether it may see
 // private windows, and the port to the bridge.
-function browser({ windows = [], privateWindows = true } = {}) {
-  const state = { windows, privateWindows, getAll: [], updates: [], removed: [], now: 0 };
+function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}) {
+  const state = { windows, privateWindows, getAll: [], updates: [], removed: [], now: 0, sessionRules, ruleUpdates: [] };
   const posted = [];
   const port = { postMessage: (message) => posted.push(JSON.parse(JSON.stringify(message))), onMessage: event(), onDisconnect: event() };
   const copy = (value) => JSON.parse(JSON.stringify(value));
@@ -64,6 +64,17 @@ function browser({ windows = [], privateWindows = true } = {}) {
     },
     tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event(), onRemoved: event() },
     webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event(), onErrorOccurred: event() },
+    declarativeNetRequest: {
+      getSessionRules: async () => copy(state.sessionRules),
+      updateSessionRules: async ({ removeRuleIds = [], addRules = [] }) => {
+        if (state.rulesRefused) {
+          throw new Error(state.rulesRefused);
+        }
+        await state.rulesWait;
+        state.ruleUpdates.push(copy({ removeRuleIds, addRules }));
+        state.sessionRules = [...state.sessionRules.filter((rule) => !removeRuleIds.includes(rule.id)), ...copy(addRules)];
+      },
+    },
     extension: {
       isAllowedIncognitoAccess: async () => {
         if (state.privateWindows instanceof Error) {
@@ -238,18 +249,24 @@ test('tells the app unasked when the top frame navigates or a window opens', asy
   const { webNavigation, windows, tabs } = opened.chrome;
   webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
   webNavigation.onBeforeNavigate.fire({ frameId: 3, tabId: 1, url: 'https://ads.example/' });
+  // A page loaded ahead, unseen, is no visit: no address.
+  webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 2, url: 'https://b.example/', documentLifecycle: 'prerender' });
+  webNavigation.onBeforeNavigate.fire({ frameId: 0, tabId: 3, url: 'https://c.example/' + 'x'.repeat(9000) });
   // When the page arrives too: a tab sent away while its page was still on
   // its way can end up showing it all the same.
   webNavigation.onCommitted.fire({ frameId: 0, tabId: 1, url: 'https://a.example/' });
   webNavigation.onCommitted.fire({ frameId: 2, tabId: 1, url: 'https://ads.example/' });
   webNavigation.onHistoryStateUpdated.fire({ frameId: 0, tabId: 1, url: 'https://a.example/next' });
   windows.onCreated.fire({ id: 9 });
-  assert.deepEqual(opened.posted, [
-    { event: 'navigation' },
-    { event: 'navigation' },
-    { event: 'navigation' },
-    { event: 'window' },
+  assert.deepEqual(opened.posted.map((message) => ({ ...message, url: message.url?.slice(0, 30) })), [
+    { event: 'navigation', url: 'https://a.example/' },
+    { event: 'navigation', url: undefined },
+    { event: 'navigation', url: 'https://c.example/xxxxxxxxxxxx' },
+    { event: 'navigation', url: undefined },
+    { event: 'navigation', url: undefined },
+    { event: 'window', url: undefined },
   ]);
+  assert.equal(opened.posted[2].url.length, 8193);
   // The tabs' own events carry whole tabs, addresses and all: not listened to.
   assert.equal(tabs.onUpdated.count(), 0);
 });
@@ -262,4 +279,102 @@ test('ignores what has no request id', async () => {
   }
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(opened.posted, []);
+});
+
+const FOCUS = {
+  hosts: ['bad.example', 'worse.example'],
+  except: ['open.bad.example'],
+  pageBefore: 'http://127.0.0.1:47821/?site=',
+  pageAfter: '&block=A%5CB\\1',
+};
+
+test('redirects what the app gives before the page is asked for, and only for its lease', async () => {
+  // Redirects left from before the script started are dropped at once.
+  const opened = browser({ sessionRules: [{ id: 7 }] });
+  const { state } = opened;
+  assert.deepEqual(await opened.ask({ call: 'redirects', rules: [FOCUS, { ...FOCUS, hosts: ['x.example'], except: [] }], lease: 0.05 }), [
+    { id: 1, done: true },
+  ]);
+  assert.deepEqual(state.ruleUpdates[0], { removeRuleIds: [7], addRules: [] });
+  const [first, second] = state.sessionRules;
+  assert.deepEqual(first, {
+    id: 1,
+    priority: 2,
+    action: { type: 'redirect', redirect: { regexSubstitution: 'http://127.0.0.1:47821/?site=\\1&block=A%5CB\\\\1' } },
+    condition: {
+      regexFilter: first.condition.regexFilter,
+      requestDomains: ['bad.example', 'worse.example'],
+      excludedRequestDomains: ['open.bad.example'],
+      resourceTypes: ['main_frame'],
+    },
+  });
+  assert.equal(second.priority, 1);
+  assert.equal(second.condition.excludedRequestDomains, undefined);
+
+  // The host is what the filter's group takes; an address with a user name
+  // is left to the app, which reads it otherwise.
+  const filter = new RegExp(first.condition.regexFilter);
+  for (const [address, host] of [
+    ['https://bad.example/', 'bad.example'],
+    ['http://www.bad.example:8080/a?b#c', 'www.bad.example'],
+    ['https://bad.example', 'bad.example'],
+    ['https://bad.example?q=1', 'bad.example'],
+    ['https://user@bad.example/', undefined],
+    ['https://user:pw@bad.example/', undefined],
+    ['ftp://bad.example/', undefined],
+  ]) {
+    assert.equal(filter.exec(address)?.[1], host, address);
+  }
+
+  // Given anew whole; the lease running out drops them.
+  await opened.ask({ call: 'redirects', rules: [FOCUS], lease: 0.05 });
+  assert.deepEqual(state.sessionRules.map((rule) => rule.id), [1]);
+  const deadline = Date.now() + 10000;
+  while (state.sessionRules.length > 0 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.deepEqual(state.sessionRules, []);
+});
+
+test('a tab is sent only after the redirects given before it are in place', async () => {
+  const opened = browser({ windows: [{ id: 1, tabs: [tab(0, 'https://open.example/')] }] });
+  const { state } = opened;
+  let release;
+  state.rulesWait = new Promise((resolve) => { release = resolve; });
+  const given = opened.ask({ call: 'redirects', rules: [], lease: 20 });
+  const sent = opened.ask({ call: 'setTabURL', window: 1, tab: 0, expected: 'https://open.example/', url: 'https://site.example/' });
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.deepEqual(state.updates, []);
+  release();
+  await given;
+  await sent;
+  assert.equal(state.updates.length, 1);
+});
+
+test('bad or refused redirects are answered as failed and leave none in place', async () => {
+  const opened = browser();
+  const { state } = opened;
+  for (const request of [
+    { rules: 'all', lease: 20 },
+    { rules: [FOCUS], lease: -1 },
+    { rules: [{ ...FOCUS, hosts: [] }], lease: 20 },
+    { rules: [{ ...FOCUS, hosts: ['ok.example', 3] }], lease: 20 },
+    { rules: [{ ...FOCUS, pageAfter: null }], lease: 20 },
+  ]) {
+    const [reply] = await opened.ask({ call: 'redirects', ...request });
+    assert.equal(reply.error, 'failed', JSON.stringify(request));
+  }
+  await opened.ask({ call: 'redirects', rules: [FOCUS], lease: 20 });
+  assert.equal(state.sessionRules.length, 1);
+  state.rulesRefused = 'requestDomains must be lower case';
+  const [refused] = await opened.ask({ call: 'redirects', rules: [FOCUS], lease: 20 });
+  assert.deepEqual(refused, { id: refused.id, error: 'failed', message: 'requestDomains must be lower case' });
+  // The old ones go as soon as the browser takes an update again.
+  assert.equal(state.sessionRules.length, 1);
+  state.rulesRefused = undefined;
+  const deadline = Date.now() + 10000;
+  while (state.sessionRules.length > 0 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.deepEqual(state.sessionRules, []);
 });
