@@ -318,6 +318,23 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
     }
     EXPECT_TRUE(expected.contains(served)) << served.substr(0, 600);
     EXPECT_EQ(testing::loopbackGet(port, "/elsewhere"), BlockPage::response(BlockPageAnswer::notFound, {}));
+
+    // The browser was given the blocked host with the pass that sent the
+    // first tab away: from then on it goes to the block page before the
+    // page is even asked for, and the visit is recorded all the same.
+    const std::string direct = openTab("http://www.blocked.test/direct");
+    const std::regex directPage(R"(http://127\.0\.0\.1:\d+/\?site=www\.blocked\.test&block=Deep%20work)");
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            landed = browser_->address(direct);
+            return std::regex_match(landed, directPage);
+        },
+        30s))
+        << "the blocked tab shows " << landed << "\n"
+        << browserLog();
+    EXPECT_EQ(pages_.requests("/direct"), 0);
+    EXPECT_TRUE(testing::eventually([&] { return recorded("www.blocked.test"); }, 10s));
+    EXPECT_EQ(browser_->address(kept), "http://open.blocked.test/kept");
 }
 
 TEST_F(BrowserEnforcementEndToEndTest, ASearchIsRewrittenToStrictSafeSearch) {
