@@ -8,7 +8,10 @@
 // address (as typing it does) to the tab showing the block page, over 50
 // trials; counters p50_ms, p95_ms (the target is at most 100) and max_ms, and
 // shown_trials: in how many the blocked page's own script ran (its content
-// was shown) before the tab left it.
+// was shown) before the tab left it, and asked_trials: in how many the
+// blocked page was asked of its server at all.
+// NavigationToAllowedPage: the same for a page that is not blocked, the
+// browser's and the measure's own share of the figures above.
 // IdleWithConnectedBrowser: the app's CPU time (utime + stime of
 // /proc/<pid>/stat) while the browser stays connected with an allowed tab and
 // a tab on the block page, over HALVENMOOR_IDLE_SECONDS (60 by default), as a
@@ -122,8 +125,15 @@ class Setup {
     // it doesn't within `limit`.
     std::optional<double> untilBlockPage(const std::string& id, std::chrono::steady_clock::time_point start,
                                          std::chrono::seconds limit) {
+        return untilAddress(id, start, limit, "http://127.0.0.1:");
+    }
+
+    // Seconds from `start` to tab `id` showing an address that starts with
+    // `prefix`; nothing when it doesn't within `limit`.
+    std::optional<double> untilAddress(const std::string& id, std::chrono::steady_clock::time_point start,
+                                       std::chrono::seconds limit, const std::string& prefix) {
         while (std::chrono::steady_clock::now() - start < limit) {
-            if (browser_->address(id).starts_with("http://127.0.0.1:")) {
+            if (browser_->address(id).starts_with(prefix)) {
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
             // Asking without a pause keeps the browser busy answering, which
@@ -177,6 +187,7 @@ void NavigationToBlockPage(benchmark::State& state) {
     std::vector<double> samples;
     int trial = 0;
     int shown = 0;
+    int asked = 0;
     for (auto _ : state) {
         const std::string path = "/trial-" + std::to_string(++trial);
         const auto start = std::chrono::steady_clock::now();
@@ -194,14 +205,50 @@ void NavigationToBlockPage(benchmark::State& state) {
         // The page asks for <path>/alive as soon as its script runs.
         std::this_thread::sleep_for(200ms);
         shown += made.pages().requests(path + "/alive") > 0 ? 1 : 0;
+        asked += made.pages().requests(path) > 0 ? 1 : 0;
     }
     made.browser().close(tab);
     state.counters["p50_ms"] = percentile(samples, 0.50) * 1000;
     state.counters["p95_ms"] = percentile(samples, 0.95) * 1000;
     state.counters["max_ms"] = percentile(samples, 1.0) * 1000;
     state.counters["shown_trials"] = shown;
+    state.counters["asked_trials"] = asked;
 }
 BENCHMARK(NavigationToBlockPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same measure for a page that is not blocked: what the browser and the
+// look through DevTools take by themselves, to read the figures above by.
+void NavigationToAllowedPage(benchmark::State& state) {
+    Setup& made = setup();
+    const std::string tab = made.browser().open("http://open.test/start");
+    if (tab.empty() || !testing::eventually([&] { return made.pages().requests("/start") > 0; }, 30s)) {
+        state.SkipWithError("the tab never opened");
+        return;
+    }
+    std::vector<double> samples;
+    int trial = 0;
+    for (auto _ : state) {
+        const std::string address = "http://open.test/reference-" + std::to_string(++trial);
+        const auto start = std::chrono::steady_clock::now();
+        if (!made.browser().navigate(tab, address)) {
+            state.SkipWithError("the tab can't be told where to go");
+            return;
+        }
+        const auto seconds = made.untilAddress(tab, start, 30s, address);
+        if (!seconds) {
+            state.SkipWithError("an allowed tab never showed its page");
+            return;
+        }
+        samples.push_back(*seconds);
+        state.SetIterationTime(*seconds);
+        std::this_thread::sleep_for(200ms);
+    }
+    made.browser().close(tab);
+    state.counters["p50_ms"] = percentile(samples, 0.50) * 1000;
+    state.counters["p95_ms"] = percentile(samples, 0.95) * 1000;
+    state.counters["max_ms"] = percentile(samples, 1.0) * 1000;
+}
+BENCHMARK(NavigationToAllowedPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // utime + stime of the process, in seconds.
 double cpuSecondsOf(pid_t pid) {
