@@ -239,6 +239,7 @@ void BrowserBlocker::setSession(std::optional<Session> session) {
 
 void BrowserBlocker::applyPolicy() {
     policy_ = WebBlockPolicy(session_, blocks_);
+    hostRedirects_ = policy_.hostRedirects();
     // A desktop process is never throttled the way the system the policy's
     // activity was made for throttles idle apps, so no activity is held.
     assign(hasSiteRules_, !policy_.isEmpty());
@@ -253,13 +254,12 @@ std::vector<BrowserRedirect> BrowserBlocker::redirects() const {
     // The block page's address with a mark where the host goes; nothing in
     // a block's name turns into the same mark, as the site comes first.
     const std::string mark = "%01";
-    for (auto& redirect : policy_.hostRedirects()) {
+    for (const auto& redirect : hostRedirects_) {
         const std::string page = blockPageURL(redirect.blockName, "\x01").toStdString();
         const auto at = page.find(mark);
         if (at == std::string::npos)
             return {}; // the block page is down: the tab look sends tabs to a blank page
-        all.push_back({std::move(redirect.hosts), std::move(redirect.except), page.substr(0, at),
-                       page.substr(at + mark.size())});
+        all.push_back({redirect.hosts, redirect.except, page.substr(0, at), page.substr(at + mark.size())});
     }
     return all;
 }

@@ -211,6 +211,8 @@ class BrowserBlocker : public QObject {
     std::optional<Session> session_;
     std::vector<Block> blocks_;
     WebBlockPolicy policy_;
+    // Worked out with the policy: the passes ask for them often.
+    std::vector<WebBlockPolicy::HostRedirect> hostRedirects_;
     std::unique_ptr<ScriptThread> scripts_;
     // When a browser that stopped answering may be asked again.
     std::map<std::string, Clock::Monotonic> restUntil_;
