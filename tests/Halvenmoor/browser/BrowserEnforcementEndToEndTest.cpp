@@ -250,8 +250,18 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
     testing::HeadlessChromium browser(folder_ / "config" / "chromium", extension, environment(),
                                       {pages.url("/blocked", "localhost")});
 
-    // The page loads, then the app sends its tab away and reports it.
-    ASSERT_TRUE(testing::eventually([&] { return pages.requests("/blocked") > 0; }, 90s)) << browserLog();
+    // The app sends the tab away and reports it; on a busy machine it may
+    // do so before the page was even asked for, as the browser says when a
+    // load starts.
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            const auto tabs = browser.tabs();
+            return tabs && std::ranges::any_of(*tabs, [](const auto& tab) {
+                       return tab.url.starts_with("http://127.0.0.1:");
+                   });
+        },
+        90s))
+        << browserLog();
     ASSERT_TRUE(testing::eventually(
         [&] {
             for (const auto& event : recordedBlocks()) {
@@ -272,7 +282,7 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
             return pages.requests("/blocked/alive") == before;
         },
         10s));
-    EXPECT_EQ(pages.requests("/blocked"), 1);
+    EXPECT_LE(pages.requests("/blocked"), 1);
 }
 
 TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExceptionStays) {
