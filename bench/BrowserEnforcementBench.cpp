@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -176,77 +177,70 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
-void NavigationToBlockPage(benchmark::State& state) {
+// One tab, on an allowed page, told again and again to load `host` + a path
+// of its own; each trial is timed until the tab shows an address starting
+// with what `landing` gives for that address, then `after` is told the path.
+// The counters p50_ms, p95_ms and max_ms; false when a trial failed.
+bool timeNavigations(benchmark::State& state, const std::string& host,
+                     const std::function<std::string(const std::string& address)>& landing,
+                     const std::function<void(const std::string& path)>& after) {
     Setup& made = setup();
-    // One tab, on an allowed page, told again and again to load a blocked one.
     const std::string tab = made.browser().open("http://open.test/start");
     if (tab.empty() || !testing::eventually([&] { return made.pages().requests("/start") > 0; }, 30s)) {
         state.SkipWithError("the tab never opened");
-        return;
+        return false;
     }
     std::vector<double> samples;
     int trial = 0;
-    int shown = 0;
-    int asked = 0;
     for (auto _ : state) {
         const std::string path = "/trial-" + std::to_string(++trial);
+        const std::string address = host + path;
         const auto start = std::chrono::steady_clock::now();
-        if (!made.browser().navigate(tab, "http://blocked.test" + path)) {
+        if (!made.browser().navigate(tab, address)) {
             state.SkipWithError("the tab can't be told where to go");
-            return;
+            return false;
         }
-        const auto seconds = made.untilBlockPage(tab, start, 30s);
+        const auto seconds = made.untilAddress(tab, start, 30s, landing(address));
         if (!seconds) {
-            state.SkipWithError("a blocked tab never reached the block page");
-            return;
+            state.SkipWithError("a tab never got where it should");
+            return false;
         }
         samples.push_back(*seconds);
         state.SetIterationTime(*seconds);
         // The page asks for <path>/alive as soon as its script runs.
         std::this_thread::sleep_for(200ms);
-        shown += made.pages().requests(path + "/alive") > 0 ? 1 : 0;
-        asked += made.pages().requests(path) > 0 ? 1 : 0;
+        after(path);
     }
     made.browser().close(tab);
     state.counters["p50_ms"] = percentile(samples, 0.50) * 1000;
     state.counters["p95_ms"] = percentile(samples, 0.95) * 1000;
     state.counters["max_ms"] = percentile(samples, 1.0) * 1000;
-    state.counters["shown_trials"] = shown;
-    state.counters["asked_trials"] = asked;
+    return true;
+}
+
+void NavigationToBlockPage(benchmark::State& state) {
+    const testing::LoopbackPages& pages = setup().pages();
+    int shown = 0;
+    int asked = 0;
+    const bool done = timeNavigations(
+        state, "http://blocked.test", [](const std::string&) { return std::string("http://127.0.0.1:"); },
+        [&](const std::string& path) {
+            shown += pages.requests(path + "/alive") > 0 ? 1 : 0;
+            asked += pages.requests(path) > 0 ? 1 : 0;
+        });
+    if (done) {
+        state.counters["shown_trials"] = shown;
+        state.counters["asked_trials"] = asked;
+    }
 }
 BENCHMARK(NavigationToBlockPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same measure for a page that is not blocked: what the browser and the
 // look through DevTools take by themselves, to read the figures above by.
 void NavigationToAllowedPage(benchmark::State& state) {
-    Setup& made = setup();
-    const std::string tab = made.browser().open("http://open.test/start");
-    if (tab.empty() || !testing::eventually([&] { return made.pages().requests("/start") > 0; }, 30s)) {
-        state.SkipWithError("the tab never opened");
-        return;
-    }
-    std::vector<double> samples;
-    int trial = 0;
-    for (auto _ : state) {
-        const std::string address = "http://open.test/reference-" + std::to_string(++trial);
-        const auto start = std::chrono::steady_clock::now();
-        if (!made.browser().navigate(tab, address)) {
-            state.SkipWithError("the tab can't be told where to go");
-            return;
-        }
-        const auto seconds = made.untilAddress(tab, start, 30s, address);
-        if (!seconds) {
-            state.SkipWithError("an allowed tab never showed its page");
-            return;
-        }
-        samples.push_back(*seconds);
-        state.SetIterationTime(*seconds);
-        std::this_thread::sleep_for(200ms);
-    }
-    made.browser().close(tab);
-    state.counters["p50_ms"] = percentile(samples, 0.50) * 1000;
-    state.counters["p95_ms"] = percentile(samples, 0.95) * 1000;
-    state.counters["max_ms"] = percentile(samples, 1.0) * 1000;
+    timeNavigations(
+        state, "http://open.test", [](const std::string& address) { return address; },
+        [](const std::string&) {});
 }
 BENCHMARK(NavigationToAllowedPage)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
