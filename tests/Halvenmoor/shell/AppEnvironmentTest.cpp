@@ -339,7 +339,7 @@ TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
     ASSERT_TRUE(env->blocks().save(block, false, false));
     EXPECT_TRUE(env->locks().isBlockLocked(block));
     QWidget window;
-    env->openUnlockSheet(block, &window);
+    env->sheets().openUnlockSheet(block, &window);
     UnlockSheet* sheet = window.findChild<UnlockSheet*>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->actionButton()->isEnabled());
@@ -358,7 +358,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
     block.apps = {AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
     ASSERT_TRUE(env->blocks().save(block, false, false));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     LockSheet* sheet = window.findChild<LockSheet*>();
     ASSERT_NE(sheet, nullptr);
     sheet->choose(LockKind::randomText);
@@ -376,7 +376,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
     off.isEnabled = false;
     EXPECT_FALSE(env->blocks().save(off, false, false)) << "held by its lock";
 
-    env->openUnlockSheet(locked, &window);
+    env->sheets().openUnlockSheet(locked, &window);
     UnlockSheet* unlock = window.findChild<UnlockSheet*>();
     ASSERT_NE(unlock, nullptr);
     QTest::keyClicks(unlock->typingField(), unlock->model().code().chopped(1));
@@ -413,7 +413,8 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     QWidget window;
     int closed = 0;
-    env->openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window, [&] { ++closed; });
+    env->sheets().openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window,
+                                     [&] { ++closed; });
     UnlockSheet* sheet = window.findChild<UnlockSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->model().block().name, "Deep Work");
@@ -476,7 +477,7 @@ TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
     ASSERT_TRUE(env->blocks().save(block, false, false));
     env->settingsLock().setLock(rangeFromNextMinute(*env));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     QPointer<LockSheet> onBlock = window.findChild<LockSheet*>();
     env->settingsLockServices().chooseLock(&window);
     QPointer<LockSheet> onSettings;
@@ -1033,7 +1034,7 @@ TEST_F(AppEnvironmentTest, APlaceLockIsChosenThroughThePlaceForm) {
     block.presets.clear();
     ASSERT_TRUE(env->blocks().save(block, false, false));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     LockSheet* sheet = window.findChild<LockSheet*>();
     ASSERT_NE(sheet, nullptr);
     sheet->choose(LockKind::location);
