@@ -24,7 +24,7 @@ QSettings* memoryDefaults(const QTemporaryDir& folder) {
 TEST(ObservableBlocksStoreTest, AFirstRunNamesTheBlocksInTheAppLanguage) {
     QTemporaryDir folder;
     std::unique_ptr<QSettings> defaults(memoryDefaults(folder));
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     ObservableBlocksStore store(folder.path().toStdString(), *defaults,
                                 {.domains = [](PresetID) { return std::vector<std::string>{}; }});
     ASSERT_EQ(store.blocks().size(), 4u);

@@ -37,7 +37,7 @@ TEST(ObservableSettingsLockStoreTest, SignalsEachChangeAndSavesTheCover) {
 TEST(ObservableSettingsLockStoreTest, DressesTheLockAsABlockNamedInTheAppLanguage) {
     QTemporaryDir folder;
     ObservableSettingsLockStore store(folder.path().toStdString());
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const Block block = store.asBlock();
     EXPECT_EQ(QString::fromStdString(block.name), localized(QStringLiteral("Settings")));
     EXPECT_NE(block.name, "Settings");

@@ -163,7 +163,7 @@ TEST_F(OnboardingStageTest, GoingBackFromTheShieldPlaysTheFilmAgain) {
 TEST_F(OnboardingStageTest, TheShieldTextsStayInsideTheStage) {
     setAnimationsEnabled(false);
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         auto answers = answersFor({OnboardingPull::social, OnboardingPull::adult});
         answers.answers.lockDays = 3;
         stage_->setAnswers(answers);

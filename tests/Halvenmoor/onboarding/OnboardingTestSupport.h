@@ -26,7 +26,7 @@
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/FreeLoopbackPort.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // Chromium runs as process 100 while `running` holds.
 class OneBrowserWorkspace final : public Workspace {
@@ -157,4 +157,4 @@ inline void pressFooter(OnboardingView& view, const QString& label) {
     QTest::mouseClick(footer, Qt::LeftButton);
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -55,7 +55,7 @@ TEST(QuitTest, TheQuitCommandsHaveThePlatformsShortcutAndTheirText) {
     EXPECT_TRUE(panel.quitButton()->isVisibleTo(&panel));
     EXPECT_EQ(panel.quitButton()->text(), QStringLiteral("Quit Halven Moor"));
 
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(window.quitAction()->text(), QStringLiteral("إنهاء Halven Moor"));
     EXPECT_EQ(panel.quitButton()->text(), QStringLiteral("إنهاء Halven Moor"));
 }

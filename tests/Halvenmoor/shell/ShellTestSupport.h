@@ -11,7 +11,7 @@
 #include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/text/AppLanguage.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class LanguageScope {
   public:
@@ -49,4 +49,4 @@ class ScratchDefaults {
     std::unique_ptr<QSettings> settings_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

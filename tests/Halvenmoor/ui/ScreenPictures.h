@@ -27,7 +27,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 inline QDir screensFolder() {
     const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
@@ -137,4 +137,4 @@ class ScreenTest : public ::testing::Test {
     MissingTexts missing_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

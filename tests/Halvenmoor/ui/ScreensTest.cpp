@@ -92,10 +92,10 @@
 namespace halvenmoor {
 namespace {
 
-using test::allLooks;
-using test::Look;
+using testing::allLooks;
+using testing::Look;
 
-class ScreensTest : public test::ScreenTest {};
+class ScreensTest : public testing::ScreenTest {};
 
 Block sampleBlock(const char* name, bool empty) {
     Block block;
@@ -110,9 +110,9 @@ Block sampleBlock(const char* name, bool empty) {
 TEST_F(ScreensTest, MainWindowOnEverySection) {
     const DaemonState& state = DaemonState::empty();
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         MainWindow window;
         auto* root = new RootView(*defaults);
         window.setContent(root);
@@ -135,8 +135,8 @@ TEST_F(ScreensTest, MainWindowOnEverySection) {
 // only, and the warning of a damaged file.
 TEST_F(ScreensTest, BlocksListAndIconPicker) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         QTemporaryDir folder;
         QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
         // A record whose lock can't be read: the file is moved aside.
@@ -188,8 +188,8 @@ TEST_F(ScreensTest, BlocksListAndIconPicker) {
 
 TEST_F(ScreensTest, TrayPanelAndPicture) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
@@ -250,21 +250,21 @@ TEST_F(ScreensTest, TrayPanelAndPicture) {
         }
     }
     painter.end();
-    ASSERT_TRUE(strip.save(test::screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+    ASSERT_TRUE(strip.save(testing::screensFolder().filePath(QStringLiteral("tray-icons.png"))));
 }
 
 // The block editor on each tab, and a locked block's editor with its banner.
 TEST_F(ScreensTest, BlockEditorOnEveryTab) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::EditorWorld world;
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::EditorWorld world;
         for (const char* app : {"chromium", "vim", "python3.11"}) {
             world.installed.push_back({std::string("org.example.") + app, app,
                                        std::string("/usr/share/applications/") + app + ".desktop"});
         }
         world.installed.push_back({"org.example.Chat", "Chat", std::nullopt});
-        Block block = test::sampleStoredBlock("Deep work");
+        Block block = testing::sampleStoredBlock("Deep work");
         block.icon = "block-deepwork";
         block.lock = BlockLock::none();
         block.websites = {
@@ -389,8 +389,8 @@ QWidget* controlsGallery() {
 
 TEST_F(ScreensTest, SharedControls) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         std::unique_ptr<QWidget> gallery(controlsGallery());
         gallery->resize(520, 900);
         gallery->show();
@@ -447,8 +447,8 @@ QWidget* browserGallery(BrowserViewSource& mixed, BrowserViewSource& connecting,
 
 TEST_F(ScreensTest, BrowserViews) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         BrowserViewSource mixed(mixedBrowsers(), {});
         BrowserViewSource connecting(
             BrowserViewState{.installed = {chrome, chromium, brave},
@@ -468,7 +468,7 @@ TEST_F(ScreensTest, BrowserViews) {
         }
         {
             // Home's stand-in with the card, under the closing banner.
-            test::ScratchDefaults defaults;
+            testing::ScratchDefaults defaults;
             MainWindow window;
             auto* root = new RootView(*defaults);
             root->setClosingBanner(new ClosingBanner(mixed));
@@ -531,8 +531,8 @@ TEST_F(ScreensTest, UnlockSheetOfEveryKind) {
     QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
     PasswordBackOff backOff(defaults);
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         for (const auto& [name, lock] : locks) {
             Block block = sampleBlock("Deep Work", false);
             block.lock = lock;
@@ -557,26 +557,26 @@ struct TwoPlaces {
         PlacesStore::Services services;
         services.secrets = &secrets;
         services.location =
-            std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+            std::make_unique<testing::FakeLocation>(std::make_shared<testing::FakeLocation::Record>());
         store = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
         for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
             std::optional<std::optional<Uuid>> added;
             store->add(QString::fromUtf8(name), latitude, 13.405, 250,
                        [&](std::optional<Uuid> id) { added = id; });
-            EXPECT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+            EXPECT_TRUE(testing::waitUntil([&] { return added.has_value(); }));
         }
         store->takeFix(LocationFix{52.5230, 13.405, 30, Date::now()});
     }
     QTemporaryDir folder;
-    test::MemorySecrets secrets;
+    testing::MemorySecrets secrets;
     std::unique_ptr<PlacesStore> store;
 };
 
 TEST_F(ScreensTest, LockSheetOfEveryKind) {
     TwoPlaces places;
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         for (const LockKind kind : allLockKinds()) {
             Block block = sampleBlock("Deep Work", false);
             block.isEnabled = false;
@@ -605,9 +605,9 @@ TEST_F(ScreensTest, LockSheetOfEveryKind) {
 
 TEST_F(ScreensTest, ClaudeSectionInTheSettings) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         MainWindow window;
         auto* root = new RootView(*defaults);
         auto* settings = new SectionPage(AppSection::settings);
@@ -628,8 +628,8 @@ TEST_F(ScreensTest, ClaudeSectionInTheSettings) {
 
 TEST_F(ScreensTest, SettingsLockSectionAndLockedSettings) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         QTemporaryDir folder;
         ObservableSettingsLockStore store(folder.path().toStdString());
         bool engaged = false;
@@ -638,7 +638,7 @@ TEST_F(ScreensTest, SettingsLockSectionAndLockedSettings) {
              std::vector<std::pair<QString, BlockLock>>{{QStringLiteral("none"), BlockLock::none()},
                                                         {QStringLiteral("delay"), BlockLock::delay(300)}}) {
             store.setLock(lock);
-            test::ScratchDefaults defaults;
+            testing::ScratchDefaults defaults;
             MainWindow window;
             auto* root = new RootView(*defaults);
             auto* settings = new SectionPage(AppSection::settings);
@@ -733,8 +733,8 @@ Session sampleSession(Tier tier, const Uuid& blockID) {
 
 TEST_F(ScreensTest, SessionsHistoryAndHome) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         SessionScene scene;
         Block deep = sampleBlock("Deep work", false);
         deep.icon = "block-deepwork";
@@ -856,7 +856,7 @@ TEST_F(ScreensTest, SessionsHistoryAndHome) {
                 running ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
             // Home in the main window as the app opens it: whole, with
             // nothing to scroll and every browser's name in full.
-            test::ScratchDefaults defaults;
+            testing::ScratchDefaults defaults;
             MainWindow window;
             auto* root = new RootView(*defaults);
             auto* homeView = new HomeView(home, new BrowserProtectionCard(browsers), insights);
@@ -912,8 +912,8 @@ TEST_F(ScreensTest, SchedulesScreenAndEditor) {
     services.blocks = [blocks] { return blocks; };
     services.guardAvailable = [] { return true; };
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         SchedulesView view(services);
         view.resize(980, 700);
         view.setLayoutDirection(QApplication::layoutDirection());
@@ -937,26 +937,26 @@ TEST_F(ScreensTest, SchedulesScreenAndEditor) {
 // lock form with two places, one chosen and one here, while location is off.
 TEST_F(ScreensTest, PlacePickerAndPlaceLockForm) {
     QTemporaryDir folder;
-    test::MemorySecrets secrets;
-    auto record = std::make_shared<test::FakeLocation::Record>();
+    testing::MemorySecrets secrets;
+    auto record = std::make_shared<testing::FakeLocation::Record>();
     record->state = LocationSource::denied;
     PlacesStore::Services placeServices;
     placeServices.secrets = &secrets;
-    placeServices.location = std::make_unique<test::FakeLocation>(record);
+    placeServices.location = std::make_unique<testing::FakeLocation>(record);
     PlacesStore places(folder.path().toStdString(), std::move(placeServices));
     std::vector<Uuid> ids;
     for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
         std::optional<std::optional<Uuid>> added;
         places.add(QString::fromUtf8(name), latitude, 13.405, 250,
                    [&](std::optional<Uuid> id) { added = id; });
-        ASSERT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        ASSERT_TRUE(testing::waitUntil([&] { return added.has_value(); }));
         ASSERT_TRUE(*added);
         ids.push_back(**added);
     }
     places.takeFix(LocationFix{52.5230, 13.405, 30, Date::now()});
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         PlacePicker picker(places, {});
         picker.setLayoutDirection(QApplication::layoutDirection());
         picker.show();
@@ -983,8 +983,8 @@ TEST_F(ScreensTest, OpenControls) {
         {QStringLiteral("paused"), OpenState{OpenState::Paused{}}},
     };
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         QWidget strip;
         strip.setLayoutDirection(QApplication::layoutDirection());
         auto* column = new QVBoxLayout(&strip);
