@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/text/Localized.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/FontMatch.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FreeLoopbackPort.h"
 
 namespace halvenmoor {

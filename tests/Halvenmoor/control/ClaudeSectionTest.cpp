@@ -7,7 +7,7 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/SheetButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/Json.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {

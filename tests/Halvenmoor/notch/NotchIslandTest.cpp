@@ -13,9 +13,9 @@
 #include "Halvenmoor/notch/NotchSection.h"
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/ui/ToggleRow.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -14,8 +14,8 @@
 #include "Halvenmoor/onboarding/OnboardingEmber.h"
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/Typography.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FakeClock.h"
 
 namespace halvenmoor {

@@ -22,8 +22,8 @@
 #include "platform/browser/BrowserModel.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FreeLoopbackPort.h"
 
 namespace halvenmoor::testing {

@@ -30,9 +30,9 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "HalvenmoorCore/support/Base64.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

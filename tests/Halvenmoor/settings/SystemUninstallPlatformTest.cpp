@@ -9,9 +9,9 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "platform/CommandRunner.h"
 #include "platform/install/InstallTree.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
 

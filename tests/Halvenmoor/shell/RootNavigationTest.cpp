@@ -11,7 +11,7 @@
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 #include "Halvenmoor/shell/SidebarRow.h"
 #include "Halvenmoor/shell/TourStartTask.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

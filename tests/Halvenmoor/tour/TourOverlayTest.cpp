@@ -16,7 +16,7 @@
 #include "Halvenmoor/tour/TourModel.h"
 #include "Halvenmoor/tour/TourSettingsSection.h"
 #include "Halvenmoor/ui/SheetButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

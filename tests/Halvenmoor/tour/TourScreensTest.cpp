@@ -11,8 +11,8 @@
 #include "Halvenmoor/tour/TourModel.h"
 #include "Halvenmoor/tour/TourOverlay.h"
 #include "Halvenmoor/tour/TourSettingsSection.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/look/Palette.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

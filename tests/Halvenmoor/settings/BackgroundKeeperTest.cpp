@@ -12,8 +12,8 @@
 
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "platform/desktop/LoginAgent.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

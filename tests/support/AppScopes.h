@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the shell's tests: the app's language and appearance set
+// Shared pieces of the app's tests: the app's language and appearance set
 // for one test and put back afterwards, and a settings store of its own.
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -7,7 +7,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TextTable.h"
 #include "HalvenmoorCore/support/Resources.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
