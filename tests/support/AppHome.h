@@ -15,25 +15,33 @@
 
 namespace halvenmoor::testing {
 
-// The environment of the app started by a test in a temporary home: its
-// folders there, offscreen, and no session bus or display of the user's.
-// The home holds the folders data/, none/, config/ and run/.
-inline QProcessEnvironment appHomeEnvironment(const std::filesystem::path& home) {
+// The environment of a program a test starts in a temporary home: HOME and
+// the data and config folders there (data/ and config/), its own runtime
+// folder and session bus, and no display of the user's.
+inline QProcessEnvironment homeEnvironment(const QString& home, const QString& runtime,
+                                           const QString& busAddress) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         environment.remove(QLatin1String(name));
     }
-    const auto path = [&home](const char* relative) {
-        return QString::fromStdString((home / relative).string());
-    };
-    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-    environment.insert(QStringLiteral("XDG_DATA_DIRS"), path("none"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+    const QDir root(home);
+    environment.insert(QStringLiteral("HOME"), root.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    return environment;
+}
+
+// The environment of the app started by a test in a temporary home: its
+// folders there, offscreen, and no session bus or display of the user's.
+// The home holds the folders data/, none/, config/ and run/.
+inline QProcessEnvironment appHomeEnvironment(const std::filesystem::path& home) {
+    const QDir root(QString::fromStdString(home.string()));
+    QProcessEnvironment environment = homeEnvironment(root.path(), root.filePath(QStringLiteral("run")),
+                                                      QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("none")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=/nonexistent/bus"));
     return environment;
 }
 
@@ -91,17 +99,11 @@ class AppHome {
     }
 
     QProcessEnvironment environment(const QString& busAddress) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "HALVENMOOR_RESOURCES"}) {
-            environment.remove(QLatin1String(name));
-        }
         const QDir root(home_.path());
-        environment.insert(QStringLiteral("HOME"), root.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        QProcessEnvironment environment =
+            homeEnvironment(root.path(), root.filePath(QStringLiteral("run")), busAddress);
+        environment.remove(QStringLiteral("HALVENMOOR_RESOURCES"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         return environment;
     }
 

@@ -17,6 +17,7 @@
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 
 namespace halvenmoor {
@@ -56,14 +57,7 @@ const bool placesProbe = testing::registerChildMode("--places-probe", [](int arg
 class PlacesKeychainEndToEndTest : public ::testing::Test {
   protected:
     QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
-        return environment;
+        return testing::homeEnvironment(home_.path(), runtime_.path(), bus_.address());
     }
 
     QString probe(const QString& action) {

@@ -16,6 +16,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 
 namespace halvenmoor {
@@ -156,14 +157,7 @@ TEST(QtKeychainStoreTest, WithoutASecretServiceNothingIsStoredAnywhere) {
     QTemporaryDir home;
     QTemporaryDir runtime;
     QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    probe.setProcessEnvironment(environment);
+    probe.setProcessEnvironment(testing::homeEnvironment(home.path(), runtime.path(), bus.address()));
     probe.start(QString::fromStdString(testing::testProgram()), {QStringLiteral("--keychain-probe")});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
