@@ -19,6 +19,7 @@
 #include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PlainField.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -92,16 +93,12 @@ class SymbolButton : public QAbstractButton {
 };
 
 QScrollArea* scrolling(QWidget* inside, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = newScrollArea(parent);
     auto* padded = new QWidget(scroll);
     auto* column = new QVBoxLayout(padded);
     column->setContentsMargins(24, 24, 24, 24);
     column->addWidget(inside);
     scroll->setWidget(padded);
-    scroll->viewport()->setAutoFillBackground(false);
     padded->setAutoFillBackground(false);
     return scroll;
 }

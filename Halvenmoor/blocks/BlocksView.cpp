@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/blocks/BlockListRow.h"
@@ -13,6 +12,7 @@
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -28,21 +28,9 @@ QString newBlockTitle() {
 
 BlocksView::BlocksView(BlocksServices services, QWidget* parent)
     : QWidget(parent), model_(std::move(services)) {
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    whole->addWidget(scroll);
-
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
+    const ScrollingPage page = fillWithScrollingPage(this, 32, 12);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 8);

@@ -23,6 +23,7 @@
 #include "Halvenmoor/ui/PlainDateField.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/RowGroup.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetHeader.h"
@@ -170,12 +171,8 @@ LockSheet::LockSheet(LockSheetServices services, const Block& block, LockSheetMo
     }
     kinds->addStretch(1);
     middle->addWidget(chooser);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = newScrollArea(this);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     middle->addWidget(scroll_, 1);
     column->addLayout(middle, 1);
     auto* bottomLine = new Surface(PaletteColor::contrast, 0.07, this);

@@ -16,6 +16,7 @@
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
@@ -124,11 +125,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     // Content.
     auto* contentArea = new QWidget(column);
     content_ = new QStackedLayout(contentArea);
-    scroll_ = new QScrollArea(contentArea);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = newScrollArea(contentArea);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content_->addWidget(scroll_);
     stack->addWidget(contentArea, 1);

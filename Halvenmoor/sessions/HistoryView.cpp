@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
@@ -16,6 +15,7 @@
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/model/Streaks.h"
 #include "HalvenmoorCore/model/WeekFigures.h"
@@ -63,16 +63,7 @@ QWidget* recordRow(const SessionRecord& record) {
 HistoryView::HistoryView(ObservableHistoryStore& history, const Clock& clock, Calendar calendar,
                          QWidget* parent)
     : QWidget(parent), history_(history), clock_(clock), calendar_(std::move(calendar)) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    column_ = new QVBoxLayout(inner);
-    column_->setContentsMargins(32, 32, 32, 32);
-    scroll->setWidget(inner);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    column_ = fillWithScrollingPage(this, 32).column;
     connect(&history_, &ObservableHistoryStore::recordsChanged, this, &HistoryView::refresh);
     connect(&history_, &ObservableHistoryStore::saveFailedChanged, this, &HistoryView::refresh);
     new DayTurns(this, clock_, calendar_, [this] { refresh(); });

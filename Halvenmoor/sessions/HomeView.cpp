@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Palette.h"
@@ -15,6 +14,7 @@
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -72,17 +72,7 @@ bool noTracking() {
 
 HomeView::HomeView(HomeServices services, QWidget* browserCard, QWidget* insights, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(32);
-    scroll->setWidget(inner);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    QVBoxLayout* column = fillWithScrollingPage(this, 32, 32).column;
 
     // The status card.
     auto* status = new QWidget;

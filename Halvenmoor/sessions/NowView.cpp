@@ -1,7 +1,6 @@
 #include "Halvenmoor/sessions/NowView.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
@@ -13,23 +12,14 @@
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
 
 NowView::NowView(SessionViewServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), model_(new NowViewModel(services_.session, this)) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    column_ = new QVBoxLayout(inner);
-    column_->setContentsMargins(32, 32, 32, 32);
-    column_->setSpacing(24);
-    scroll->setWidget(inner);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    column_ = fillWithScrollingPage(this, 32, 24).column;
     connect(model_, &NowViewModel::changed, this, [this] {
         if (idle_) {
             idle_->refresh();

@@ -8,6 +8,7 @@
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/DisplayText.h"
+#include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 
 namespace halvenmoor {
@@ -53,11 +54,7 @@ void SettingsView::rebuild() {
 }
 
 void SettingsView::buildPage() {
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = newScrollArea(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

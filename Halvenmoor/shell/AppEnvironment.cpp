@@ -8,9 +8,8 @@
 #include <QWidget>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/browser/BrowsersClosedByLock.h"
 #include "Halvenmoor/enforcement/InstalledAppsProvider.h"
-#include "Halvenmoor/locks/LockSheet.h"
-#include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
@@ -21,7 +20,6 @@
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "daemon/Daemon.h"
-#include "daemon/SecureRandom.h"
 #include "platform/BootSessionID.h"
 #include "platform/CommandRunner.h"
 #include "platform/CurrentUser.h"
@@ -228,6 +226,13 @@ void AppEnvironment::makeDecisions() {
         .saveBlock = [this](const Block& block) { return blocks_->save(block, false, false); },
         .setSettingsLock = [this](const BlockLock& lock) { settingsLock_->setLock(lock); },
         .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
+    });
+    sheets_ = std::make_unique<LockSheets>(LockSheets::Services{
+        .lockSheet = lockSheetServices(),
+        .unlockSheet = unlockSheetServices(),
+        .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices()); },
+        .settingsLock = settingsLock_.get(),
+        .lockTime = answer(locks_, &LockQuestions::lockTime),
     });
 }
 
@@ -644,12 +649,12 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
     services.unlockSettings = [self](const QString& blockName, QWidget* over) {
         if (self) {
-            self->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
+            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
         }
     };
     services.unlockBlock = [self](const Block& stored, QWidget* over) {
         if (self) {
-            self->openUnlockSheet(stored, over);
+            self->sheets_->openUnlockSheet(stored, over);
         }
     };
     services.installedApps = scannedAppRules;
@@ -698,7 +703,7 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     services.engaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
     services.chooseLock = [self](QWidget* over) {
         if (self) {
-            self->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
+            self->sheets_->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
                 if (self) {
                     self->settingsLock_->setLock(lock);
                 }
@@ -707,7 +712,7 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     };
     services.unlock = [self](QWidget* over) {
         if (self) {
-            self->openSettingsUnlock(UnlockPurpose::settings, std::nullopt, over);
+            self->sheets_->openSettingsUnlock(UnlockPurpose::settings, std::nullopt, over);
         }
     };
     return services;
@@ -738,38 +743,9 @@ LockSheetServices AppEnvironment::lockSheetServices() {
     };
     services.now = answer(locks_, &LockQuestions::lockTime);
     services.browsersClosedByLock = [self] {
-        QStringList names;
-        if (!self || !self->browsers_) {
-            return names;
-        }
-        const BrowserBlocker& blocker = *self->browsers_;
-        for (const auto& browser : blocker.installed()) {
-            const auto access = blocker.access().find(browser.id);
-            if (access == blocker.access().end() || access->second != BrowserBlocker::Access::connected) {
-                names.append(QString::fromStdString(browser.name));
-            }
-        }
-        for (const auto& browser : blocker.unsupported()) {
-            names.append(QString::fromStdString(browser.name));
-        }
-        return names;
+        return self && self->browsers_ ? browsersClosedByLock(*self->browsers_) : QStringList{};
     };
     return services;
-}
-
-void AppEnvironment::openLockSheet(const Block& block, QWidget* over, LockSheetModel::OnSave onSave) {
-    SecureRandom random;
-    LockSheetSamples samples;
-    samples.characters = random.make(ChallengeStyle::characters, 512);
-    for (const QString& word : QString::fromStdString(random.make(ChallengeStyle::words, 50))
-                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        samples.words.push_back(word.toStdString());
-    }
-    auto* sheet = new LockSheet(lockSheetServices(), block, std::move(onSave), std::move(samples),
-                                lockSheetPlaces(*places_, placeLockServices()),
-                                over != nullptr ? over->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
 }
 
 OpenControlServices AppEnvironment::openControlServices() {
@@ -797,7 +773,7 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
     services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
                                                                      std::function<void()> closed) {
         if (self) {
-            self->openSettingsUnlock(UnlockPurpose::blocks, name, over, std::move(closed));
+            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, name, over, std::move(closed));
         }
     };
     return services;
@@ -826,50 +802,6 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     services.clock = dependencies_.clock;
     services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
     return services;
-}
-
-namespace {
-
-// The text to type of a random-text lock, drawn for each sheet anew.
-QString challengeCode(const Block& block) {
-    const auto* text = block.lock.get<BlockLock::RandomText>();
-    if (text == nullptr) {
-        return {};
-    }
-    SecureRandom random;
-    return QString::fromStdString(random.make(text->challenge.style, text->challenge.count));
-}
-
-} // namespace
-
-void AppEnvironment::openUnlockSheet(const Block& block, QWidget* over) {
-    auto* sheet = new UnlockSheet(unlockSheetServices(), block, UnlockPurpose::block, {},
-                                  challengeCode(block), over != nullptr ? over->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-}
-
-void AppEnvironment::openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name,
-                                        QWidget* over, std::function<void()> closed) {
-    Block block = settingsLock_->asBlock();
-    if (name) {
-        block.name = name->toStdString();
-    }
-    const QString code = challengeCode(block);
-    const QPointer<AppEnvironment> self(this);
-    auto onUnlock = [self] {
-        if (self) {
-            // On the lock time's line, which the open window is judged by.
-            self->settingsLock_->setOpenUntil(self->locks_->lockTime() + SettingsLock::openTime);
-        }
-    };
-    auto* sheet = new UnlockSheet(unlockSheetServices(), block, purpose, onUnlock, code,
-                                  over != nullptr ? over->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (closed) {
-        connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) { closed(); });
-    }
-    sheet->open();
 }
 
 void AppEnvironment::saveFailureNotice() {

@@ -23,6 +23,7 @@
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/locks/LockSheetModel.h"
+#include "Halvenmoor/locks/LockSheets.h"
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/SettingsLockScreens.h"
@@ -177,18 +178,8 @@ class AppEnvironment : public QObject {
     SettingsLockServices settingsLockServices();
     // What the lock sheet asks of the app.
     LockSheetServices lockSheetServices();
-    // The lock sheet, over `over`'s window: of a stored block without
-    // `onSave`, of the settings lock with it.
-    void openLockSheet(const Block& block, QWidget* over, LockSheetModel::OnSave onSave = {});
-    // The unlock sheet of a stored block, over `over`'s window: meeting its
-    // lock switches the block off.
-    void openUnlockSheet(const Block& block, QWidget* over);
-    // The unlock sheet of the settings lock, over `over`'s window: meeting
-    // it opens the settings, and the blocks it covers, for ten minutes.
-    // `name` replaces the sheet's title when given; `closed` runs when the
-    // sheet closes, however it closes.
-    void openSettingsUnlock(UnlockPurpose purpose, const std::optional<QString>& name, QWidget* over,
-                            std::function<void()> closed = {});
+    // The lock and unlock sheets.
+    const LockSheets& sheets() const { return *sheets_; }
 
     // The guard closed something: a notice (wired to the lock guard).
     void guardNotice(LockGuard::Closed what);
@@ -247,6 +238,7 @@ class AppEnvironment : public QObject {
     std::unique_ptr<ObservableOpenPasses> passes_;
     std::unique_ptr<TimedOpens> opens_;
     std::unique_ptr<PlaceForgetter> placeForgetter_;
+    std::unique_ptr<LockSheets> sheets_;
     std::unique_ptr<BlockPageService> blockPage_;
     std::unique_ptr<BackgroundKeeper> background_;
     std::unique_ptr<Uninstaller> uninstaller_;

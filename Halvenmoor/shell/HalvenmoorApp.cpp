@@ -375,14 +375,14 @@ BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
         editor->open();
     };
     services.openLockSheet = [&environment, parent](const Block& block) {
-        environment.openLockSheet(block, parent);
+        environment.sheets().openLockSheet(block, parent);
     };
     services.openUnlockSheet = [&environment, parent](const Block& block) {
-        environment.openUnlockSheet(block, parent);
+        environment.sheets().openUnlockSheet(block, parent);
     };
     services.openSettingsUnlock = [&environment, parent](const Block& block, std::function<void()> closed) {
-        environment.openSettingsUnlock(UnlockPurpose::blocks, QString::fromStdString(block.name), parent,
-                                       std::move(closed));
+        environment.sheets().openSettingsUnlock(UnlockPurpose::blocks, QString::fromStdString(block.name),
+                                                parent, std::move(closed));
     };
     // Each row's timed-open control, counting down with the monitor.
     services.makeRowAccessory = [&environment](const Block& block) -> QWidget* {

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
             ::pause();
         }
     }
-    if (const auto exitCode = halvenmoor::test::runChildMode(argc, argv)) {
+    if (const auto exitCode = halvenmoor::testing::runChildMode(argc, argv)) {
         return *exitCode;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

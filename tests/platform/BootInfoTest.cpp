@@ -8,7 +8,7 @@
 namespace halvenmoor {
 namespace {
 
-using test::TempFolder;
+using testing::TempFolder;
 
 TEST(BootInfo, ReadsTheBootTimeInWholeSeconds) {
     struct Case {

@@ -8,9 +8,9 @@ namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Child;
-using test::signalBit;
-using test::TempFolder;
+using testing::Child;
+using testing::signalBit;
+using testing::TempFolder;
 
 class LinuxProcessSignallerTest : public ::testing::Test {
   protected:
@@ -21,7 +21,7 @@ class LinuxProcessSignallerTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    std::filesystem::path program = folder.copyProgram(test::sleepProgram(), "halvenmoor-sleep");
+    std::filesystem::path program = folder.copyProgram(testing::sleepProgram(), "halvenmoor-sleep");
     ProcProcessTable table;
     LinuxProcessSignaller signaller;
 };

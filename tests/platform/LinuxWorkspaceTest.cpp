@@ -10,8 +10,8 @@
 namespace halvenmoor {
 namespace {
 
-using test::Child;
-using test::TempFolder;
+using testing::Child;
+using testing::TempFolder;
 
 // A real installed app (a copy of sleep with a desktop entry) and a real
 // process of it.
@@ -34,7 +34,7 @@ class LinuxWorkspaceTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    std::filesystem::path program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleeper");
+    std::filesystem::path program = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-sleeper");
     ProcProcessTable table;
     XdgInstalledApps installed{{folder / "applications"}, (folder / "bin").string()};
     LinuxProcessSignaller signaller;

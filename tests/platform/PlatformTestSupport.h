@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // The shared temporary folder (tests/support), under the name these tests
 // have always used.
@@ -136,4 +136,4 @@ inline std::filesystem::path sleepProgram() {
     return std::filesystem::canonical("/bin/sleep");
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -10,8 +10,8 @@
 namespace halvenmoor {
 namespace {
 
-using test::Child;
-using test::TempFolder;
+using testing::Child;
+using testing::TempFolder;
 
 // A stat line whose fields 3 to 52 are numbered after themselves, with the
 // start time (field 22) given.
@@ -101,7 +101,7 @@ TEST(ProcProcessTable, ListsAProcessTreeLaidOutInAFolder) {
 
 TEST(ProcProcessTable, SeesARealChildWithItsProgramOwnerAndStartTime) {
     TempFolder folder;
-    const auto program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleep");
+    const auto program = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-sleep");
     Child child(program, {"30"});
     ProcProcessTable table;
 
@@ -248,7 +248,7 @@ TEST_F(RememberingTable, ReadsOwnerAndStartTimeOnlyForWantedProcessesAndAgainAft
 
 TEST(ProcProcessTable, SharedTableSeesALaunchScriptBecomeItsProgram) {
     TempFolder folder;
-    const auto program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleep");
+    const auto program = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-sleep");
     Child script("/bin/sh", {"-c", "/bin/sleep 0.3; exec " + program.string() + " 30"});
     const auto table = ProcProcessTable::shared();
     const auto programOf = [&]() -> std::string {

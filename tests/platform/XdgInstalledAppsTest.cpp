@@ -7,8 +7,8 @@
 namespace halvenmoor {
 namespace {
 
-using test::ScopedEnvironment;
-using test::TempFolder;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
 using Paths = std::vector<std::filesystem::path>;
 
 std::string entryText(const std::string& name, const std::string& exec, const std::string& extra = "") {
@@ -21,7 +21,7 @@ class XdgInstalledAppsTest : public ::testing::Test {
   protected:
     XdgInstalledAppsTest() {
         for (const char* tool : {"bin/editor", "bin/viewer", "opt/real-browser"}) {
-            folder.copyProgram(test::sleepProgram(), tool);
+            folder.copyProgram(testing::sleepProgram(), tool);
         }
         std::filesystem::create_symlink(folder / "opt/real-browser", folder / "bin/browser");
     }

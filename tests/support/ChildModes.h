@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 using ChildMode = std::function<int(int argc, char** argv)>;
 
@@ -46,4 +46,4 @@ inline std::string testProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -116,7 +116,7 @@ TEST(AppsTab, AnAppSwitchedUnderThePointerKeepsItsPlaceUntilThePointerLeaves) {
     column->addWidget(new QWidget);
     window.show();
     tab->reload();
-    ASSERT_TRUE(test::waitForLayout(window));
+    ASSERT_TRUE(testing::waitForLayout(window));
     const int atlas = rowOf(*tab, "org.example.Atlas");
     const int mail = rowOf(*tab, "org.example.Mail");
     ASSERT_LT(atlas, mail);
@@ -127,7 +127,7 @@ TEST(AppsTab, AnAppSwitchedUnderThePointerKeepsItsPlaceUntilThePointerLeaves) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->underMouse(); }, 10000));
     QTest::mouseClick(toggle, Qt::LeftButton, {}, middle);
     EXPECT_TRUE(AppsTab::isPicked(block, "org.example.Mail"));
-    ASSERT_TRUE(test::waitForLayout(window));
+    ASSERT_TRUE(testing::waitForLayout(window));
     // Under the pointer stands the switch just clicked, now on.
     EXPECT_EQ(tab->switchFor("org.example.Mail"), toggle);
     EXPECT_TRUE(toggle->isChecked());

@@ -38,7 +38,7 @@ const QString noBrowser = QStringLiteral("With no browser connected, a lock on w
 
 class BlockEditorModelTest : public ::testing::Test {
   protected:
-    test::EditorWorld world;
+    testing::EditorWorld world;
 
     Block newBlock(const char* name) {
         Block block;
@@ -70,7 +70,7 @@ TEST_F(BlockEditorModelTest, TabsAreBuiltFromTheirExactTitles) {
 TEST_F(BlockEditorModelTest, ANewBlockIsNeverLockedAndOffersBothSaves) {
     Block block = newBlock("");
     // Even a block the store holds locked under the same id: new wins.
-    store(test::sampleStoredBlock(), true);
+    store(testing::sampleStoredBlock(), true);
     block.id = world.blocks.front().id;
     Model model(world.services(), block, true);
     EXPECT_FALSE(model.isLocked());
@@ -123,7 +123,7 @@ TEST_F(BlockEditorModelTest, ANewBlockIsNeverLockedAndOffersBothSaves) {
 }
 
 TEST_F(BlockEditorModelTest, ABlockThatIsOnSavesWithItsStoredLockAndState) {
-    Block stored = store(test::sampleStoredBlock(), false);
+    Block stored = store(testing::sampleStoredBlock(), false);
     Block edited = stored;
     edited.name = "  Deep work\t";
     edited.lock = BlockLock::none(); // the editor never changes the lock
@@ -155,7 +155,7 @@ TEST_F(BlockEditorModelTest, ABlockThatIsOnSavesWithItsStoredLockAndState) {
 
 TEST_F(BlockEditorModelTest, ABlockThatIsOffStaysOffUnlessTurnedOn) {
     for (const bool turnOn : {false, true}) {
-        Block stored = test::sampleStoredBlock();
+        Block stored = testing::sampleStoredBlock();
         stored.isEnabled = false;
         store(stored, false);
         Model model(world.services(), stored, false);
@@ -168,7 +168,7 @@ TEST_F(BlockEditorModelTest, ABlockThatIsOffStaysOffUnlessTurnedOn) {
 }
 
 TEST_F(BlockEditorModelTest, ARunningSessionsBlockSaysChangesApplyLater) {
-    Block stored = store(test::sampleStoredBlock(), false);
+    Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);
     EXPECT_EQ(message(model), std::nullopt);
     world.runningBlock = Uuid::random();
@@ -184,7 +184,7 @@ TEST_F(BlockEditorModelTest, ARunningSessionsBlockSaysChangesApplyLater) {
 }
 
 TEST_F(BlockEditorModelTest, ANormalSaveTheStoreRefusesSaysTheBlockIsLockedNow) {
-    Block stored = store(test::sampleStoredBlock(), false);
+    Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);
     world.locked.insert(stored.id); // locked meanwhile
     EXPECT_EQ(model.save(false), Model::Result::stay);
@@ -197,7 +197,7 @@ TEST_F(BlockEditorModelTest, ANormalSaveTheStoreRefusesSaysTheBlockIsLockedNow) 
 }
 
 TEST_F(BlockEditorModelTest, ADraftThatCantBeReadBringsItsTabForward) {
-    Block stored = store(test::sampleStoredBlock(), false);
+    Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);
     model.setTab(Model::Tab::options);
     model.exceptions().text = "not an address";
@@ -242,7 +242,7 @@ TEST_F(BlockEditorModelTest, TheLockBannerNamesWhoCanUnlock) {
     };
     for (const auto& c : cases) {
         world = {};
-        Block stored = test::sampleStoredBlock();
+        Block stored = testing::sampleStoredBlock();
         stored.lock = c.blockLock;
         store(stored, true);
         world.settingsLock = c.settings;
@@ -260,7 +260,7 @@ TEST_F(BlockEditorModelTest, TheLockBannerNamesWhoCanUnlock) {
 }
 
 TEST_F(BlockEditorModelTest, ALockedBlockOffersCloseUntilSomethingIsAdded) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     Model model(world.services(), stored, false);
     EXPECT_TRUE(model.isLocked());
     EXPECT_EQ(model.lockedOriginal(), stored);
@@ -286,7 +286,7 @@ TEST_F(BlockEditorModelTest, ALockedBlockOffersCloseUntilSomethingIsAdded) {
 }
 
 TEST_F(BlockEditorModelTest, TheLockDecidesWhatEachTabAllows) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     stored.websites.push_back({"c.com", false});
     store(stored, true);
     Model model(world.services(), stored, false);
@@ -301,7 +301,7 @@ TEST_F(BlockEditorModelTest, TheLockDecidesWhatEachTabAllows) {
 }
 
 TEST_F(BlockEditorModelTest, ALockedSaveMergesOnlyTheAdditions) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     Block edited = stored;
     edited.websites.erase(edited.websites.begin()); // dropped just before the lock engaged
     edited.apps.push_back({"org.example.Chat", "Chat twin", std::nullopt});
@@ -323,7 +323,7 @@ TEST_F(BlockEditorModelTest, ALockedSaveMergesOnlyTheAdditions) {
 }
 
 TEST_F(BlockEditorModelTest, ALockedSaveNamesTheAppThatCantBeBlocked) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     world.unclosable = {"org.example.Shell"};
     Model model(world.services(), stored, false);
     model.block().apps.push_back({"org.example.Shell", "Shell", std::nullopt});
@@ -345,7 +345,7 @@ TEST_F(BlockEditorModelTest, ALockedSaveNamesTheAppThatCantBeBlocked) {
 // The Websites box's text becomes a rule during the save. That change is the
 // save's own: the refusal it ends in stays until the user changes something.
 TEST_F(BlockEditorModelTest, ARefusalStaysUntilTheNextChange) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     world.siteLockRefused = true;
     Model model(world.services(), stored, false);
     model.sites().text = "c.com";
@@ -364,7 +364,7 @@ TEST_F(BlockEditorModelTest, ARefusalStaysUntilTheNextChange) {
 }
 
 TEST_F(BlockEditorModelTest, ALockedSaveTheStoreRefusesSaysOnlyAdditions) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     // The store refuses for a reason of its own.
     auto services = world.services();
     services.save = [](const Block&, bool, bool) { return false; };
@@ -377,7 +377,7 @@ TEST_F(BlockEditorModelTest, ALockedSaveTheStoreRefusesSaysOnlyAdditions) {
 }
 
 TEST_F(BlockEditorModelTest, WhenTheLockRunsOutTheWorkingCopyBecomesTheStoredBlock) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     Model model(world.services(), stored, false);
     model.block().websites.push_back({"c.com", false});
     model.sites().text = "typed.com";
@@ -403,7 +403,7 @@ TEST_F(BlockEditorModelTest, WhenTheLockRunsOutTheWorkingCopyBecomesTheStoredBlo
 // exception made meanwhile can't be saved any more, so they no longer show
 // as if they could; the additions stay and save.
 TEST_F(BlockEditorModelTest, WhenALockBeginsTheCopyKeepsOnlyWhatALockedBlockTakes) {
-    const Block stored = store(test::sampleStoredBlock(), false);
+    const Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);
     std::erase_if(model.block().websites, [](const WebsiteRule& rule) { return rule.pattern == "b.com"; });
     model.block().websites.push_back({"c.com", false});
@@ -432,7 +432,7 @@ TEST_F(BlockEditorModelTest, WhenALockBeginsTheCopyKeepsOnlyWhatALockedBlockTake
 }
 
 TEST_F(BlockEditorModelTest, ABlockTheStoreNoLongerHolds) {
-    Block stored = store(test::sampleStoredBlock(), true);
+    Block stored = store(testing::sampleStoredBlock(), true);
     Model locked(world.services(), stored, false);
     locked.sites().text = "c.com";
     Model open(world.services(), stored, false);
@@ -454,7 +454,7 @@ TEST_F(BlockEditorModelTest, ABlockTheStoreNoLongerHolds) {
 }
 
 TEST_F(BlockEditorModelTest, DeleteNamesTheCurrentNameAndRemovesTheBlock) {
-    Block stored = store(test::sampleStoredBlock(), false);
+    Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);
     model.block().name = "Just renamed";
     EXPECT_EQ(model.deleteTitle(),
@@ -465,7 +465,7 @@ TEST_F(BlockEditorModelTest, DeleteNamesTheCurrentNameAndRemovesTheBlock) {
 }
 
 TEST_F(BlockEditorModelTest, UnsetServicesAnswerNothing) {
-    Model model(BlockEditorServices{}, test::sampleStoredBlock(), false);
+    Model model(BlockEditorServices{}, testing::sampleStoredBlock(), false);
     EXPECT_FALSE(model.isLocked());
     EXPECT_EQ(model.save(true), Model::Result::stay);
     EXPECT_TRUE(model.refused());

@@ -22,7 +22,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -49,7 +49,7 @@ SheetButton* footerButton(const BlockEditor& editor, const QString& title) {
 
 class BlockEditorTest : public ::testing::Test {
   protected:
-    test::EditorWorld world;
+    testing::EditorWorld world;
 };
 
 TEST_F(BlockEditorTest, TypingANameEnablesSavingAndSaveWritesTheStore) {
@@ -75,7 +75,7 @@ TEST_F(BlockEditorTest, TypingANameEnablesSavingAndSaveWritesTheStore) {
 }
 
 TEST_F(BlockEditorTest, AnExceptionThatCantBeReadBringsItsTabForward) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     stored.lock = BlockLock::none();
     world.blocks.push_back(stored);
     BlockEditor editor(world.services(), stored, false);
@@ -95,7 +95,7 @@ TEST_F(BlockEditorTest, AnExceptionThatCantBeReadBringsItsTabForward) {
 }
 
 TEST_F(BlockEditorTest, ALockedBlockShowsTheBannerAndOnlyAdds) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     world.blocks.push_back(stored);
     world.locked.insert(stored.id);
     BlockEditor editor(world.services(), stored, false);
@@ -129,7 +129,7 @@ TEST_F(BlockEditorTest, ALockedBlockShowsTheBannerAndOnlyAdds) {
 }
 
 TEST_F(BlockEditorTest, ARefusedSaveShowsWhatItCommittedAndWhy) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     world.blocks.push_back(stored);
     world.locked.insert(stored.id);
     world.siteLockRefused = true;
@@ -157,7 +157,7 @@ TEST_F(BlockEditorTest, ARefusedSaveShowsWhatItCommittedAndWhy) {
 }
 
 TEST_F(BlockEditorTest, TheExceptionsAndOptionsOfALockedBlockCantChange) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     world.blocks.push_back(stored);
     world.locked.insert(stored.id);
     BlockEditor editor(world.services(), stored, false);
@@ -176,7 +176,7 @@ TEST_F(BlockEditorTest, TheExceptionsAndOptionsOfALockedBlockCantChange) {
 }
 
 TEST_F(BlockEditorTest, AppsAreSwitchedIntoTheWorkingCopy) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     stored.lock = BlockLock::none();
     world.blocks.push_back(stored);
     world.installed = {{"org.example.Chat", "Chat", std::string("/apps/chat.desktop")},
@@ -192,7 +192,7 @@ TEST_F(BlockEditorTest, AppsAreSwitchedIntoTheWorkingCopy) {
 }
 
 TEST_F(BlockEditorTest, DeleteAsksWithTheCurrentName) {
-    Block stored = test::sampleStoredBlock();
+    Block stored = testing::sampleStoredBlock();
     stored.lock = BlockLock::none();
     world.blocks.push_back(stored);
     BlockEditor editor(world.services(), stored, false);
@@ -278,7 +278,7 @@ std::pair<int, int> inkColumns(const QImage& image) {
 }
 
 TEST(SiteListEditorLook, TheListReadsLeftToRightInArabic) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     Block block;
     block.websites = {{"a.com", false}};
     SiteDraft draft;
@@ -294,7 +294,7 @@ TEST(SiteListEditorLook, TheListReadsLeftToRightInArabic) {
 }
 
 TEST(SiteListEditorLook, TypedAddressesReadLeftToRightAndThePromptInTheAppsDirection) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     Block block;
     SiteDraft draft;
     SiteListEditor editor(block, draft, false, {}, nullptr);

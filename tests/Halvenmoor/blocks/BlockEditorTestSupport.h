@@ -14,7 +14,7 @@
 #include "Halvenmoor/blocks/BlockEditorServices.h"
 #include "HalvenmoorCore/model/Block.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 struct EditorWorld {
     std::vector<Block> blocks;
@@ -109,4 +109,4 @@ inline Block sampleStoredBlock(const char* name = "Focus") {
     return block;
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

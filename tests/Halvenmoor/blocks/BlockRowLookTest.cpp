@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/text/Localized.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -109,7 +109,7 @@ TEST(BlockRowLookTest, SummariesSayWhatABlockDoesAndWhetherItDoesItNow) {
 }
 
 TEST(BlockRowLookTest, ArabicIsolatesTheSiteNames) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const QString summary = blockRowSummary(sites({"a.example", "b.example"}), {});
     EXPECT_EQ(summary, QChar(0x2068) + QStringLiteral("a.example") + QChar(0x2069) +
                            localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists")) +
@@ -150,7 +150,7 @@ TEST(BlockRowLookTest, TheSwitchAndTheLockControlFollowSessionAndLock) {
 
 // A block is feminine in Arabic (قائمة حظر): locked and unlocked agree.
 TEST(BlockRowLookTest, ArabicLockedAndUnlockedAgreeInGender) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const QString locked = blockRowLook(Block{}, {.isLocked = true}).lockTitle;
     EXPECT_EQ(locked, QStringLiteral("مقفلة"));
     EXPECT_EQ(blockRowLook(Block{}, {}).lockTitle, QStringLiteral("غير ") + locked);

@@ -9,7 +9,7 @@ namespace {
 
 // A real store in a temporary folder, and a record of what the screen asked
 // the rest of the app to show.
-class BlocksScreenModelTest : public test::StoredBlocksTest {
+class BlocksScreenModelTest : public testing::StoredBlocksTest {
   protected:
     void SetUp() override {
         services.store = store.get();

@@ -23,7 +23,7 @@ QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
     return nullptr;
 }
 
-class BlocksViewTest : public test::StoredBlocksTest {
+class BlocksViewTest : public testing::StoredBlocksTest {
   protected:
     void SetUp() override { setAnimationsEnabled(false); }
     void TearDown() override { setAnimationsEnabled(true); }

@@ -11,7 +11,7 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -24,7 +24,7 @@ QSettings* memoryDefaults(const QTemporaryDir& folder) {
 TEST(ObservableBlocksStoreTest, AFirstRunNamesTheBlocksInTheAppLanguage) {
     QTemporaryDir folder;
     std::unique_ptr<QSettings> defaults(memoryDefaults(folder));
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     ObservableBlocksStore store(folder.path().toStdString(), *defaults,
                                 {.domains = [](PresetID) { return std::vector<std::string>{}; }});
     ASSERT_EQ(store.blocks().size(), 4u);

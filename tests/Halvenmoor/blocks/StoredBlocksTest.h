@@ -14,7 +14,7 @@
 
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class StoredBlocksTest : public ::testing::Test {
   protected:
@@ -32,4 +32,4 @@ class StoredBlocksTest : public ::testing::Test {
     std::unique_ptr<ObservableBlocksStore> store;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

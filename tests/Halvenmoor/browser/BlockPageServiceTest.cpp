@@ -13,7 +13,7 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "platform/FontMatch.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FreeLoopbackPort.h"
 
 namespace halvenmoor {
@@ -33,7 +33,7 @@ class BlockPageServiceTest : public ::testing::Test {
         return options.firstPort;
     }
 
-    test::ScratchDefaults defaults_;
+    testing::ScratchDefaults defaults_;
     std::unique_ptr<BlockPageService> service_;
 };
 
@@ -65,7 +65,7 @@ TEST_F(BlockPageServiceTest, ShowsTheStoredReasonAndGoalsAsTextAndFollowsTheirCh
 }
 
 TEST_F(BlockPageServiceTest, SpeaksTheAppLanguage) {
-    const test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     defaults_->setValue(QStringLiteral("onboardingGoals"), QStringList{QStringLiteral("salah")});
     const int port = start();
     const std::string page = testing::loopbackGet(port, "/");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeWorkspace.h"
 
 namespace halvenmoor {
 namespace {
@@ -30,30 +31,6 @@ Block websiteBlock(std::string name, std::vector<WebsiteRule> websites) {
 }
 
 // The running apps as the test sets them, and what was asked to quit.
-class RecordingWorkspace final : public Workspace {
-  public:
-    std::vector<WorkspaceApp> apps;
-    std::vector<std::string> quits;
-
-    std::vector<WorkspaceApp> runningApps() override { return apps; }
-    bool terminate(const WorkspaceApp& app) override {
-        quits.push_back("terminate " + app.bundleID + " " + std::to_string(app.process.pid));
-        return true;
-    }
-    bool forceTerminate(const WorkspaceApp& app) override {
-        quits.push_back("force " + app.bundleID + " " + std::to_string(app.process.pid));
-        return true;
-    }
-
-    void run(const std::string& id, std::int32_t pid, std::uint64_t started, bool regular = true) {
-        WorkspaceApp app;
-        app.bundleID = id;
-        app.process.pid = pid;
-        app.process.startTime = started;
-        app.regular = regular;
-        apps.push_back(app);
-    }
-};
 
 // A blocker over in-memory browsers, a clock the test moves, running apps
 // the test sets and user defaults in a temporary file.
@@ -135,7 +112,7 @@ class BrowserBlockerTest : public ::testing::Test {
     QSettings settings;
     std::shared_ptr<InMemoryBrowserModel> browsers = std::make_shared<InMemoryBrowserModel>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<testing::FakeWorkspace> workspace = std::make_shared<testing::FakeWorkspace>();
     InstalledBrowsers discovered;
     std::optional<int> port = 47821;
     std::vector<std::string> connectActions;
@@ -378,15 +355,15 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
     clock->advance(30);
     blocker->closeUnconnected();
     EXPECT_EQ(blocker->closing().at(0).seconds, 30);
-    EXPECT_EQ(workspace->quits, std::vector<std::string>{"terminate " + firefox + " 300"});
+    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + firefox + " 300"});
     EXPECT_EQ(announced.size(), 2u);
 
     clock->advance(8);
     blocker->closeUnconnected();
-    EXPECT_EQ(workspace->quits.size(), 1u);
+    EXPECT_EQ(workspace->quits().size(), 1u);
     clock->advance(0.5);
     blocker->closeUnconnected();
-    EXPECT_EQ(workspace->quits.back(), "force " + firefox + " 300");
+    EXPECT_EQ(workspace->quits().back(), "force " + firefox + " 300");
 }
 
 TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
@@ -416,7 +393,7 @@ TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     EXPECT_TRUE(blocker->closing()[0].canConnect);
     clock->advance(60);
     blocker->closeUnconnected();
-    EXPECT_EQ(workspace->quits, std::vector<std::string>{"terminate " + chromium + " 20"});
+    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + chromium + " 20"});
 
     // Both copies connected: the browser is.
     browsers->setBrowser(chromium, {true, true, {}, {copy(chromium, 10, true), copy(chromium, 20, true)}});

@@ -14,7 +14,7 @@
 #include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -130,7 +130,7 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
 }
 
 TEST(BrowserRowsContentTest, LooksItsTextsUpInTheLanguage) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const BrowserViewState state{.installed = {chrome, chromium},
                                  .access = {{chrome.id, Access::connected}},
                                  .running = {chrome.id},
@@ -184,7 +184,7 @@ TEST(ClosingBannerContentTest, ItsButtonFollowsTheConnectUnderWay) {
 }
 
 TEST(ClosingBannerContentTest, ArabicCountsInLatinDigitsWithTheRightPluralForm) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const BrowserViewState state{.closing = {closing(chrome, 4, true)}};
     const QString headline = ClosingBannerContent::of(state)->headline;
     EXPECT_TRUE(headline.contains(QStringLiteral("4 ثوانٍ"))) << headline.toStdString();
@@ -261,7 +261,7 @@ TEST_F(BrowserViewsTest, RowsFollowTheLanguage) {
     BrowserProtectionCard card(source);
     BrowserRow* row = card.rows()->rows().at(0);
     EXPECT_EQ(row->button()->text(), QStringLiteral("Connect"));
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(card.rows()->rows().at(0)->button()->text(), QStringLiteral("توصيل"));
 }
 

@@ -7,13 +7,13 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/SheetButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
 TEST(ClaudeSectionTest, CopiesTheCommandEveryTimeAndThenReadsCopied) {
-    test::LanguageScope language(AppLanguage::Choice::arabic);
+    testing::LanguageScope language(AppLanguage::Choice::arabic);
     ClaudeSection section(QStringLiteral("/opt/Halven Moor/bin/halvenmoor-mcp"), nullptr);
     const QString command =
         QStringLiteral(R"(claude mcp add --scope user halvenmoor -- "/opt/Halven Moor/bin/halvenmoor-mcp")");

@@ -29,9 +29,9 @@
 namespace halvenmoor {
 namespace {
 
-using test::waitUntil;
 using testing::FakeClock;
 using testing::TempFolder;
+using testing::waitUntil;
 using Reply = ControlChannel::Reply;
 
 // A test clock that counts its readings of the wall time.

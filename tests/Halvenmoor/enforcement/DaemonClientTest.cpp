@@ -12,7 +12,7 @@
 namespace halvenmoor {
 namespace {
 
-using namespace test;
+using namespace testing;
 
 // Records each scan's start and end; each scan takes `delay`.
 class SlowScanner final : public ProcessScanner {

@@ -30,9 +30,9 @@ extern char** environ;
 namespace halvenmoor {
 namespace {
 
-using test::Child;
-using test::ScopedEnvironment;
-using test::TempFolder;
+using testing::Child;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
 using namespace std::chrono_literals;
 
 constexpr const char* sleeperID = "org.example.Sleeper";
@@ -40,7 +40,7 @@ constexpr const char* sleeperID = "org.example.Sleeper";
 class EnforcementEndToEndTest : public ::testing::Test {
   protected:
     EnforcementEndToEndTest() {
-        program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-sleeper");
+        program = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-sleeper");
         folder.write("data/applications/org.example.Sleeper.desktop",
                      "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=" + program.string() + " %U\n");
         std::filesystem::create_directories(folder / "none");
@@ -54,9 +54,9 @@ class EnforcementEndToEndTest : public ::testing::Test {
     }
 
     Session startSession(DaemonClient& client) {
-        const auto reply = test::await(client, [](Daemon& daemon) {
+        const auto reply = testing::await(client, [](Daemon& daemon) {
             return daemon.startSession(
-                StartSessionRequest{test::makeBlock("Focus", {sleeperID}), Tier::gentle, 600},
+                StartSessionRequest{testing::makeBlock("Focus", {sleeperID}), Tier::gentle, 600},
                 static_cast<std::uint32_t>(::getuid()));
         });
         return reply.value();
@@ -65,8 +65,8 @@ class EnforcementEndToEndTest : public ::testing::Test {
     // Runs the main thread, which drives the ticks, until the child has a
     // SIGTERM pending or has ended.
     static bool waitForTerm(const Child& child) {
-        return test::waitUntil(
-            [&] { return child.hasEnded() || (child.pendingSignals() & test::signalBit(SIGTERM)) != 0; });
+        return testing::waitUntil(
+            [&] { return child.hasEnded() || (child.pendingSignals() & testing::signalBit(SIGTERM)) != 0; });
     }
 
     TempFolder folder;
@@ -84,8 +84,8 @@ TEST_F(EnforcementEndToEndTest, TheSweepClosesAnAppOfTheSessionAsSoonAsItRuns) {
     Child child(program, {"30"});
     ASSERT_TRUE(waitForTerm(child)); // one of the next ticks closed it
     EXPECT_EQ(child.waitForSignal(), SIGTERM);
-    EXPECT_TRUE(test::waitUntil([&] {
-        const auto blocked = test::stateOf(*client).recentBlocked;
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const auto blocked = testing::stateOf(*client).recentBlocked;
         return !blocked.empty() && blocked.back().identifier == sleeperID;
     }));
 }
@@ -109,13 +109,13 @@ TEST_F(EnforcementEndToEndTest, AnAppStartedAfterTheSessionEndedKeepsRunning) {
     ASSERT_TRUE(waitForTerm(during));
     EXPECT_EQ(during.waitForSignal(), SIGTERM);
 
-    const auto ended = test::await(*client, [](Daemon& daemon) { return daemon.requestEnd(); });
+    const auto ended = testing::await(*client, [](Daemon& daemon) { return daemon.requestEnd(); });
     ASSERT_TRUE(ended.ok());
-    ASSERT_FALSE(test::stateOf(*client).activeSession);
+    ASSERT_FALSE(testing::stateOf(*client).activeSession);
     Child after(program, {"30"});
-    ASSERT_TRUE(test::waitForTicks(*client, 4));
+    ASSERT_TRUE(testing::waitForTicks(*client, 4));
     EXPECT_FALSE(after.hasEnded());
-    EXPECT_EQ(after.pendingSignals() & test::signalBit(SIGTERM), 0u);
+    EXPECT_EQ(after.pendingSignals() & testing::signalBit(SIGTERM), 0u);
 }
 
 // The host in a child process, with its stdout read line by line.
@@ -128,7 +128,7 @@ class HostProcess {
         }
         output_ = fds[0];
         std::vector<std::string> strings{
-            test::testProgram(),         "--host-probe", data.string(), stat.string(),
+            testing::testProgram(),      "--host-probe", data.string(), stat.string(),
             std::string(rawValue(tier)), "3600"};
         std::vector<char*> argv;
         for (auto& s : strings) {
@@ -242,8 +242,8 @@ TEST(HostRestartTest, ASessionSurvivesAKilledHostByItsTiersRules) {
         collaborators.bootTime = [stat] { return BootInfo(BootInfo::Files{.stat = stat}).bootTime(); };
         DaemonClient client(collaborators);
         SystemServices::startDaemon(client, std::make_shared<BrowserBlocker>());
-        ASSERT_TRUE(test::waitForTicks(client, 1));
-        const DaemonState state = test::stateOf(client);
+        ASSERT_TRUE(testing::waitForTicks(client, 1));
+        const DaemonState state = testing::stateOf(client);
         if (c.survives) {
             ASSERT_TRUE(state.activeSession);
             EXPECT_EQ(state.activeSession->id.text(), started);
@@ -263,8 +263,8 @@ TEST(HostRestartTest, ASessionSurvivesAKilledHostByItsTiersRules) {
 // first pass more than two seconds later.
 TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     TempFolder folder;
-    const auto monitor = folder.copyProgram(test::sleepProgram(), "bin/gnome-system-monitor");
-    const auto other = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-other");
+    const auto monitor = folder.copyProgram(testing::sleepProgram(), "bin/gnome-system-monitor");
+    const auto other = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-other");
     folder.write("applications/gnome-system-monitor.desktop",
                  "[Desktop Entry]\nType=Application\nName=System Monitor\nExec=" + monitor.string() + "\n");
     folder.write("applications/org.example.Other.desktop",
@@ -293,9 +293,10 @@ TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     Child bystander(other, {"30"});
     Child stubborn(monitor, {"30"}, /*blockTerm=*/true);
     guard.setLocked(true);
-    ASSERT_TRUE(test::waitUntil([&] { return (stubborn.pendingSignals() & test::signalBit(SIGTERM)) != 0; }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return (stubborn.pendingSignals() & testing::signalBit(SIGTERM)) != 0; }));
     const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(test::waitUntil([&] { return stubborn.hasEnded(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return stubborn.hasEnded(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, 1900ms);
     EXPECT_EQ(stubborn.waitForSignal(), SIGKILL);
     EXPECT_EQ(reports, std::vector{LockGuard::Closed::activityMonitor});
@@ -306,7 +307,7 @@ TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     Child later(monitor, {"30"});
     bool waited = false;
     QTimer::singleShot(1500, [&waited] { waited = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return waited; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return waited; }));
     EXPECT_FALSE(later.hasEnded());
 }
 

@@ -28,7 +28,7 @@
 #include "tests/support/FakeRandom.h"
 #include "tests/support/MemoryStateStore.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 using namespace std::chrono_literals;
 
@@ -78,4 +78,4 @@ inline DaemonClient::Collaborators fakeCollaborators(std::shared_ptr<Clock> cloc
     };
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

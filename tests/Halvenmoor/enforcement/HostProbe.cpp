@@ -19,7 +19,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/support/ChildModes.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 namespace {
 
 int runHostProbe(int argc, char** argv) {
@@ -65,4 +65,4 @@ int runHostProbe(int argc, char** argv) {
 const bool registered = registerChildMode("--host-probe", runHostProbe);
 
 } // namespace
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -3,17 +3,10 @@
 #include "platform/XdgInstalledApps.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/FakeWorkspace.h"
 
 namespace halvenmoor {
 namespace {
-
-class FixedWorkspace final : public Workspace {
-  public:
-    std::vector<WorkspaceApp> runningApps() override { return apps; }
-    bool terminate(const WorkspaceApp&) override { return false; }
-    bool forceTerminate(const WorkspaceApp&) override { return false; }
-    std::vector<WorkspaceApp> apps;
-};
 
 WorkspaceApp runningApp(std::string bundleID, std::string name, std::filesystem::path file,
                         bool regular = true) {
@@ -43,11 +36,11 @@ class InstalledAppsProviderTest : public ::testing::Test {
         return result;
     }
 
-    test::TempFolder files;
+    testing::TempFolder files;
     std::shared_ptr<XdgInstalledApps> installed = std::make_shared<XdgInstalledApps>(
         std::vector<std::filesystem::path>{files / "user/applications", files / "system/applications"},
         "/bin");
-    std::shared_ptr<FixedWorkspace> workspace = std::make_shared<FixedWorkspace>();
+    std::shared_ptr<testing::FakeWorkspace> workspace = std::make_shared<testing::FakeWorkspace>();
     InstalledAppsProvider provider{installed, workspace};
 };
 
@@ -72,20 +65,20 @@ TEST_F(InstalledAppsProviderTest, LeavesOutHiddenEntriesAndAppsThatAreNeverClose
     entry("system", "com.apple.finder", "Files");
     entry("system", "gnome-control-center", "Settings"); // the settings app
     entry("system", "org.example.Maps", "Maps");
-    workspace->apps = {runningApp("com.apple.dock", "Dock", "/opt/dock.desktop")};
+    workspace->setApps({runningApp("com.apple.dock", "Dock", "/opt/dock.desktop")});
     provider.refresh();
     EXPECT_EQ(names(), std::vector<std::string>{"Maps"});
 }
 
 TEST_F(InstalledAppsProviderTest, AddsRunningAppsThatAreNotInstalledHere) {
     const auto maps = entry("system", "org.example.Maps", "Maps");
-    workspace->apps = {
+    workspace->setApps({
         runningApp("org.example.Maps", "Other Maps", "/elsewhere/maps.desktop"),
         runningApp("org.example.Portable", "Portable", "/home/someone/Downloads/portable.desktop"),
         runningApp("org.example.Tray", "Tray", "/opt/tray.desktop", /*regular=*/false),
         runningApp("org.example.Nameless", "", "/opt/nameless.desktop"),
         runningApp("org.example.Nowhere", "Nowhere", ""),
-    };
+    });
     provider.refresh();
     ASSERT_EQ(provider.apps().size(), 3u);
     EXPECT_EQ(provider.apps()[0], (InstalledApp{"org.example.Maps", "Maps", maps.string()}));

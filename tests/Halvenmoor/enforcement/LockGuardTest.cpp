@@ -7,36 +7,15 @@
 #include <QTemporaryDir>
 
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/support/FakeWorkspace.h"
 
 namespace halvenmoor {
 namespace {
 
-using namespace test;
+using namespace testing;
 
 // The guard lists on its own thread; these fakes are set up and read on the
 // main thread between passes, when no listing runs.
-class FakeWorkspace final : public Workspace {
-  public:
-    std::vector<WorkspaceApp> runningApps() override {
-        std::lock_guard lock(mutex);
-        return apps;
-    }
-    bool terminate(const WorkspaceApp& app) override {
-        std::lock_guard lock(mutex);
-        terminated.push_back(app.process.pid);
-        return true;
-    }
-    bool forceTerminate(const WorkspaceApp& app) override {
-        std::lock_guard lock(mutex);
-        forced.push_back(app.process.pid);
-        return true;
-    }
-
-    std::mutex mutex;
-    std::vector<WorkspaceApp> apps;
-    std::vector<std::int32_t> terminated;
-    std::vector<std::int32_t> forced;
-};
 
 class FakePanes final : public PaneScanner {
   public:
@@ -125,7 +104,7 @@ class LockGuardTest : public ::testing::Test {
 
     QTemporaryDir folder;
     QSettings defaults{folder.filePath("defaults.ini"), QSettings::IniFormat};
-    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<testing::FakeWorkspace> workspace = std::make_shared<testing::FakeWorkspace>();
     std::shared_ptr<FakePanes> panes = std::make_shared<FakePanes>();
     std::shared_ptr<FakeSignaller> signaller = std::make_shared<FakeSignaller>();
     std::shared_ptr<FakeTable> table = std::make_shared<FakeTable>();
@@ -136,59 +115,59 @@ class LockGuardTest : public ::testing::Test {
 };
 
 TEST_F(LockGuardTest, WithBothSwitchesOffNothingCloses) {
-    workspace->apps = {app(monitorID, 10), app(settingsID, 20)};
+    workspace->setApps({app(monitorID, 10), app(settingsID, 20)});
     panes->panes = {pane(20, SettingsPane::dateAndTime)};
     pass(); // not locked
     lock();
     pass();
-    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(workspace->terminated().empty());
     EXPECT_TRUE(signaller->sent.empty());
     EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(LockGuardTest, TheSystemMonitorIsAskedOnceThenForcedAfterTwoSeconds) {
     setSwitches(true, false);
-    workspace->apps = {app(monitorID, 10)};
+    workspace->setApps({app(monitorID, 10)});
     lock();
-    EXPECT_EQ(workspace->terminated, std::vector<std::int32_t>{10});
+    EXPECT_EQ(workspace->terminated(), std::vector<std::int32_t>{10});
     EXPECT_EQ(reports, std::vector{LockGuard::Closed::activityMonitor});
 
     clock->advance(2s); // not more than 2 s yet
     pass();
-    EXPECT_TRUE(workspace->forced.empty());
+    EXPECT_TRUE(workspace->forced().empty());
     clock->advance(1ms);
     pass();
     pass();
-    EXPECT_EQ(workspace->forced, (std::vector<std::int32_t>{10, 10}));
-    EXPECT_EQ(workspace->terminated.size(), 1u);
+    EXPECT_EQ(workspace->forced(), (std::vector<std::int32_t>{10, 10}));
+    EXPECT_EQ(workspace->terminated().size(), 1u);
     EXPECT_EQ(reports.size(), 1u);
 
     // Gone, then opened again under a new pid: a new request and a new report.
     table->gone.insert(10);
-    workspace->apps = {app(monitorID, 11)};
+    workspace->setApps({app(monitorID, 11)});
     pass();
-    EXPECT_EQ(workspace->terminated, (std::vector<std::int32_t>{10, 11}));
+    EXPECT_EQ(workspace->terminated(), (std::vector<std::int32_t>{10, 11}));
     EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(LockGuardTest, APanelOpenBeforeTheLockIsEndedQuietly) {
     setSwitches(false, true);
-    workspace->apps = {app(settingsID, 20)};
+    workspace->setApps({app(settingsID, 20)});
     panes->panes = {pane(20, SettingsPane::loginItems)};
     lock();
     EXPECT_EQ(guard->quiet().size(), 1u);
     EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{20, SIGTERM}}));
-    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(workspace->terminated().empty());
     EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(LockGuardTest, APanelOpenedDuringTheLockClosesTheSettingsAndIsReported) {
     setSwitches(false, true);
-    workspace->apps = {app(settingsID, 20)};
+    workspace->setApps({app(settingsID, 20)});
     lock();
     panes->panes = {pane(21, SettingsPane::dateAndTime)};
     pass();
-    EXPECT_EQ(workspace->terminated, std::vector<std::int32_t>{20});
+    EXPECT_EQ(workspace->terminated(), std::vector<std::int32_t>{20});
     EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
     EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
 }
@@ -197,18 +176,18 @@ TEST_F(LockGuardTest, WhileABrowserConnectsPanelsAreLeftAloneThenEndedQuietly) {
     setSwitches(false, true);
     bool connecting = true;
     guard->isConnecting = [&connecting] { return connecting; };
-    workspace->apps = {app(settingsID, 20)};
+    workspace->setApps({app(settingsID, 20)});
     lock();
     panes->panes = {pane(21, SettingsPane::usersAndGroups)};
     pass();
     EXPECT_EQ(guard->quiet().size(), 1u);
     EXPECT_TRUE(signaller->sent.empty());
-    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(workspace->terminated().empty());
 
     connecting = false;
     pass();
     EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
-    EXPECT_TRUE(workspace->terminated.empty());
+    EXPECT_TRUE(workspace->terminated().empty());
     EXPECT_TRUE(reports.empty());
 }
 
@@ -216,7 +195,7 @@ TEST_F(LockGuardTest, WhileTheAgentAwaitsApprovalLoginItemsStayOpen) {
     setSwitches(false, true);
     bool awaiting = true;
     guard->awaitsApproval = [&awaiting] { return awaiting; };
-    workspace->apps = {app(settingsID, 20)};
+    workspace->setApps({app(settingsID, 20)});
     lock();
     panes->panes = {pane(21, SettingsPane::loginItems), pane(22, SettingsPane::dateAndTime)};
     pass();
@@ -245,7 +224,7 @@ TEST_F(LockGuardTest, WithoutTheSettingsAppNoPanelIsLookedFor) {
 
 TEST_F(LockGuardTest, LockingAgainWhilePollingChangesNothing) {
     setSwitches(false, true);
-    workspace->apps = {app(settingsID, 20)};
+    workspace->setApps({app(settingsID, 20)});
     lock();
     const int scans = panes->scans;
     panes->panes = {pane(21, SettingsPane::dateAndTime)};

@@ -18,8 +18,8 @@
 namespace halvenmoor {
 namespace {
 
-using test::Child;
-using test::TempFolder;
+using testing::Child;
+using testing::TempFolder;
 
 DesktopEntry entryFor(std::string bundleID, std::vector<std::filesystem::path> executables) {
     DesktopEntry entry;
@@ -74,7 +74,7 @@ TEST(BundleIDCacheTest, ForgetsEverythingWhenTheInstalledAppsChange) {
 class LibprocScannerTest : public ::testing::Test {
   protected:
     LibprocScannerTest() {
-        program = folder.copyProgram(test::sleepProgram(), "bin/halvenmoor-scanned");
+        program = folder.copyProgram(testing::sleepProgram(), "bin/halvenmoor-scanned");
         folder.write("applications/org.example.Scanned.desktop",
                      "[Desktop Entry]\nType=Application\nName=Scanned\nExec=" + program.string() + "\n");
         folder.write("applications/org.example.Suite.desktop",
@@ -151,13 +151,13 @@ TEST(SettingsPaneScannerTest, FindsTheSettingsAppsProcessesThatShowAGuardedPanel
     // This program stands for the settings app; its child is opened on a panel.
     TempFolder folder;
     folder.write("applications/gnome-control-center.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Settings\nExec=" + test::testProgram() + "\n");
-    Child onPanel(test::testProgram(), {"--idle", "datetime"});
-    Child plain(test::testProgram(), {"--idle", "wifi"});
+                 "[Desktop Entry]\nType=Application\nName=Settings\nExec=" + testing::testProgram() + "\n");
+    Child onPanel(testing::testProgram(), {"--idle", "datetime"});
+    Child plain(testing::testProgram(), {"--idle", "wifi"});
     SettingsPaneScanner scanner(std::make_shared<ProcProcessTable>(),
                                 std::make_shared<XdgInstalledApps>(
                                     std::vector<std::filesystem::path>{folder / "applications"}, "/usr/bin"));
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         const auto found = scanner.paneProcesses();
         return std::any_of(found.begin(), found.end(),
                            [&](const PaneProcess& p) { return p.process.pid == onPanel.pid(); });

@@ -7,7 +7,7 @@
 namespace halvenmoor {
 namespace {
 
-using namespace test;
+using namespace testing;
 
 Session sessionBetween(Date startedAt, Date endsAt) {
     Session session;

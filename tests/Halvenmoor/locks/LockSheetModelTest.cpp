@@ -5,13 +5,13 @@
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/Halvenmoor/locks/LockSheetTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
-using test::LockSheetFixture;
-using test::now;
+using testing::LockSheetFixture;
+using testing::now;
 using Fixture = LockSheetFixture;
 
 // Each kind with a form that is complete or not, and the lock it builds.
@@ -327,7 +327,7 @@ TEST(LockSheetModelTest, TheTimeRangeExampleNamesTheFirstChosenDayAndTheNextDay)
     model.toggleDay(Weekday::friday);
     model.toggleDay(Weekday::saturday);
     EXPECT_TRUE(model.exampleLine().startsWith(QStringLiteral("Pick a day:")));
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(weekdayName(1), QStringLiteral("الأحد"));
 }
 

@@ -15,12 +15,12 @@
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/locks/LockSheetTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
-using test::now;
+using testing::now;
 
 class LockSheetTest : public ::testing::Test {
   protected:
@@ -41,7 +41,7 @@ class LockSheetTest : public ::testing::Test {
         }
         return nullptr;
     }
-    test::LockSheetFixture fixture;
+    testing::LockSheetFixture fixture;
 };
 
 TEST_F(LockSheetTest, NoLockIsSavedAtOnceAndATimerOnlyAfterTheConfirmation) {
@@ -132,7 +132,7 @@ TEST_F(LockSheetTest, TheKindsAreNamedWithoutTheirKeysContext) {
     auto sheet = open(block);
     EXPECT_EQ(sheet->kindButton(LockKind::none)->text(), QStringLiteral("None"));
     EXPECT_EQ(sheet->kindButton(LockKind::timeRange)->text(), QStringLiteral("Time Range"));
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     sheet = open(block);
     EXPECT_EQ(sheet->kindButton(LockKind::none)->text(), QStringLiteral("بلا"));
 }

@@ -11,7 +11,7 @@
 
 #include "Halvenmoor/locks/LockSheetModel.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 inline const Date now = Date::fromUnix(1797327005);
 
@@ -88,4 +88,4 @@ struct LockSheetFixture {
     }
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -7,7 +7,7 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/Json.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -37,7 +37,7 @@ TEST(ObservableSettingsLockStoreTest, SignalsEachChangeAndSavesTheCover) {
 TEST(ObservableSettingsLockStoreTest, DressesTheLockAsABlockNamedInTheAppLanguage) {
     QTemporaryDir folder;
     ObservableSettingsLockStore store(folder.path().toStdString());
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const Block block = store.asBlock();
     EXPECT_EQ(QString::fromStdString(block.name), localized(QStringLiteral("Settings")));
     EXPECT_NE(block.name, "Settings");

@@ -15,8 +15,8 @@
 namespace halvenmoor {
 namespace {
 
-using test::start;
-using UnlockTest = test::UnlockFixture;
+using testing::start;
+using UnlockTest = testing::UnlockFixture;
 
 TEST_F(UnlockTest, TheWaitGrowsFromTheThirdFailureAndSaturates) {
     const std::pair<std::int64_t, std::int64_t> table[] = {

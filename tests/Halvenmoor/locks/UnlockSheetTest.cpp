@@ -15,12 +15,12 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/locks/UnlockTestSupport.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
-using UnlockSheetTest = test::UnlockFixture;
+using UnlockSheetTest = testing::UnlockFixture;
 
 TEST_F(UnlockSheetTest, TypingTheCodeSwitchesTheBlockOffAndAWrongKeyStartsOver) {
     const Block block = add(BlockLock::randomText({ChallengeStyle::characters, 16}));
@@ -87,7 +87,7 @@ TEST_F(UnlockSheetTest, ALocationLockSaysWhatLetsGoOnceTheLocationIsKnown) {
     fixed = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.locationText()->text() == known; }, 10000));
 
-    const test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     UnlockSheet inArabic(withFixes, block, UnlockPurpose::block, {}, QString());
     EXPECT_EQ(
         inArabic.locationText()->text(),

@@ -12,7 +12,7 @@
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "tests/support/FakeClock.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 inline const Date start = Date::fromUnix(1797327005);
 
@@ -67,4 +67,4 @@ class UnlockFixture : public ::testing::Test {
     int saves = 0;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

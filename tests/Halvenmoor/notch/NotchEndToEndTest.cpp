@@ -74,7 +74,7 @@ bool islandFollowsTheApp(HalvenmoorApp& app) {
         return false;
     }
     IslandCountdown* clock = nullptr;
-    if (!check(test::waitUntil([&] { return (clock = sessionClock(*controller)) != nullptr; }, 30s),
+    if (!check(testing::waitUntil([&] { return (clock = sessionClock(*controller)) != nullptr; }, 30s),
                "the island shows the running session")) {
         return false;
     }
@@ -98,7 +98,7 @@ bool islandFollowsTheApp(HalvenmoorApp& app) {
         !check(QApplication::focusWidget() == nullptr || !window.isAncestorOf(QApplication::focusWidget()),
                "nothing in it holds the keyboard") ||
         !check(sessionLeft.match(first).hasMatch(), "the session's time left on its clock") ||
-        !check(test::waitUntil([&] { return clock->text() != first; }, 10s) &&
+        !check(testing::waitUntil([&] { return clock->text() != first; }, 10s) &&
                    sessionLeft.match(clock->text()).hasMatch(),
                "the clock counts down")) {
         return false;
@@ -112,18 +112,19 @@ bool islandFollowsTheApp(HalvenmoorApp& app) {
     }
     root->navigation().select(AppSection::settings);
     NotchSection* section = nullptr;
-    if (!check(test::waitUntil([&] { return (section = root->findChild<NotchSection*>()) != nullptr; }, 20s),
-               "the island's section in Settings") ||
+    if (!check(
+            testing::waitUntil([&] { return (section = root->findChild<NotchSection*>()) != nullptr; }, 20s),
+            "the island's section in Settings") ||
         !check(section->enabledRow()->isEnabled(), "its switch may be flipped")) {
         return false;
     }
     section->enabledRow()->request(false);
-    if (!check(test::waitUntil([&] { return controller->window() == nullptr; }, 10s),
+    if (!check(testing::waitUntil([&] { return controller->window() == nullptr; }, 10s),
                "switched off: hidden")) {
         return false;
     }
     section->enabledRow()->request(true);
-    return check(test::waitUntil([&] { return sessionClock(*controller) != nullptr; }, 10s),
+    return check(testing::waitUntil([&] { return sessionClock(*controller) != nullptr; }, 10s),
                  "switched on again: the session shows without a restart");
 }
 
@@ -142,7 +143,7 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -169,7 +170,7 @@ class NotchEndToEndTest : public ::testing::Test {
 
     // Runs the app to its end; its exit code, -1 when it didn't end.
     int runApp() {
-        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+        return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
                                     {QString::fromLatin1(appMode)}, testing::appHomeEnvironment(home_.path()),
                                     std::chrono::seconds(120))
             .exitCode;

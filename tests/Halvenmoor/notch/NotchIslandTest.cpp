@@ -13,9 +13,9 @@
 #include "Halvenmoor/notch/NotchSection.h"
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/ui/ToggleRow.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -45,7 +45,7 @@ struct Island {
     // Tells the island that what it reads has changed.
     void changed() { emit changes.timeout({}); }
 
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     NotchSettings settings;
     std::unique_ptr<NotchModel> model;
     NotchController::Services services;
@@ -192,14 +192,14 @@ TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     EXPECT_EQ(view->leavingCount(), 1);
     EXPECT_NE(view->content()->graphicsEffect(), nullptr);
     EXPECT_EQ(view->extent(), QSizeF(480, 32 + 176));
-    ASSERT_TRUE(test::waitUntil(atRest, 5s));
+    ASSERT_TRUE(testing::waitUntil(atRest, 5s));
 
     // A blocked site shakes it once, and the card replaces the session's.
     island.model->show(NotchPulse{NotchPulse::Blocked{
         BlockedEvent{BlockedEvent::Kind::host, "example.com", Date::now(), std::nullopt}}});
     EXPECT_TRUE(view->isAnimating());
     EXPECT_EQ(view->shake().timesAt(view->motionTime() + 1), 1);
-    ASSERT_TRUE(test::waitUntil(atRest, 5s));
+    ASSERT_TRUE(testing::waitUntil(atRest, 5s));
 
     // Put away mid-change, it comes back at rest.
     island.model->show(NotchPulse{NotchPulse::Blocked{
@@ -260,9 +260,9 @@ TEST_F(NotchIslandTest, TheSectionOffersADrawnNotchFirst) {
 }
 
 TEST_F(NotchIslandTest, PicturesOfEveryMode) {
-    test::MissingTexts missing;
+    testing::MissingTexts missing;
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         const QString code = AppLanguage::rawValue(language);
         Island island;
         island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
@@ -360,7 +360,7 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             view->setAttribute(Qt::WA_TransparentForMouseEvents);
             view->show();
             ASSERT_NE(view->mode().kind, NotchMode::Kind::hidden) << each.name.toStdString();
-            test::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
+            testing::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
         }
     }
     EXPECT_TRUE(missing.all().isEmpty()) << missing.all().join(QLatin1Char('\n')).toStdString();

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -71,7 +71,7 @@ TEST(OnboardingDemoScreen, ThePointerMirrorsInArabic) {
 // Arabic, and the whole screen fades in with the desktop.
 TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
     const auto panelOnTheLeft = [](AppLanguage::Choice language) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         Content content;
         content.state.desktop = 1;
         content.state.home = 1;
@@ -105,7 +105,7 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
 // out from them in the light look as in the dark one.
 TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
     for (const auto look : {AppAppearance::Choice::dark, AppAppearance::Choice::light}) {
-        test::AppearanceScope scope(look);
+        testing::AppearanceScope scope(look);
         Content content;
         content.state.desktop = 1;
         content.state.browser = 1;

@@ -14,17 +14,17 @@
 #include "Halvenmoor/onboarding/OnboardingEmber.h"
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
-using test::allLooks;
-using test::Look;
+using testing::allLooks;
+using testing::Look;
 
 void save(QWidget& widget, const QString& name) {
-    test::saveScreen(widget, name);
+    testing::saveScreen(widget, name);
 }
 
 OnboardingStage::Answers sampleAnswers(std::vector<OnboardingPull> pulls) {
@@ -90,8 +90,8 @@ TEST_F(OnboardingFilmScreensTest, FilmAtAFewMoments) {
         {QStringLiteral("6-site-blocked"), script.typingDone() + 2},
         {QStringLiteral("7-ended"), script.end() + 2}};
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         for (const auto& [name, time] : moments) {
             auto* stage = new OnboardingStage({}, time);
             stage->setAnswers(answers);
@@ -109,8 +109,8 @@ TEST_F(OnboardingFilmScreensTest, ReducedMotionStills) {
         {QStringLiteral("search"), {OnboardingPull::adult, OnboardingPull::gambling}},
         {QStringLiteral("site"), {OnboardingPull::shorts, OnboardingPull::games}}};
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         for (const auto& [name, pulls] : plans) {
             const auto answers = sampleAnswers(pulls);
             const OnboardingDemoScript script =
@@ -133,8 +133,8 @@ TEST_F(OnboardingFilmScreensTest, ReducedMotionStills) {
 
 TEST_F(OnboardingFilmScreensTest, ShieldStep) {
     for (const Look& look : allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         {
             OnboardingShieldServices keeper;
             keeper.keepAgentInstalled = [] { return false; };

@@ -12,7 +12,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/PullTexts.h"
 #include "HalvenmoorCore/web/Presets.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -15,7 +15,7 @@ namespace {
 
 using S = OnboardingStep;
 
-class OnboardingPicturesTest : public test::ScreenTest {};
+class OnboardingPicturesTest : public testing::ScreenTest {};
 
 struct Look {
     AppLanguage::Choice language;
@@ -47,10 +47,10 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
     const std::set<S> some{S::language, S::who,           S::reckoning, S::pulls,
                            S::plan,     S::childPassword, S::tryIt,     S::done};
     for (const Look& look : looks) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         for (const OnboardingAudience audience : {OnboardingAudience::me, OnboardingAudience::child}) {
-            test::OnboardingApp app;
+            testing::OnboardingApp app;
             ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
             OnboardingServices services = app.services(true);
             OnboardingView view(services);
@@ -89,7 +89,7 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
                 save(view, QStringLiteral("Onboarding-tryIt-works-%1").arg(look.name()));
             }
         }
-        test::ScratchDefaults defaults;
+        testing::ScratchDefaults defaults;
         OnboardingRedoSection section(*defaults);
         section.resize(640, 120);
         section.show();

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/Typography.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
@@ -163,7 +163,7 @@ TEST_F(OnboardingStageTest, GoingBackFromTheShieldPlaysTheFilmAgain) {
 TEST_F(OnboardingStageTest, TheShieldTextsStayInsideTheStage) {
     setAnimationsEnabled(false);
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         auto answers = answersFor({OnboardingPull::social, OnboardingPull::adult});
         answers.answers.lockDays = 3;
         stage_->setAnswers(answers);

@@ -14,7 +14,7 @@
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -236,11 +236,11 @@ TEST(TryItContentTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
 
 TEST(OnboardingScreensTest, TheHoursWordAgreesWithItsNumberInBothLanguages) {
     {
-        test::LanguageScope english(AppLanguage::Choice::english);
+        testing::LanguageScope english(AppLanguage::Choice::english);
         EXPECT_EQ(hoursUnitWord(1460), QStringLiteral("hours"));
         EXPECT_EQ(hoursUnitWord(1), QStringLiteral("hour"));
     }
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(hoursUnitWord(1460), QStringLiteral("ساعة"));
     EXPECT_EQ(hoursUnitWord(5), QStringLiteral("ساعات"));
     EXPECT_FALSE(hoursUnitWord(2555).contains(QRegularExpression(QStringLiteral("[0-9]"))));
@@ -281,12 +281,12 @@ TEST(OnboardingScreensTest, TheCountRoundsHalvesUpAndTheStepperKeepsItsRange) {
 TEST(OnboardingScreensTest, TheSerifFaceFallsBackToTheSystemFont) {
     EXPECT_FALSE(registerSerifFontFile("/nonexistent/InstrumentSerif-Regular.ttf"));
     {
-        test::LanguageScope english(AppLanguage::Choice::english);
+        testing::LanguageScope english(AppLanguage::Choice::english);
         ASSERT_TRUE(registerSerifFont()) << "the face ships with the app";
         EXPECT_EQ(serifFont(88).family(), QStringLiteral("Instrument Serif"));
         EXPECT_EQ(serifFont(88).pixelSize(), 88);
     }
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const QFont font = serifFont(100);
     EXPECT_NE(font.family(), QStringLiteral("Instrument Serif"));
     EXPECT_EQ(font.pixelSize(), 62);

@@ -22,30 +22,22 @@
 #include "platform/browser/BrowserModel.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/AppScopes.h"
+#include "tests/support/FakeWorkspace.h"
 #include "tests/support/FreeLoopbackPort.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
-// Chromium runs as process 100 while `running` holds.
-class OneBrowserWorkspace final : public Workspace {
-  public:
-    bool running = true;
-    std::vector<WorkspaceApp> runningApps() override {
-        if (!running) {
-            return {};
-        }
-        WorkspaceApp app;
-        app.bundleID = "org.chromium.Chromium";
-        app.name = "Chromium";
-        app.process.pid = 100;
-        app.process.startTime = 1;
-        return {app};
-    }
-    bool terminate(const WorkspaceApp&) override { return true; }
-    bool forceTerminate(const WorkspaceApp&) override { return true; }
-};
+// Chromium running as process 100.
+inline WorkspaceApp runningChromium() {
+    WorkspaceApp app;
+    app.bundleID = "org.chromium.Chromium";
+    app.name = "Chromium";
+    app.process.pid = 100;
+    app.process.startTime = 1;
+    return app;
+}
 
 class OnboardingApp {
   public:
@@ -53,6 +45,7 @@ class OnboardingApp {
     explicit OnboardingApp(bool browserConnected = true) {
         BrowserBlocker::Services browsers;
         browsers.browsers = model;
+        workspace->setApps({runningChromium()});
         browsers.workspace = workspace;
         browsers.clock = clock;
         browsers.discover = [] {
@@ -126,7 +119,7 @@ class OnboardingApp {
     MemorySecrets secrets;
     std::shared_ptr<FakeLocation::Record> location = std::make_shared<FakeLocation::Record>();
     std::shared_ptr<InMemoryBrowserModel> model = std::make_shared<InMemoryBrowserModel>();
-    std::shared_ptr<OneBrowserWorkspace> workspace = std::make_shared<OneBrowserWorkspace>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::unique_ptr<AppEnvironment> env;
     BrowserViewSource* views = nullptr;
     std::vector<std::string> opened;
@@ -157,4 +150,4 @@ inline void pressFooter(OnboardingView& view, const QString& label) {
     QTest::mouseClick(footer, Qt::LeftButton);
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

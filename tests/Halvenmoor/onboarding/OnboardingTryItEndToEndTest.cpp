@@ -185,7 +185,7 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -272,7 +272,7 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
         // The app sees this test's processes only: never the browsers the
         // user or another test runs beside it.
         environment.insert(QStringLiteral("HALVENMOOR_PROCESS_SCOPE"), QString::number(::getpid()));
-        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+        return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
                                     {QString::fromLatin1(appMode)}, environment, std::chrono::seconds(240))
             .exitCode;
     }

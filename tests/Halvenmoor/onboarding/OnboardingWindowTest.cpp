@@ -30,7 +30,7 @@ class OnboardingWindowTest : public ::testing::Test {
     void SetUp() override { setAnimationsEnabled(false); }
     void TearDown() override { setAnimationsEnabled(true); }
 
-    std::unique_ptr<OnboardingView> open(test::OnboardingApp& app, bool isAdmin = true) {
+    std::unique_ptr<OnboardingView> open(testing::OnboardingApp& app, bool isAdmin = true) {
         services_ = app.services(isAdmin);
         auto view = std::make_unique<OnboardingView>(services_);
         view->resize(1000, 720);
@@ -47,38 +47,38 @@ class OnboardingWindowTest : public ::testing::Test {
 };
 
 TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
-    test::LanguageScope language(AppLanguage::Choice::english);
-    test::OnboardingApp app;
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
     {
         auto view = open(app);
         expectStep(*view, S::language);
         EXPECT_FALSE(view->backButton()->isVisible());
-        test::click(*view, QStringLiteral("English"));
+        testing::click(*view, QStringLiteral("English"));
         expectStep(*view, S::who);
-        test::click(*view, QStringLiteral("Me"));
+        testing::click(*view, QStringLiteral("Me"));
         expectStep(*view, S::time);
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         auto* age = view->findChild<OnboardingStepper*>();
         ASSERT_NE(age, nullptr);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
-        test::pressFooter(*view, QStringLiteral("Continue"));
-        test::pressFooter(*view, QStringLiteral("Continue")); // 4 hours a day
+        testing::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue")); // 4 hours a day
         expectStep(*view, S::reckoning);
-        test::pressFooter(*view, QStringLiteral("Continue"));
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::pulls);
         EXPECT_FALSE(view->footerButton()->isEnabled()) << "nothing chosen yet";
         QTest::keyClick(view.get(), Qt::Key_Return);
         expectStep(*view, S::pulls);
-        test::click(*view, pullTitle(OnboardingPull::social));
-        test::click(*view, pullTitle(OnboardingPull::adult));
-        test::pressFooter(*view, QStringLiteral("Continue"));
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::click(*view, pullTitle(OnboardingPull::social));
+        testing::click(*view, pullTitle(OnboardingPull::adult));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::goals);
-        test::click(*view, goalTitle(OnboardingGoal::health));
-        test::click(*view, goalTitle(OnboardingGoal::focus));
+        testing::click(*view, goalTitle(OnboardingGoal::health));
+        testing::click(*view, goalTitle(OnboardingGoal::focus));
         // Quit in the middle: the window goes away with its model.
     }
     auto view = open(app);
@@ -86,39 +86,39 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
     EXPECT_EQ(view->model().answers().age, 27);
     EXPECT_EQ(view->model().answers().pulls, (std::set{OnboardingPull::social, OnboardingPull::adult}));
     EXPECT_EQ(view->model().answers().goals, (std::set{OnboardingGoal::focus, OnboardingGoal::health}));
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     expectStep(*view, S::theReturn);
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     auto* reason = view->findChild<QPlainTextEdit*>();
     ASSERT_NE(reason, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reason->hasFocus(); }, 10000)) << "the caret is in the field";
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     QTest::keyClicks(reason, QStringLiteral("  for my family  "));
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     expectStep(*view, S::plan);
     const auto before = app.env->blocks().blocks();
-    test::pressFooter(*view, QStringLiteral("Turn on my plan"));
+    testing::pressFooter(*view, QStringLiteral("Turn on my plan"));
     expectStep(*view, S::demo);
     EXPECT_FALSE(view->backButton()->isVisible()) << "not before the film ended";
-    test::pressFooter(*view, QStringLiteral("Skip"));
+    testing::pressFooter(*view, QStringLiteral("Skip"));
     expectStep(*view, S::shield);
     // The shield's pills choose the days; five is the longest choice.
     view->model().editAnswers([](OnboardingAnswers& a) { a.lockDays = 5; });
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     expectStep(*view, S::tryIt);
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip the test"));
 
     // "Open" opens the sample site and listens for the block page.
-    test::click(*view, QStringLiteral("Open ") + QString::fromStdString(*view->model().demoHost()));
+    testing::click(*view, QStringLiteral("Open ") + QString::fromStdString(*view->model().demoHost()));
     ASSERT_EQ(app.opened, std::vector<std::string>{std::string(*demo(OnboardingPull::social))});
     EXPECT_FALSE(testing::loopbackGet(app.blockPagePort, "/?site=x&block=y").empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().sawBlock(); }, 10000));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view->footerButton()->text() == QStringLiteral("Continue"); }, 10000));
     const Date pressed = app.clock->now();
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     expectStep(*view, S::done);
-    test::click(*view, QStringLiteral("Continue"));
+    testing::click(*view, QStringLiteral("Continue"));
 
     // What the flow wrote.
     QSettings& defaults = *app.defaults;
@@ -146,33 +146,33 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
 }
 
 TEST_F(OnboardingWindowTest, AParentLocksTheSettingsWithAPassword) {
-    test::LanguageScope language(AppLanguage::Choice::english);
+    testing::LanguageScope language(AppLanguage::Choice::english);
     for (const bool admin : {true, false}) {
         SCOPED_TRACE(admin ? "administrator" : "standard user");
-        test::OnboardingApp app(false);
+        testing::OnboardingApp app(false);
         auto view = open(app, admin);
-        test::click(*view, QStringLiteral("English"));
-        test::click(*view, QStringLiteral("My child"));
+        testing::click(*view, QStringLiteral("English"));
+        testing::click(*view, QStringLiteral("My child"));
         for (const S step : {S::childFigureA, S::childSaying, S::childFigureB}) {
             expectStep(*view, step);
-            test::pressFooter(*view, QStringLiteral("Continue"));
+            testing::pressFooter(*view, QStringLiteral("Continue"));
         }
         expectStep(*view, S::childAge);
         auto* age = view->findChild<OnboardingStepper*>();
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         if (admin) {
             expectStep(*view, S::childAccount);
-            test::pressFooter(*view, QStringLiteral("Continue anyway"));
+            testing::pressFooter(*view, QStringLiteral("Continue anyway"));
         }
         expectStep(*view, S::childPulls);
         EXPECT_EQ(view->model().answers().pulls,
                   (std::set{OnboardingPull::adult, OnboardingPull::gambling, OnboardingPull::dating}))
             << "thirteen: three pulls to start from";
-        test::click(*view, pullTitle(OnboardingPull::games));
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::click(*view, pullTitle(OnboardingPull::games));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::childPassword);
         auto* first = view->findChild<QLineEdit*>(QStringLiteral("password"));
         auto* again = view->findChild<QLineEdit*>(QStringLiteral("passwordAgain"));
@@ -183,15 +183,15 @@ TEST_F(OnboardingWindowTest, AParentLocksTheSettingsWithAPassword) {
         EXPECT_FALSE(view->footerButton()->isEnabled());
         QTest::keyClick(again, Qt::Key_Backspace);
         QTest::keyClicks(again, QStringLiteral("e"));
-        test::pressFooter(*view, QStringLiteral("Lock it"));
+        testing::pressFooter(*view, QStringLiteral("Lock it"));
         expectStep(*view, S::demo);
         EXPECT_EQ(view->model().flow().password(), "");
-        test::pressFooter(*view, QStringLiteral("Skip"));
-        test::pressFooter(*view, QStringLiteral("Continue"));
+        testing::pressFooter(*view, QStringLiteral("Skip"));
+        testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::tryIt);
-        test::pressFooter(*view, QStringLiteral("Skip"));
+        testing::pressFooter(*view, QStringLiteral("Skip"));
         expectStep(*view, S::done);
-        test::click(*view, QStringLiteral("Finish"));
+        testing::click(*view, QStringLiteral("Finish"));
 
         QSettings& defaults = *app.defaults;
         EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
@@ -212,8 +212,8 @@ TEST_F(OnboardingWindowTest, AParentLocksTheSettingsWithAPassword) {
 }
 
 TEST_F(OnboardingWindowTest, ARedoStartsAtTheFirstStepAndCloseEndsItAtOnce) {
-    test::LanguageScope language(AppLanguage::Choice::english);
-    test::OnboardingApp app;
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
     QSettings& defaults = *app.defaults;
     defaults.setValue(QStringLiteral("onboardingComplete"), true);
     defaults.setValue(QStringLiteral("onboardingStepV2"), QStringLiteral("goals"));
@@ -230,8 +230,8 @@ TEST_F(OnboardingWindowTest, ARedoStartsAtTheFirstStepAndCloseEndsItAtOnce) {
     auto view = open(app);
     expectStep(*view, S::language);
     ASSERT_TRUE(view->closeButton()->isVisible());
-    test::click(*view, QStringLiteral("English"));
-    test::click(*view, QStringLiteral("Me"));
+    testing::click(*view, QStringLiteral("English"));
+    testing::click(*view, QStringLiteral("Me"));
     int completed = 0;
     QObject::connect(view.get(), &OnboardingView::completed, [&] { ++completed; });
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
@@ -245,8 +245,8 @@ TEST_F(OnboardingWindowTest, ARedoStartsAtTheFirstStepAndCloseEndsItAtOnce) {
 // window once it ends, and the flow again, from its first step, after the
 // settings page's redo row is pressed.
 TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage) {
-    test::LanguageScope language(AppLanguage::Choice::english);
-    test::OnboardingApp app;
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
     QSettings& defaults = *app.defaults;
     SettingsView* settings = nullptr;
     RootGate gate(
@@ -262,8 +262,8 @@ TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage
     auto* flow = qobject_cast<OnboardingView*>(gate.current());
     ASSERT_NE(flow, nullptr) << "a first run starts with the onboarding";
     expectStep(*flow, S::language);
-    test::click(*flow, QStringLiteral("English"));
-    test::click(*flow, QStringLiteral("Me"));
+    testing::click(*flow, QStringLiteral("English"));
+    testing::click(*flow, QStringLiteral("Me"));
     // Straight to the plan with no pull chosen: it turns nothing on.
     const auto steps = flow->model().flow().steps();
     const auto at = [&](S step) {
@@ -279,7 +279,7 @@ TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage
     expectStep(*flow, S::done);
     const auto blocks = app.env->blocks().blocks();
     const QPointer<OnboardingView> finished(flow);
-    test::click(*flow, QStringLiteral("Finish"));
+    testing::click(*flow, QStringLiteral("Finish"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.current() == settings && settings != nullptr; }, 10000));
     EXPECT_TRUE(defaults.value(QStringLiteral("onboardingComplete")).toBool());
     EXPECT_EQ(app.env->blocks().blocks(), blocks) << "no plan turned on, no block changed";
@@ -302,11 +302,11 @@ TEST_F(OnboardingWindowTest, TheGateShowsTheFlowFirstAndAgainFromTheSettingsPage
 // The stage plays the film (its two stills, as motion is reduced here) and
 // says when it ended; back from the shield step the film plays again.
 TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
-    test::LanguageScope language(AppLanguage::Choice::english);
-    test::OnboardingApp app;
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
     auto view = open(app);
-    test::click(*view, QStringLiteral("English"));
-    test::click(*view, QStringLiteral("Me"));
+    testing::click(*view, QStringLiteral("English"));
+    testing::click(*view, QStringLiteral("Me"));
     view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
     const auto steps = view->model().flow().steps();
     const auto at = [&](S step) {
@@ -317,7 +317,7 @@ TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
     ASSERT_NE(view->stage(), nullptr);
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
-    test::pressFooter(*view, QStringLiteral("Continue"));
+    testing::pressFooter(*view, QStringLiteral("Continue"));
     expectStep(*view, S::shield);
     QTest::mouseClick(view->backButton(), Qt::LeftButton);
     expectStep(*view, S::demo);

@@ -7,7 +7,7 @@
 
 #include "platform/desktop/LocationSource.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class FakeLocation final : public LocationSource {
   public:
@@ -27,4 +27,4 @@ class FakeLocation final : public LocationSource {
     std::shared_ptr<Record> record_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

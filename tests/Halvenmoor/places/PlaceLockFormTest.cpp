@@ -22,13 +22,13 @@ class PlaceLockFormTest : public ::testing::Test {
     void SetUp() override {
         PlacesStore::Services services;
         services.secrets = &secrets;
-        services.location = std::make_unique<test::FakeLocation>(location);
+        services.location = std::make_unique<testing::FakeLocation>(location);
         places = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
     }
     Uuid add(const QString& name) {
         std::optional<std::optional<Uuid>> added;
         places->add(name, 1, 2, 200, [&](std::optional<Uuid> id) { added = id; });
-        EXPECT_TRUE(test::waitUntil([&] { return added.has_value(); }));
+        EXPECT_TRUE(testing::waitUntil([&] { return added.has_value(); }));
         return added->value();
     }
     PlaceLockServices services() {
@@ -45,8 +45,9 @@ class PlaceLockFormTest : public ::testing::Test {
     }
 
     QTemporaryDir folder;
-    test::MemorySecrets secrets;
-    std::shared_ptr<test::FakeLocation::Record> location = std::make_shared<test::FakeLocation::Record>();
+    testing::MemorySecrets secrets;
+    std::shared_ptr<testing::FakeLocation::Record> location =
+        std::make_shared<testing::FakeLocation::Record>();
     std::unique_ptr<PlacesStore> places;
     std::set<Uuid> lockedPlaces;
     std::vector<Uuid> forgotten;
@@ -74,12 +75,12 @@ TEST_F(PlaceLockFormTest, ChoosingDeletingAndLockedPlaces) {
     EXPECT_TRUE(form.buildsLock());
     {
         // Location denied: the banner shows and no lock is built, whatever is chosen.
-        test::MemorySecrets otherSecrets;
-        auto denied = std::make_shared<test::FakeLocation::Record>();
+        testing::MemorySecrets otherSecrets;
+        auto denied = std::make_shared<testing::FakeLocation::Record>();
         denied->state = LocationSource::denied;
         PlacesStore::Services deniedServices;
         deniedServices.secrets = &otherSecrets;
-        deniedServices.location = std::make_unique<test::FakeLocation>(denied);
+        deniedServices.location = std::make_unique<testing::FakeLocation>(denied);
         QTemporaryDir otherFolder;
         PlacesStore otherPlaces(otherFolder.path().toStdString(), std::move(deniedServices));
         PlaceLockForm deniedForm(otherPlaces, services(), {home});
@@ -97,7 +98,7 @@ TEST_F(PlaceLockFormTest, ChoosingDeletingAndLockedPlaces) {
     form.deletePlace(home);
     EXPECT_EQ(form.placeIDs(), std::set<Uuid>{work});
     EXPECT_EQ(forgotten, std::vector<Uuid>{home});
-    ASSERT_TRUE(test::waitUntil([&] { return form.list() != nullptr && form.list()->rowCount() == 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return form.list() != nullptr && form.list()->rowCount() == 1; }));
 }
 
 // A lock that begins while the form is open (another block's, say) holds
@@ -110,7 +111,7 @@ TEST_F(PlaceLockFormTest, APlaceLockedSinceTheFormWasDrawnKeepsItsSize) {
     lockedPlaces = {home};
     slider->setValue(800);
     slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    ASSERT_TRUE(test::waitUntil([&] { return !controls<QSlider>(form.row(home)).front()->isEnabled(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controls<QSlider>(form.row(home)).front()->isEnabled(); }));
     EXPECT_EQ(places->places().at(0).radius, 200);
 
     lockedPlaces.clear();
@@ -126,7 +127,7 @@ TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesA
         file.write(QByteArray(40, 'x'));
     }
     SetUp();
-    ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !places->loading(); }));
     PlaceLockForm fresh(*places, services(), {});
     EXPECT_TRUE(fresh.forgetButton()->isHidden());
     EXPECT_FALSE(fresh.errorLabel()->isHidden());
@@ -137,7 +138,7 @@ TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesA
     secrets.items[{Keychain::serviceName, PlacesStore::unreadableAccount}] =
         Bytes(longAgo.begin(), longAgo.end());
     SetUp();
-    ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !places->loading(); }));
     PlaceLockForm form(*places, services(), {});
     EXPECT_FALSE(form.forgetButton()->isHidden());
     form.forgetButton()->click();

@@ -23,11 +23,11 @@ class PlacePickerTest : public ::testing::Test {
         PlacesStore::Services services;
         services.secrets = &secrets;
         services.location =
-            std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+            std::make_unique<testing::FakeLocation>(std::make_shared<testing::FakeLocation::Record>());
         return std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
     }
     QTemporaryDir folder;
-    test::MemorySecrets secrets;
+    testing::MemorySecrets secrets;
 };
 
 TEST_F(PlacePickerTest, APinIsNeededTheAreaMovesInFiftiesAndSavingNamesThePlace) {
@@ -50,7 +50,7 @@ TEST_F(PlacePickerTest, APinIsNeededTheAreaMovesInFiftiesAndSavingNamesThePlace)
     EXPECT_EQ(picker->radius(), 350);
     EXPECT_EQ(picker->radiusLabel()->text(), QStringLiteral("350 metres"));
     picker->save();
-    ASSERT_TRUE(test::waitUntil([&] { return saved.has_value(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.has_value(); }));
     ASSERT_EQ(places->places().size(), 1u);
     EXPECT_EQ(places->places()[0].name, "Place 1");
     EXPECT_EQ(places->places()[0].radius, 350);
@@ -59,7 +59,7 @@ TEST_F(PlacePickerTest, APinIsNeededTheAreaMovesInFiftiesAndSavingNamesThePlace)
 TEST_F(PlacePickerTest, WhenTheStoreCantSaveThePickerClosesWithoutAPlace) {
     { std::ofstream(folder.filePath(QStringLiteral("places.sealed")).toStdString()) << std::string(40, 'x'); }
     auto places = open();
-    ASSERT_TRUE(test::waitUntil([&] { return !places->loading(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !places->loading(); }));
     ASSERT_TRUE(places->unreadable());
     bool saved = false;
     PlacePicker picker(*places, [&](const Uuid&) { saved = true; });

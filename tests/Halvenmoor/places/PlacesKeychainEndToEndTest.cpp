@@ -17,6 +17,7 @@
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 
 namespace halvenmoor {
@@ -25,22 +26,23 @@ namespace {
 using namespace std::chrono_literals;
 
 // --places-probe <folder> add|list
-const bool placesProbe = test::registerChildMode("--places-probe", [](int argc, char** argv) {
+const bool placesProbe = testing::registerChildMode("--places-probe", [](int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 4) {
         return 2;
     }
     PlacesStore::Services services;
-    services.location = std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+    services.location =
+        std::make_unique<testing::FakeLocation>(std::make_shared<testing::FakeLocation::Record>());
     PlacesStore store(argv[2], std::move(services));
-    if (!test::waitUntil([&] { return !store.loading(); }, 30s)) {
+    if (!testing::waitUntil([&] { return !store.loading(); }, 30s)) {
         std::printf("loading\n");
         return 1;
     }
     if (QString::fromUtf8(argv[3]) == QStringLiteral("add")) {
         std::optional<std::optional<Uuid>> added;
         store.add(QStringLiteral("Home"), 52.52, 13.405, 250, [&](std::optional<Uuid> id) { added = id; });
-        test::waitUntil([&] { return added.has_value(); }, 30s);
+        testing::waitUntil([&] { return added.has_value(); }, 30s);
         std::printf("added=%d\n", added && *added ? 1 : 0);
         return 0;
     }
@@ -55,20 +57,13 @@ const bool placesProbe = test::registerChildMode("--places-probe", [](int argc, 
 class PlacesKeychainEndToEndTest : public ::testing::Test {
   protected:
     QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
-        return environment;
+        return testing::homeEnvironment(home_.path(), runtime_.path(), bus_.address());
     }
 
     QString probe(const QString& action) {
         QProcess process;
         process.setProcessEnvironment(environment());
-        process.start(QString::fromStdString(test::testProgram()),
+        process.start(QString::fromStdString(testing::testProgram()),
                       {QStringLiteral("--places-probe"), home_.filePath(QStringLiteral("places")), action});
         EXPECT_TRUE(process.waitForFinished(90000));
         EXPECT_EQ(process.exitCode(), 0);
@@ -82,7 +77,7 @@ class PlacesKeychainEndToEndTest : public ::testing::Test {
         }
     }
 
-    test::PrivateSessionBus bus_;
+    testing::PrivateSessionBus bus_;
     QTemporaryDir home_;
     QTemporaryDir runtime_;
     QProcess keyring_;
@@ -104,7 +99,7 @@ TEST_F(PlacesKeychainEndToEndTest, PlacesSealedUnderTheSecretServiceOpenAtTheNex
     keyring_.write("halvenmoor-test");
     keyring_.closeWriteChannel();
     QDBusConnection connection = bus_.connect(QStringLiteral("keyring-watch"));
-    if (!test::waitUntil(
+    if (!testing::waitUntil(
             [&] {
                 return connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
             },

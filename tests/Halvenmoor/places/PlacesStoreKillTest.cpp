@@ -34,25 +34,27 @@ const Bytes placesKey(32, 5);
 
 // The store of one start of the app, with the key in its keychain; loaded
 // when this returns.
-std::unique_ptr<PlacesStore> openPlaces(const std::filesystem::path& folder, test::MemorySecrets& secrets) {
+std::unique_ptr<PlacesStore> openPlaces(const std::filesystem::path& folder,
+                                        testing::MemorySecrets& secrets) {
     secrets.items[{Keychain::serviceName, PlacesStore::keyAccount}] = placesKey;
     PlacesStore::Services services;
     services.secrets = &secrets;
-    services.location = std::make_unique<test::FakeLocation>(std::make_shared<test::FakeLocation::Record>());
+    services.location =
+        std::make_unique<testing::FakeLocation>(std::make_shared<testing::FakeLocation::Record>());
     services.pause = [] {};
     auto store = std::make_unique<PlacesStore>(folder, std::move(services));
-    test::waitUntil([&] { return !store->loading(); });
+    testing::waitUntil([&] { return !store->loading(); });
     return store;
 }
 
 // --places-kill-child <folder>: reports on its standard output, opens the
 // places and waits to be killed.
-const bool killChild = test::registerChildMode("--places-kill-child", [](int argc, char** argv) {
+const bool killChild = testing::registerChildMode("--places-kill-child", [](int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 3) {
         return 2;
     }
-    test::MemorySecrets secrets;
+    testing::MemorySecrets secrets;
     testing::reportStep(STDOUT_FILENO, testing::aboutToOpen);
     const auto store = openPlaces(argv[2], secrets);
     testing::reportStep(STDOUT_FILENO, testing::openDone);
@@ -69,7 +71,7 @@ OpeningChild startChild(const std::filesystem::path& folder) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    std::string program = test::testProgram();
+    std::string program = testing::testProgram();
     std::string mode = "--places-kill-child";
     std::string where = folder.string();
     char* argv[] = {program.data(), mode.data(), where.data(), nullptr};
@@ -105,7 +107,7 @@ TEST(PlacesStoreKillTest, PlacesSalvagedFromADamagedFileAreNeverLost) {
                 },
             .reopen =
                 [&] {
-                    test::MemorySecrets secrets;
+                    testing::MemorySecrets secrets;
                     const auto store = openPlaces(folder.path(), secrets);
                     EXPECT_FALSE(store->unreadable());
                     EXPECT_EQ(store->places(), std::vector<Place>{kept});

@@ -16,10 +16,10 @@
 namespace halvenmoor {
 namespace {
 
-using test::waitUntil;
 using testing::fileContents;
 using testing::fileMode;
 using testing::TempFolder;
+using testing::waitUntil;
 
 const Date startUp = Date::fromUnix(1797327005);
 
@@ -28,7 +28,7 @@ class PlacesStoreTest : public ::testing::Test {
     std::unique_ptr<PlacesStore> open() {
         PlacesStore::Services services;
         services.secrets = &secrets;
-        services.location = std::make_unique<test::FakeLocation>(location);
+        services.location = std::make_unique<testing::FakeLocation>(location);
         services.now = [this] { return now; };
         services.pause = [] {};
         services.openPrivacySettings = [this] { ++privacyOpened; };
@@ -61,8 +61,9 @@ class PlacesStoreTest : public ::testing::Test {
     std::filesystem::path marker() const { return folder / "places.sealed.unreadable"; }
 
     TempFolder folder;
-    test::MemorySecrets secrets;
-    std::shared_ptr<test::FakeLocation::Record> location = std::make_shared<test::FakeLocation::Record>();
+    testing::MemorySecrets secrets;
+    std::shared_ptr<testing::FakeLocation::Record> location =
+        std::make_shared<testing::FakeLocation::Record>();
     Date now = startUp;
     int changes = 0;
     int privacyOpened = 0;
@@ -215,7 +216,7 @@ TEST_F(PlacesStoreTest, AMissingFileWhileLocksNamePlacesIsUnreadable) {
     const auto openNamed = [&] {
         PlacesStore::Services services;
         services.secrets = &secrets;
-        services.location = std::make_unique<test::FakeLocation>(location);
+        services.location = std::make_unique<testing::FakeLocation>(location);
         services.now = [this] { return now; };
         services.pause = [] {};
         services.namedPlaces = [&] { return locked; };

@@ -17,9 +17,9 @@
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/FileRead.h"
-#include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
@@ -71,8 +71,8 @@ class ScheduleEndToEndTest : public ::testing::Test {
         }
     }
 
-    test::PrivateSessionBus bus_;
-    test::AppHome home_;
+    testing::PrivateSessionBus bus_;
+    testing::AppHome home_;
     QProcess app_;
 };
 
@@ -110,7 +110,7 @@ TEST_F(ScheduleEndToEndTest, AScheduleForTheNextMinuteStartsItsSessionAndEndsItA
 
     launch();
     // The app hands the daemon its schedules; nothing runs before the minute.
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(testing::waitUntil(
         [&] {
             const auto current = state();
             return current && current->schedules == std::vector<Schedule>{schedule};
@@ -118,7 +118,7 @@ TEST_F(ScheduleEndToEndTest, AScheduleForTheNextMinuteStartsItsSessionAndEndsItA
         30s));
     EXPECT_FALSE(state()->activeSession);
 
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(testing::waitUntil(
         [&] {
             const auto current = state();
             return current && current->activeSession;
@@ -130,7 +130,7 @@ TEST_F(ScheduleEndToEndTest, AScheduleForTheNextMinuteStartsItsSessionAndEndsItA
     EXPECT_EQ(running->activeSession->endsAt, finish);
     EXPECT_GE(Date::now(), start);
 
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(testing::waitUntil(
         [&] {
             const auto current = state();
             return current && !current->activeSession;

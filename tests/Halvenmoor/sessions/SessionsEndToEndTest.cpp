@@ -83,7 +83,7 @@ bool sleeperIsClosed() {
         return false;
     }
     int status = 0;
-    const bool ended = test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30s);
+    const bool ended = testing::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30s);
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
@@ -96,7 +96,7 @@ bool startSession(AppEnvironment& env, NowViewModel& model, const Block& block, 
     model.setTier(tier);
     model.setDuration(600);
     model.start();
-    return test::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error();
+    return testing::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error();
 }
 
 bool gentleStep(AppEnvironment& env, NowView& now) {
@@ -120,8 +120,9 @@ bool gentleStep(AppEnvironment& env, NowView& now) {
     for (int i = 0; i < 300 && hold->isHolding(); ++i) {
         hold->tick();
     }
-    return check(test::waitUntil([&] { return !sessionRuns(env) && !env.history().records().empty(); }, 20s),
-                 "session ended and kept in the history");
+    return check(
+        testing::waitUntil([&] { return !sessionRuns(env) && !env.history().records().empty(); }, 20s),
+        "session ended and kept in the history");
 }
 
 bool firmStartStep(AppEnvironment& env, NowView& now) {
@@ -131,7 +132,7 @@ bool firmStartStep(AppEnvironment& env, NowView& now) {
 }
 
 bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
-    if (!check(test::waitUntil([&] { return sessionRuns(env); }, 20s) &&
+    if (!check(testing::waitUntil([&] { return sessionRuns(env); }, 20s) &&
                    env.monitor().state().activeSession->tier == Tier::firm,
                "firm session survived the restart")) {
         return false;
@@ -142,7 +143,8 @@ bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
     }
     NowViewModel& model = now.model();
     model.requestEnd();
-    if (!check(test::waitUntil([&] { return model.challenge().has_value(); }, 20s), "early end answered") ||
+    if (!check(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
+               "early end answered") ||
         !check(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value), "a text to type") ||
         !check(sessionRuns(env), "still running after the request")) {
         return false;
@@ -150,7 +152,7 @@ bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
     const auto text = std::get<EndChallenge::Firm>(model.challenge()->value).typed;
     model.setTyped(QStringLiteral("wrong"));
     model.submitTyped();
-    if (!check(test::waitUntil([&] { return model.typed().isEmpty(); }, 20s) && sessionRuns(env) &&
+    if (!check(testing::waitUntil([&] { return model.typed().isEmpty(); }, 20s) && sessionRuns(env) &&
                    model.challenge().has_value(),
                "a wrong text is refused")) {
         return false;
@@ -158,7 +160,7 @@ bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
     model.setTyped(QString::fromStdString(text));
     model.submitTyped();
     return check(
-        test::waitUntil([&] { return !sessionRuns(env) && env.history().records().size() == 2; }, 20s),
+        testing::waitUntil([&] { return !sessionRuns(env) && env.history().records().size() == 2; }, 20s),
         "the typed text ended it and the history kept it");
 }
 
@@ -179,7 +181,7 @@ int runApp(int argc, char** argv) {
         AppEnvironment& env = app.env();
         NowView* now = app.mainWindow() ? app.mainWindow()->findChild<NowView*>() : nullptr;
         if (check(now != nullptr, "Sessions screen built") &&
-            check(test::waitUntil([&] { return env.monitor().reachable(); }, 20s), "daemon reachable")) {
+            check(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s), "daemon reachable")) {
             if (step == "gentle") {
                 passed = gentleStep(env, *now);
             } else if (step == "firm-start") {
@@ -192,7 +194,7 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -216,7 +218,7 @@ class SessionsEndToEndTest : public ::testing::Test {
         QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         environment.insert(QStringLiteral("HALVENMOOR_TEST_SLEEPER"),
                            QString::fromStdString(sleeper_.string()));
-        return testing::runToItsEnd(QString::fromStdString(test::testProgram()),
+        return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
                                     {QString::fromLatin1(appMode), step, QStringLiteral("--background")},
                                     environment, std::chrono::seconds(90))
             .exitCode;

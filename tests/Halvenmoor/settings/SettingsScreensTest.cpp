@@ -30,9 +30,9 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "HalvenmoorCore/support/Base64.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -49,15 +49,15 @@ class StillPlatform final : public UninstallPlatform {
     void quit() override {}
 };
 
-class SettingsScreensTest : public test::ScreenTest {};
+class SettingsScreensTest : public testing::ScreenTest {};
 
 TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
     const Browser chrome{"com.google.Chrome", "Google Chrome"};
     const Browser chromium{"org.chromium.Chromium", "Chromium"};
-    for (const test::Look& look : test::allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         QTemporaryDir folder;
         ObservableSettingsLockStore lock(folder.path().toStdString());
         bool engaged = false;
@@ -68,9 +68,9 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
                              .running = {chrome.id},
                              .checked = true},
             {});
-        auto agent = std::make_shared<test::AgentState>();
+        auto agent = std::make_shared<testing::AgentState>();
         agent->status = LoginAgent::Status::enabled;
-        BackgroundKeeper keeper(std::make_unique<test::FakeLoginAgent>(agent), *defaults, {});
+        BackgroundKeeper keeper(std::make_unique<testing::FakeLoginAgent>(agent), *defaults, {});
 
         SettingsServices services;
         services.defaults = &*defaults;
@@ -118,25 +118,25 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         const int pageHeight = view->scrollArea()->widget()->sizeHint().height();
         window.resize(1000, pageHeight);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() >= pageHeight; }, 10000));
-        test::saveScreen(window, QStringLiteral("settings-page-%1").arg(look.name()));
+        testing::saveScreen(window, QStringLiteral("settings-page-%1").arg(look.name()));
         window.resize(1000, 680);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() < pageHeight; }, 10000));
         QScrollBar* bar = view->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        test::saveScreen(window, QStringLiteral("settings-page-end-%1").arg(look.name()));
+        testing::saveScreen(window, QStringLiteral("settings-page-end-%1").arg(look.name()));
         auto* uninstall = view->findChild<UninstallSection*>();
         ASSERT_NE(uninstall, nullptr);
         uninstall->confirm();
         ASSERT_NE(uninstall->confirmation(), nullptr);
-        test::saveScreen(*uninstall->confirmation(),
-                         QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
+        testing::saveScreen(*uninstall->confirmation(),
+                            QStringLiteral("settings-uninstall-confirm-%1").arg(look.name()));
         uninstall->confirmation()->reject();
 
         engaged = true;
         lock.setLock(BlockLock::password("x"));
         view->refresh();
         ASSERT_TRUE(view->showsLocked());
-        test::saveScreen(window, QStringLiteral("settings-locked-page-%1").arg(look.name()));
+        testing::saveScreen(window, QStringLiteral("settings-locked-page-%1").arg(look.name()));
     }
 }
 
@@ -151,9 +151,9 @@ TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
                           "Blocks can now be copied.\nThe block page loads faster.\nFixes a crash when a "
                           "schedule ended at midnight."};
     const auto ignore = [](auto...) {};
-    for (const test::Look& look : test::allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
         const QString name = look.name();
         UpdateWindow window(QStringLiteral("0.1.0"));
         window.showChecking(ignore);
@@ -173,7 +173,7 @@ TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
         save(window, QStringLiteral("update-refused-%1").arg(name));
         window.closeWindow();
 
-        test::ScratchDefaults defaults;
+        testing::ScratchDefaults defaults;
         Updater updater({.version = "0.1.0",
                          .feed = "https://example.org/appcast.xml",
                          .publicKey = base64Encode(Bytes(32, 7)),

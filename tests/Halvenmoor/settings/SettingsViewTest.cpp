@@ -13,7 +13,7 @@
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "platform/desktop/UserDefaults.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -60,7 +60,7 @@ class SettingsViewTest : public ::testing::Test {
         return s;
     }
 
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     bool engaged = false;
     int authorization = 0;
     int requests = 0;
@@ -103,7 +103,7 @@ TEST_F(SettingsViewTest, TheLockedViewIsTheWholePageAndGivesWayWhenTheOpenWindow
 }
 
 TEST_F(SettingsViewTest, TheLanguagePillsReadTheSameInBothLanguagesAndTheChosenOneWritesNothing) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     SettingsView view(services());
     auto* row = view.findChild<LanguageRow*>();
     ASSERT_NE(row, nullptr);
@@ -165,7 +165,7 @@ TEST_F(SettingsViewTest, TheLocationRowFollowsThePermission) {
 
 TEST_F(SettingsViewTest, TheColumnStaysAtTheLeadingSideOfAWideWindow) {
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         SettingsView view(services());
         view.setLayoutDirection(QApplication::layoutDirection());
         view.resize(1200, 700);

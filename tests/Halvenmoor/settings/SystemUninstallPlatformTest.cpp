@@ -9,9 +9,9 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "platform/CommandRunner.h"
 #include "platform/install/InstallTree.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -53,10 +53,10 @@ class SystemUninstallPlatformTest : public ::testing::Test {
 
     testing::TempFolder folder;
     fs::path root;
-    std::shared_ptr<test::AgentState> agent = std::make_shared<test::AgentState>();
-    test::ScratchDefaults defaults;
-    BackgroundKeeper keeper{std::make_unique<test::FakeLoginAgent>(agent), *defaults, {}};
-    test::MemorySecrets secrets;
+    std::shared_ptr<testing::AgentState> agent = std::make_shared<testing::AgentState>();
+    testing::ScratchDefaults defaults;
+    BackgroundKeeper keeper{std::make_unique<testing::FakeLoginAgent>(agent), *defaults, {}};
+    testing::MemorySecrets secrets;
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
 };
 

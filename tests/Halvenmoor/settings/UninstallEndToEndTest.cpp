@@ -71,7 +71,7 @@ bool storeItems(QObject& context) {
             stored += ok ? 1 : 0;
         });
     }
-    return test::waitUntil([&] { return answered == 2; }, 30s) && stored == 2;
+    return testing::waitUntil([&] { return answered == 2; }, 30s) && stored == 2;
 }
 
 int keychainStep(int argc, char** argv) {
@@ -80,7 +80,7 @@ int keychainStep(int argc, char** argv) {
     // and comes back, so finding none of the app's means they are gone.
     std::optional<bool> works;
     Keychain::shared().save(Bytes{9}, "uninstall-test", &application, [&](bool stored) { works = stored; });
-    if (!check(test::waitUntil([&] { return works.has_value(); }, 30s) && *works, "the keychain works")) {
+    if (!check(testing::waitUntil([&] { return works.has_value(); }, 30s) && *works, "the keychain works")) {
         return 1;
     }
     Keychain::shared().deleteItem("uninstall-test", &application);
@@ -92,8 +92,9 @@ int keychainStep(int argc, char** argv) {
             found += value ? 1 : 0;
         });
     }
-    const bool passed = check(test::waitUntil([&] { return answered == 2; }, 30s), "the keychain answers") &&
-                        check(found == 0, "no item of the app's is left");
+    const bool passed =
+        check(testing::waitUntil([&] { return answered == 2; }, 30s), "the keychain answers") &&
+        check(found == 0, "no item of the app's is left");
     return passed ? 0 : 1;
 }
 
@@ -114,7 +115,7 @@ bool firmStep(AppEnvironment& env, NowViewModel& model, UninstallSection& sectio
     model.setTier(Tier::firm);
     model.setDuration(600);
     model.start();
-    if (!check(test::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error(),
+    if (!check(testing::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error(),
                "firm session started")) {
         return false;
     }
@@ -127,25 +128,26 @@ bool firmStep(AppEnvironment& env, NowViewModel& model, UninstallSection& sectio
     // The uninstaller itself refuses too, whoever asks it.
     std::optional<bool> answer;
     env.uninstaller().uninstall([&answer](bool removed) { answer = removed; });
-    return check(test::waitUntil([&] { return answer.has_value(); }, 30s) && !*answer,
+    return check(testing::waitUntil([&] { return answer.has_value(); }, 30s) && !*answer,
                  "the uninstaller refuses");
 }
 
 bool endStep(AppEnvironment& env, NowViewModel& model, UninstallSection& section) {
-    if (!check(test::waitUntil([&] { return sessionRuns(env); }, 20s), "the firm session still runs")) {
+    if (!check(testing::waitUntil([&] { return sessionRuns(env); }, 20s), "the firm session still runs")) {
         return false;
     }
     model.requestEnd();
-    if (!check(test::waitUntil([&] { return model.challenge().has_value(); }, 20s), "early end answered") ||
+    if (!check(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
+               "early end answered") ||
         !check(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value), "a text to type")) {
         return false;
     }
     model.setTyped(QString::fromStdString(std::get<EndChallenge::Firm>(model.challenge()->value).typed));
     model.submitTyped();
-    if (!check(test::waitUntil([&] { return !sessionRuns(env); }, 20s), "session ended")) {
+    if (!check(testing::waitUntil([&] { return !sessionRuns(env); }, 20s), "session ended")) {
         return false;
     }
-    if (!check(test::waitUntil(
+    if (!check(testing::waitUntil(
                    [&] {
                        section.refresh();
                        return section.button()->isEnabled();
@@ -197,7 +199,8 @@ int runApp(int argc, char** argv) {
             auto* section = main != nullptr ? main->findChild<UninstallSection*>() : nullptr;
             if (check(now != nullptr, "Sessions screen built") &&
                 check(section != nullptr, "Uninstall shown") &&
-                check(test::waitUntil([&] { return env.monitor().reachable(); }, 20s), "daemon reachable")) {
+                check(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s),
+                      "daemon reachable")) {
                 passed = step == "firm" ? firmStep(env, now->model(), *section)
                                         : endStep(env, now->model(), *section);
             }
@@ -216,7 +219,7 @@ int runApp(int argc, char** argv) {
     return passed && code == 0 ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -273,7 +276,7 @@ TEST_F(UninstallEndToEndTest, AFirmSessionRefusesThenTheButtonRemovesEverythingA
     ASSERT_EQ(fs::read_symlink(command), tree() / "bin/Halvenmoor");
     ASSERT_TRUE(fs::is_symlink(entry));
     // The test program takes the app's place in the tree, to run as the installed copy.
-    fs::copy_file(test::testProgram(), tree() / "bin/Halvenmoor", fs::copy_options::overwrite_existing);
+    fs::copy_file(testing::testProgram(), tree() / "bin/Halvenmoor", fs::copy_options::overwrite_existing);
     const QString app = QString::fromStdString((tree() / "bin/Halvenmoor").string());
 
     const auto before = testing::snapshotOf(tree());
@@ -288,7 +291,7 @@ TEST_F(UninstallEndToEndTest, AFirmSessionRefusesThenTheButtonRemovesEverythingA
 
     ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("end")}, keychain), 0);
     if (keychain) {
-        EXPECT_EQ(run(QString::fromStdString(test::testProgram()),
+        EXPECT_EQ(run(QString::fromStdString(testing::testProgram()),
                       {QString::fromLatin1(appMode), QStringLiteral("keychain")}, true),
                   0);
     } else {

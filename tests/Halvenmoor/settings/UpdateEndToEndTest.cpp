@@ -85,7 +85,7 @@ struct Feeds {
     std::string older = {};
 };
 
-std::optional<Feeds> makeFeeds(test::FeedServer& server, const fs::path& releases, const fs::path& work) {
+std::optional<Feeds> makeFeeds(testing::FeedServer& server, const fs::path& releases, const fs::path& work) {
     const auto sign = [&](const char* archive, const std::string& url, const fs::path& feed) {
         const auto [code, item] =
             runProgram(QString::fromStdString(tool()),
@@ -120,7 +120,7 @@ bool giveTreeTheKey(const fs::path& tree, const std::string& feed) {
     return info["version"].is_string() && !environmentValue("HALVENMOOR_E2E_PUBLIC_KEY").empty();
 }
 
-bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
+bool refusals(testing::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
               SheetButton& checkButton, const fs::path& place) {
     struct Case {
         const char* name;
@@ -137,13 +137,13 @@ bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, Up
     for (const Case& c : cases) {
         const std::string name = c.name;
         server.serve("/appcast.xml", {200, "", c.feed});
-        if (!check(test::waitUntil([&] { return updater.canCheck() && checkButton.isEnabled(); }, 60s),
+        if (!check(testing::waitUntil([&] { return updater.canCheck() && checkButton.isEnabled(); }, 60s),
                    name + ": \"Check for updates\" enabled")) {
             return false;
         }
         checkButton.click();
         if (c.found) {
-            if (!check(test::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
+            if (!check(testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
                        name + ": offered") ||
                 !check(window.primaryButton() != nullptr, name + ": \"Install Update\" shown")) {
                 return false;
@@ -151,7 +151,7 @@ bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, Up
             window.primaryButton()->click();
         }
         const auto ending = c.found ? UpdateWindow::State::problem : UpdateWindow::State::noneFound;
-        if (!check(test::waitUntil([&] { return window.state() == ending; }, 120s), name + ": refused") ||
+        if (!check(testing::waitUntil([&] { return window.state() == ending; }, 120s), name + ": refused") ||
             !check(window.primaryButton() != nullptr, name + ": \"OK\" shown")) {
             return false;
         }
@@ -165,17 +165,18 @@ bool refusals(test::FeedServer& server, const Feeds& feeds, Updater& updater, Up
     return true;
 }
 
-bool update(test::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
+bool update(testing::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
             MainWindow& main) {
     server.serve("/appcast.xml", {200, "", feeds.next});
-    if (!check(test::waitUntil([&] { return updater.canCheck(); }, 60s), "idle before the scheduled check")) {
+    if (!check(testing::waitUntil([&] { return updater.canCheck(); }, 60s),
+               "idle before the scheduled check")) {
         return false;
     }
     // What the schedule runs: the update is downloaded and checked first,
     // then offered by the notice, as the main window shows.
     updater.controller().checkForUpdatesInBackground();
     UpdateNotice* notice = nullptr;
-    if (!check(test::waitUntil(
+    if (!check(testing::waitUntil(
                    [&] {
                        notice = main.findChild<UpdateNotice*>();
                        return notice != nullptr && notice->isVisible();
@@ -187,7 +188,7 @@ bool update(test::FeedServer& server, const Feeds& feeds, Updater& updater, Upda
         return false;
     }
     notice->updateButton()->click();
-    if (!check(test::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
+    if (!check(testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
                "\"Update\" shows the update") ||
         !check(window.primaryButton() != nullptr, "\"Install and Relaunch\" shown")) {
         return false;
@@ -204,7 +205,7 @@ int runApp(int argc, char** argv) {
     const fs::path tree = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     const fs::path releases = environmentValue("HALVENMOOR_E2E_RELEASES");
     testing::TempFolder work;
-    test::FeedServer server;
+    testing::FeedServer server;
     const auto feeds = makeFeeds(server, releases, work.path());
     if (!check(feeds.has_value(), "feeds signed by the script") ||
         !check(giveTreeTheKey(tree, server.url("/appcast.xml")), "the tree carries the key")) {
@@ -262,7 +263,7 @@ int runApp(int argc, char** argv) {
     return passed && code == 0 ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -350,7 +351,7 @@ TEST_F(UpdateEndToEndTest, TheInstalledCopyRefusesWhatIsNotSignedAndNewerThenUpd
     fs::remove_all(home_ / "stage");
 
     // The test program takes the app's place in the tree, to run as the installed copy.
-    fs::copy_file(test::testProgram(), tree() / "bin/Halvenmoor", fs::copy_options::overwrite_existing);
+    fs::copy_file(testing::testProgram(), tree() / "bin/Halvenmoor", fs::copy_options::overwrite_existing);
 
     QProcessEnvironment environment = this->environment();
     environment.insert(QStringLiteral("HALVENMOOR_UPDATE_LOOPBACK"), QStringLiteral("1"));
@@ -367,7 +368,7 @@ TEST_F(UpdateEndToEndTest, TheInstalledCopyRefusesWhatIsNotSignedAndNewerThenUpd
     EXPECT_TRUE(fs::exists(tree() / "install-manifest.json"));
     EXPECT_EQ(fs::read_symlink(link), tree() / "bin/Halvenmoor");
     // It runs: it said so before the old one quit, and it clears away the tree it replaced.
-    EXPECT_TRUE(test::waitUntil(
+    EXPECT_TRUE(testing::waitUntil(
         [&] { return testing::folderNames(home_ / "opt") == std::vector<std::string>{"halvenmoor"}; }, 60s))
         << "left beside the tree: " << testing::folderNames(home_ / "opt").size() << " entries";
 }

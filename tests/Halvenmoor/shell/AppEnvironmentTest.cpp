@@ -41,18 +41,19 @@
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/RecordingNotifications.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::await;
-using test::waitUntil;
+using testing::await;
+using testing::waitUntil;
 
 // Running apps that never quit, and the processes asked to.
 class StubbornApps final : public ProcessScanner {
@@ -105,21 +106,21 @@ Schedule scheduleFor(const Block& block) {
 }
 
 TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
-    auto clock = std::make_shared<test::FakeClock>();
+    auto clock = std::make_shared<testing::FakeClock>();
     auto scanner = std::make_shared<StubbornApps>(
         std::vector<std::string>{"org.example.A", "org.example.B", "org.example.C"});
-    DaemonClient client(test::fakeCollaborators(clock, std::make_shared<test::MemoryStore>(), scanner));
+    DaemonClient client(testing::fakeCollaborators(clock, std::make_shared<testing::MemoryStore>(), scanner));
     DaemonFeed feed(client);
 
     std::vector<ScheduleSet> sets;
     for (int i = 0; i < 20; ++i) {
-        const Block block = test::makeBlock("Block " + std::to_string(i));
+        const Block block = testing::makeBlock("Block " + std::to_string(i));
         sets.push_back(ScheduleSet{{scheduleFor(block)}, {block}});
         feed.setSchedules(sets.back());
         feed.setStandingApps({i % 3 == 0 ? "org.example.A" : "org.example.B"});
     }
     feed.setStandingApps({"org.example.C"});
-    const DaemonState state = test::stateOf(client);
+    const DaemonState state = testing::stateOf(client);
     EXPECT_EQ(state.schedules, sets.back().schedules);
     EXPECT_EQ(state.scheduledBlocks, sets.back().blocks);
 
@@ -129,19 +130,11 @@ TEST(DaemonFeedTest, SetsLandInTheOrderTheyWereDecided) {
     EXPECT_EQ(scanner->takeAsked(), (std::vector<std::string>{"org.example.C"}));
 }
 
-class RecordingCenter final : public NotificationCenter {
-  public:
-    void post(const QString& identifier, const QString&, const QString&) override {
-        identifiers.push_back(identifier);
-    }
-    std::vector<QString> identifiers;
-};
-
 class AppEnvironmentTest : public ::testing::Test {
   protected:
     std::unique_ptr<AppEnvironment> make(std::optional<QDBusConnection> showWindowBus = std::nullopt) {
         AppEnvironment::Dependencies dependencies;
-        dependencies.daemon = test::fakeCollaborators(clock_, store_, scanner_);
+        dependencies.daemon = testing::fakeCollaborators(clock_, store_, scanner_);
         dependencies.dataFolder = std::filesystem::path(dir_.path().toStdString()) / "data";
         dependencies.blocks.domains = [](PresetID) { return std::vector<std::string>{}; };
         dependencies.daemonTick = 20ms;
@@ -163,19 +156,22 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.blockPage.portCount = 1;
         // The desktop's keychain and positioning are never touched by tests.
         dependencies.secrets = &secrets_;
-        dependencies.location = [record = location_] { return std::make_unique<test::FakeLocation>(record); };
+        dependencies.location = [record = location_] {
+            return std::make_unique<testing::FakeLocation>(record);
+        };
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
-    std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
-    std::shared_ptr<RecordingCenter> center_ = std::make_shared<RecordingCenter>();
-    std::shared_ptr<test::MemoryStore> store_ = std::make_shared<test::MemoryStore>();
+    std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+    std::shared_ptr<testing::RecordingCenter> center_ = std::make_shared<testing::RecordingCenter>();
+    std::shared_ptr<testing::MemoryStore> store_ = std::make_shared<testing::MemoryStore>();
     std::shared_ptr<ProcessScanner> scanner_;
     QTemporaryDir dir_;
-    test::ScratchDefaults defaults_;
+    testing::ScratchDefaults defaults_;
     int blockPagePort_ = testing::freeLoopbackPort();
-    test::MemorySecrets secrets_;
-    std::shared_ptr<test::FakeLocation::Record> location_ = std::make_shared<test::FakeLocation::Record>();
+    testing::MemorySecrets secrets_;
+    std::shared_ptr<testing::FakeLocation::Record> location_ =
+        std::make_shared<testing::FakeLocation::Record>();
 };
 
 TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
@@ -219,7 +215,7 @@ TEST_F(AppEnvironmentTest, StartsTheDaemonAndPushesTheSchedulesAtTheFirstAnswer)
     EXPECT_TRUE(env->enforcement().pushedSchedules());
     EXPECT_TRUE(env->client().isStarted());
     // The browser blocker is the daemon's web enforcer.
-    EXPECT_TRUE(waitUntil([&] { return test::stateOf(env->client()).filterAvailable; }));
+    EXPECT_TRUE(waitUntil([&] { return testing::stateOf(env->client()).filterAvailable; }));
     // The block page listens, and blocked tabs are sent to it.
     EXPECT_TRUE(waitUntil([&] { return env->blockPage().port() == blockPagePort_; }));
     EXPECT_TRUE(env->browsers()
@@ -339,7 +335,7 @@ TEST_F(AppEnvironmentTest, TheUnlockSheetOfABlockSwitchesItOff) {
     ASSERT_TRUE(env->blocks().save(block, false, false));
     EXPECT_TRUE(env->locks().isBlockLocked(block));
     QWidget window;
-    env->openUnlockSheet(block, &window);
+    env->sheets().openUnlockSheet(block, &window);
     UnlockSheet* sheet = window.findChild<UnlockSheet*>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->actionButton()->isEnabled());
@@ -358,7 +354,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
     block.apps = {AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
     ASSERT_TRUE(env->blocks().save(block, false, false));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     LockSheet* sheet = window.findChild<LockSheet*>();
     ASSERT_NE(sheet, nullptr);
     sheet->choose(LockKind::randomText);
@@ -376,7 +372,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
     off.isEnabled = false;
     EXPECT_FALSE(env->blocks().save(off, false, false)) << "held by its lock";
 
-    env->openUnlockSheet(locked, &window);
+    env->sheets().openUnlockSheet(locked, &window);
     UnlockSheet* unlock = window.findChild<UnlockSheet*>();
     ASSERT_NE(unlock, nullptr);
     QTest::keyClicks(unlock->typingField(), unlock->model().code().chopped(1));
@@ -413,7 +409,8 @@ TEST_F(AppEnvironmentTest, TheSettingsUnlockOpensTheSettingsForTenMinutes) {
     EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     QWidget window;
     int closed = 0;
-    env->openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window, [&] { ++closed; });
+    env->sheets().openSettingsUnlock(UnlockPurpose::blocks, QStringLiteral("Deep Work"), &window,
+                                     [&] { ++closed; });
     UnlockSheet* sheet = window.findChild<UnlockSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->model().block().name, "Deep Work");
@@ -476,7 +473,7 @@ TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
     ASSERT_TRUE(env->blocks().save(block, false, false));
     env->settingsLock().setLock(rangeFromNextMinute(*env));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     QPointer<LockSheet> onBlock = window.findChild<LockSheet*>();
     env->settingsLockServices().chooseLock(&window);
     QPointer<LockSheet> onSettings;
@@ -529,7 +526,7 @@ TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
     ASSERT_GT(stored, 0u);
     EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored));
 
-    Block games = test::makeBlock("Games", {"org.example.Game"});
+    Block games = testing::makeBlock("Games", {"org.example.Game"});
     ASSERT_TRUE(env->blocks().save(games, false, false));
     EXPECT_EQ(panel.blockField()->items()->actions().size(), static_cast<qsizetype>(stored + 1));
     EXPECT_FALSE(panel.blockField()->items()->actions().back()->icon().isNull()) << "each with its picture";
@@ -539,7 +536,7 @@ TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
     panel.start();
     ASSERT_TRUE(waitUntil([&] { return !panel.isBusy(); }));
     EXPECT_FALSE(panel.error());
-    const auto session = test::stateOf(env->client()).activeSession;
+    const auto session = testing::stateOf(env->client()).activeSession;
     ASSERT_TRUE(session);
     EXPECT_EQ(session->blockID, games.id);
     EXPECT_EQ(session->blockName, "Games");
@@ -547,7 +544,7 @@ TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
 
 TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
     auto env = make();
-    const Block block = test::makeBlock("Games", {"org.example.Game"});
+    const Block block = testing::makeBlock("Games", {"org.example.Game"});
 
     std::optional<DaemonReply<Session>> reply;
     QObject context;
@@ -572,7 +569,7 @@ TEST_F(AppEnvironmentTest, SessionsStartAsThisUserAndRefusalsPassUnchanged) {
 
 TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     auto env = make();
-    const Block block = test::makeBlock("Games", {"org.example.Game"});
+    const Block block = testing::makeBlock("Games", {"org.example.Game"});
     std::optional<DaemonReply<Session>> reply;
     QObject context;
     env->startSession(StartSessionRequest{block, Tier::gentle, 1500}, &context,
@@ -581,32 +578,24 @@ TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     env->client().post([at = clock_->now()](Daemon& daemon) {
         daemon.reportBlocked(BlockedEvent{BlockedEvent::Kind::host, "example.com", at, std::nullopt});
     });
-    EXPECT_TRUE(waitUntil([&] {
-        return std::find(center_->identifiers.begin(), center_->identifiers.end(),
-                         QStringLiteral("blocked-example.com")) != center_->identifiers.end();
-    }));
+    EXPECT_TRUE(waitUntil([&] { return center_->count(QStringLiteral("blocked-example.com")) > 0; }));
     // Polled again and again: still announced once.
     const auto polls = env->monitor().state();
     env->handleDaemonState(polls);
     env->handleDaemonState(polls);
-    EXPECT_EQ(std::count(center_->identifiers.begin(), center_->identifiers.end(),
-                         QStringLiteral("blocked-example.com")),
-              1);
+    EXPECT_EQ(center_->count(QStringLiteral("blocked-example.com")), 1);
 }
 
 TEST_F(AppEnvironmentTest, TheBrowserBlockerWarnsWhenNoBrowserBlocksTheSessionsWebsites) {
     auto env = make();
-    Block block = test::makeBlock("Reading", {});
+    Block block = testing::makeBlock("Reading", {});
     block.websites = {{"example.com", false}};
     std::optional<DaemonReply<Session>> reply;
     QObject context;
     env->startSession(StartSessionRequest{block, Tier::gentle, 1500}, &context,
                       [&reply](const DaemonReply<Session>& r) { reply = r; });
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
-    auto posted = [&](const QString& identifier) {
-        return std::find(center_->identifiers.begin(), center_->identifiers.end(), identifier) !=
-               center_->identifiers.end();
-    };
+    auto posted = [&](const QString& identifier) { return center_->count(identifier) > 0; };
     // The daemon hands the session to the blocker, whose first scan finds no
     // connected browser.
     EXPECT_TRUE(waitUntil([&] { return posted(QStringLiteral("exposed")); }));
@@ -622,16 +611,14 @@ TEST_F(AppEnvironmentTest, SavesThatFailAreAnnouncedOnceUntilTheyWorkAgain) {
     auto env = make();
     std::optional<DaemonReply<Session>> reply;
     QObject context;
-    env->startSession(StartSessionRequest{test::makeBlock("Games", {"org.example.Game"}), Tier::gentle, 1500},
-                      &context, [&reply](const DaemonReply<Session>& r) { reply = r; });
+    env->startSession(
+        StartSessionRequest{testing::makeBlock("Games", {"org.example.Game"}), Tier::gentle, 1500}, &context,
+        [&reply](const DaemonReply<Session>& r) { reply = r; });
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     ASSERT_TRUE(reply->ok()); // the session runs on in memory
-    const auto announced = [&] {
-        return std::count(center_->identifiers.begin(), center_->identifiers.end(),
-                          QStringLiteral("save-failure"));
-    };
+    const auto announced = [&] { return center_->count(QStringLiteral("save-failure")); };
     ASSERT_TRUE(waitUntil([&] { return announced() == 1; }));
-    ASSERT_TRUE(test::waitForTicks(env->client(), 3));
+    ASSERT_TRUE(testing::waitForTicks(env->client(), 3));
     EXPECT_EQ(announced(), 1);
 }
 
@@ -721,7 +708,7 @@ TEST_F(BootClockLocksTest, ATimerLockHoldsThroughAClockSetForward) {
 TEST_F(BootClockLocksTest, ThePasswordWaitNeitherShrinksNorGrowsWithTheClock) {
     for (const bool boot : {true, false}) {
         SCOPED_TRACE(boot ? "counted on the boot clock" : "no boot to count on");
-        clock_ = std::make_shared<test::FakeClock>();
+        clock_ = std::make_shared<testing::FakeClock>();
         if (!boot) {
             clock_->forgetBoot();
         }
@@ -786,7 +773,7 @@ TEST_F(AppEnvironmentTest, ShowingTheMainWindow) {
 }
 
 TEST_F(AppEnvironmentTest, ASecondStartShowsTheClosedWindowWhereThereIsNoTray) {
-    test::PrivateSessionBus bus;
+    testing::PrivateSessionBus bus;
     auto env = make(bus.connect(QStringLiteral("app")));
     // The offscreen platform has no tray, like a desktop without one: the
     // tray's panel can't be reached, so the second start is the way back.
@@ -840,7 +827,7 @@ TEST_F(AppEnvironmentTest, TheRootGateRenamesGivenBlocksDuringOnboarding) {
     ASSERT_TRUE(env->blocks().save(renamed, false, false));
     RootGate gate(*env, *defaults_, [](QWidget* parent) { return new QWidget(parent); });
     {
-        test::LanguageScope arabic(AppLanguage::Choice::arabic);
+        testing::LanguageScope arabic(AppLanguage::Choice::arabic);
         EXPECT_EQ(QString::fromStdString(env->blocks().blocks()[0].name),
                   localized(QStringLiteral("Deep Work")));
         EXPECT_NE(env->blocks().blocks()[0].name, "Deep Work");
@@ -850,7 +837,7 @@ TEST_F(AppEnvironmentTest, TheRootGateRenamesGivenBlocksDuringOnboarding) {
 
     defaults_->setValue(QLatin1String(RootGate::completeKey), true);
     gate.refresh();
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(env->blocks().blocks()[0].name, "Deep Work");
 }
 
@@ -895,10 +882,7 @@ TEST_F(AppEnvironmentTest, ATimedOpenGrantsCountsDownWarnsOnceAndExpires) {
     ASSERT_TRUE(pass);
     EXPECT_EQ(pass->until, clock_->now() + 300);
 
-    auto warnings = [&] {
-        return std::count(center_->identifiers.begin(), center_->identifiers.end(),
-                          QStringLiteral("open-ending"));
-    };
+    auto warnings = [&] { return center_->count(QStringLiteral("open-ending")); };
     clock_->advance(239);
     env->handleDaemonState(env->monitor().state());
     EXPECT_EQ(warnings(), 0);
@@ -926,8 +910,8 @@ TEST_F(AppEnvironmentTest, SchedulesAreStoredPushedAndProtectedByTheSettingsLock
     Schedule schedule = scheduleFor(env->blocks().blocks()[0]);
     schedule.enabled = true;
     env->schedules().upsert(schedule);
-    EXPECT_TRUE(
-        waitUntil([&] { return test::stateOf(env->client()).schedules == std::vector<Schedule>{schedule}; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return testing::stateOf(env->client()).schedules == std::vector<Schedule>{schedule}; }));
     EXPECT_TRUE(
         std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "data/schedules.json"));
 
@@ -1033,7 +1017,7 @@ TEST_F(AppEnvironmentTest, APlaceLockIsChosenThroughThePlaceForm) {
     block.presets.clear();
     ASSERT_TRUE(env->blocks().save(block, false, false));
     QWidget window;
-    env->openLockSheet(block, &window);
+    env->sheets().openLockSheet(block, &window);
     LockSheet* sheet = window.findChild<LockSheet*>();
     ASSERT_NE(sheet, nullptr);
     sheet->choose(LockKind::location);

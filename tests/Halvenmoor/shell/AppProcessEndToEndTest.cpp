@@ -20,8 +20,8 @@
 
 #include "platform/desktop/ShowWindowSignal.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
-#include "tests/Halvenmoor/shell/AppHome.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
@@ -32,7 +32,7 @@ namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::waitUntil;
+using testing::waitUntil;
 
 // How a process stands on the instance lock, from /proc/locks.
 enum class LockState { none, waiting, holding };
@@ -119,8 +119,8 @@ class AppProcessTest : public ::testing::Test {
         return process.exitCode();
     }
 
-    test::PrivateSessionBus bus_;
-    test::AppHome home_;
+    testing::PrivateSessionBus bus_;
+    testing::AppHome home_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 

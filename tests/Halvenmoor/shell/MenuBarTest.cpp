@@ -10,7 +10,7 @@
 #include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {

@@ -5,26 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop/NotificationCenter.h"
+#include "tests/support/RecordingNotifications.h"
 
 namespace halvenmoor {
 namespace {
 
-// Every post as (identifier, title, body).
-class RecordingCenter final : public NotificationCenter {
-  public:
-    void post(const QString& identifier, const QString& title, const QString& body) override {
-        posts.emplace_back(identifier, title, body);
-    }
-    std::vector<QString> identifiers() const {
-        std::vector<QString> found;
-        for (const auto& post : posts) {
-            found.push_back(std::get<0>(post));
-        }
-        return found;
-    }
-    std::vector<std::tuple<QString, QString, QString>> posts;
-};
+using testing::RecordingCenter;
 
 Session sessionNamed(const std::string& name) {
     Session session;

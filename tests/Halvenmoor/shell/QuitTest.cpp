@@ -11,7 +11,7 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/ui/PlainButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -55,7 +55,7 @@ TEST(QuitTest, TheQuitCommandsHaveThePlatformsShortcutAndTheirText) {
     EXPECT_TRUE(panel.quitButton()->isVisibleTo(&panel));
     EXPECT_EQ(panel.quitButton()->text(), QStringLiteral("Quit Halven Moor"));
 
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(window.quitAction()->text(), QStringLiteral("إنهاء Halven Moor"));
     EXPECT_EQ(panel.quitButton()->text(), QStringLiteral("إنهاء Halven Moor"));
 }

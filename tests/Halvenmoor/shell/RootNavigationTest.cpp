@@ -11,7 +11,7 @@
 #include "Halvenmoor/shell/SettingsOpenFoot.h"
 #include "Halvenmoor/shell/SidebarRow.h"
 #include "Halvenmoor/shell/TourStartTask.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -33,7 +33,7 @@ TEST(RootNavigationTest, TheFirstSectionComesFromInitialSection) {
         {QString(), AppSection::home},
         {std::nullopt, AppSection::home}};
     for (const auto& [stored, expected] : cases) {
-        test::ScratchDefaults defaults;
+        testing::ScratchDefaults defaults;
         if (stored) {
             defaults->setValue(QStringLiteral("initialSection"), *stored);
         }
@@ -61,7 +61,7 @@ TEST(RootNavigationTest, TheSelectionFollowsTheTourAndReturnsAfterIt) {
 }
 
 TEST(RootViewTest, ShortcutsSelectSectionsExceptDuringTheTour) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     RootView view(*defaults);
     view.resize(1000, 700);
     view.show();
@@ -82,7 +82,7 @@ TEST(RootViewTest, ShortcutsSelectSectionsExceptDuringTheTour) {
 }
 
 TEST(RootViewTest, AnOfferedUpdateWaitsForTheTourToEnd) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     RootView view(*defaults);
     view.resize(1000, 700);
     view.show();
@@ -147,7 +147,7 @@ class TourStartTaskTest : public ::testing::Test {
         then();
     }
 
-    test::ScratchDefaults defaults_;
+    testing::ScratchDefaults defaults_;
     TourStartTask task_;
     bool shouldStart_ = true;
     bool busy_ = false;

@@ -161,7 +161,7 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = test::registerChildMode(appMode, runApp);
+const bool registered = testing::registerChildMode(appMode, runApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -178,7 +178,7 @@ class TourEndToEndTest : public ::testing::Test {
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
     int runApp(const char* run, const char* language) {
         return testing::runToItsEnd(
-                   QString::fromStdString(test::testProgram()),
+                   QString::fromStdString(testing::testProgram()),
                    {QString::fromLatin1(appMode), QString::fromLatin1(run), QString::fromLatin1(language)},
                    testing::appHomeEnvironment(home_.path()), std::chrono::seconds(90))
             .exitCode;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -38,7 +38,7 @@ TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {
         {std::nullopt, std::nullopt, false, true, false},
     };
     for (const Case& c : cases) {
-        test::ScratchDefaults defaults;
+        testing::ScratchDefaults defaults;
         if (c.seen) {
             defaults->setValue(QStringLiteral("tourSeen"), *c.seen);
         }
@@ -58,7 +58,7 @@ TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {
 }
 
 TEST(TourModelTest, StartingNotesTheTourAsSeenAndBeginsAtHome) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     defaults->setValue(QStringLiteral("startTour"), true);
     TourModel model(*defaults);
     EXPECT_TRUE(model.shouldStart());
@@ -78,7 +78,7 @@ TEST(TourModelTest, StartingNotesTheTourAsSeenAndBeginsAtHome) {
 }
 
 TEST(TourModelTest, MovesStepThroughTheTourAndEndPastTheLast) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     TourModel model(*defaults);
     int changes = 0;
     QObject::connect(&model, &TourModel::stepChanged, [&] { ++changes; });

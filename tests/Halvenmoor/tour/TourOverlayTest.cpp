@@ -16,7 +16,7 @@
 #include "Halvenmoor/tour/TourModel.h"
 #include "Halvenmoor/tour/TourSettingsSection.h"
 #include "Halvenmoor/ui/SheetButton.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -68,7 +68,7 @@ class TourOverlayTest : public ::testing::Test {
 
     void key(int key) { QTest::keyClick(&window_, static_cast<Qt::Key>(key)); }
 
-    test::ScratchDefaults defaults_;
+    testing::ScratchDefaults defaults_;
     TourModel model_{*defaults_};
     QWidget window_;
     QPushButton* under_ = nullptr;
@@ -163,7 +163,7 @@ TEST_F(TourOverlayTest, TheCardStandsOverTheContentBesideTheSidebar) {
 
 TEST_F(TourOverlayTest, AccessibilityHearsTheStepNumbersInTheAppLanguage) {
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         model_.start();
         model_.advance();
         model_.advance();
@@ -219,7 +219,7 @@ TEST(TourStageTest, RedrawsOnlyWhileShownAndHoldsItsStillFrameWithoutMotion) {
 }
 
 TEST(TourSettingsSectionTest, TakingTheTourStartsItAgainFromHome) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     defaults->setValue(QStringLiteral("tourSeen"), true);
     TourModel model(*defaults);
     TourSettingsSection section(model);

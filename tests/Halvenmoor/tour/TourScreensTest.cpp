@@ -11,8 +11,8 @@
 #include "Halvenmoor/tour/TourModel.h"
 #include "Halvenmoor/tour/TourOverlay.h"
 #include "Halvenmoor/tour/TourSettingsSection.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -34,13 +34,13 @@ QString stepName(TourStep step) {
     return QString::fromLatin1(names[tourStepRaw(step)]);
 }
 
-class TourScreensTest : public test::ScreenTest {};
+class TourScreensTest : public testing::ScreenTest {};
 
 TEST_F(TourScreensTest, EveryStepsCardAtItsKeyTimes) {
-    for (const test::Look& look : test::allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         TourModel model(*defaults);
         model.start();
         TourCard card(model);
@@ -57,10 +57,10 @@ TEST_F(TourScreensTest, EveryStepsCardAtItsKeyTimes) {
 }
 
 TEST_F(TourScreensTest, TheOverlayOverTheWindow) {
-    for (const test::Look& look : test::allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         TourModel model(*defaults);
         RootView root(*defaults);
         root.setTourOverlayFactory([&model](TourStep, int sidebarWidth, QWidget* parent) -> QWidget* {
@@ -81,10 +81,10 @@ TEST_F(TourScreensTest, TheOverlayOverTheWindow) {
 }
 
 TEST_F(TourScreensTest, TheSettingsRow) {
-    for (const test::Look& look : test::allLooks()) {
-        test::LanguageScope language(look.language);
-        test::AppearanceScope appearance(look.appearance);
-        test::ScratchDefaults defaults;
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::ScratchDefaults defaults;
         TourModel model(*defaults);
         TourSettingsSection section(model);
         section.resize(656, section.sizeHint().height());

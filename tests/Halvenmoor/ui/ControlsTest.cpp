@@ -21,8 +21,8 @@
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -164,7 +164,7 @@ TEST_F(ControlsTest, AMenuFieldWithAnEmptyIconKeepsItsSpace) {
 }
 
 TEST_F(ControlsTest, ADateFieldForDatesAlwaysRunsLeftToRight) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
     const Date date = Date::fromUnix(1709649000);
@@ -217,7 +217,7 @@ std::pair<int, int> inkRows(const QImage& image, const QRect& area) {
 // sit where the label's would, also when Arabic makes the line taller.
 TEST_F(ControlsTest, ATimeFieldsTextSitsWhereALabelOfTheSameTextWould) {
     for (const auto language : AppLanguage::allChoices) {
-        test::LanguageScope scope(language);
+        testing::LanguageScope scope(language);
         QWidget window;
         window.setLayoutDirection(QApplication::layoutDirection());
         window.setAutoFillBackground(true);
@@ -229,7 +229,7 @@ TEST_F(ControlsTest, ATimeFieldsTextSitsWhereALabelOfTheSameTextWould) {
         row->resize(400, 44);
         window.resize(400, 44);
         window.show();
-        ASSERT_TRUE(test::waitForLayout(window));
+        ASSERT_TRUE(testing::waitForLayout(window));
         const QImage picture = window.grab().toImage();
         const auto label = inkRows(picture, row->label()->geometry());
         const auto text = inkRows(picture, field->geometry());

@@ -25,9 +25,10 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/model/Block.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 inline QDir screensFolder() {
     const QByteArray configured = qgetenv("HALVENMOOR_SCREENS");
@@ -119,6 +120,17 @@ class MissingTexts {
 
 // The base of the screen tests: no animations, the app's look, and no text
 // missing from a table.
+// A block to show: a website in it unless `empty`.
+inline Block sampleBlock(const char* name, bool empty) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = name;
+    if (!empty) {
+        block.websites.push_back(WebsiteRule{"example.com", false});
+    }
+    return block;
+}
+
 class ScreenTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -137,4 +149,4 @@ class ScreenTest : public ::testing::Test {
     MissingTexts missing_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

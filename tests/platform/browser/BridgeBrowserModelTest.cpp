@@ -24,7 +24,7 @@ namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeProc;
+using testing::FakeProc;
 
 const std::string chromium = "org.chromium.Chromium";
 const std::string lib = "/usr/lib/chromium/chromium";

@@ -49,15 +49,15 @@ BrowserClosing::Inputs locked() {
 // Real processes: a browser's program that ignores the polite request, and
 // a copy of the same program elsewhere that belongs to no browser.
 TEST(BrowserClosing, QuitsTheBrowsersOwnProgramPolitelyThenByForce) {
-    test::TempFolder folder;
-    const auto browserProgram = folder.copyProgram(test::sleepProgram(), "lib/firefox/firefox");
-    const auto otherProgram = folder.copyProgram(test::sleepProgram(), "bin/other");
+    testing::TempFolder folder;
+    const auto browserProgram = folder.copyProgram(testing::sleepProgram(), "lib/firefox/firefox");
+    const auto otherProgram = folder.copyProgram(testing::sleepProgram(), "bin/other");
     XdgInstalledApps installed({folder / "applications"}, (folder / "bin").string());
     ProcProcessTable processes;
     LinuxProcessSignaller signaller;
     LinuxWorkspace workspace(processes, installed, signaller);
-    test::Child browser(browserProgram, {"120"}, /*blockTerm=*/true);
-    test::Child other(otherProgram, {"120"});
+    testing::Child browser(browserProgram, {"120"}, /*blockTerm=*/true);
+    testing::Child other(otherProgram, {"120"});
 
     BrowserClosing closing;
     auto inputs = locked();
@@ -70,7 +70,7 @@ TEST(BrowserClosing, QuitsTheBrowsersOwnProgramPolitelyThenByForce) {
     EXPECT_EQ(browser.pendingSignals(), 0u);
 
     closing.pass(inputs, workspace, 160);
-    EXPECT_EQ(browser.pendingSignals() & test::signalBit(SIGTERM), test::signalBit(SIGTERM));
+    EXPECT_EQ(browser.pendingSignals() & testing::signalBit(SIGTERM), testing::signalBit(SIGTERM));
     closing.pass(inputs, workspace, 168);
     EXPECT_FALSE(browser.hasEnded());
     closing.pass(inputs, workspace, 168.5);

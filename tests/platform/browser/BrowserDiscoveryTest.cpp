@@ -26,7 +26,7 @@ class BrowserDiscoveryTest : public ::testing::Test {
   protected:
     BrowserDiscoveryTest() {
         for (const char* program : {"bin/chromium", "bin/quill", "lib/firefox/firefox", "bin/viewer"})
-            folder.copyProgram(test::sleepProgram(), program);
+            folder.copyProgram(testing::sleepProgram(), program);
         folder.write("lib/firefox/libxul.so", "");
     }
 
@@ -39,7 +39,7 @@ class BrowserDiscoveryTest : public ::testing::Test {
         folder.write("applications/" + file, text);
     }
 
-    test::TempFolder folder;
+    testing::TempFolder folder;
 };
 
 TEST_F(BrowserDiscoveryTest, ListsReadableAndUnreadableBrowsersFromDesktopEntries) {

@@ -13,7 +13,7 @@
 #include "platform/browser/RunningBrowsers.h"
 #include "tests/platform/PlatformTestSupport.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class FixedApps final : public InstalledApps {
   public:
@@ -79,4 +79,4 @@ class FakeProc {
     TempFolder folder;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -15,9 +15,9 @@
 namespace halvenmoor {
 namespace {
 
-using test::FakeProc;
-using test::FixedApps;
-using test::TempFolder;
+using testing::FakeProc;
+using testing::FixedApps;
+using testing::TempFolder;
 
 const Browser chromium{"org.chromium.Chromium", "Chromium"};
 const Browser chrome{"com.google.Chrome", "Chrome"};
@@ -194,10 +194,10 @@ TEST(ScopedProcessTable, ShowsOnlyTheHeadAndWhatDescendsFromIt) {
     EXPECT_FALSE(table.lookup(40));
     EXPECT_EQ(table.startTime(40), 100u);
 
-    const test::ScopedEnvironment scope("HALVENMOOR_PROCESS_SCOPE", "10");
+    const testing::ScopedEnvironment scope("HALVENMOOR_PROCESS_SCOPE", "10");
     EXPECT_EQ(ScopedProcessTable::headFromEnvironment(), 10);
     for (const char* value : {"", "0", "-3", "12x", "x"}) {
-        const test::ScopedEnvironment bad("HALVENMOOR_PROCESS_SCOPE", std::string(value));
+        const testing::ScopedEnvironment bad("HALVENMOOR_PROCESS_SCOPE", std::string(value));
         EXPECT_EQ(ScopedProcessTable::headFromEnvironment(), std::nullopt) << value;
     }
 }

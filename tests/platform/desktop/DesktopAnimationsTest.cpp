@@ -52,7 +52,7 @@ std::optional<bool> ask(const QString& program = QStringLiteral("gsettings")) {
     std::optional<std::optional<bool>> answer;
     readDesktopAnimations(
         &context, [&answer](std::optional<bool> value) { answer = value; }, program);
-    if (!test::waitUntil([&] { return answer.has_value(); })) {
+    if (!testing::waitUntil([&] { return answer.has_value(); })) {
         ADD_FAILURE() << "no answer";
         return std::nullopt;
     }
@@ -110,7 +110,7 @@ TEST_F(DesktopAnimationsTest, SaysNothingOnceItsContextIsGone) {
         readDesktopAnimations(&context, [&answered](std::optional<bool>) { answered = true; });
     }
     // Long enough for gsettings to have answered, had anyone listened.
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    testing::waitUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_FALSE(answered);
 }
 

@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // Runs the main thread's events until `done` answers true; false when the
 // time ran out first.
@@ -28,4 +28,4 @@ bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::
     return true;
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

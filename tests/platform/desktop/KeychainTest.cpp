@@ -16,13 +16,14 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::MemorySecrets;
+using testing::MemorySecrets;
 
 // The keychain's calls, each waited for in the event loop. Each checks
 // first that the call itself returned without reporting.
@@ -32,7 +33,7 @@ std::optional<Bytes> readItem(Keychain& keychain, const std::string& account,
     keychain.read(
         account, nullptr, [&read](std::optional<Bytes> value) { read = std::move(value); }, service);
     EXPECT_FALSE(read.has_value()) << "reported from inside the call";
-    EXPECT_TRUE(test::waitUntil([&read] { return read.has_value(); }));
+    EXPECT_TRUE(testing::waitUntil([&read] { return read.has_value(); }));
     return read.value_or(std::nullopt);
 }
 
@@ -40,7 +41,7 @@ bool saveItem(Keychain& keychain, const Bytes& value, const std::string& account
     std::optional<bool> saved;
     keychain.save(value, account, nullptr, [&saved](bool stored) { saved = stored; });
     EXPECT_FALSE(saved.has_value()) << "reported from inside the call";
-    EXPECT_TRUE(test::waitUntil([&saved] { return saved.has_value(); }));
+    EXPECT_TRUE(testing::waitUntil([&saved] { return saved.has_value(); }));
     return saved.value_or(false);
 }
 
@@ -48,7 +49,7 @@ void deleteItem(Keychain& keychain, const std::string& account) {
     bool deleted = false;
     keychain.deleteItem(account, nullptr, [&deleted] { deleted = true; });
     EXPECT_FALSE(deleted) << "reported from inside the call";
-    EXPECT_TRUE(test::waitUntil([&deleted] { return deleted; }));
+    EXPECT_TRUE(testing::waitUntil([&deleted] { return deleted; }));
 }
 
 const Bytes firstKey{1, 2, 3};
@@ -114,7 +115,7 @@ TEST(KeychainTest, ACallerThatIsGoneHearsNothing) {
     QObject witness;
     bool done = false;
     keychain.read("places-key", &witness, [&done](std::optional<Bytes>) { done = true; });
-    ASSERT_TRUE(test::waitUntil([&done] { return done; }));
+    ASSERT_TRUE(testing::waitUntil([&done] { return done; }));
     EXPECT_FALSE(heard);
 }
 
@@ -122,7 +123,7 @@ TEST(KeychainTest, ACallerThatIsGoneHearsNothing) {
 // reading finds nothing, and nothing is written to a file instead. The calls
 // return at once: a timer that is due runs only after each call has
 // returned, in the event loop, as do the answers.
-const bool keychainProbe = test::registerChildMode("--keychain-probe", [](int argc, char** argv) {
+const bool keychainProbe = testing::registerChildMode("--keychain-probe", [](int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QtKeychainStore store;
     Keychain keychain(store);
@@ -137,13 +138,13 @@ const bool keychainProbe = test::registerChildMode("--keychain-probe", [](int ar
     dueTimer();
     keychain.save(firstKey, "places-key", nullptr, [&saved](bool stored) { saved = stored; });
     nested += timerRan || saved.has_value() ? 1 : 0;
-    const bool savedInTime = test::waitUntil([&saved] { return saved.has_value(); }, 30s);
+    const bool savedInTime = testing::waitUntil([&saved] { return saved.has_value(); }, 30s);
 
     std::optional<std::optional<Bytes>> found;
     dueTimer();
     keychain.read("places-key", nullptr, [&found](std::optional<Bytes> value) { found = std::move(value); });
     nested += timerRan || found.has_value() ? 1 : 0;
-    const bool foundInTime = test::waitUntil([&found] { return found.has_value(); }, 30s);
+    const bool foundInTime = testing::waitUntil([&found] { return found.has_value(); }, 30s);
 
     std::printf("saved=%d found=%d nested=%d answered=%d\n", saved.value_or(true) ? 1 : 0,
                 found && *found ? 1 : 0, nested, savedInTime && foundInTime ? 1 : 0);
@@ -152,19 +153,12 @@ const bool keychainProbe = test::registerChildMode("--keychain-probe", [](int ar
 
 TEST(QtKeychainStoreTest, WithoutASecretServiceNothingIsStoredAnywhere) {
     ASSERT_TRUE(keychainProbe);
-    test::PrivateSessionBus bus;
+    testing::PrivateSessionBus bus;
     QTemporaryDir home;
     QTemporaryDir runtime;
     QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    probe.setProcessEnvironment(environment);
-    probe.start(QString::fromStdString(test::testProgram()), {QStringLiteral("--keychain-probe")});
+    probe.setProcessEnvironment(testing::homeEnvironment(home.path(), runtime.path(), bus.address()));
+    probe.start(QString::fromStdString(testing::testProgram()), {QStringLiteral("--keychain-probe")});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);

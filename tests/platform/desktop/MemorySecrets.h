@@ -12,7 +12,7 @@
 
 #include "platform/desktop/SecretStore.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // An in-memory secret service that can be told to fail. Like the real one
 // it answers from the event loop, never from inside the call.
@@ -51,4 +51,4 @@ class MemorySecrets final : public SecretStore {
     }
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

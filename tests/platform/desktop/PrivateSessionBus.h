@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class PrivateSessionBus {
   public:
@@ -61,4 +61,4 @@ class PrivateSessionBus {
     QStringList names_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -18,10 +18,10 @@
 namespace halvenmoor {
 namespace {
 
-using test::waitUntil;
+using testing::waitUntil;
 
 TEST(ShowWindowSignalTest, APostReachesEveryListenerOfTheBus) {
-    test::PrivateSessionBus bus;
+    testing::PrivateSessionBus bus;
     int heard = 0;
     ShowWindowSignal listener([&heard] { ++heard; }, bus.connect(QStringLiteral("listener")));
     ASSERT_TRUE(listener.listening());
@@ -112,7 +112,7 @@ class DesktopNotificationsTest : public ::testing::Test {
         EXPECT_TRUE(waitUntil([&] { return server_->notices().size() >= count; })) << count;
     }
 
-    test::PrivateSessionBus bus_;
+    testing::PrivateSessionBus bus_;
     std::unique_ptr<FakeNotificationServer> server_;
     QThread serverThread_;
 };

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class FeedServer {
   public:
@@ -64,4 +64,4 @@ class FeedServer {
     int requests_ = 0;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

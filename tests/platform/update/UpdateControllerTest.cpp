@@ -85,19 +85,20 @@ class RecordingDelegate final : public UpdateUserDriverDelegate {
 
 class UpdateControllerTest : public ::testing::Test {
   protected:
-    void SetUp() override { root = test::makeTree(folder, "opt/halvenmoor", "1.0"); }
+    void SetUp() override { root = testing::makeTree(folder, "opt/halvenmoor", "1.0"); }
 
     // Serves the feed of these items and the signed archive of 2.0.
     void serveRelease(const std::string& feedItems = {}) {
-        const fs::path archive = test::makeArchive(folder / "release.tar.gz", test::releaseEntries("2.0"));
+        const fs::path archive =
+            testing::makeArchive(folder / "release.tar.gz", testing::releaseEntries("2.0"));
         bytes = testing::fileContents(archive);
         server.serve("/release.tar.gz", {200, "", bytes});
         server.serve(
             "/appcast.xml",
             {200, "",
-             test::appcast({feedItems.empty() ? test::appcastItem("2.0", server.url("/release.tar.gz"),
-                                                                  bytes.size(), signer.sign(bytes))
-                                              : feedItems})});
+             testing::appcast({feedItems.empty() ? testing::appcastItem("2.0", server.url("/release.tar.gz"),
+                                                                        bytes.size(), signer.sign(bytes))
+                                                 : feedItems})});
     }
 
     std::unique_ptr<UpdateController> controller(const std::string& feedPath = "/appcast.xml",
@@ -126,8 +127,8 @@ class UpdateControllerTest : public ::testing::Test {
 
     TempFolder folder;
     fs::path root;
-    test::Signer signer;
-    test::FeedServer server;
+    testing::Signer signer;
+    testing::FeedServer server;
     RecordingDriver driver;
     RecordingDelegate delegate;
     std::string bytes;
@@ -216,9 +217,9 @@ TEST_F(UpdateControllerTest, NothingSignedAndNewerIsNoUpdate) {
     const std::string url = server.url("/release.tar.gz");
     const std::string signature = signer.sign(bytes);
     server.serve("/unsigned.xml",
-                 {200, "", test::appcast({test::appcastItem("2.0", url, bytes.size(), "")})});
+                 {200, "", testing::appcast({testing::appcastItem("2.0", url, bytes.size(), "")})});
     server.serve("/older.xml",
-                 {200, "", test::appcast({test::appcastItem("0.9", url, bytes.size(), signature)})});
+                 {200, "", testing::appcast({testing::appcastItem("0.9", url, bytes.size(), signature)})});
     server.serve("/broken.xml", {200, "", "<html>not a feed</html>"});
     server.serve("/moved.xml", {302, "Location: http://example.org/appcast.xml\r\n", ""});
     const struct {

@@ -16,7 +16,7 @@
 #include "platform/update/UpdateFeed.h"
 #include "tests/support/TempFolder.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // A key pair of the test's own, and signatures made with it.
 class Signer {
@@ -140,4 +140,4 @@ inline std::string appcast(const std::vector<std::string>& items) {
     return feed + "</channel></rss>";
 }
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

@@ -32,7 +32,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 class UpdateInstallTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = test::makeTree(
+        root = testing::makeTree(
             folder, "home/.local/opt/halvenmoor", "1.0",
             {{folder / "home/.local/bin/halvenmoor", folder / "home/.local/opt/halvenmoor/bin/Halvenmoor"}});
         fs::create_directories(folder / "home/.local/bin");
@@ -40,9 +40,9 @@ class UpdateInstallTest : public ::testing::Test {
     }
 
     // A signed release archive of `entries`, and the feed's item for it.
-    std::pair<fs::path, UpdateItem> release(const std::vector<test::Entry>& entries,
+    std::pair<fs::path, UpdateItem> release(const std::vector<testing::Entry>& entries,
                                             const std::string& version = "2.0") {
-        const fs::path archive = test::makeArchive(folder / ("release-" + version + ".tar.gz"), entries);
+        const fs::path archive = testing::makeArchive(folder / ("release-" + version + ".tar.gz"), entries);
         const std::string bytes = testing::fileContents(archive);
         return {archive, UpdateItem{version, version, "https://example.org/r.tar.gz", bytes.size(),
                                     signer.sign(bytes), ""}};
@@ -67,13 +67,13 @@ class UpdateInstallTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    test::Signer signer;
+    testing::Signer signer;
     fs::path root;
     std::vector<fs::path> started;
 };
 
 TEST_F(UpdateInstallTest, TheNewTreeTakesThePlaceWithItsOwnManifestAndTheOldLinks) {
-    const auto [archive, item] = release(test::releaseEntries("2.0"));
+    const auto [archive, item] = release(testing::releaseEntries("2.0"));
     EXPECT_EQ(install(archive, item), std::nullopt);
     EXPECT_EQ(started, std::vector<fs::path>{root / "bin/Halvenmoor"});
     EXPECT_EQ(testing::fileContents(root / "bin/Halvenmoor"), "app 2.0");
@@ -108,15 +108,15 @@ TEST_F(UpdateInstallTest, TheNewTreeTakesThePlaceWithItsOwnManifestAndTheOldLink
 // as it was and nothing is left beside it.
 TEST_F(UpdateInstallTest, EveryRefusalLeavesTheTreeAsItWas) {
     const auto before = snapshot(root);
-    auto [archive, item] = release(test::releaseEntries("2.0"));
+    auto [archive, item] = release(testing::releaseEntries("2.0"));
     const auto noApp = release({{"Info.json", "{\"version\": \"2.1\"}"}}, "2.1");
-    const auto older = release(test::releaseEntries("0.9"), "2.2"); // labelled 2.2, holds 0.9
+    const auto older = release(testing::releaseEntries("0.9"), "2.2"); // labelled 2.2, holds 0.9
     UpdateItem longer = item;
     longer.length += 1;
     UpdateItem unsigned_ = item;
     unsigned_.signature.clear();
     UpdateItem otherKey = item;
-    otherKey.signature = test::Signer().sign(testing::fileContents(archive));
+    otherKey.signature = testing::Signer().sign(testing::fileContents(archive));
     const struct {
         const char* name;
         fs::path archive;
@@ -145,7 +145,7 @@ TEST_F(UpdateInstallTest, EveryRefusalLeavesTheTreeAsItWas) {
 
 TEST_F(UpdateInstallTest, ANewVersionThatDoesNotStartGivesThePreviousTreeBack) {
     const auto before = snapshot(root);
-    const auto [archive, item] = release(test::releaseEntries("2.0"));
+    const auto [archive, item] = release(testing::releaseEntries("2.0"));
     EXPECT_EQ(install(archive, item, false), InstallFailure::start);
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(snapshot(root), before);
@@ -156,7 +156,7 @@ TEST_F(UpdateInstallTest, OnlyAnInstallTreeItsUserMayWriteIsReplaced) {
     EXPECT_TRUE(canReplaceTree(root));
     folder.write("build/bin/Halvenmoor", "app");
     EXPECT_FALSE(canReplaceTree(folder / "build"));
-    const auto [archive, item] = release(test::releaseEntries("2.0"));
+    const auto [archive, item] = release(testing::releaseEntries("2.0"));
     EXPECT_EQ(installUpdate(archive, item, signer.publicKey(), folder / "build", {}),
               InstallFailure::notReplaceable);
     EXPECT_EQ(testing::fileContents(folder / "build/bin/Halvenmoor"), "app");
@@ -166,12 +166,12 @@ TEST_F(UpdateInstallTest, OnlyAnInstallTreeItsUserMayWriteIsReplaced) {
 // (something not of the manifest lies in it) moves aside.
 TEST_F(UpdateInstallTest, ALeftoverPreviousTreeIsNoObstacle) {
     const fs::path previous = UpdatePlaces::of(root).previous;
-    test::makeTree(folder, previous.lexically_relative(folder.path()), "0.5");
+    testing::makeTree(folder, previous.lexically_relative(folder.path()), "0.5");
     folder.write(previous.lexically_relative(folder.path()) / "notes.txt", "mine");
     EXPECT_FALSE(removePreviousTree(root));
     EXPECT_TRUE(fs::exists(previous / "notes.txt"));
     EXPECT_FALSE(fs::exists(previous / "bin/Halvenmoor"));
-    const auto [archive, item] = release(test::releaseEntries("2.0"));
+    const auto [archive, item] = release(testing::releaseEntries("2.0"));
     EXPECT_EQ(install(archive, item), std::nullopt);
     EXPECT_EQ(testing::fileContents(previous / "bin/Halvenmoor"), "app 1.0");
 }

@@ -12,9 +12,9 @@ namespace halvenmoor {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Entry;
-using test::makeArchive;
-using test::Signer;
+using testing::Entry;
+using testing::makeArchive;
+using testing::Signer;
 using testing::TempFolder;
 
 TEST(UpdateFeedTest, ComparesVersionsAsDottedNumbers) {

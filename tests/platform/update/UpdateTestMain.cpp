@@ -8,7 +8,7 @@
 #include "tests/support/ChildModes.h"
 
 int main(int argc, char** argv) {
-    if (const auto exitCode = halvenmoor::test::runChildMode(argc, argv)) {
+    if (const auto exitCode = halvenmoor::testing::runChildMode(argc, argv)) {
         return *exitCode;
     }
     QCoreApplication application(argc, argv);

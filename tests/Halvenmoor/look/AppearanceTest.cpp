@@ -2,7 +2,7 @@
 
 #include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/look/Palette.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -46,7 +46,7 @@ TEST(PaletteTest, ColoursResolveByAppearance) {
     EXPECT_EQ(wash.dark().alpha(), 0x24);
     EXPECT_EQ(wash.light().alpha(), 0x2E);
     {
-        test::AppearanceScope light(AppAppearance::Choice::light);
+        testing::AppearanceScope light(AppAppearance::Choice::light);
         EXPECT_EQ(color(PaletteColor::canvas), QColor(0xF6, 0xF6, 0xF4));
         EXPECT_NEAR(color(PaletteColor::contrast, 0.06).alphaF(), 0.06, 0.005);
     }
@@ -61,7 +61,7 @@ TEST(AppAppearanceTest, OnlyExactlyLightStartsLight) {
         {QString(), AppAppearance::Choice::dark},
         {std::nullopt, AppAppearance::Choice::dark}};
     for (const auto& [stored, expected] : cases) {
-        test::ScratchDefaults defaults;
+        testing::ScratchDefaults defaults;
         if (stored) {
             defaults->setValue(QStringLiteral("appAppearance"), *stored);
         }
@@ -71,7 +71,7 @@ TEST(AppAppearanceTest, OnlyExactlyLightStartsLight) {
 }
 
 TEST(AppAppearanceTest, SettingWritesEveryTimeButSignalsOnlyAChange) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     AppAppearance appearance(*defaults);
     int changes = 0;
     QObject::connect(&appearance, &AppAppearance::currentChanged, [&] { ++changes; });

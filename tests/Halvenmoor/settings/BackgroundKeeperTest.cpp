@@ -12,16 +12,16 @@
 
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "platform/desktop/LoginAgent.h"
-#include "tests/Halvenmoor/shell/FakeLoginAgent.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/Halvenmoor/settings/FakeLoginAgent.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::AgentState;
-using test::FakeLoginAgent;
+using testing::AgentState;
+using testing::FakeLoginAgent;
 
 using Calls = std::vector<std::string>;
 
@@ -33,7 +33,7 @@ class BackgroundKeeperTest : public ::testing::Test {
     }
 
     std::shared_ptr<AgentState> agent_ = std::make_shared<AgentState>();
-    test::ScratchDefaults defaults_;
+    testing::ScratchDefaults defaults_;
 };
 
 TEST_F(BackgroundKeeperTest, SwitchingTheAgentOnAndOff) {

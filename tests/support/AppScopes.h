@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the shell's tests: the app's language and appearance set
+// Shared pieces of the app's tests: the app's language and appearance set
 // for one test and put back afterwards, and a settings store of its own.
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/text/AppLanguage.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 class LanguageScope {
   public:
@@ -49,4 +49,4 @@ class ScratchDefaults {
     std::unique_ptr<QSettings> settings_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

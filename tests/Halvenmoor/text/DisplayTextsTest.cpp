@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -51,7 +51,7 @@ TEST(DisplayTextsTest, SitePatternsShowStoredFormsAndDescribeTheRest) {
     for (const auto& [pattern, expected] : cases) {
         EXPECT_EQ(displayText(pattern), expected);
     }
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(displayText(SitePattern::host("example.com")), QStringLiteral("example.com"));
     EXPECT_EQ(displayText(SitePattern::search("cats")),
               QStringLiteral("عمليات البحث التي تحوي «\u2068cats\u2069»"));
@@ -69,7 +69,7 @@ TEST(DisplayTextsTest, ChallengesShowTheirCountWithinTheirRange) {
     for (const auto& [spec, expected] : cases) {
         EXPECT_EQ(displayText(spec), expected);
     }
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::words, 5}), QStringLiteral("5 كلمات عشوائية"));
     EXPECT_EQ(displayText(ChallengeSpec{ChallengeStyle::characters, 128}),
               QStringLiteral("128 حرفًا عشوائيًا"));
@@ -78,7 +78,7 @@ TEST(DisplayTextsTest, ChallengesShowTheirCountWithinTheirRange) {
 }
 
 TEST(DisplayTextsTest, OnlyTheCoreLabelsOfBlockedItemsAreTranslated) {
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("Adult content"), QStringLiteral("محتوى للبالغين")},
         {QStringLiteral("Very long address"), QStringLiteral("عنوان طويل جدًا")},
@@ -102,7 +102,7 @@ TEST(DisplayTextsTest, EveryCategoryHasAName) {
     for (std::size_t i = 0; i < allPresetIDs.size(); ++i) {
         EXPECT_EQ(displayName(allPresetIDs[i]), english[static_cast<qsizetype>(i)]);
     }
-    test::LanguageScope arabic(AppLanguage::Choice::arabic);
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     QSet<QString> names;
     for (const PresetID preset : allPresetIDs) {
         const QString name = displayName(preset);

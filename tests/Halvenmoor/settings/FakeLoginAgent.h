@@ -10,7 +10,7 @@
 
 #include "platform/desktop/LoginAgent.h"
 
-namespace halvenmoor::test {
+namespace halvenmoor::testing {
 
 // A login agent in memory that records what it was asked and can be told
 // to fail. The test keeps the state; the keeper owns the agent.
@@ -49,4 +49,4 @@ class FakeLoginAgent final : public LoginAgent {
     std::shared_ptr<AgentState> state_;
 };
 
-} // namespace halvenmoor::test
+} // namespace halvenmoor::testing

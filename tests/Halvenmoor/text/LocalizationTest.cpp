@@ -7,7 +7,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TextTable.h"
 #include "HalvenmoorCore/support/Resources.h"
-#include "tests/Halvenmoor/shell/ShellTestSupport.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -41,15 +41,15 @@ TEST(AppLanguageTest, InitialLanguageFollowsTheStoredChoiceThenTheFirstPreferred
 }
 
 TEST(AppLanguageTest, AnyStoredTextCountsAsChosen) {
-    test::ScratchDefaults empty;
+    testing::ScratchDefaults empty;
     EXPECT_FALSE(AppLanguage(*empty, Choice::english).isChosen());
-    test::ScratchDefaults french;
+    testing::ScratchDefaults french;
     french->setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
     EXPECT_TRUE(AppLanguage(*french, Choice::english).isChosen());
 }
 
 TEST(AppLanguageTest, ChoosingWritesBothKeysEveryTimeButSignalsOnlyAChange) {
-    test::ScratchDefaults defaults;
+    testing::ScratchDefaults defaults;
     AppLanguage language(*defaults, Choice::english);
     int changes = 0;
     int chosen = 0;
@@ -265,7 +265,7 @@ TEST(LocalizedTest, FollowsTheChosenLanguage) {
     EXPECT_EQ(bidiIsolated(QStringLiteral("example.com")), QStringLiteral("example.com"));
     EXPECT_EQ(bidiIsolated(QString()), QString());
     {
-        test::LanguageScope arabic(Choice::arabic);
+        testing::LanguageScope arabic(Choice::arabic);
         EXPECT_EQ(localized(QStringLiteral("Settings")), QStringLiteral("الإعدادات"));
         EXPECT_EQ(localized(QStringLiteral("Added %lld."), {42}), QStringLiteral("أُضيف 42 عنصرًا."));
         EXPECT_EQ(localized(QStringLiteral("A key of no table")), QStringLiteral("A key of no table"));
@@ -286,7 +286,7 @@ TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
     localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists"));
     localized(QStringLiteral("A key of no table"), {}, QStringLiteral("Lists"));
     {
-        test::LanguageScope arabic(Choice::arabic);
+        testing::LanguageScope arabic(Choice::arabic);
         localized(QStringLiteral("A key of no table %lld"), {3});
     }
     setMissingTextObserver({});
@@ -300,7 +300,7 @@ TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
 // What is locked is a block (قائمة حظر) or the settings (الإعدادات), both
 // feminine in Arabic: every word about it agrees.
 TEST(LocalizedTest, ArabicSpeaksOfWhatIsLockedAsFeminine) {
-    test::LanguageScope arabic(Choice::arabic);
+    testing::LanguageScope arabic(Choice::arabic);
     for (const char* key :
          {"Locked", "Unlocked", "Keep it locked", "Locked until", "Locked only during these hours.",
           "Locked only while you're there.", "Blocked and locked only while you're there.",
@@ -335,7 +335,7 @@ TEST(LocalizedTest, TheLinuxWordingsReplaceTheirKeysInBothLanguages) {
     }
     const QString key = QStringLiteral("Locked until this Mac restarts.");
     EXPECT_EQ(localized(key), QStringLiteral("Locked until this computer restarts."));
-    test::LanguageScope inArabic(Choice::arabic);
+    testing::LanguageScope inArabic(Choice::arabic);
     EXPECT_EQ(localized(key), QStringLiteral("مقفلة حتى يُعاد تشغيل هذا الحاسوب."));
 }
 

@@ -1,0 +1,139 @@
+// Pictures of the blocks list, the icon picker and the block editor, in every
+// look.
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/blocks/AppsTab.h"
+#include "Halvenmoor/blocks/BlockEditor.h"
+#include "Halvenmoor/blocks/BlockIconPicker.h"
+#include "Halvenmoor/blocks/BlocksView.h"
+#include "Halvenmoor/blocks/ObservableBlocksStore.h"
+#include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::allLooks;
+using testing::Look;
+using testing::sampleBlock;
+
+class BlocksScreensTest : public testing::ScreenTest {};
+
+// The blocks list with one block of each kind: on, off, locked, SafeSearch
+// only, and the warning of a damaged file.
+TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        QTemporaryDir folder;
+        QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        // A record whose lock can't be read: the file is moved aside.
+        QFile damaged(folder.filePath(QStringLiteral("blocks.json")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(
+            R"([{"id": "11111111-1111-4111-8111-111111111111", "name": "Old", "lock": {"timer": {}}}])");
+        damaged.close();
+        ObservableBlocksStore store(folder.path().toStdString(), defaults,
+                                    {.domains = [](PresetID) { return std::vector<std::string>{}; }});
+        Block on = sampleBlock("Deep work", false);
+        on.icon = "block-deepwork";
+        on.isEnabled = true;
+        on.websites.push_back(WebsiteRule{"news.example", false});
+        on.websites.push_back(WebsiteRule{"video.example", false});
+        on.apps = {AppRule{"org.example.Chat", "Chat", std::nullopt},
+                   AppRule{"org.example.Game", "Game", std::nullopt}};
+        Block off = sampleBlock("Evenings", false);
+        off.icon = "moon";
+        off.openLimit = OpenLimit{3, 5};
+        Block locked = sampleBlock("Study", false);
+        locked.icon = "block-study";
+        locked.isEnabled = true;
+        locked.lock = BlockLock::timer(Date::now() + 3600);
+        Block safeSearch = sampleBlock("SafeSearch", true);
+        safeSearch.icon = "block-safesearch";
+        safeSearch.safeSearch = true;
+        safeSearch.isEnabled = true;
+        store.store().setBlocks({on, off, locked, safeSearch, sampleBlock("New Block", true)});
+        ASSERT_TRUE(store.damagedFileKept());
+
+        BlocksServices services;
+        services.store = &store;
+        services.isBlockLocked = [id = locked.id](const Block& block) { return block.id == id; };
+        MainWindow window;
+        auto* view = new BlocksView(services);
+        window.setContent(view);
+        window.resize(1000, 760);
+        window.show();
+        save(window, QStringLiteral("blocks-list-%1").arg(look.name()));
+
+        BlockIconPicker picker(QStringLiteral("book"));
+        picker.setAttribute(Qt::WA_DeleteOnClose, false);
+        picker.setLayoutDirection(QApplication::layoutDirection());
+        picker.show();
+        save(picker, QStringLiteral("blocks-icon-picker-%1").arg(look.name()));
+    }
+}
+
+// The block editor on each tab, and a locked block's editor with its banner.
+TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::EditorWorld world;
+        for (const char* app : {"chromium", "vim", "python3.11"}) {
+            world.installed.push_back({std::string("org.example.") + app, app,
+                                       std::string("/usr/share/applications/") + app + ".desktop"});
+        }
+        world.installed.push_back({"org.example.Chat", "Chat", std::nullopt});
+        Block block = testing::sampleStoredBlock("Deep work");
+        block.icon = "block-deepwork";
+        block.lock = BlockLock::none();
+        block.websites = {
+            {"youtube.com", false},          {"reddit.com", false}, {"search:celebrity gossip", false},
+            {"youtube.com/@lectures", true}, {"*.xxx", false},      {"url:shorts", false}};
+        block.apps = {{"org.example.vim", "vim", std::nullopt}};
+        block.openLimit = OpenLimit::standard();
+        world.blocks.push_back(block);
+        {
+            BlockEditor editor(world.services(), block, false);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            for (const auto tab : BlockEditorModel::allTabs) {
+                editor.showTab(tab);
+                if (editor.appsTab()) {
+                    editor.appsTab()->reload();
+                }
+                save(editor, QStringLiteral("editor-%1-%2")
+                                 .arg(BlockEditorModel::rawValue(tab).toLower().replace(QLatin1Char(' '),
+                                                                                        QLatin1Char('-')),
+                                      look.name()));
+            }
+        }
+        {
+            world.locked.insert(block.id);
+            BlockEditor editor(world.services(), block, false);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            save(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
+        }
+        {
+            Block fresh;
+            fresh.id = Uuid::random();
+            BlockEditor editor(world.services(), fresh, true);
+            editor.setLayoutDirection(QApplication::layoutDirection());
+            editor.show();
+            save(editor, QStringLiteral("editor-new-%1").arg(look.name()));
+        }
+    }
+}
+
+} // namespace
+} // namespace halvenmoor

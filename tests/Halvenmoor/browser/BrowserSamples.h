@@ -1,0 +1,33 @@
+#pragma once
+
+// Browsers and a browser state to show on the screens that picture them.
+
+#include "Halvenmoor/browser/BrowserBlocker.h"
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/text/Localized.h"
+
+namespace halvenmoor::testing {
+
+inline const Browser chrome{"com.google.Chrome", "Google Chrome"};
+inline const Browser chromium{"org.chromium.Chromium", "Chromium"};
+inline const Browser brave{"com.brave.Browser", "Brave"};
+inline const Browser vivaldi{"com.vivaldi.Vivaldi", "Vivaldi"};
+inline const Browser firefox{"org.mozilla.firefox", "Firefox"};
+
+// Connected and running, connected and not running, refused with its hint,
+// not asked yet; browsers that can't be blocked; two closing.
+inline BrowserViewState mixedBrowsers() {
+    using Access = BrowserBlocker::Access;
+    return BrowserViewState{.installed = {chrome, chromium, brave, vivaldi},
+                            .access = {{chrome.id, Access::connected},
+                                       {chromium.id, Access::connected},
+                                       {brave.id, Access::denied}},
+                            .running = {chrome.id},
+                            .unsupported = {firefox},
+                            .notes = {{brave.id, localized(QStringLiteral("%@ didn't answer. Try again."),
+                                                           {QStringLiteral("Brave")})}},
+                            .checked = true,
+                            .closing = {{vivaldi, 42, true}, {firefox, 17, false}}};
+}
+
+} // namespace halvenmoor::testing

@@ -1,0 +1,50 @@
+// Pictures of the open control's faces, in every look.
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "Halvenmoor/opens/OpenControl.h"
+#include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
+#include "tests/support/AppScopes.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::allLooks;
+using testing::Look;
+using testing::sampleBlock;
+
+class OpensScreensTest : public testing::ScreenTest {};
+
+// The open control's four faces.
+TEST_F(OpensScreensTest, OpenControls) {
+    const std::vector<std::pair<QString, OpenState>> faces{
+        {QStringLiteral("available"), OpenState{OpenState::Available{2, 3, 5}}},
+        {QStringLiteral("open"), OpenState{OpenState::Open{Date::now() + 272, 300}}},
+        {QStringLiteral("spent"), OpenState{OpenState::Spent{}}},
+        {QStringLiteral("paused"), OpenState{OpenState::Paused{}}},
+    };
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        QWidget strip;
+        strip.setLayoutDirection(QApplication::layoutDirection());
+        auto* column = new QVBoxLayout(&strip);
+        column->setContentsMargins(16, 16, 16, 16);
+        for (const auto& [name, face] : faces) {
+            OpenControlServices services;
+            services.state = [face](const Block&, Date) { return std::optional<OpenState>(face); };
+            services.now = [] { return Date::now(); };
+            column->addWidget(new OpenControl(services, sampleBlock("Social", false), &strip));
+        }
+        strip.resize(360, 160);
+        strip.show();
+        save(strip, QStringLiteral("open-controls-%1").arg(look.name()));
+    }
+}
+
+} // namespace
+} // namespace halvenmoor
