@@ -239,6 +239,14 @@ let leaseTimer = null;
 // them, so a tab sent back to a site that just opened meets no old redirect.
 let redirectsGiven = Promise.resolve();
 
+// Every change of the redirects runs after the one before it: a lease that
+// ends while new ones are given can't remove the new ones.
+function inTurn(change) {
+  const turn = redirectsGiven.then(change);
+  redirectsGiven = turn.catch(() => {});
+  return turn;
+}
+
 function isTextList(value) {
   return Array.isArray(value) && value.every((item) => typeof item === "string" && item.length > 0);
 }
@@ -254,7 +262,7 @@ function dropRedirects() {
   leaseTimer = null;
   return replaceRedirects([]).catch(() => {
     // Redirects never outlive their lease: tried again until they go.
-    leaseTimer = setTimeout(dropRedirects, 1000);
+    leaseTimer = setTimeout(() => inTurn(dropRedirects), 1000);
   });
 }
 
@@ -295,7 +303,7 @@ async function setRedirects(request) {
     await dropRedirects();
     return { error: "failed", message: String(error?.message ?? error) };
   }
-  leaseTimer = setTimeout(dropRedirects, Math.min(lease, MAX_LEASE_SECONDS) * 1000);
+  leaseTimer = setTimeout(() => inTurn(dropRedirects), Math.min(lease, MAX_LEASE_SECONDS) * 1000);
   return { done: true };
 }
 
@@ -305,9 +313,7 @@ function isWindowId(value) {
 
 async function answer(request) {
   if (request.call === "redirects") {
-    const given = redirectsGiven.then(() => setRedirects(request));
-    redirectsGiven = given.catch(() => {});
-    return given;
+    return inTurn(() => setRedirects(request));
   }
   await redirectsGiven;
   switch (request.call) {
@@ -414,7 +420,7 @@ api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 1 });
 // Redirects left from before this script started have no lease running:
 // dropped until the app gives them again.
 if (api.declarativeNetRequest) {
-  redirectsGiven = dropRedirects();
+  inTurn(dropRedirects);
 }
 api.alarms.onAlarm.addListener(connect);
 api.runtime.onStartup.addListener(connect);
