@@ -231,8 +231,9 @@ async function closeWindow(request) {
 // whole, and again before each lease runs out; redirects whose lease ran out
 // (the app quit or crashed) are dropped, so they never outlive it.
 // The host is taken only from an address without user name or password,
-// as the app reads those.
-const REDIRECT_FILTER = "^https?://([^/?#@:]+)(?::[0-9]+)?(?:[/?#]|$)";
+// as the app reads those. The filter takes the whole address: the browser
+// keeps whatever it leaves after the page it puts in place of the match.
+const REDIRECT_FILTER = "^https?://([^/?#@:]+)(?::[0-9]+)?(?:[/?#].*)?$";
 const MAX_LEASE_SECONDS = 600;
 let leaseTimer = null;
 // Requests that send tabs somewhere wait for the redirects given before

@@ -323,7 +323,12 @@ test('redirects what the app gives before the page is asked for, and only for it
     ['https://user:pw@bad.example/', undefined],
     ['ftp://bad.example/', undefined],
   ]) {
-    assert.equal(filter.exec(address)?.[1], host, address);
+    const match = filter.exec(address);
+    assert.equal(match?.[1], host, address);
+    // The whole address is replaced, none of it left after the block page.
+    if (match) {
+      assert.equal(match[0], address);
+    }
   }
 
   // Given anew whole; the lease running out drops them.
