@@ -52,14 +52,18 @@
 
 namespace halvenmoor {
 
-int HalvenmoorApp::main(int& argc, char** argv) {
-    QApplication application(argc, argv);
+void HalvenmoorApp::setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Halven Moor"));
     QApplication::setDesktopFileName(QStringLiteral("com.halvenmoor.app"));
     // Closing the last window leaves the app running with its menu-bar item.
     QApplication::setQuitOnLastWindowClosed(false);
     installAppLook();
+}
+
+int HalvenmoorApp::main(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    setUpApplication();
 
     HalvenmoorApp app(launchedInBackground());
     app.makeScenes();

@@ -33,6 +33,9 @@ class HalvenmoorApp : public QObject {
     // Runs the application until it ends; the process's exit status.
     // Called by the program entry once the instance lock is settled.
     static int main(int& argc, char** argv);
+    // What the whole application runs under: its names, staying on with no
+    // window open, its look. Once the QApplication is made.
+    static void setUpApplication();
 
     explicit HalvenmoorApp(bool background, QObject* parent = nullptr);
     ~HalvenmoorApp() override;

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/notch/IslandWidgets.h"
 #include "Halvenmoor/notch/NotchController.h"
 #include "Halvenmoor/notch/NotchSection.h"
@@ -130,9 +129,7 @@ bool islandFollowsTheApp(HalvenmoorApp& app) {
 
 int runApp(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     bool passed = false;
     {
         HalvenmoorApp app(false);

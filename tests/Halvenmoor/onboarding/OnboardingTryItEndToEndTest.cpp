@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/onboarding/OnboardingButton.h"
 #include "Halvenmoor/onboarding/OnboardingModel.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
@@ -169,9 +168,7 @@ int runApp(int argc, char** argv) {
     userDefaults().setValue(QStringLiteral("browserConnected.org.chromium.Chromium"), true);
     userDefaults().sync();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     bool passed = false;
     {
         HalvenmoorApp app(false);

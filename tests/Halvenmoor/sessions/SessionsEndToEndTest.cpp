@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/sessions/ActiveSessionView.h"
 #include "Halvenmoor/sessions/HoldToEndButton.h"
 #include "Halvenmoor/sessions/NowView.h"
@@ -170,9 +169,7 @@ int runApp(int argc, char** argv) {
     }
     const std::string step = argv[2];
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     bool passed = false;
     {
         HalvenmoorApp app(launchedInBackground());

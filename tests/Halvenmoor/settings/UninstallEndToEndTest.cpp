@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/sessions/NowView.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
@@ -183,9 +182,7 @@ int runApp(int argc, char** argv) {
         return keychainStep(argc, argv);
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     bool passed = false;
     int code = 1;
     {

@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/settings/UpdateNotice.h"
 #include "Halvenmoor/settings/UpdateWindow.h"
 #include "Halvenmoor/settings/Updater.h"
@@ -199,9 +198,7 @@ bool update(testing::FeedServer& server, const Feeds& feeds, Updater& updater, U
 
 int runApp(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     const fs::path tree = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     const fs::path releases = environmentValue("HALVENMOOR_E2E_RELEASES");
     testing::TempFolder work;

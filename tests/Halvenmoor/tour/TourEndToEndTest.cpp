@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
 #include "Halvenmoor/shell/AppSection.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
@@ -140,9 +139,7 @@ int runApp(int argc, char** argv) {
     userDefaults().setValue(QStringLiteral("initialSection"), QStringLiteral("schedules"));
     userDefaults().sync();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenmoor"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    installAppLook();
+    HalvenmoorApp::setUpApplication();
     bool passed = false;
     {
         HalvenmoorApp app(false);
