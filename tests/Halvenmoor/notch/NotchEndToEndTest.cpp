@@ -33,6 +33,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
@@ -133,8 +134,7 @@ int runApp(int argc, char** argv) {
     bool passed = false;
     {
         HalvenmoorApp app(false);
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         passed = islandFollowsTheApp(app);
     }
     return passed ? 0 : 1;

@@ -40,6 +40,7 @@
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/HeadlessChromium.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -172,8 +173,7 @@ int runApp(int argc, char** argv) {
     bool passed = false;
     {
         HalvenmoorApp app(false);
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         MainWindow* window = app.mainWindow();
         passed = check(window != nullptr, "the main window built") &&
                  check(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&

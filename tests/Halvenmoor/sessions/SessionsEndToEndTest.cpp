@@ -31,6 +31,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -173,8 +174,7 @@ int runApp(int argc, char** argv) {
     bool passed = false;
     {
         HalvenmoorApp app(launchedInBackground());
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         AppEnvironment& env = app.env();
         NowView* now = app.mainWindow() ? app.mainWindow()->findChild<NowView*>() : nullptr;
         if (check(now != nullptr, "Sessions screen built") &&

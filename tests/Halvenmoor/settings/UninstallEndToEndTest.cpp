@@ -34,6 +34,7 @@
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/FolderSnapshot.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/TempFolder.h"
 
@@ -187,8 +188,7 @@ int runApp(int argc, char** argv) {
     int code = 1;
     {
         HalvenmoorApp app(false);
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         AppEnvironment& env = app.env();
         MainWindow* main = app.mainWindow();
         QTimer::singleShot(0, &application, [&] {

@@ -38,6 +38,7 @@
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/FolderSnapshot.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/TempFolder.h"
 
@@ -220,8 +221,7 @@ int runApp(int argc, char** argv) {
     int code = 1;
     {
         HalvenmoorApp app(false);
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         Updater& updater = app.env().updater();
         auto* window = dynamic_cast<UpdateWindow*>(&updater.driver());
         MainWindow* main = app.mainWindow();

@@ -25,6 +25,7 @@
 #include "platform/desktop/UserDefaults.h"
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -143,8 +144,7 @@ int runApp(int argc, char** argv) {
     bool passed = false;
     {
         HalvenmoorApp app(false);
-        app.makeScenes();
-        app.delegate().applicationDidFinishLaunching();
+        testing::launch(app);
         MainWindow* window = app.mainWindow();
         RootView* root = nullptr;
         if (check(window != nullptr, "the main window built") &&
