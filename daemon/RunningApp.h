@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "HalvenmoorCore/support/Hashing.h"
+
 namespace halvenmoor {
 
 // One running process of one app, as a scan reports it. A process that
@@ -22,11 +24,7 @@ struct RunningApp {
 template <> struct std::hash<halvenmoor::RunningApp> {
     std::size_t operator()(const halvenmoor::RunningApp& app) const noexcept {
         std::size_t seed = std::hash<std::int32_t>{}(app.pid);
-        const auto combine = [&seed](std::size_t value) {
-            seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-        };
-        combine(std::hash<std::string>{}(app.bundleID));
-        combine(std::hash<std::uint32_t>{}(app.uid));
-        return seed;
+        seed = halvenmoor::hashCombine(seed, std::hash<std::string>{}(app.bundleID));
+        return halvenmoor::hashCombine(seed, std::hash<std::uint32_t>{}(app.uid));
     }
 };

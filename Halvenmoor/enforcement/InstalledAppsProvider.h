@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include "HalvenmoorCore/support/Hashing.h"
 #include "platform/InstalledApps.h"
 #include "platform/Workspace.h"
 
@@ -54,7 +55,7 @@ template <> struct std::hash<halvenmoor::InstalledApp> {
     std::size_t operator()(const halvenmoor::InstalledApp& app) const noexcept {
         std::size_t seed = std::hash<std::string>{}(app.bundleID);
         for (const auto* text : {&app.name, &app.path}) {
-            seed ^= std::hash<std::string>{}(*text) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+            seed = halvenmoor::hashCombine(seed, std::hash<std::string>{}(*text));
         }
         return seed;
     }

@@ -9,6 +9,7 @@
 #include "HalvenmoorCore/control/ControlRequest.h"
 #include "HalvenmoorCore/control/ControlText.h"
 #include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/support/Hashing.h"
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
 
@@ -134,10 +135,6 @@ ControlLock readLocation(const ControlArguments& lock) {
             "Name at least one saved place, like {\"places\": [\"Home\"]}. get_status lists them.");
     }
     return ControlLock{std::move(location)};
-}
-
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 } // namespace
@@ -293,19 +290,19 @@ std::size_t std::hash<halvenmoor::ControlLock>::operator()(const halvenmoor::Con
         [&](const auto& payload) {
             using T = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<T, ControlLock::Timer>) {
-                seed = combine(seed, std::hash<double>{}(payload.until.sinceReference));
+                seed = hashCombine(seed, std::hash<double>{}(payload.until.sinceReference));
             } else if constexpr (std::is_same_v<T, ControlLock::TimeRange>) {
                 for (const auto value :
                      {payload.start.hour, payload.start.minute, payload.end.hour, payload.end.minute}) {
-                    seed = combine(seed, std::hash<std::int64_t>{}(value));
+                    seed = hashCombine(seed, std::hash<std::int64_t>{}(value));
                 }
                 for (const Weekday day : payload.days) {
-                    seed = combine(seed, std::hash<int>{}(rawValue(day)));
+                    seed = hashCombine(seed, std::hash<int>{}(rawValue(day)));
                 }
             } else if constexpr (std::is_same_v<T, ControlLock::Location>) {
-                seed = combine(seed, std::hash<int>{}(static_cast<int>(payload.mode)));
+                seed = hashCombine(seed, std::hash<int>{}(static_cast<int>(payload.mode)));
                 for (const std::string& place : payload.places) {
-                    seed = combine(seed, std::hash<std::string>{}(place));
+                    seed = hashCombine(seed, std::hash<std::string>{}(place));
                 }
             }
         },

@@ -8,6 +8,7 @@
 #include "HalvenmoorCore/control/ControlArguments.h"
 #include "HalvenmoorCore/control/ControlText.h"
 #include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/support/Hashing.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -305,15 +306,11 @@ ControlRequest read(std::string_view tool, const ControlArguments& arguments, Da
     return readListInstalledApps(arguments);
 }
 
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 std::size_t hashTexts(std::size_t seed, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
-        seed = combine(seed, std::hash<std::string>{}(text));
+        seed = hashCombine(seed, std::hash<std::string>{}(text));
     }
-    return combine(seed, texts.size());
+    return hashCombine(seed, texts.size());
 }
 
 } // namespace
@@ -349,7 +346,7 @@ std::hash<halvenmoor::ControlAdditions>::operator()(const halvenmoor::ControlAdd
     using namespace halvenmoor;
     std::size_t seed = hashTexts(0, add.sites);
     seed = hashTexts(seed, add.apps);
-    return combine(seed, (add.safeSearch ? 1u : 0u) | (add.adultSites ? 2u : 0u));
+    return hashCombine(seed, (add.safeSearch ? 1u : 0u) | (add.adultSites ? 2u : 0u));
 }
 
 std::size_t
@@ -360,28 +357,28 @@ std::hash<halvenmoor::ControlRequest>::operator()(const halvenmoor::ControlReque
         [&](const auto& payload) {
             using T = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<T, ControlRequest::GetStats>) {
-                seed = combine(seed, std::hash<double>{}(payload.days.start.sinceReference));
-                seed = combine(seed, std::hash<double>{}(payload.days.end.sinceReference));
+                seed = hashCombine(seed, std::hash<double>{}(payload.days.start.sinceReference));
+                seed = hashCombine(seed, std::hash<double>{}(payload.days.end.sinceReference));
             } else if constexpr (std::is_same_v<T, ControlRequest::CreateBlock>) {
-                seed = combine(seed, std::hash<std::string>{}(payload.name));
-                seed = combine(seed, std::hash<ControlAdditions>{}(payload.add));
-                seed = combine(seed, payload.lock ? std::hash<ControlLock>{}(*payload.lock) : 0);
-                seed = combine(seed, payload.on ? 1 : 0);
+                seed = hashCombine(seed, std::hash<std::string>{}(payload.name));
+                seed = hashCombine(seed, std::hash<ControlAdditions>{}(payload.add));
+                seed = hashCombine(seed, payload.lock ? std::hash<ControlLock>{}(*payload.lock) : 0);
+                seed = hashCombine(seed, payload.on ? 1 : 0);
             } else if constexpr (std::is_same_v<T, ControlRequest::AddToBlock>) {
-                seed = combine(seed, std::hash<std::string>{}(payload.block));
-                seed = combine(seed, std::hash<ControlAdditions>{}(payload.add));
+                seed = hashCombine(seed, std::hash<std::string>{}(payload.block));
+                seed = hashCombine(seed, std::hash<ControlAdditions>{}(payload.add));
             } else if constexpr (std::is_same_v<T, ControlRequest::TurnOnBlock>) {
-                seed = combine(seed, std::hash<std::string>{}(payload.block));
+                seed = hashCombine(seed, std::hash<std::string>{}(payload.block));
             } else if constexpr (std::is_same_v<T, ControlRequest::SetLock>) {
-                seed = combine(seed, std::hash<std::string>{}(payload.block));
-                seed = combine(seed, std::hash<ControlLock>{}(payload.lock));
-                seed = combine(seed, payload.turnOn ? 1 : 0);
+                seed = hashCombine(seed, std::hash<std::string>{}(payload.block));
+                seed = hashCombine(seed, std::hash<ControlLock>{}(payload.lock));
+                seed = hashCombine(seed, payload.turnOn ? 1 : 0);
             } else if constexpr (std::is_same_v<T, ControlRequest::StartSession>) {
-                seed = combine(seed, std::hash<std::string>{}(payload.block));
-                seed = combine(seed, std::hash<std::int64_t>{}(payload.minutes));
-                seed = combine(seed, static_cast<std::size_t>(payload.tier));
+                seed = hashCombine(seed, std::hash<std::string>{}(payload.block));
+                seed = hashCombine(seed, std::hash<std::int64_t>{}(payload.minutes));
+                seed = hashCombine(seed, static_cast<std::size_t>(payload.tier));
             } else if constexpr (std::is_same_v<T, ControlRequest::ListInstalledApps>) {
-                seed = combine(seed, payload.query ? std::hash<std::string>{}(*payload.query) : 0);
+                seed = hashCombine(seed, payload.query ? std::hash<std::string>{}(*payload.query) : 0);
             }
         },
         request.payload);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "HalvenmoorCore/support/Hashing.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/JsonText.h"
 
@@ -338,34 +339,31 @@ const JSONValue* JSONValue::find(std::string_view key) const {
 }
 
 std::size_t JSONValue::hash() const {
-    auto combine = [](std::size_t seed, std::size_t value) {
-        return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-    };
     std::size_t seed = value_.index();
     switch (kind()) {
     case Kind::null:
         return seed;
     case Kind::boolean:
-        return combine(seed, std::hash<bool>{}(*asBool()));
+        return hashCombine(seed, std::hash<bool>{}(*asBool()));
     case Kind::integer:
-        return combine(seed, std::hash<std::int64_t>{}(std::get<std::int64_t>(value_)));
+        return hashCombine(seed, std::hash<std::int64_t>{}(std::get<std::int64_t>(value_)));
     case Kind::number: {
         const double number = std::get<double>(value_);
         // 0.0 and -0.0 are equal, so they must hash alike.
-        return combine(seed, std::hash<double>{}(number == 0.0 ? 0.0 : number));
+        return hashCombine(seed, std::hash<double>{}(number == 0.0 ? 0.0 : number));
     }
     case Kind::string:
-        return combine(seed, std::hash<std::string>{}(*asString()));
+        return hashCombine(seed, std::hash<std::string>{}(*asString()));
     case Kind::array:
         for (const auto& element : *asArray()) {
-            seed = combine(seed, element.hash());
+            seed = hashCombine(seed, element.hash());
         }
         return seed;
     case Kind::object:
         // Members are always held sorted, so this order is the canonical one.
         for (const auto& [key, member] : *asObject()) {
-            seed = combine(seed, std::hash<std::string>{}(key));
-            seed = combine(seed, member.hash());
+            seed = hashCombine(seed, std::hash<std::string>{}(key));
+            seed = hashCombine(seed, member.hash());
         }
         return seed;
     }
