@@ -8,11 +8,6 @@ namespace halvenmoor {
 
 namespace {
 
-const JsonCodec& fileCodec() {
-    static const JsonCodec codec = JsonCodec::reference();
-    return codec;
-}
-
 // A value read on its own: the fallback when it is missing or can't be read.
 template <class T> T readOr(const Json& record, const char* key, T fallback) {
     const auto found = record.find(key);
@@ -20,7 +15,7 @@ template <class T> T readOr(const Json& record, const char* key, T fallback) {
         return fallback;
     }
     try {
-        return decode<T>(*found, fileCodec());
+        return decode<T>(*found, JsonCodec::reference());
     } catch (const std::exception&) {
         return fallback;
     }
@@ -36,7 +31,7 @@ template <class T> std::vector<T> readLenient(const Json& record, const char* ke
     }
     for (const Json& element : *found) {
         try {
-            kept.push_back(decode<T>(element, fileCodec()));
+            kept.push_back(decode<T>(element, JsonCodec::reference()));
         } catch (const std::exception&) {
         }
     }
@@ -95,7 +90,7 @@ std::optional<Block> rebuild(const Json& record) {
 } // namespace
 
 std::string BlocksFile::encode(const std::vector<Block>& blocks) {
-    return writeJson(halvenmoor::encode(blocks, fileCodec()),
+    return writeJson(halvenmoor::encode(blocks, JsonCodec::reference()),
                      JsonWriteOptions{.sortKeys = true, .pretty = true});
 }
 
@@ -106,7 +101,7 @@ std::optional<BlocksFile::Salvaged> BlocksFile::read(const Json& json) {
     Salvaged salvaged;
     for (const Json& record : json) {
         try {
-            salvaged.blocks.push_back(halvenmoor::decode<Block>(record, fileCodec()));
+            salvaged.blocks.push_back(halvenmoor::decode<Block>(record, JsonCodec::reference()));
             continue;
         } catch (const std::exception&) {
         }
@@ -127,7 +122,7 @@ std::optional<BlocksFile::Salvaged> BlocksFile::readBytes(std::string_view bytes
 }
 
 std::vector<Block> BlocksFile::decode(const Json& json) {
-    return halvenmoor::decode<std::vector<Block>>(json, fileCodec());
+    return halvenmoor::decode<std::vector<Block>>(json, JsonCodec::reference());
 }
 
 const BlockLock& BlocksFile::unreadableLock() {

@@ -12,11 +12,6 @@ namespace halvenmoor {
 
 namespace {
 
-const JsonCodec& fileCodec() {
-    static const JsonCodec codec = JsonCodec::reference();
-    return codec;
-}
-
 // A block that never opened: counted on a day long gone.
 OpenUsage freshUsage() {
     OpenUsage usage;
@@ -46,7 +41,7 @@ Calendar OpenPasses::calendar() const {
 std::string OpenPasses::encode(const std::map<Uuid, OpenUsage>& usage) {
     Json object = Json::object();
     for (const auto& [id, value] : usage) {
-        object[id.text()] = toJson(value, fileCodec());
+        object[id.text()] = toJson(value, JsonCodec::reference());
     }
     return writeJson(object, JsonWriteOptions{.sortKeys = true, .pretty = true});
 }
@@ -59,7 +54,7 @@ std::optional<std::map<Uuid, OpenUsage>> OpenPasses::read(std::string_view bytes
         }
         std::map<std::string, OpenUsage> members;
         for (const auto& [key, value] : json.items()) {
-            members[key] = decode<OpenUsage>(value, fileCodec());
+            members[key] = decode<OpenUsage>(value, JsonCodec::reference());
         }
         std::map<Uuid, OpenUsage> usage;
         for (auto& [key, value] : members) {

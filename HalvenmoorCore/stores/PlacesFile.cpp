@@ -8,17 +8,9 @@
 
 namespace halvenmoor {
 
-namespace {
-
-const JsonCodec& fileCodec() {
-    static const JsonCodec codec = JsonCodec::reference();
-    return codec;
-}
-
-} // namespace
-
 std::string PlacesFile::encode(const std::vector<Place>& places) {
-    return writeJson(halvenmoor::encode(places, fileCodec()), JsonWriteOptions{.shortestDoubles = true});
+    return writeJson(halvenmoor::encode(places, JsonCodec::reference()),
+                     JsonWriteOptions{.shortestDoubles = true});
 }
 
 std::optional<LenientArray<Place>> PlacesFile::decode(std::string_view plaintext) {
@@ -28,7 +20,7 @@ std::optional<LenientArray<Place>> PlacesFile::decode(std::string_view plaintext
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    return decodeLenientArray<Place>(json, fileCodec());
+    return decodeLenientArray<Place>(json, JsonCodec::reference());
 }
 
 Bytes PlacesFile::seal(const std::vector<Place>& places, const Bytes& key) {

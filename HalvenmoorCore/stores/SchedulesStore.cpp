@@ -7,20 +7,16 @@ namespace halvenmoor {
 
 namespace {
 
-const JsonCodec& fileCodec() {
-    static const JsonCodec codec = JsonCodec::reference();
-    return codec;
-}
-
 SavingStore<std::vector<Schedule>>::Codec schedulesCodec() {
     return {
         .encode = [](const std::vector<Schedule>& schedules) { return SchedulesStore::encode(schedules); },
-        .decode = [](const Json& json) { return decode<std::vector<Schedule>>(json, fileCodec()); },
+        .decode =
+            [](const Json& json) { return decode<std::vector<Schedule>>(json, JsonCodec::reference()); },
         .salvage =
             [](const Json& json) {
                 // Not an array, or not even read: nothing is kept, and an
                 // empty list takes the file's place.
-                auto kept = decodeLenientArray<Schedule>(json, fileCodec());
+                auto kept = decodeLenientArray<Schedule>(json, JsonCodec::reference());
                 return std::optional<std::vector<Schedule>>(kept ? std::move(kept->elements)
                                                                  : std::vector<Schedule>{});
             },
@@ -38,7 +34,7 @@ SchedulesStore::SchedulesStore(const std::filesystem::path& folder, Services ser
 }
 
 std::string SchedulesStore::encode(const std::vector<Schedule>& schedules) {
-    return writeJson(halvenmoor::encode(schedules, fileCodec()),
+    return writeJson(halvenmoor::encode(schedules, JsonCodec::reference()),
                      JsonWriteOptions{.sortKeys = true, .pretty = true});
 }
 
@@ -49,7 +45,7 @@ std::optional<LenientArray<Schedule>> SchedulesStore::read(std::string_view byte
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    return decodeLenientArray<Schedule>(json, fileCodec());
+    return decodeLenientArray<Schedule>(json, JsonCodec::reference());
 }
 
 bool SchedulesStore::isProtected(const Uuid& id) const {

@@ -8,11 +8,6 @@ namespace halvenmoor {
 
 namespace {
 
-const JsonCodec& fileCodec() {
-    static const JsonCodec codec = JsonCodec::reference();
-    return codec;
-}
-
 // What can be kept of a file that doesn't decode whole: each key on its own,
 // and what can't be read is the stronger choice.
 SettingsLock salvaged(const Json& json) {
@@ -22,7 +17,7 @@ SettingsLock salvaged(const Json& json) {
     }
     if (const auto lock = json.find("lock"); lock != json.end()) {
         try {
-            value.lock = decode<BlockLock>(*lock, fileCodec());
+            value.lock = decode<BlockLock>(*lock, JsonCodec::reference());
         } catch (const std::exception&) {
         }
     }
@@ -35,7 +30,7 @@ SettingsLock salvaged(const Json& json) {
 SavingStore<SettingsLock>::Codec settingsLockCodec() {
     return {
         .encode = [](const SettingsLock& value) { return SettingsLockStore::encode(value); },
-        .decode = [](const Json& json) { return decode<SettingsLock>(json, fileCodec()); },
+        .decode = [](const Json& json) { return decode<SettingsLock>(json, JsonCodec::reference()); },
         .salvage = [](const Json& json) { return std::optional<SettingsLock>(salvaged(json)); },
     };
 }
@@ -52,7 +47,7 @@ SettingsLockStore::SettingsLockStore(const std::filesystem::path& folder, Servic
 }
 
 std::string SettingsLockStore::encode(const SettingsLock& value) {
-    return writeJson(halvenmoor::encode(value, fileCodec()));
+    return writeJson(halvenmoor::encode(value, JsonCodec::reference()));
 }
 
 void SettingsLockStore::load() {
