@@ -28,6 +28,11 @@ std::string normalizedNFC(std::string_view text);
 // True when the text holds no byte above 0x7F.
 bool isASCII(std::string_view text);
 
+// A to Z, a to z or 0 to 9, whatever the locale.
+inline bool isASCIILetterOrDigit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 // The text without the White_Space scalars at either end.
 std::string_view trimmedWhitespace(std::string_view text);
 

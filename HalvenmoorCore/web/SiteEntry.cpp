@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> searchPrefixes{"search:", "word:", "search_word:", "url:"};
 
-bool isAsciiAlnum(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // What to type to name one part of a site: the host and the first piece of
 // the path, or the host and "/" when the path has none.
 std::string firstPart(const SitePattern& pattern) {
@@ -88,7 +84,7 @@ SiteMessage SiteEntry::reason(std::string_view text) {
     }
     bool bareWord = !trimmed.empty();
     for (char c : trimmed) {
-        bareWord = bareWord && isAsciiAlnum(c);
+        bareWord = bareWord && isASCIILetterOrDigit(c);
     }
     if (bareWord) {
         // ASCII only, so the lower-cased text is the suggestion's stem.

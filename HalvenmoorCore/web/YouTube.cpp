@@ -15,12 +15,8 @@ constexpr std::size_t maxChannelPathBytes = 100;
 constexpr std::size_t pageScanBytes = 200;
 constexpr std::string_view vanityMarker = "\"vanityChannelUrl\":";
 
-bool isAsciiAlnum(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 bool isVideoIDCharacter(char c) {
-    return isAsciiAlnum(c) || c == '_' || c == '-';
+    return isASCIILetterOrDigit(c) || c == '_' || c == '-';
 }
 
 bool isChannelPathCharacter(char c) {
