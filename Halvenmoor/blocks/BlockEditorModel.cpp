@@ -13,7 +13,7 @@ const QString noBrowser =
     QStringLiteral("With no browser connected, a lock on websites would close every browser "
                    "on this Mac. Connect one on Home, then try again.");
 
-BlockEditorModel::Text text(const char* key) {
+BlockEditorModel::Text untranslated(const char* key) {
     return {QString::fromUtf8(key), std::nullopt};
 }
 
@@ -125,7 +125,7 @@ std::optional<BlockEditorModel::Banner> BlockEditorModel::banner() const {
     Banner banner;
     banner.opensSettings = covered;
     banner.prominent = deciding.canBeSolved();
-    banner.title = banner.prominent ? text("Unlock…") : text("See when it unlocks");
+    banner.title = banner.prominent ? untranslated("Unlock…") : untranslated("See when it unlocks");
     return banner;
 }
 
@@ -159,14 +159,14 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
                 footer.message =
                     Text{QStringLiteral("“%@” can't be blocked."), QString::fromStdString(*refusedApp_)};
             } else {
-                footer.message = text("Only new websites and apps can be added to a locked block.");
+                footer.message = untranslated("Only new websites and apps can be added to a locked block.");
             }
         }
         const bool additions = hasAdditions();
-        footer.buttons.push_back(
-            {additions ? text("Close without saving") : text("Close"), !additions, true, Action::close});
+        footer.buttons.push_back({additions ? untranslated("Close without saving") : untranslated("Close"),
+                                  !additions, true, Action::close});
         if (additions) {
-            footer.buttons.push_back({text("Save"), true, true, Action::saveAdditions});
+            footer.buttons.push_back({untranslated("Save"), true, true, Action::saveAdditions});
         }
         return footer;
     }
@@ -174,18 +174,18 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
     if (refused_) {
         footer.isProblem = true;
         footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
-                                       : text("This block is locked now, so nothing was saved.");
+                                       : untranslated("This block is locked now, so nothing was saved.");
     } else if (const auto running = services_.runningBlockID ? services_.runningBlockID() : std::nullopt;
                running && *running == block_.id) {
-        footer.message = text("Changes apply to the next session");
+        footer.message = untranslated("Changes apply to the next session");
     }
-    footer.buttons.push_back({text("Close without saving"), false, true, Action::close});
+    footer.buttons.push_back({untranslated("Close without saving"), false, true, Action::close});
     const bool named = namePresent();
     if (block && block->isEnabled) {
-        footer.buttons.push_back({text("Save"), true, named, Action::save});
+        footer.buttons.push_back({untranslated("Save"), true, named, Action::save});
     } else {
-        footer.buttons.push_back({text("Save"), false, named, Action::save});
-        footer.buttons.push_back({text("Save and turn on"), true,
+        footer.buttons.push_back({untranslated("Save"), false, named, Action::save});
+        footer.buttons.push_back({untranslated("Save and turn on"), true,
                                   named && (!block_.isEmpty() || !sites_.isEmpty()), Action::saveAndTurnOn});
     }
     return footer;

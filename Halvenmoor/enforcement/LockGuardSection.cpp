@@ -11,10 +11,6 @@ namespace halvenmoor {
 
 namespace {
 
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
 ToggleWarning settingsWarning() {
     return ToggleWarning{text("Close settings that could undo it?"),
                          text("Login Items, Date & Time, and Users & Groups will close as soon as you open "

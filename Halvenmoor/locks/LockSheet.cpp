@@ -38,10 +38,6 @@ namespace halvenmoor {
 
 namespace {
 
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
 QString counted(const char* key, qint64 number) {
     return localized(QString::fromUtf8(key), {number});
 }

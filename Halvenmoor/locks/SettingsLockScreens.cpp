@@ -18,14 +18,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
-} // namespace
-
 SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     auto* column = new QVBoxLayout(this);

@@ -14,10 +14,6 @@ namespace halvenmoor::IslandContents {
 
 namespace {
 
-QString text(const char* key, std::initializer_list<TextArgument> arguments = {}) {
-    return localized(QString::fromUtf8(key), arguments);
-}
-
 QString name(const std::string& value) {
     return QString::fromStdString(value);
 }

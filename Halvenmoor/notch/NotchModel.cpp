@@ -12,10 +12,6 @@ namespace halvenmoor {
 
 namespace {
 
-QString text(const char* key, std::initializer_list<TextArgument> arguments = {}) {
-    return localized(QString::fromUtf8(key), arguments);
-}
-
 // A whole number of milliseconds, at least 0, from a span of seconds.
 int millisecondsUntil(double due, double now) {
     const double left = std::ceil((due - now) * 1000.0);

@@ -9,14 +9,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
-} // namespace
-
 NotchSection::NotchSection(NotchSettings& settings, bool hasNotchedScreen, std::optional<QString> unavailable,
                            QWidget* parent)
     : QWidget(parent), settings_(settings), hasNotch_(hasNotchedScreen),

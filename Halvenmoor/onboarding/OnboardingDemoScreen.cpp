@@ -12,6 +12,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/PullTexts.h"
@@ -28,10 +29,6 @@ namespace halvenmoor {
 namespace {
 
 using State = OnboardingDemoScript::State;
-
-QString onboardingText(const char* key, std::initializer_list<TextArgument> arguments = {}) {
-    return localized(QString::fromUtf8(key), arguments, QStringLiteral("Onboarding"));
-}
 
 // The dark look's colour, for what is drawn on the film's fixed dark grounds
 // (the wallpaper and the browser's page) whatever the app's look: the light

@@ -10,6 +10,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/PillChoice.h"
@@ -21,10 +22,6 @@
 namespace halvenmoor {
 
 namespace {
-
-QString onboardingText(const char* key) {
-    return localized(QString::fromUtf8(key), {}, QStringLiteral("Onboarding"));
-}
 
 constexpr TimingCurve arrivalCurve{0.22, 1, 0.36, 1};
 

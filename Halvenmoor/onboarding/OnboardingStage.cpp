@@ -15,6 +15,7 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingDemoScreen.h"
 #include "Halvenmoor/onboarding/OnboardingLaptop.h"
+#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -23,10 +24,6 @@
 namespace halvenmoor {
 
 namespace {
-
-QString onboardingText(const char* key) {
-    return localized(QString::fromUtf8(key), {}, QStringLiteral("Onboarding"));
-}
 
 const Clock& systemClock() {
     static const SystemClock clock;

@@ -26,10 +26,6 @@ namespace {
 constexpr int notDetermined = 0;
 constexpr int authorized = 3;
 
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
 // A group holding one labelled row with a choice of pills.
 RowGroup* pillRow(QWidget* owner, const QString& label, PillChoice* choice) {
     auto* layout = new QVBoxLayout(owner);

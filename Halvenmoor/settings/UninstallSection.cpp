@@ -15,14 +15,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
-} // namespace
-
 UninstallSection::UninstallSection(Uninstaller& uninstaller, std::function<bool()> unavailable,
                                    QWidget* parent)
     : QWidget(parent), uninstaller_(uninstaller), unavailable_(std::move(unavailable)) {

@@ -5,14 +5,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-QString text(const char* key) {
-    return localized(QString::fromUtf8(key));
-}
-
-} // namespace
-
 Uninstaller::Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                          QObject* parent)
     : QObject(parent), services_(std::move(services)), platform_(std::move(platform)) {}

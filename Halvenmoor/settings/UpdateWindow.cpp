@@ -18,10 +18,6 @@ namespace halvenmoor {
 
 namespace {
 
-QString text(const char* key, std::initializer_list<TextArgument> arguments = {}) {
-    return localized(QString::fromUtf8(key), arguments);
-}
-
 QString version(const UpdateItem& item) {
     return QString::fromStdString(item.shortVersion.empty() ? item.version : item.shortVersion);
 }

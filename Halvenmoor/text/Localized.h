@@ -24,6 +24,11 @@ namespace halvenmoor {
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments = {},
                   const QString& table = QString());
 
+// `localized` for a key written in the code, in the default table.
+inline QString text(const char* key, std::initializer_list<TextArgument> arguments = {}) {
+    return localized(QString::fromUtf8(key), arguments);
+}
+
 // Told of each key that `localized` didn't find in its table: the key, the
 // language and the table's name (empty for the default table). Called on
 // the thread of the lookup. None is set in the app; tests set one to catch
