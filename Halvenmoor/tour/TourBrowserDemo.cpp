@@ -13,7 +13,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr qreal sceneWidth = TourStage::stageWidth;
 constexpr qreal side = 22; // the column's padding on either side
 constexpr qreal rowHeight = 44;
 constexpr qreal listHeight = 2 * rowHeight + 1;
@@ -25,7 +24,7 @@ constexpr qreal top = (TourStage::stageHeight - listHeight - 10 - warningHeight)
 void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double dot, double dotScale,
                     bool rightToLeft) {
     const QRectF dotRect =
-        mirrored(QRectF(side + 14, rowTop + rowHeight / 2 - 4, 8, 8), sceneWidth, rightToLeft);
+        mirrored(QRectF(side + 14, rowTop + rowHeight / 2 - 4, 8, 8), TourStage::stageWidth, rightToLeft);
     painter.save();
     scaleAbout(painter, dotRect.center(), dotScale);
     painter.setPen(Qt::NoPen);
@@ -34,7 +33,8 @@ void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double
     painter.setBrush(color(PaletteColor::success, clamp01(dot)));
     painter.drawEllipse(dotRect);
     painter.restore();
-    drawLine(painter, mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, rowHeight), sceneWidth, rightToLeft),
+    drawLine(painter,
+             mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, rowHeight), TourStage::stageWidth, rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, name, systemFont(13, QFont::Medium),
              color(PaletteColor::ink));
 }
@@ -42,7 +42,8 @@ void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double
 // "Connected" at the trailing end of a row.
 void drawConnected(QPainter& painter, qreal rowTop, bool rightToLeft) {
     drawLine(painter,
-             mirrored(QRectF(sceneWidth - side - 14 - 150, rowTop, 150, rowHeight), sceneWidth, rightToLeft),
+             mirrored(QRectF(TourStage::stageWidth - side - 14 - 150, rowTop, 150, rowHeight),
+                      TourStage::stageWidth, rightToLeft),
              trailing(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("Connected")), systemFont(12),
              color(PaletteColor::inkMuted));
 }
@@ -61,20 +62,20 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     if (frame.warning > 0) {
         painter.save();
         painter.setOpacity(frame.opacity * frame.warning);
-        const QRectF warning(side, top + listHeight + 10 + (1 - frame.warning) * 8, sceneWidth - 2 * side,
-                             warningHeight);
+        const QRectF warning(side, top + listHeight + 10 + (1 - frame.warning) * 8,
+                             TourStage::stageWidth - 2 * side, warningHeight);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(continuousRoundedRect(warning, 10), color(PaletteColor::warningWash));
-        const QRectF sign =
-            mirrored(QRectF(warning.left() + 12, warning.center().y() - 6, 12, 12), sceneWidth, rightToLeft);
+        const QRectF sign = mirrored(QRectF(warning.left() + 12, warning.center().y() - 6, 12, 12),
+                                     TourStage::stageWidth, rightToLeft);
         drawSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), sign.center(), 12,
                    color(PaletteColor::warning));
         const QString text = localized(QStringLiteral("%@ closes in %lld seconds"),
                                        {QStringLiteral("Firefox"), static_cast<qint64>(frame.secondsLeft)});
         const qreal textWidth = warning.width() - 12 - 12 - 10 - 12;
         drawLine(painter,
-                 mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight), sceneWidth,
-                          rightToLeft),
+                 mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight),
+                          TourStage::stageWidth, rightToLeft),
                  leading(rightToLeft) | Qt::AlignVCenter, text,
                  fitted(monospacedDigitFont(12, QFont::DemiBold), text, textWidth, 0.8),
                  color(PaletteColor::ink));
@@ -82,14 +83,14 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     }
 
     // The list of browsers.
-    const QRectF list(side, top, sceneWidth - 2 * side, listHeight);
+    const QRectF list(side, top, TourStage::stageWidth - 2 * side, listHeight);
     fillWithBorder(painter, list, 12, color(PaletteColor::contrast, 0.035),
                    color(PaletteColor::contrast, 0.07));
     drawBrowserRow(painter, top, QStringLiteral("Safari"), 1, 1, rightToLeft);
     drawConnected(painter, top, rightToLeft);
-    painter.fillRect(
-        mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), sceneWidth, rightToLeft),
-        color(PaletteColor::contrast, 0.06));
+    painter.fillRect(mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), TourStage::stageWidth,
+                              rightToLeft),
+                     color(PaletteColor::contrast, 0.06));
     const qreal chromeTop = top + rowHeight + 1;
     drawBrowserRow(painter, chromeTop, QStringLiteral("Chrome"), frame.chromeDot, frame.chromeDotScale,
                    rightToLeft);
@@ -105,9 +106,9 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     const QString title = localized(frame.asking ? QStringLiteral("Asking…") : QStringLiteral("Connect"));
     const QFont font = systemFont(12, QFont::DemiBold);
     const qreal buttonWidth = textWidth(font, title) + 28;
-    const QRectF button = mirrored(
-        QRectF(sceneWidth - side - 14 - buttonWidth, chromeTop + (rowHeight - 26) / 2, buttonWidth, 26),
-        sceneWidth, rightToLeft);
+    const QRectF button = mirrored(QRectF(TourStage::stageWidth - side - 14 - buttonWidth,
+                                          chromeTop + (rowHeight - 26) / 2, buttonWidth, 26),
+                                   TourStage::stageWidth, rightToLeft);
     painter.save();
     scaleAbout(painter, button.center(), frame.buttonScale);
     painter.setOpacity(frame.opacity * frame.buttonOpacity);

@@ -14,8 +14,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr qreal sceneWidth = TourStage::stageWidth;
-
 // A block of Home's list, `appearance` of the way risen into place.
 void drawBlockRow(QPainter& painter, qreal top, double appearance, double opacity, const QString& name,
                   const QString& icon, bool locked, bool rightToLeft) {
@@ -24,10 +22,11 @@ void drawBlockRow(QPainter& painter, qreal top, double appearance, double opacit
     }
     painter.save();
     painter.setOpacity(opacity * appearance);
-    const QRectF row(16, top + (1 - appearance) * 14, sceneWidth - 32, 44);
+    const QRectF row(16, top + (1 - appearance) * 14, TourStage::stageWidth - 32, 44);
     fillWithBorder(painter, row, 6, color(PaletteColor::surface), color(PaletteColor::accent));
-    BlockIcon::paint(painter,
-                     mirrored(QRectF(row.left() + 10, row.top() + 7, 30, 30), sceneWidth, rightToLeft), icon);
+    BlockIcon::paint(
+        painter, mirrored(QRectF(row.left() + 10, row.top() + 7, 30, 30), TourStage::stageWidth, rightToLeft),
+        icon);
     const QFont nameFont = systemFont(12, QFont::Bold);
     const QFont detailFont = systemFont(11);
     const qreal nameHeight = QFontMetricsF(nameFont).height();
@@ -35,16 +34,17 @@ void drawBlockRow(QPainter& painter, qreal top, double appearance, double opacit
     const qreal textTop = row.top() + (row.height() - nameHeight - 1 - detailHeight) / 2;
     const qreal textLeft = row.left() + 50;
     const qreal textWidth = row.right() - 10 - (locked ? 22 : 0) - textLeft;
-    drawLine(painter, mirrored(QRectF(textLeft, textTop, textWidth, nameHeight), sceneWidth, rightToLeft),
+    drawLine(painter,
+             mirrored(QRectF(textLeft, textTop, textWidth, nameHeight), TourStage::stageWidth, rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, name, nameFont, color(PaletteColor::ink));
     drawLine(painter,
-             mirrored(QRectF(textLeft, textTop + nameHeight + 1, textWidth, detailHeight), sceneWidth,
-                      rightToLeft),
+             mirrored(QRectF(textLeft, textTop + nameHeight + 1, textWidth, detailHeight),
+                      TourStage::stageWidth, rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("Blocked at all times")),
              detailFont, color(PaletteColor::inkMuted));
     if (locked) {
-        const QRectF lock =
-            mirrored(QRectF(row.right() - 10 - 12, row.center().y() - 6, 12, 12), sceneWidth, rightToLeft);
+        const QRectF lock = mirrored(QRectF(row.right() - 10 - 12, row.center().y() - 6, 12, 12),
+                                     TourStage::stageWidth, rightToLeft);
         drawSymbol(painter, QStringLiteral("lock"), lock.center(), 12, color(PaletteColor::accent));
     }
     painter.restore();
@@ -60,7 +60,7 @@ void TourHomeDemo::drawScene(QPainter& painter, double t) {
     const bool rightToLeft = isRightToLeft();
 
     // The status header: the shield, idle then active, swelling once.
-    const QRectF shield = mirrored(QRectF(16, 16, 56, 56), sceneWidth, rightToLeft);
+    const QRectF shield = mirrored(QRectF(16, 16, 56, 56), TourStage::stageWidth, rightToLeft);
     painter.save();
     scaleAbout(painter, shield.center(), frame.swell);
     painter.setOpacity(frame.opacity * (1 - frame.focus));
@@ -70,7 +70,7 @@ void TourHomeDemo::drawScene(QPainter& painter, double t) {
     painter.restore();
 
     const qreal textLeft = 16 + 56 + 16;
-    const qreal textWidth = sceneWidth - 16 - textLeft;
+    const qreal textWidth = TourStage::stageWidth - 16 - textLeft;
     const QFont caption = spaced(systemFont(10, QFont::Medium), 1);
     const QString idle = localized(QStringLiteral("IDLE"));
     const QString focus = localized(QStringLiteral("FOCUS ACTIVE"));
@@ -82,11 +82,12 @@ void TourHomeDemo::drawScene(QPainter& painter, double t) {
     const qreal top = 16 + (56 - captionHeight - 2 - stateHeight) / 2;
     painter.save();
     painter.setOpacity(frame.opacity);
-    drawLine(painter, mirrored(QRectF(textLeft, top, textWidth, captionHeight), sceneWidth, rightToLeft),
+    drawLine(painter,
+             mirrored(QRectF(textLeft, top, textWidth, captionHeight), TourStage::stageWidth, rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("CURRENT STATUS")), caption,
              color(PaletteColor::inkMuted));
-    const QRectF state =
-        mirrored(QRectF(textLeft, top + captionHeight + 2, textWidth, stateHeight), sceneWidth, rightToLeft);
+    const QRectF state = mirrored(QRectF(textLeft, top + captionHeight + 2, textWidth, stateHeight),
+                                  TourStage::stageWidth, rightToLeft);
     painter.setOpacity(frame.opacity * (1 - frame.focus));
     drawLine(painter, state, leading(rightToLeft) | Qt::AlignVCenter, idle, idleFont,
              color(PaletteColor::ink));

@@ -14,11 +14,7 @@
 
 namespace halvenmoor {
 
-namespace {
-
-constexpr qreal sceneWidth = TourStage::stageWidth;
-
-} // namespace
+namespace {} // namespace
 
 TourLockDemo::TourLockDemo(TourLockScene scene, QWidget* parent)
     : TourStage(TourLockScene::period, TourLockScene::still, parent), scene_(scene) {}
@@ -26,7 +22,9 @@ TourLockDemo::TourLockDemo(TourLockScene scene, QWidget* parent)
 void TourLockDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();
-    const auto place = [rightToLeft](const QRectF& rect) { return mirrored(rect, sceneWidth, rightToLeft); };
+    const auto place = [rightToLeft](const QRectF& rect) {
+        return mirrored(rect, TourStage::stageWidth, rightToLeft);
+    };
 
     const QFont nameFont = systemFont(14, QFont::Bold);
     const QFont sitesFont = systemFont(11);

@@ -15,7 +15,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr qreal sceneWidth = TourStage::stageWidth;
 constexpr qreal labelWidth = 38;
 constexpr qreal spacing = 4;
 constexpr qreal headerHeight = 16;
@@ -49,12 +48,14 @@ void TourScheduleDemo::relabel() {
 void TourScheduleDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t, firstWeekday_);
     const bool rightToLeft = isRightToLeft();
-    const auto place = [rightToLeft](const QRectF& rect) { return mirrored(rect, sceneWidth, rightToLeft); };
+    const auto place = [rightToLeft](const QRectF& rect) {
+        return mirrored(rect, TourStage::stageWidth, rightToLeft);
+    };
     painter.setOpacity(frame.opacity);
 
     const qreal left = 16;
     const qreal columnsLeft = left + labelWidth + spacing;
-    const qreal columnWidth = (sceneWidth - 16 - columnsLeft - 6 * spacing) / 7;
+    const qreal columnWidth = (TourStage::stageWidth - 16 - columnsLeft - 6 * spacing) / 7;
     const auto columnRect = [&](std::size_t column, qreal top, qreal height) {
         return place(QRectF(columnsLeft + static_cast<qreal>(column) * (columnWidth + spacing), top,
                             columnWidth, height));
@@ -102,7 +103,7 @@ void TourScheduleDemo::drawScene(QPainter& painter, double t) {
         const QString text = localized(QStringLiteral("Session started"));
         const QFont font = systemFont(12, QFont::DemiBold);
         const qreal pillWidth = 12 + 11 + 6 + textWidth(font, text) + 12;
-        const QRectF pill((sceneWidth - pillWidth) / 2, 8, pillWidth, 28);
+        const QRectF pill((TourStage::stageWidth - pillWidth) / 2, 8, pillWidth, 28);
         painter.save();
         scaleAbout(painter, pill.center(), frame.pillScale);
         painter.setOpacity(frame.opacity * frame.pillOpacity);

@@ -16,7 +16,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr qreal sceneWidth = TourStage::stageWidth;
 constexpr qreal ring = 124;
 constexpr qreal descriptionWidth = 190;
 constexpr qreal descriptionHeight = 44;
@@ -29,7 +28,9 @@ TourSessionDemo::TourSessionDemo(TourSessionScene scene, QWidget* parent)
 void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();
-    const auto place = [rightToLeft](const QRectF& rect) { return mirrored(rect, sceneWidth, rightToLeft); };
+    const auto place = [rightToLeft](const QRectF& rect) {
+        return mirrored(rect, TourStage::stageWidth, rightToLeft);
+    };
     const Tier tier = frame.firm ? Tier::firm : Tier::gentle;
     painter.setOpacity(frame.opacity);
 
@@ -39,7 +40,7 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const QSizeF firmSize = pillSize(firm);
     const qreal pillsWidth = gentleSize.width() + 8 + firmSize.width();
     const qreal columnWidth = std::max(descriptionWidth, pillsWidth);
-    const qreal left = (sceneWidth - (ring + 26 + columnWidth)) / 2;
+    const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
 
     // The ring, left to right in every language: the arc grows clockwise
     // from the top.

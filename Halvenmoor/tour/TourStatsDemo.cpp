@@ -18,10 +18,9 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr qreal sceneWidth = TourStage::stageWidth;
 constexpr qreal cardWidth = 200;
 constexpr qreal figuresWidth = 140;
-constexpr qreal left = (sceneWidth - cardWidth - 18 - figuresWidth) / 2;
+constexpr qreal left = (TourStage::stageWidth - cardWidth - 18 - figuresWidth) / 2;
 
 } // namespace
 
@@ -31,7 +30,9 @@ TourStatsDemo::TourStatsDemo(QWidget* parent)
 void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourStatsScene::at(t);
     const bool rightToLeft = isRightToLeft();
-    const auto place = [rightToLeft](const QRectF& rect) { return mirrored(rect, sceneWidth, rightToLeft); };
+    const auto place = [rightToLeft](const QRectF& rect) {
+        return mirrored(rect, TourStage::stageWidth, rightToLeft);
+    };
     painter.setOpacity(frame.opacity);
     painter.setRenderHint(QPainter::Antialiasing);
 
