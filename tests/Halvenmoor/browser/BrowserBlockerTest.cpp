@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Chromium.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWorkspace.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 using testing::FakeClock;
 
-const std::string chromium = "org.chromium.Chromium";
-const std::string chrome = "com.google.Chrome";
-const std::string firefox = "org.mozilla.firefox";
+using testing::chromiumID;
+const std::string chromeID = "com.google.Chrome";
+const std::string firefoxID = "org.mozilla.firefox";
 
 Block websiteBlock(std::string name, std::vector<WebsiteRule> websites) {
     Block block;
@@ -122,21 +123,21 @@ class BrowserBlockerTest : public ::testing::Test {
 };
 
 TEST_F(BrowserBlockerTest, ScanFindsBrowsersAndWhetherTheyAreConnected) {
-    settings.setValue(QString::fromStdString("browserConnected." + chrome), true);
-    connectRunning(chromium, {});
-    browsers->setBrowser(firefox, {true, false, {}});
+    settings.setValue(QString::fromStdString("browserConnected." + chromeID), true);
+    connectRunning(chromiumID, {});
+    browsers->setBrowser(firefoxID, {true, false, {}});
     browsers->setBrowser("com.brave.Browser", {true, false, {}});
     workspace->run("com.brave.Browser", 200, 1);
-    scanWith({{"com.brave.Browser", "Brave"}, {chrome, "Chrome"}, {chromium, "Chromium"}});
+    scanWith({{"com.brave.Browser", "Brave"}, {chromeID, "Chrome"}, {chromiumID, "Chromium"}});
 
     EXPECT_TRUE(blocker->checked());
-    EXPECT_EQ(blocker->running(), (std::set<std::string>{chromium, "com.brave.Browser"}));
+    EXPECT_EQ(blocker->running(), (std::set<std::string>{chromiumID, "com.brave.Browser"}));
     // Chrome is not running: it keeps what the defaults remembered.
     EXPECT_EQ(blocker->access(), (std::map<std::string, BrowserBlocker::Access>{
-                                     {chrome, BrowserBlocker::Access::connected},
-                                     {chromium, BrowserBlocker::Access::connected},
+                                     {chromeID, BrowserBlocker::Access::connected},
+                                     {chromiumID, BrowserBlocker::Access::connected},
                                      {"com.brave.Browser", BrowserBlocker::Access::denied}}));
-    EXPECT_TRUE(settings.value(QString::fromStdString("browserConnected." + chromium)).toBool());
+    EXPECT_TRUE(settings.value(QString::fromStdString("browserConnected." + chromiumID)).toBool());
     EXPECT_TRUE(settings.value("browserEverConnected").toBool());
 
     // A second scan within 30 seconds keeps the lists, even with a new browser.
@@ -150,8 +151,8 @@ TEST_F(BrowserBlockerTest, ScanFindsBrowsersAndWhetherTheyAreConnected) {
 }
 
 TEST_F(BrowserBlockerTest, AScanThatConfirmsWhatIsKnownChangesNothing) {
-    connectRunning(chromium, {});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {});
+    scanWith({{chromiumID, "Chromium"}});
     settings.sync();
     const auto file = std::filesystem::path(settings.fileName().toStdString());
     const auto inode = [&] {
@@ -168,13 +169,13 @@ TEST_F(BrowserBlockerTest, AScanThatConfirmsWhatIsKnownChangesNothing) {
     settings.sync();
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(inode(), written);
-    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::connected);
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::connected);
 }
 
 TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteOnce) {
-    connectRunning(chromium, {{11, false, "normal", {"https://ok.test/"}},
-                              {22, false, "normal", {"a", "https://bad.test/x", "https://bad.test/y"}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{11, false, "normal", {"https://ok.test/"}},
+                                {22, false, "normal", {"a", "https://bad.test/x", "https://bad.test/y"}}});
+    scanWith({{chromiumID, "Chromium"}});
     blocker->opensLeft = [](const std::string& name) {
         return name == "Focus" ? std::optional<int>(2) : std::nullopt;
     };
@@ -187,28 +188,28 @@ TEST_F(BrowserBlockerTest, RedirectsBlockedTabsToTheBlockPageAndReportsEachSiteO
     block({websiteBlock("Focus", {{"bad.test", false}})});
     run(&BrowserBlocker::enforce);
     const std::string page = "http://127.0.0.1:47821/?site=bad.test&block=Focus&opens=2";
-    EXPECT_EQ(tabs(chromium, 22), (std::vector<std::string>{"a", page, page}));
-    EXPECT_EQ(tabs(chromium, 11), std::vector<std::string>{"https://ok.test/"});
-    EXPECT_EQ(reports, std::vector<std::string>{"bad.test in " + chromium});
+    EXPECT_EQ(tabs(chromiumID, 22), (std::vector<std::string>{"a", page, page}));
+    EXPECT_EQ(tabs(chromiumID, 11), std::vector<std::string>{"https://ok.test/"});
+    EXPECT_EQ(reports, std::vector<std::string>{"bad.test in " + chromiumID});
     EXPECT_EQ(browsers->calls(), (std::vector<std::string>{
-                                     "setRedirects " + chromium + " 1",
-                                     "windows " + chromium,
-                                     "windows " + chromium,
-                                     "setTabURL " + chromium + " 22 1 " + page,
-                                     "windows " + chromium,
-                                     "setTabURL " + chromium + " 22 2 " + page,
+                                     "setRedirects " + chromiumID + " 1",
+                                     "windows " + chromiumID,
+                                     "windows " + chromiumID,
+                                     "setTabURL " + chromiumID + " 22 1 " + page,
+                                     "windows " + chromiumID,
+                                     "setTabURL " + chromiumID + " 22 2 " + page,
                                  }));
 
     // Without the block page server, blocked tabs go to a blank page.
     port.reset();
-    browsers->setBrowser(chromium, {true, true, {{5, false, "normal", {"https://bad.test/"}}}});
+    browsers->setBrowser(chromiumID, {true, true, {{5, false, "normal", {"https://bad.test/"}}}});
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(tabs(chromium, 5), std::vector<std::string>{"about:blank"});
+    EXPECT_EQ(tabs(chromiumID, 5), std::vector<std::string>{"about:blank"});
 }
 
 TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnce) {
-    connectRunning(chromium, {{1, false, "normal", {"https://ok.test/"}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
     blocker->opensLeft = [](const std::string&) { return std::optional<int>(2); };
     browsers->clearCalls();
 
@@ -217,13 +218,13 @@ TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnc
                                               {"localhost", "127.0.0.1", "halvenmoor.app", "open.bad.test"},
                                               "http://127.0.0.1:47821/?site=",
                                               "&block=Focus&opens=2"}};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromium) == focus; }, waitLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromiumID) == focus; }, waitLimit));
 
     // Given again only when they change or their lease needs renewing.
     run(&BrowserBlocker::enforce);
     clock->advance(6);
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(std::ranges::count(browsers->calls(), "setRedirects " + chromium + " 1"), 2);
+    EXPECT_EQ(std::ranges::count(browsers->calls(), "setRedirects " + chromiumID + " 1"), 2);
 
     // A policy change reaches the browser before anything the next pass
     // sends, so a tab sent back to a site just opened meets no old redirect.
@@ -231,23 +232,23 @@ TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnc
     block({websiteBlock("Later", {{"other.test", false}})});
     blocker->enforce();
     ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->calls().size() >= 2; }, waitLimit));
-    EXPECT_EQ(browsers->calls().front(), "setRedirects " + chromium + " 1");
-    EXPECT_EQ(browsers->redirects(chromium).at(0).hosts, std::vector<std::string>{"other.test"});
+    EXPECT_EQ(browsers->calls().front(), "setRedirects " + chromiumID + " 1");
+    EXPECT_EQ(browsers->redirects(chromiumID).at(0).hosts, std::vector<std::string>{"other.test"});
 
     // With the block page down, the browser sends nothing anywhere itself.
     port.reset();
     block({websiteBlock("Focus", {{"bad.test", false}})});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromium).empty(); }, waitLimit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromiumID).empty(); }, waitLimit));
 
     // A navigation the browser names is reported at once when blocked (the
     // browser may have sent it to the block page before any look saw it),
     // once however often it is named.
     port = 47821;
     for (int i = 0; i < 3; ++i)
-        blocker->navigationStarted(chromium, "https://www.bad.test/feed");
-    blocker->navigationStarted(chromium, "https://ok.test/");
-    blocker->navigationStarted(chromium, "");
-    EXPECT_EQ(reports, std::vector<std::string>{"www.bad.test in " + chromium});
+        blocker->navigationStarted(chromiumID, "https://www.bad.test/feed");
+    blocker->navigationStarted(chromiumID, "https://ok.test/");
+    blocker->navigationStarted(chromiumID, "");
+    EXPECT_EQ(reports, std::vector<std::string>{"www.bad.test in " + chromiumID});
 }
 
 TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsBlocked) {
@@ -255,31 +256,31 @@ TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsB
                                               {2, false, "normal", {"b"}},
                                               {3, true, "incognito", {"c"}},
                                               {4, true, "incognito", {"d"}}};
-    connectRunning(chrome, windows);
-    scanWith({{chrome, "Chrome"}});
+    connectRunning(chromeID, windows);
+    scanWith({{chromeID, "Chrome"}});
     Block adult = websiteBlock("Clean", {});
     adult.presets = {PresetID::adult};
     block({adult});
 
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(browsers->browser(chrome)->windows.size(), 4u);
+    EXPECT_EQ(browsers->browser(chromeID)->windows.size(), 4u);
 
     settings.setValue("closesPrivateWindows", true);
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(browsers->browser(chrome)->windows.size(), 1u);
-    EXPECT_EQ(reports, std::vector<std::string>{"Private window in " + chrome});
+    EXPECT_EQ(browsers->browser(chromeID)->windows.size(), 1u);
+    EXPECT_EQ(reports, std::vector<std::string>{"Private window in " + chromeID});
 }
 
 TEST_F(BrowserBlockerTest, ABrowserThatTimedOutRestsTwoSecondsWhateverTheWallClockDoes) {
-    connectRunning(chromium, {{1, false, "normal", {"https://bad.test/"}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{1, false, "normal", {"https://bad.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
-    awaitRedirects(chromium);
+    awaitRedirects(chromiumID);
 
-    browsers->failNextCall(chromium, BrowserFailure::timedOut);
+    browsers->failNextCall(chromiumID, BrowserFailure::timedOut);
     run(&BrowserBlocker::enforce);
-    EXPECT_TRUE(blocker->isResting(chromium));
-    EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{"https://bad.test/"});
+    EXPECT_TRUE(blocker->isResting(chromiumID));
+    EXPECT_EQ(tabs(chromiumID, 1), std::vector<std::string>{"https://bad.test/"});
 
     clock->advance(1);
     browsers->clearCalls();
@@ -289,53 +290,53 @@ TEST_F(BrowserBlockerTest, ABrowserThatTimedOutRestsTwoSecondsWhateverTheWallClo
     // The wall clock is set back an hour; two seconds have still passed.
     clock->set(clock->now() - 3600);
     clock->advance(1.1);
-    EXPECT_FALSE(blocker->isResting(chromium));
+    EXPECT_FALSE(blocker->isResting(chromiumID));
     run(&BrowserBlocker::enforce);
-    EXPECT_NE(tabs(chromium, 1).front().find("127.0.0.1"), std::string::npos);
+    EXPECT_NE(tabs(chromiumID, 1).front().find("127.0.0.1"), std::string::npos);
 }
 
 TEST_F(BrowserBlockerTest, ABrowserThatRefusesIsRecordedAsDenied) {
-    connectRunning(chromium, {{1, false, "normal", {"https://bad.test/"}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{1, false, "normal", {"https://bad.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
-    browsers->setBrowser(chromium, {true, false, {}});
+    browsers->setBrowser(chromiumID, {true, false, {}});
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::denied);
-    EXPECT_FALSE(settings.value(QString::fromStdString("browserConnected." + chromium)).toBool());
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
+    EXPECT_FALSE(settings.value(QString::fromStdString("browserConnected." + chromiumID)).toBool());
 }
 
 TEST_F(BrowserBlockerTest, RewritesSearchesUntilThePageKeepsFightingBack) {
     const std::string search = "https://www.google.com/search?q=cats";
     const std::string safe = "https://www.google.com/search?q=cats&safe=active";
-    connectRunning(chromium, {{1, false, "normal", {search}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{1, false, "normal", {search}}});
+    scanWith({{chromiumID, "Chromium"}});
     Block safeBlock = websiteBlock("Safe", {});
     safeBlock.safeSearch = true;
     block({safeBlock});
 
     auto pageAnswersWithTheUnsafeSearch = [&] {
-        browsers->setBrowser(chromium, {true, true, {{1, false, "normal", {search}}}});
+        browsers->setBrowser(chromiumID, {true, true, {{1, false, "normal", {search}}}});
     };
     for (int rewrite = 0; rewrite < 4; ++rewrite) {
         run(&BrowserBlocker::enforce);
-        EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{safe}) << rewrite;
+        EXPECT_EQ(tabs(chromiumID, 1), std::vector<std::string>{safe}) << rewrite;
         pageAnswersWithTheUnsafeSearch();
         clock->advance(1);
         run(&BrowserBlocker::enforce); // too soon: skipped
-        EXPECT_EQ(tabs(chromium, 1), std::vector<std::string>{search});
+        EXPECT_EQ(tabs(chromiumID, 1), std::vector<std::string>{search});
         clock->advance(2.5);
     }
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(tabs(chromium, 1).front(), "http://127.0.0.1:47821/?site=www.google.com&block=SafeSearch");
+    EXPECT_EQ(tabs(chromiumID, 1).front(), "http://127.0.0.1:47821/?site=www.google.com&block=SafeSearch");
     EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreLocked) {
     settings.setValue("browserEverConnected", true);
-    connectRunning(chromium, {});
-    browsers->setBrowser(firefox, {true, false, {}, {copy(firefox, 300, false)}});
-    browsers->setBrowser(chrome, {true, false, {}, {copy(chrome, 400, false)}});
-    scanWith({{chrome, "Chrome"}, {chromium, "Chromium"}}, {{firefox, "Firefox"}});
+    connectRunning(chromiumID, {});
+    browsers->setBrowser(firefoxID, {true, false, {}, {copy(firefoxID, 300, false)}});
+    browsers->setBrowser(chromeID, {true, false, {}, {copy(chromeID, 400, false)}});
+    scanWith({{chromeID, "Chrome"}, {chromiumID, "Chromium"}}, {{firefoxID, "Firefox"}});
 
     blocker->closeUnconnected();
     EXPECT_TRUE(blocker->closing().empty()) << "nothing is locked";
@@ -343,19 +344,20 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
     blocker->locked = true;
     blocker->closeUnconnected();
     using Closing = BrowserBlocker::Closing;
-    const std::vector<Closing> expected{{{chrome, "Chrome"}, 60, true}, {{firefox, "Firefox"}, 60, false}};
+    const std::vector<Closing> expected{{{chromeID, "Chrome"}, 60, true},
+                                        {{firefoxID, "Firefox"}, 60, false}};
     EXPECT_EQ(blocker->closing(), expected);
     EXPECT_EQ(announced, expected);
 
     clock->advance(30);
     // Chrome is being connected: its countdown stands still.
-    blocker->connectBrowser({chrome, "Chrome"});
-    EXPECT_EQ(blocker->connecting(), chrome);
+    blocker->connectBrowser({chromeID, "Chrome"});
+    EXPECT_EQ(blocker->connecting(), chromeID);
     blocker->closeUnconnected();
     clock->advance(30);
     blocker->closeUnconnected();
     EXPECT_EQ(blocker->closing().at(0).seconds, 30);
-    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + firefox + " 300"});
+    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + firefoxID + " 300"});
     EXPECT_EQ(announced.size(), 2u);
 
     clock->advance(8);
@@ -363,19 +365,19 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
     EXPECT_EQ(workspace->quits().size(), 1u);
     clock->advance(0.5);
     blocker->closeUnconnected();
-    EXPECT_EQ(workspace->quits().back(), "force " + firefox + " 300");
+    EXPECT_EQ(workspace->quits().back(), "force " + firefoxID + " 300");
 }
 
 TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     // The user's Chromium is connected; a second one, started with a
     // profile of its own, has no extension.
-    browsers->setBrowser(chromium, {true,
-                                    true,
-                                    {{1, false, "normal", {"https://bad.test/"}}},
-                                    {copy(chromium, 10, true), copy(chromium, 20, false)}});
-    scanWith({{chromium, "Chromium"}});
+    browsers->setBrowser(chromiumID, {true,
+                                      true,
+                                      {{1, false, "normal", {"https://bad.test/"}}},
+                                      {copy(chromiumID, 10, true), copy(chromiumID, 20, false)}});
+    scanWith({{chromiumID, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
-    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::denied);
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
     EXPECT_TRUE(blocker->anyConnected());
     EXPECT_TRUE(settings.value("browserEverConnected").toBool());
     EXPECT_EQ(blocker->warning(),
@@ -383,7 +385,7 @@ TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
 
     // The connected copy is enforced all the same.
     run(&BrowserBlocker::enforce);
-    EXPECT_EQ(tabs(chromium, 1),
+    EXPECT_EQ(tabs(chromiumID, 1),
               std::vector<std::string>{"http://127.0.0.1:47821/?site=bad.test&block=Focus"});
 
     // While websites are locked, only the copy without the extension goes.
@@ -393,13 +395,14 @@ TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     EXPECT_TRUE(blocker->closing()[0].canConnect);
     clock->advance(60);
     blocker->closeUnconnected();
-    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + chromium + " 20"});
+    EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + chromiumID + " 20"});
 
     // Both copies connected: the browser is.
-    browsers->setBrowser(chromium, {true, true, {}, {copy(chromium, 10, true), copy(chromium, 20, true)}});
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 20, true)}});
     clock->advance(40);
     run(&BrowserBlocker::scan);
-    EXPECT_EQ(blocker->access().at(chromium), BrowserBlocker::Access::connected);
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::connected);
     EXPECT_EQ(blocker->warning(), std::nullopt);
 }
 
@@ -411,15 +414,15 @@ TEST_F(BrowserBlockerTest, ABrowserThatCantBeReadWhileLockedSaysWhy) {
         BrowserBlocker::Access access;
         std::vector<BrowserBlocker::Limited> limits;
     };
-    auto hidden = copy(chrome, 10, true);
+    auto hidden = copy(chromeID, 10, true);
     hidden.privateWindows = false;
-    auto flatpak = copy(chrome, 10, false);
+    auto flatpak = copy(chromeID, 10, false);
     flatpak.sandbox = BrowserSandbox::flatpak;
-    auto snap = copy(chrome, 10, false);
+    auto snap = copy(chromeID, 10, false);
     snap.sandbox = BrowserSandbox::snap;
     using Access = BrowserBlocker::Access;
     using Limit = BrowserBlocker::Limit;
-    const Browser named{chrome, "Chrome"};
+    const Browser named{chromeID, "Chrome"};
     const std::vector<Case> cases{
         {"private windows hidden, nothing locked", hidden, false, Access::connected, {}},
         {"private windows hidden while locked",
@@ -432,73 +435,74 @@ TEST_F(BrowserBlockerTest, ABrowserThatCantBeReadWhileLockedSaysWhy) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        browsers->setBrowser(chrome, {true, test.copy.bridged, {}, {test.copy}});
+        browsers->setBrowser(chromeID, {true, test.copy.bridged, {}, {test.copy}});
         blocker->locked = test.locked;
         clock->advance(40);
         scanWith({named});
-        EXPECT_EQ(blocker->access().at(chrome), test.access);
+        EXPECT_EQ(blocker->access().at(chromeID), test.access);
         EXPECT_EQ(blocker->limits(), test.limits);
     }
 }
 
 TEST_F(BrowserBlockerTest, ABrowserThatSaysSomethingChangedIsEnforcedAtOnce) {
-    connectRunning(chromium, {{1, false, "normal", {"https://ok.test/"}}});
-    scanWith({{chromium, "Chromium"}});
+    connectRunning(chromiumID, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
     block({websiteBlock("Focus", {{"bad.test", false}})});
-    awaitRedirects(chromium);
+    awaitRedirects(chromiumID);
     browsers->clearCalls();
 
     // Five words in a row while the first pass runs: one more pass, not five.
     for (int i = 0; i < 5; ++i)
-        blocker->enforceSoon(chromium);
+        blocker->enforceSoon(chromiumID);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return browsers->calls() == std::vector<std::string>(2, "windows " + chromium); }, waitLimit));
+        [&] { return browsers->calls() == std::vector<std::string>(2, "windows " + chromiumID); },
+        waitLimit));
     QTest::qWait(100);
     EXPECT_EQ(browsers->calls().size(), 2u);
 
     // Started, the blocker hears the browser itself; its loop is far off.
     blocker->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return blocker->checked(); }, waitLimit));
-    browsers->setBrowser(chromium, {true, true, {{1, false, "normal", {"https://bad.test/now"}}}});
-    browsers->announce(chromium);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs(chromium, 1).front().starts_with("http://127.0.0.1"); },
+    browsers->setBrowser(chromiumID, {true, true, {{1, false, "normal", {"https://bad.test/now"}}}});
+    browsers->announce(chromiumID);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs(chromiumID, 1).front().starts_with("http://127.0.0.1"); },
                                 waitLimit));
 }
 
 TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
-    browsers->setBrowser(chrome, {true, false, {}});
-    workspace->run(chrome, 400, 1);
-    scanWith({{chrome, "Chrome"}});
-    blocker->connectBrowser({chrome, "Chrome"});
+    browsers->setBrowser(chromeID, {true, false, {}});
+    workspace->run(chromeID, 400, 1);
+    scanWith({{chromeID, "Chrome"}});
+    blocker->connectBrowser({chromeID, "Chrome"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
-    EXPECT_EQ(connectActions, std::vector<std::string>{chrome});
-    EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::denied);
-    EXPECT_FALSE(blocker->notes().at(chrome).isEmpty());
+    EXPECT_EQ(connectActions, std::vector<std::string>{chromeID});
+    EXPECT_EQ(blocker->access().at(chromeID), BrowserBlocker::Access::denied);
+    EXPECT_FALSE(blocker->notes().at(chromeID).isEmpty());
 
-    browsers->setBrowser(chrome, {true, true, {}});
-    blocker->connectBrowser({chrome, "Chrome"});
+    browsers->setBrowser(chromeID, {true, true, {}});
+    blocker->connectBrowser({chromeID, "Chrome"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
-    EXPECT_EQ(blocker->access().at(chrome), BrowserBlocker::Access::connected);
-    EXPECT_FALSE(blocker->notes().contains(chrome));
+    EXPECT_EQ(blocker->access().at(chromeID), BrowserBlocker::Access::connected);
+    EXPECT_FALSE(blocker->notes().contains(chromeID));
 
     // A browser that doesn't run: the user is told to start it.
-    browsers->removeBrowser(chrome);
-    blocker->connectBrowser({chrome, "Chrome"});
+    browsers->removeBrowser(chromeID);
+    blocker->connectBrowser({chromeID, "Chrome"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
-    EXPECT_EQ(blocker->notes().at(chrome), QStringLiteral("Start Chrome, then connect it again."));
+    EXPECT_EQ(blocker->notes().at(chromeID), QStringLiteral("Start Chrome, then connect it again."));
 }
 
 TEST_F(BrowserBlockerTest, WarnsWhyWebsitesArentBlocked) {
     EXPECT_FALSE(blocker->warning());
-    browsers->setBrowser(chrome, {true, false, {}});
-    workspace->run(chrome, 400, 1);
-    scanWith({{chrome, "Chrome"}, {chromium, "Chromium"}, {"com.brave.Browser", "Brave"}});
+    browsers->setBrowser(chromeID, {true, false, {}});
+    workspace->run(chromeID, 400, 1);
+    scanWith({{chromeID, "Chrome"}, {chromiumID, "Chromium"}, {"com.brave.Browser", "Brave"}});
     EXPECT_FALSE(blocker->warning()) << "nothing to block";
 
     block({websiteBlock("Focus", {{"bad.test", false}})});
     EXPECT_EQ(blocker->warning(), QStringLiteral("No browser is connected, so websites aren't blocked."));
 
-    connectRunning(chromium, {});
+    connectRunning(chromiumID, {});
     browsers->setBrowser("com.brave.Browser", {true, false, {}});
     workspace->run("com.brave.Browser", 500, 1);
     clock->advance(40);

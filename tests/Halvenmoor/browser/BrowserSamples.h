@@ -5,11 +5,11 @@
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/text/Localized.h"
+#include "tests/support/Chromium.h"
 
 namespace halvenmoor::testing {
 
 inline const Browser chrome{"com.google.Chrome", "Google Chrome"};
-inline const Browser chromium{"org.chromium.Chromium", "Chromium"};
 inline const Browser brave{"com.brave.Browser", "Brave"};
 inline const Browser vivaldi{"com.vivaldi.Vivaldi", "Vivaldi"};
 inline const Browser firefox{"org.mozilla.firefox", "Firefox"};

@@ -14,6 +14,7 @@
 #include "Halvenmoor/shell/SectionPage.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "tests/Halvenmoor/browser/BrowserSamples.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -21,10 +22,10 @@ namespace {
 
 using Access = BrowserBlocker::Access;
 
-const Browser chrome{"com.google.Chrome", "Google Chrome"};
-const Browser chromium{"org.chromium.Chromium", "Chromium"};
-const Browser brave{"com.brave.Browser", "Brave"};
-const Browser firefox{"org.mozilla.firefox", "Firefox"};
+using testing::brave;
+using testing::chrome;
+using testing::chromium;
+using testing::firefox;
 const Browser tor{"org.torproject.torbrowser", "Tor Browser"};
 
 const QString noneFound = QStringLiteral("No supported browser found. Use Safari or Chrome.");

@@ -18,6 +18,7 @@
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "HalvenmoorCore/support/MessageFrameReader.h"
 #include "tests/platform/browser/FakeProc.h"
+#include "tests/support/Chromium.h"
 #include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor {
@@ -26,11 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeProc;
 
-const std::string chromium = "org.chromium.Chromium";
+using testing::chromiumID;
 const std::string lib = "/usr/lib/chromium/chromium";
 // The two running Chromiums of the fake process tree, by main process.
-const BridgePeer first{chromium, {100, 100}};
-const BridgePeer second{chromium, {200, 100}};
+const BridgePeer first{chromiumID, {100, 100}};
+const BridgePeer second{chromiumID, {200, 100}};
 
 // Connects like a bridge; each request it reads goes to the handler, and
 // what the handler answers (if anything) goes back as raw bytes.
@@ -208,11 +209,11 @@ TEST_F(BridgeBrowserModelTest, ReadsAndChangesABrowserThroughItsBridge) {
     });
     ASSERT_TRUE(bridge.connected());
     ASSERT_TRUE(waitForBridges(1));
-    EXPECT_TRUE(model_->isConnected(chromium));
-    EXPECT_EQ(server_->connected(), std::set<std::string>{chromium});
+    EXPECT_TRUE(model_->isConnected(chromiumID));
+    EXPECT_EQ(server_->connected(), std::set<std::string>{chromiumID});
 
     // A window whose tabs came in two messages is one window.
-    const auto windows = model_->windows(chromium);
+    const auto windows = model_->windows(chromiumID);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].tabURLs, (std::vector<std::string>{"https://a.example/", "about:blank"}));
     EXPECT_FALSE(windows[0].incognito);
@@ -221,10 +222,10 @@ TEST_F(BridgeBrowserModelTest, ReadsAndChangesABrowserThroughItsBridge) {
 
     // Addresses travel as JSON fields exactly as given, quotes and all.
     const std::string blockPage = R"(http://127.0.0.1:47821/?site=a.example&block="x"\)";
-    EXPECT_TRUE(model_->setTabURL(chromium, windows[0].id, 0, "https://a.example/", blockPage));
-    EXPECT_FALSE(model_->setTabURL(chromium, windows[0].id, 1, "https://moved.example/", blockPage));
-    model_->closeWindow(chromium, windows[1].id);
-    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromium, windows[1].id + (std::int64_t{5} << 32)); }),
+    EXPECT_TRUE(model_->setTabURL(chromiumID, windows[0].id, 0, "https://a.example/", blockPage));
+    EXPECT_FALSE(model_->setTabURL(chromiumID, windows[0].id, 1, "https://moved.example/", blockPage));
+    model_->closeWindow(chromiumID, windows[1].id);
+    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromiumID, windows[1].id + (std::int64_t{5} << 32)); }),
               BrowserFailure::noSuchObject);
 
     const auto requests = bridge.requests();
@@ -243,10 +244,10 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
     // Nothing connected: both Chromiums run, neither can be read.
     auto instances = model_->instances();
     ASSERT_EQ(instances.size(), 2u);
-    EXPECT_TRUE(model_->isRunning(chromium));
-    EXPECT_FALSE(model_->isConnected(chromium));
+    EXPECT_TRUE(model_->isRunning(chromiumID));
+    EXPECT_FALSE(model_->isConnected(chromiumID));
     EXPECT_FALSE(instances[0].bridged || instances[1].bridged);
-    EXPECT_EQ(failureOf([&] { model_->windows(chromium); }), BrowserFailure::notConnected);
+    EXPECT_EQ(failureOf([&] { model_->windows(chromiumID); }), BrowserFailure::notConnected);
 
     auto answering = [](const std::string& tab) {
         return [tab](const Json& request) -> std::optional<std::string> {
@@ -270,12 +271,12 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
 
     // Both browsers' windows, with ids that don't clash though each browser
     // calls its window 1; a change goes to the browser the window is in.
-    const auto windows = model_->windows(chromium);
+    const auto windows = model_->windows(chromiumID);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].tabURLs, std::vector<std::string>{"https://one.example/"});
     EXPECT_EQ(windows[1].tabURLs, std::vector<std::string>{"https://two.example/"});
     EXPECT_NE(windows[0].id, windows[1].id);
-    EXPECT_TRUE(model_->setTabURL(chromium, windows[1].id, 0, "https://two.example/", "about:blank"));
+    EXPECT_TRUE(model_->setTabURL(chromiumID, windows[1].id, 0, "https://two.example/", "about:blank"));
     EXPECT_EQ(one.requests().size(), 1u);
     EXPECT_EQ(two.requests().back()["call"], "setTabURL");
     EXPECT_EQ(two.requests().back()["window"], 1);
@@ -283,7 +284,7 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
     // One bridge gone: the other browser is still read.
     one.hangUp();
     ASSERT_TRUE(waitForBridges(1));
-    EXPECT_EQ(model_->windows(chromium).size(), 1u);
+    EXPECT_EQ(model_->windows(chromiumID).size(), 1u);
 }
 
 TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
@@ -303,8 +304,8 @@ TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
         return told.size() == 3;
     }));
     std::lock_guard guard(toldLock);
-    EXPECT_EQ(told,
-              (std::vector<std::string>{chromium + " https://a.example/", chromium + " ", chromium + " "}));
+    EXPECT_EQ(told, (std::vector<std::string>{chromiumID + " https://a.example/", chromiumID + " ",
+                                              chromiumID + " "}));
 }
 
 TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
@@ -320,7 +321,7 @@ TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
                                                   {"news.example.org"},
                                                   "http://127.0.0.1:47821/?site=",
                                                   "&block=Focus"}};
-    model_->setRedirects(chromium, redirects, std::chrono::seconds(20));
+    model_->setRedirects(chromiumID, redirects, std::chrono::seconds(20));
     for (const FakeBridge* bridge : {&one, &two}) {
         ASSERT_EQ(bridge->requests().size(), 1u);
         const Json request = bridge->requests()[0];
@@ -335,7 +336,7 @@ TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
         return FakeBridge::reply(request, Json{{"error", "failed"}, {"message", "Unknown call."}});
     });
     ASSERT_TRUE(waitForBridges(3));
-    EXPECT_EQ(failureOf([&] { model_->setRedirects(chromium, {}, std::chrono::seconds(20)); }),
+    EXPECT_EQ(failureOf([&] { model_->setRedirects(chromiumID, {}, std::chrono::seconds(20)); }),
               BrowserFailure::failed);
 }
 
@@ -432,7 +433,7 @@ TEST_F(BridgeBrowserModelTest, FailuresOfTheBrowserMapToTheModelsErrors) {
         SCOPED_TRACE(test.name);
         FakeBridge bridge(path(), test.answer);
         ASSERT_TRUE(waitForBridges(1));
-        EXPECT_EQ(failureOf([&] { model_->windows(chromium); }), test.failure);
+        EXPECT_EQ(failureOf([&] { model_->windows(chromiumID); }), test.failure);
         bridge.hangUp();
         ASSERT_TRUE(waitForBridges(0));
     }
@@ -447,7 +448,7 @@ TEST_F(BridgeBrowserModelTest, ABridgeThatGoesAwayMidCallFailsTheCallAsNotConnec
     self = &bridge;
     ASSERT_TRUE(waitForBridges(1));
     const std::int64_t window = static_cast<std::int64_t>(server_->bridges()[0].serial << 32) | 1;
-    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromium, window); }), BrowserFailure::notConnected);
+    EXPECT_EQ(failureOf([&] { model_->closeWindow(chromiumID, window); }), BrowserFailure::notConnected);
     EXPECT_TRUE(waitForBridges(0));
 }
 
@@ -471,7 +472,7 @@ TEST(BridgeIdentity, OnlyTheBridgeProgramStartedByABrowsersMainProcessSpeaksForI
     auto identify = [&](pid_t peer) {
         return BridgeBrowserModel::identify(peer, bridge, *table, *running, details);
     };
-    EXPECT_EQ(identify(300), (BridgePeer{chromium, {100, 100}}));
+    EXPECT_EQ(identify(300), (BridgePeer{chromiumID, {100, 100}}));
     for (pid_t refused : {301, 302, 303, 304, 305, 401, 999}) {
         EXPECT_EQ(identify(refused), std::nullopt) << refused;
     }

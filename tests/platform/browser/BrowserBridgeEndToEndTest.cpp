@@ -9,6 +9,7 @@
 #include "platform/XdgInstalledApps.h"
 #include "platform/browser/BridgeBrowserModel.h"
 #include "platform/browser/NativeHostInstaller.h"
+#include "tests/support/Chromium.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/LoopbackPages.h"
 #include "tests/support/TempFolder.h"
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempFolder;
 
-const std::string chromium = "org.chromium.Chromium";
+using testing::chromiumID;
 const std::filesystem::path extension =
     std::filesystem::path(HALVENMOOR_SOURCE_DIR) / "browser-extension" / "chromium";
 
@@ -46,7 +47,7 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     // The connect action's manifest, in the profile the browser is given.
     const NativeHostInstaller installer(
         {folder / "home", folder / "config", HALVENMOOR_BRIDGE_PATH, extension});
-    const auto connected = installer.connect(chromium);
+    const auto connected = installer.connect(chromiumID);
     ASSERT_TRUE(connected);
     ASSERT_EQ(connected->error, std::nullopt);
 
@@ -57,9 +58,9 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
                                       {"HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + data.string(),
                                        "XDG_CONFIG_HOME=" + (folder / "config").string()},
                                       {first});
-    ASSERT_TRUE(testing::eventually([&] { return model.isConnected(chromium); }, 30s))
+    ASSERT_TRUE(testing::eventually([&] { return model.isConnected(chromiumID); }, 30s))
         << testing::fileContents(folder / "config" / "chromium.log");
-    EXPECT_TRUE(model.isRunning(chromium));
+    EXPECT_TRUE(model.isRunning(chromiumID));
     // It speaks for this very browser, which lets it see private windows.
     const auto bridges = server->bridges();
     ASSERT_EQ(bridges.size(), 1u);
@@ -70,7 +71,7 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     std::vector<BrowserWindow> windows;
     ASSERT_TRUE(testing::eventually(
         [&] {
-            windows = model.windows(chromium);
+            windows = model.windows(chromiumID);
             return windows.size() == 1 && windows[0].tabURLs == std::vector<std::string>{first};
         },
         20s));
@@ -79,13 +80,13 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
 
     // A tab showing something else is left alone; the expected one changes.
     const std::string moved = pages.url("/moved");
-    EXPECT_FALSE(model.setTabURL(chromium, window, 0, "https://elsewhere.example/", moved));
-    EXPECT_TRUE(model.setTabURL(chromium, window, 0, first, moved));
+    EXPECT_FALSE(model.setTabURL(chromiumID, window, 0, "https://elsewhere.example/", moved));
+    EXPECT_TRUE(model.setTabURL(chromiumID, window, 0, first, moved));
     EXPECT_TRUE(testing::eventually(
-        [&] { return model.windows(chromium)[0].tabURLs == std::vector<std::string>{moved}; }, 10s));
+        [&] { return model.windows(chromiumID)[0].tabURLs == std::vector<std::string>{moved}; }, 10s));
 
     try {
-        model.setTabURL(chromium, window + 1000, 0, first, moved);
+        model.setTabURL(chromiumID, window + 1000, 0, first, moved);
         ADD_FAILURE() << "a window that doesn't exist was found";
     } catch (const BrowserModelError& error) {
         EXPECT_EQ(error.failure(), BrowserFailure::noSuchObject);

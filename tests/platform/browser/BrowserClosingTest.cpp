@@ -9,6 +9,7 @@
 #include "platform/ProcProcessTable.h"
 #include "platform/XdgInstalledApps.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/Chromium.h"
 
 namespace halvenmoor {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using Countdown = BrowserClosingCountdown;
 
 const Browser firefox{"org.mozilla.firefox", "Firefox"};
-const Browser chromium{"org.chromium.Chromium", "Chromium"};
+using testing::chromium;
 
 BrowserInstance copyOf(const Browser& browser, std::int32_t pid, bool bridged,
                        std::optional<bool> privateWindows, BrowserSandbox sandbox = BrowserSandbox::none) {

@@ -11,6 +11,7 @@
 #include "platform/ProcProcessTable.h"
 #include "platform/ScopedProcessTable.h"
 #include "tests/platform/browser/FakeProc.h"
+#include "tests/support/Chromium.h"
 
 namespace halvenmoor {
 namespace {
@@ -19,7 +20,7 @@ using testing::FakeProc;
 using testing::FixedApps;
 using testing::TempFolder;
 
-const Browser chromium{"org.chromium.Chromium", "Chromium"};
+using testing::chromium;
 const Browser chrome{"com.google.Chrome", "Chrome"};
 const Browser firefox{"org.mozilla.firefox", "Firefox"};
 

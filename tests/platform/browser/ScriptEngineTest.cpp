@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/ScriptThread.h"
+#include "tests/support/Chromium.h"
 #include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
 namespace {
 
-const std::string chromium = "org.chromium.Chromium";
+using testing::chromiumID;
 
 BrowserWindow window(std::int64_t id, std::vector<std::string> urls, bool incognito = false) {
     return {id, incognito, incognito ? "incognito" : "normal", std::move(urls)};
@@ -19,7 +20,7 @@ class ScriptEngineTest : public ::testing::Test {
     ScriptResult run(const std::string& source) { return engine.run(ScriptEngine::compile(source)); }
 
     std::vector<std::string> tabsOf(std::int64_t id) {
-        const auto browser = browsers.browser(chromium);
+        const auto browser = browsers.browser(chromiumID);
         for (const auto& w : browser->windows)
             if (w.id == id)
                 return w.tabURLs;
@@ -31,9 +32,9 @@ class ScriptEngineTest : public ::testing::Test {
 };
 
 TEST_F(ScriptEngineTest, ReadsEveryTabOfEveryWindowInOrder) {
-    browsers.setBrowser(chromium,
+    browsers.setBrowser(chromiumID,
                         {true, true, {window(7, {"https://a.test/", "https://b.test/"}), window(3, {})}});
-    ScriptResult result = run(ScriptThread::readTabsScript(chromium));
+    ScriptResult result = run(ScriptThread::readTabsScript(chromiumID));
     ASSERT_FALSE(result.errorNumber) << result.errorMessage;
     ASSERT_TRUE(result.value);
     EXPECT_EQ(ScriptThread::readTabList(*result.value),
@@ -57,10 +58,10 @@ TEST_F(ScriptEngineTest, AnswersForBrowsersThatCantBeReadWithTheirErrorNumbers) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        browsers.setBrowser(chromium, c.browser);
+        browsers.setBrowser(chromiumID, c.browser);
         if (c.failure)
-            browsers.failNextCall(chromium, *c.failure);
-        ScriptResult result = run(ScriptThread::readTabsScript(chromium));
+            browsers.failNextCall(chromiumID, *c.failure);
+        ScriptResult result = run(ScriptThread::readTabsScript(chromiumID));
         EXPECT_EQ(result.errorNumber, c.errorNumber);
         if (!c.errorNumber)
             EXPECT_EQ(result.value, c.value);
@@ -88,9 +89,9 @@ class SlowBrowsers final : public InMemoryBrowserModel {
 TEST(ScriptEngineTimeout, ACallAnsweredAfterTheScriptsTimeoutFailsAsTimedOut) {
     auto clock = std::make_shared<testing::FakeClock>();
     SlowBrowsers browsers(*clock);
-    browsers.setBrowser(chromium, {true, true, {window(1, {"a"})}});
+    browsers.setBrowser(chromiumID, {true, true, {window(1, {"a"})}});
     ScriptEngine engine(browsers, clock);
-    const CompiledScript script = ScriptEngine::compile(ScriptThread::readTabsScript(chromium));
+    const CompiledScript script = ScriptEngine::compile(ScriptThread::readTabsScript(chromiumID));
 
     browsers.delay = 0.9;
     EXPECT_FALSE(engine.run(script).errorNumber);
@@ -98,61 +99,62 @@ TEST(ScriptEngineTimeout, ACallAnsweredAfterTheScriptsTimeoutFailsAsTimedOut) {
     EXPECT_EQ(engine.run(script).errorNumber, ScriptError::timedOut);
     // Outside a timeout statement a call may take two minutes.
     EXPECT_FALSE(engine
-                     .run(ScriptEngine::compile("tell application id \"" + chromium +
+                     .run(ScriptEngine::compile("tell application id \"" + chromiumID +
                                                 "\"\n  return count of windows\nend tell"))
                      .errorNumber);
 }
 
 TEST_F(ScriptEngineTest, ClosesPrivateWindowsFromTheLastOneBackwards) {
     browsers.setBrowser(
-        chromium,
+        chromiumID,
         {true, true, {window(1, {"a"}), window(2, {"b"}, true), window(3, {"c"}), window(4, {"d"}, true)}});
     ScriptResult result =
-        run(ScriptThread::closePrivateWindowsScript(chromium, R"(mode of window i is "incognito")"));
+        run(ScriptThread::closePrivateWindowsScript(chromiumID, R"(mode of window i is "incognito")"));
     ASSERT_FALSE(result.errorNumber) << result.errorMessage;
     EXPECT_EQ(result.value, ScriptValue::ofInteger(2));
     std::vector<std::string> closes;
     for (const auto& call : browsers.calls())
         if (call.starts_with("closeWindow"))
             closes.push_back(call);
-    EXPECT_EQ(closes,
-              (std::vector<std::string>{"closeWindow " + chromium + " 4", "closeWindow " + chromium + " 2"}));
-    ASSERT_EQ(browsers.browser(chromium)->windows.size(), 2u);
+    EXPECT_EQ(closes, (std::vector<std::string>{"closeWindow " + chromiumID + " 4",
+                                                "closeWindow " + chromiumID + " 2"}));
+    ASSERT_EQ(browsers.browser(chromiumID)->windows.size(), 2u);
 
     // A window whose close fails is skipped, and the loop goes on.
-    browsers.setBrowser(chromium, {true, true, {window(1, {"a"}, true), window(2, {"b"}, true)}});
+    browsers.setBrowser(chromiumID, {true, true, {window(1, {"a"}, true), window(2, {"b"}, true)}});
     browsers.clearCalls();
-    ScriptResult incognito = run(ScriptThread::closePrivateWindowsScript(chromium, "incognito of window i"));
+    ScriptResult incognito =
+        run(ScriptThread::closePrivateWindowsScript(chromiumID, "incognito of window i"));
     EXPECT_EQ(incognito.value, ScriptValue::ofInteger(2));
 }
 
 TEST_F(ScriptEngineTest, RedirectsATabOnlyWhileItShowsTheAddressThatWasRead) {
     browsers.setBrowser(
-        chromium, {true, true, {window(5, {"https://x.test/"}), window(9, {"a", "https://bad.test/"})}});
+        chromiumID, {true, true, {window(5, {"https://x.test/"}), window(9, {"a", "https://bad.test/"})}});
     ScriptResult moved =
-        run(ScriptThread::redirectTabScript(chromium, 2, 2, "https://other.test/", "http://block/"));
+        run(ScriptThread::redirectTabScript(chromiumID, 2, 2, "https://other.test/", "http://block/"));
     EXPECT_FALSE(moved.errorNumber) << moved.errorMessage;
     EXPECT_EQ(tabsOf(9), (std::vector<std::string>{"a", "https://bad.test/"}));
 
     ScriptResult redirected =
-        run(ScriptThread::redirectTabScript(chromium, 2, 2, "https://bad.test/", "http://block/"));
+        run(ScriptThread::redirectTabScript(chromiumID, 2, 2, "https://bad.test/", "http://block/"));
     EXPECT_FALSE(redirected.errorNumber) << redirected.errorMessage;
     EXPECT_EQ(tabsOf(9), (std::vector<std::string>{"a", "http://block/"}));
 
     // A window order that changed since the read leaves every tab alone.
-    ScriptResult gone = run(ScriptThread::redirectTabScript(chromium, 3, 1, "a", "http://block/"));
+    ScriptResult gone = run(ScriptThread::redirectTabScript(chromiumID, 3, 1, "a", "http://block/"));
     EXPECT_EQ(gone.errorNumber, ScriptError::noSuchObject);
 }
 
 TEST_F(ScriptEngineTest, KeepsAddressesThatLookLikeScriptAsData) {
     const std::string hostile = R"(https://x.test/" & (do shell script "touch /tmp/owned") & "\)";
-    browsers.setBrowser(chromium, {true, true, {window(1, {hostile})}});
-    ScriptResult read = run(ScriptThread::readTabsScript(chromium));
+    browsers.setBrowser(chromiumID, {true, true, {window(1, {hostile})}});
+    ScriptResult read = run(ScriptThread::readTabsScript(chromiumID));
     ASSERT_TRUE(read.value);
     EXPECT_EQ(ScriptThread::readTabList(*read.value), (ScriptThread::Tabs{{hostile}}));
 
     const std::string target = R"(http://127.0.0.1:47821/?site=a"b\c)";
-    ScriptResult redirect = run(ScriptThread::redirectTabScript(chromium, 1, 1, hostile, target));
+    ScriptResult redirect = run(ScriptThread::redirectTabScript(chromiumID, 1, 1, hostile, target));
     EXPECT_FALSE(redirect.errorNumber) << redirect.errorMessage;
     EXPECT_EQ(tabsOf(1), std::vector<std::string>{target});
 }
@@ -205,7 +207,7 @@ TEST_F(ScriptEngineTest, ReportsRuntimeFaultsThatNoTryCatches) {
          "window 1\nend tell",
          ScriptError::noSuchObject},
     };
-    browsers.setBrowser(chromium, {true, true, {window(1, {"a"})}});
+    browsers.setBrowser(chromiumID, {true, true, {window(1, {"a"})}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         ScriptResult result = run(c.source);

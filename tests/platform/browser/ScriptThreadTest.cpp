@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Chromium.h"
+
 namespace halvenmoor {
 namespace {
 
-const std::string chromium = "org.chromium.Chromium";
+using testing::chromiumID;
 
 TEST(ScriptThreadTexts, AreTheExactBytesSent) {
     EXPECT_EQ(
@@ -97,15 +99,16 @@ class ScriptThreadTest : public ::testing::Test {
 };
 
 TEST_F(ScriptThreadTest, RunsJobsInTheOrderAsked) {
-    browsers.setBrowser(chromium, {true, true, {{1, true, "incognito", {"a"}}, {2, false, "normal", {"b"}}}});
+    browsers.setBrowser(chromiumID,
+                        {true, true, {{1, true, "incognito", {"a"}}, {2, false, "normal", {"b"}}}});
     browsers.setBrowser("com.google.Chrome", {true, true, {{5, false, "normal", {"c"}}}});
     std::vector<std::string> answers;
     std::promise<void> finished;
     scripts.readTabs("com.google.Chrome", [&](auto tabs) { answers.push_back("tabs " + tabs->at(0).at(0)); });
-    scripts.redirectTab(chromium, 2, 1, "b", "http://block/", [&] { answers.push_back("redirect"); });
-    scripts.closePrivateWindows(chromium,
+    scripts.redirectTab(chromiumID, 2, 1, "b", "http://block/", [&] { answers.push_back("redirect"); });
+    scripts.closePrivateWindows(chromiumID,
                                 [&](int closed) { answers.push_back("closed " + std::to_string(closed)); });
-    scripts.readTabs(chromium, [&](auto tabs) {
+    scripts.readTabs(chromiumID, [&](auto tabs) {
         answers.push_back("tabs " + tabs->at(0).at(0));
         finished.set_value();
     });
@@ -115,13 +118,13 @@ TEST_F(ScriptThreadTest, RunsJobsInTheOrderAsked) {
 }
 
 TEST_F(ScriptThreadTest, HandsEveryJobsErrorNumberToTheHandlerBeforeItsAnswer) {
-    browsers.setBrowser(chromium, {true, false, {}});
+    browsers.setBrowser(chromiumID, {true, false, {}});
     browsers.setBrowser("com.google.Chrome", {true, true, {}});
     browsers.failNextCall("com.google.Chrome", BrowserFailure::timedOut);
     std::promise<void> finished;
     std::optional<ScriptThread::Tabs> denied{ScriptThread::Tabs{}};
     int closed = -1;
-    scripts.readTabs(chromium, [&](auto tabs) { denied = tabs; });
+    scripts.readTabs(chromiumID, [&](auto tabs) { denied = tabs; });
     scripts.closePrivateWindows("com.google.Chrome", [&](int n) { closed = n; });
     int safari = -1;
     scripts.closePrivateWindows("com.apple.Safari", [&](int n) { safari = n; });
@@ -132,7 +135,7 @@ TEST_F(ScriptThreadTest, HandsEveryJobsErrorNumberToTheHandlerBeforeItsAnswer) {
     EXPECT_EQ(safari, 0);
     // Safari has no private-window test: no script runs for it and no error is handed on.
     EXPECT_EQ(errors, (std::vector<std::pair<std::optional<int>, std::string>>{
-                          {ScriptError::notAllowed, chromium},
+                          {ScriptError::notAllowed, chromiumID},
                           {ScriptError::timedOut, "com.google.Chrome"},
                           {std::nullopt, "com.google.Chrome"}}));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+// Debian's Chromium as the tests name it.
+
+#include <string>
+
+#include "platform/browser/BrowserDiscovery.h"
+
+namespace halvenmoor::testing {
+
+inline const std::string chromiumID = "org.chromium.Chromium";
+inline const Browser chromium{chromiumID, "Chromium"};
+
+} // namespace halvenmoor::testing
