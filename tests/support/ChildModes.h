@@ -5,11 +5,13 @@
 // the tests. The tests start it through /proc/self/exe. Each test program's
 // main asks runChildMode first.
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace halvenmoor::testing {
@@ -28,6 +30,21 @@ inline bool registerChildMode(const std::string& flag, ChildMode mode) {
     return true;
 }
 
+// The flag of the mode this process runs; empty in the tests themselves.
+inline std::string& runningChildMode() {
+    static std::string flag;
+    return flag;
+}
+
+// Says on standard error what a child mode checked and how it went, so the
+// log of the test that started it shows which check failed; gives the
+// condition back.
+inline bool childCheck(bool condition, std::string_view what) {
+    std::fprintf(stderr, "[%s] %.*s: %s\n", runningChildMode().c_str(), static_cast<int>(what.size()),
+                 what.data(), condition ? "yes" : "NO");
+    return condition;
+}
+
 // The exit code of the mode named by the first argument; none when the
 // program runs as the tests.
 inline std::optional<int> runChildMode(int argc, char** argv) {
@@ -36,6 +53,7 @@ inline std::optional<int> runChildMode(int argc, char** argv) {
     }
     const auto& modes = childModes();
     if (const auto mode = modes.find(argv[1]); mode != modes.end()) {
+        runningChildMode() = mode->first;
         return mode->second(argc, argv);
     }
     return std::nullopt;

@@ -43,16 +43,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* appMode = "--notch-app";
+constexpr const char* notchAppMode = "--notch-app";
 // The session the app finds running when it starts.
 constexpr double sessionSeconds = 600;
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const char* what) {
-    std::fprintf(stderr, "[notch app] %s: %s\n", what, condition ? "yes" : "NO");
-    return condition;
-}
 
 bool islandShown(const NotchController& controller) {
     const NotchWindow* window = controller.window();
@@ -70,12 +65,13 @@ IslandCountdown* sessionClock(const NotchController& controller) {
 
 bool islandFollowsTheApp(HalvenmoorApp& app) {
     NotchController* controller = app.env().notchController();
-    if (!check(controller != nullptr, "the island's controller started")) {
+    if (!testing::childCheck(controller != nullptr, "the island's controller started")) {
         return false;
     }
     IslandCountdown* clock = nullptr;
-    if (!check(testing::waitUntil([&] { return (clock = sessionClock(*controller)) != nullptr; }, 30s),
-               "the island shows the running session")) {
+    if (!testing::childCheck(
+            testing::waitUntil([&] { return (clock = sessionClock(*controller)) != nullptr; }, 30s),
+            "the island shows the running session")) {
         return false;
     }
     NotchWindow& window = *controller->window();
@@ -84,51 +80,54 @@ bool islandFollowsTheApp(HalvenmoorApp& app) {
     // Minutes and seconds of the ten-minute session, however long the app took to start.
     const QRegularExpression sessionLeft(QStringLiteral("^(0[0-9]:[0-5][0-9]|10:00)$"));
     const QString first = clock->text();
-    if (!check(window.size() == QSize(640, 320), "640 × 320") ||
-        !check(window.y() == screen.top() && window.x() == qRound(QRectF(screen).center().x() - 320),
-               "at the top centre of the screen") ||
+    if (!testing::childCheck(window.size() == QSize(640, 320), "640 × 320") ||
+        !testing::childCheck(window.y() == screen.top() &&
+                                 window.x() == qRound(QRectF(screen).center().x() - 320),
+                             "at the top centre of the screen") ||
         // The offscreen platform hands the focus to every window it shows,
         // whatever the window asks; so this checks what the island asks of
         // the window system, and that nothing in it holds the keyboard.
-        !check(flags.testFlag(Qt::WindowDoesNotAcceptFocus) && flags.testFlag(Qt::Tool) &&
-                   flags.testFlag(Qt::WindowStaysOnTopHint) &&
-                   window.testAttribute(Qt::WA_ShowWithoutActivating) &&
-                   window.testAttribute(Qt::WA_X11DoNotAcceptFocus) && window.focusPolicy() == Qt::NoFocus,
-               "a tool window above the others that asks for no focus") ||
-        !check(QApplication::focusWidget() == nullptr || !window.isAncestorOf(QApplication::focusWidget()),
-               "nothing in it holds the keyboard") ||
-        !check(sessionLeft.match(first).hasMatch(), "the session's time left on its clock") ||
-        !check(testing::waitUntil([&] { return clock->text() != first; }, 10s) &&
-                   sessionLeft.match(clock->text()).hasMatch(),
-               "the clock counts down")) {
+        !testing::childCheck(flags.testFlag(Qt::WindowDoesNotAcceptFocus) && flags.testFlag(Qt::Tool) &&
+                                 flags.testFlag(Qt::WindowStaysOnTopHint) &&
+                                 window.testAttribute(Qt::WA_ShowWithoutActivating) &&
+                                 window.testAttribute(Qt::WA_X11DoNotAcceptFocus) &&
+                                 window.focusPolicy() == Qt::NoFocus,
+                             "a tool window above the others that asks for no focus") ||
+        !testing::childCheck(QApplication::focusWidget() == nullptr ||
+                                 !window.isAncestorOf(QApplication::focusWidget()),
+                             "nothing in it holds the keyboard") ||
+        !testing::childCheck(sessionLeft.match(first).hasMatch(), "the session's time left on its clock") ||
+        !testing::childCheck(testing::waitUntil([&] { return clock->text() != first; }, 10s) &&
+                                 sessionLeft.match(clock->text()).hasMatch(),
+                             "the clock counts down")) {
         return false;
     }
 
     // The switch in the settings page, as the user flips it.
     MainWindow* main = app.mainWindow();
     RootView* root = main ? main->findChild<RootView*>() : nullptr;
-    if (!check(root != nullptr, "the main window's root view")) {
+    if (!testing::childCheck(root != nullptr, "the main window's root view")) {
         return false;
     }
     root->navigation().select(AppSection::settings);
     NotchSection* section = nullptr;
-    if (!check(
+    if (!testing::childCheck(
             testing::waitUntil([&] { return (section = root->findChild<NotchSection*>()) != nullptr; }, 20s),
             "the island's section in Settings") ||
-        !check(section->enabledRow()->isEnabled(), "its switch may be flipped")) {
+        !testing::childCheck(section->enabledRow()->isEnabled(), "its switch may be flipped")) {
         return false;
     }
     section->enabledRow()->request(false);
-    if (!check(testing::waitUntil([&] { return controller->window() == nullptr; }, 10s),
-               "switched off: hidden")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return controller->window() == nullptr; }, 10s),
+                             "switched off: hidden")) {
         return false;
     }
     section->enabledRow()->request(true);
-    return check(testing::waitUntil([&] { return sessionClock(*controller) != nullptr; }, 10s),
-                 "switched on again: the session shows without a restart");
+    return testing::childCheck(testing::waitUntil([&] { return sessionClock(*controller) != nullptr; }, 10s),
+                               "switched on again: the session shows without a restart");
 }
 
-int runApp(int argc, char** argv) {
+int runNotchApp(int argc, char** argv) {
     QApplication application(argc, argv);
     HalvenmoorApp::setUpApplication();
     bool passed = false;
@@ -140,7 +139,7 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool notchRegistered = testing::registerChildMode(notchAppMode, runNotchApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -148,7 +147,7 @@ class NotchEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(notchRegistered);
         for (const char* folder : {"config", "data/Halvenmoor", "none", "run"}) {
             std::filesystem::create_directories(home_ / folder);
         }
@@ -166,10 +165,10 @@ class NotchEndToEndTest : public ::testing::Test {
     }
 
     // Runs the app to its end; its exit code, -1 when it didn't end.
-    int runApp() {
+    int runNotchApp() {
         return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
-                                    {QString::fromLatin1(appMode)}, testing::appHomeEnvironment(home_.path()),
-                                    std::chrono::seconds(120))
+                                    {QString::fromLatin1(notchAppMode)},
+                                    testing::appHomeEnvironment(home_.path()), std::chrono::seconds(120))
             .exitCode;
     }
 
@@ -177,7 +176,7 @@ class NotchEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(NotchEndToEndTest, TheIslandCountsTheSessionDownAtTheTopCentreUntilSwitchedOff) {
-    EXPECT_EQ(runApp(), 0);
+    EXPECT_EQ(runNotchApp(), 0);
 }
 
 } // namespace

@@ -52,18 +52,13 @@
 namespace halvenmoor {
 namespace {
 
-constexpr const char* appMode = "--try-it-app";
+constexpr const char* tryItAppMode = "--try-it-app";
 constexpr int deadline = 10000;
 // Finding the home's browsers, starting one with its extension and its bridge, and the block page's
 // round trip, take far longer than a widget's update on a busy machine.
 constexpr int browserDeadline = 120000;
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const char* what) {
-    std::fprintf(stderr, "[try-it app] %s: %s\n", what, condition ? "yes" : "NO");
-    return condition;
-}
 
 QAbstractButton* visibleButton(QWidget& window, const QString& name) {
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
@@ -78,10 +73,11 @@ QAbstractButton* visibleButton(QWidget& window, const QString& name) {
 // Presses the bottom bar's button once it reads `label`.
 bool pressFooter(OnboardingView& view, const QString& label) {
     OnboardingButton* footer = view.footerButton();
-    if (!check(QTest::qWaitFor(
-                   [&] { return footer->isVisible() && footer->isEnabled() && footer->text() == label; },
-                   deadline),
-               qPrintable(QStringLiteral("the bar offers \"%1\"").arg(label)))) {
+    if (!testing::childCheck(
+            QTest::qWaitFor(
+                [&] { return footer->isVisible() && footer->isEnabled() && footer->text() == label; },
+                deadline),
+            qPrintable(QStringLiteral("the bar offers \"%1\"").arg(label)))) {
         return false;
     }
     QTest::mouseClick(footer, Qt::LeftButton);
@@ -89,8 +85,8 @@ bool pressFooter(OnboardingView& view, const QString& label) {
 }
 
 bool atStep(OnboardingView& view, OnboardingStep step) {
-    return check(QTest::qWaitFor([&] { return view.model().step() == step; }, deadline),
-                 rawValue(step).data());
+    return testing::childCheck(QTest::qWaitFor([&] { return view.model().step() == step; }, deadline),
+                               rawValue(step).data());
 }
 
 // The title the visible question shows.
@@ -105,9 +101,10 @@ QString questionTitle(OnboardingView& view) {
 
 bool walk(MainWindow& window) {
     OnboardingView* view = nullptr;
-    if (!check(QTest::qWaitFor([&] { return (view = window.findChild<OnboardingView*>()) != nullptr; },
-                               deadline),
-               "the onboarding shown") ||
+    if (!testing::childCheck(
+            QTest::qWaitFor([&] { return (view = window.findChild<OnboardingView*>()) != nullptr; },
+                            deadline),
+            "the onboarding shown") ||
         !atStep(*view, OnboardingStep::plan) || !pressFooter(*view, QStringLiteral("Turn on my plan")) ||
         !atStep(*view, OnboardingStep::demo) || !pressFooter(*view, QStringLiteral("Skip")) ||
         !atStep(*view, OnboardingStep::shield) || !pressFooter(*view, QStringLiteral("Continue")) ||
@@ -115,51 +112,57 @@ bool walk(MainWindow& window) {
         return false;
     }
     const auto host = view->model().demoHost();
-    if (!check(host.has_value(), "a sample site")) {
+    if (!testing::childCheck(host.has_value(), "a sample site")) {
         return false;
     }
     // The browser is found among the home's applications off the main thread.
     const QString open = QStringLiteral("Open ") + QString::fromStdString(*host);
     QAbstractButton* button = nullptr;
-    if (!check(QTest::qWaitFor([&] { return (button = visibleButton(*view, open)) != nullptr; },
-                               browserDeadline),
-               "the open button") ||
-        !check(questionTitle(*view) == onboardingText(QStringLiteral("Now on your Mac.")),
-               "the connected title") ||
-        !check(view->footerButton()->text() == QStringLiteral("Skip the test"), "the test can be skipped")) {
+    if (!testing::childCheck(QTest::qWaitFor([&] { return (button = visibleButton(*view, open)) != nullptr; },
+                                             browserDeadline),
+                             "the open button") ||
+        !testing::childCheck(questionTitle(*view) == onboardingText(QStringLiteral("Now on your Mac.")),
+                             "the connected title") ||
+        !testing::childCheck(view->footerButton()->text() == QStringLiteral("Skip the test"),
+                             "the test can be skipped")) {
         return false;
     }
     QTest::mouseClick(button, Qt::LeftButton);
-    if (!check(QTest::qWaitFor([&] { return view->model().flow().sawBlock(); }, browserDeadline),
-               "the block page served") ||
-        !check(QTest::qWaitFor(
-                   [&] { return questionTitle(*view) == onboardingText(QStringLiteral("It works.")); },
-                   deadline),
-               "\"It works.\"") ||
+    if (!testing::childCheck(
+            QTest::qWaitFor([&] { return view->model().flow().sawBlock(); }, browserDeadline),
+            "the block page served") ||
+        !testing::childCheck(
+            QTest::qWaitFor(
+                [&] { return questionTitle(*view) == onboardingText(QStringLiteral("It works.")); },
+                deadline),
+            "\"It works.\"") ||
         !pressFooter(*view, QStringLiteral("Continue")) || !atStep(*view, OnboardingStep::done)) {
         return false;
     }
     QAbstractButton* finish = nullptr;
-    if (!check(QTest::qWaitFor(
-                   [&] { return (finish = visibleButton(*view, QStringLiteral("Continue"))) != nullptr; },
-                   deadline),
-               "the all-set screen")) {
+    if (!testing::childCheck(
+            QTest::qWaitFor(
+                [&] { return (finish = visibleButton(*view, QStringLiteral("Continue"))) != nullptr; },
+                deadline),
+            "the all-set screen")) {
         return false;
     }
     QTest::mouseClick(finish, Qt::LeftButton);
 
     // The window turns to the app, and the tour starts once, over Home.
     RootView* root = nullptr;
-    return check(QTest::qWaitFor([&] { return (root = window.findChild<RootView*>()) != nullptr; }, deadline),
-                 "the app shown") &&
-           check(userDefaults().value(QStringLiteral("onboardingComplete")).toBool(),
-                 "the onboarding done") &&
-           check(QTest::qWaitFor([&] { return TourModel::shared().step() == TourStep::home; }, deadline),
-                 "the tour started") &&
-           check(root->selection() == AppSection::home, "over Home");
+    return testing::childCheck(
+               QTest::qWaitFor([&] { return (root = window.findChild<RootView*>()) != nullptr; }, deadline),
+               "the app shown") &&
+           testing::childCheck(userDefaults().value(QStringLiteral("onboardingComplete")).toBool(),
+                               "the onboarding done") &&
+           testing::childCheck(
+               QTest::qWaitFor([&] { return TourModel::shared().step() == TourStep::home; }, deadline),
+               "the tour started") &&
+           testing::childCheck(root->selection() == AppSection::home, "over Home");
 }
 
-int runApp(int argc, char** argv) {
+int runTryItApp(int argc, char** argv) {
     // Someone who chose their pulls and reason, and quit at the plan.
     OnboardingAnswers answers;
     answers.pulls = {OnboardingPull::social};
@@ -175,14 +178,15 @@ int runApp(int argc, char** argv) {
         HalvenmoorApp app(false);
         testing::launch(app);
         MainWindow* window = app.mainWindow();
-        passed = check(window != nullptr, "the main window built") &&
-                 check(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&
-                 walk(*window);
+        passed =
+            testing::childCheck(window != nullptr, "the main window built") &&
+            testing::childCheck(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&
+            walk(*window);
     }
     return passed ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool tryItRegistered = testing::registerChildMode(tryItAppMode, runTryItApp);
 
 // ---- The test side -------------------------------------------------------------
 
@@ -192,7 +196,7 @@ const std::filesystem::path extension =
 class OnboardingTryItEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(tryItRegistered);
         HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
         for (const char* folder : {"config", "data/applications", "none", "run"}) {
             std::filesystem::create_directories(home_ / folder);
@@ -264,13 +268,14 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
     }
 
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
-    int runApp() {
+    int runTryItApp() {
         QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         // The app sees this test's processes only: never the browsers the
         // user or another test runs beside it.
         environment.insert(QStringLiteral("HALVENMOOR_PROCESS_SCOPE"), QString::number(::getpid()));
         return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
-                                    {QString::fromLatin1(appMode)}, environment, std::chrono::seconds(240))
+                                    {QString::fromLatin1(tryItAppMode)}, environment,
+                                    std::chrono::seconds(240))
             .exitCode;
     }
 
@@ -280,7 +285,7 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
 TEST_F(OnboardingTryItEndToEndTest, OpenShowsTheBlockPageInTheConnectedBrowserAndTheTourFollows) {
     HALVENMOOR_REQUIRE_CHROMIUM();
     installBrowser();
-    EXPECT_EQ(runApp(), 0) << testing::fileContents(home_ / "chromium.log");
+    EXPECT_EQ(runTryItApp(), 0) << testing::fileContents(home_ / "chromium.log");
     EXPECT_TRUE(std::filesystem::exists(home_ / "browser.pid"))
         << "the browser started from its desktop entry";
 }

@@ -42,14 +42,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* sleeperID = "org.example.Sleeper";
-constexpr const char* appMode = "--sessions-app";
+constexpr const char* sessionsAppMode = "--sessions-app";
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const char* what) {
-    std::fprintf(stderr, "[sessions app] %s: %s\n", what, condition ? "yes" : "NO");
-    return condition;
-}
 
 std::optional<Block> sleeperBlock(AppEnvironment& env) {
     for (const Block& block : env.blocks().blocks()) {
@@ -101,16 +96,17 @@ bool startSession(AppEnvironment& env, NowViewModel& model, const Block& block, 
 
 bool gentleStep(AppEnvironment& env, NowView& now) {
     const auto block = sleeperBlock(env);
-    if (!check(block.has_value(), "block stored") ||
-        !check(startSession(env, now.model(), *block, Tier::gentle), "gentle session started")) {
+    if (!testing::childCheck(block.has_value(), "block stored") ||
+        !testing::childCheck(startSession(env, now.model(), *block, Tier::gentle),
+                             "gentle session started")) {
         return false;
     }
-    if (!check(sleeperIsClosed(), "running app of the block closed")) {
+    if (!testing::childCheck(sleeperIsClosed(), "running app of the block closed")) {
         return false;
     }
     now.refresh();
     HoldToEndButton* hold = now.active() ? now.active()->holdButton() : nullptr;
-    if (!check(hold != nullptr, "hold button shown")) {
+    if (!testing::childCheck(hold != nullptr, "hold button shown")) {
         return false;
     }
     hold->setFocus();
@@ -120,51 +116,53 @@ bool gentleStep(AppEnvironment& env, NowView& now) {
     for (int i = 0; i < 300 && hold->isHolding(); ++i) {
         hold->tick();
     }
-    return check(
+    return testing::childCheck(
         testing::waitUntil([&] { return !sessionRuns(env) && !env.history().records().empty(); }, 20s),
         "session ended and kept in the history");
 }
 
 bool firmStartStep(AppEnvironment& env, NowView& now) {
     const auto block = sleeperBlock(env);
-    return check(block.has_value(), "block found") &&
-           check(startSession(env, now.model(), *block, Tier::firm), "firm session started");
+    return testing::childCheck(block.has_value(), "block found") &&
+           testing::childCheck(startSession(env, now.model(), *block, Tier::firm), "firm session started");
 }
 
 bool firmAfterRestartStep(AppEnvironment& env, NowView& now) {
-    if (!check(testing::waitUntil([&] { return sessionRuns(env); }, 20s) &&
-                   env.monitor().state().activeSession->tier == Tier::firm,
-               "firm session survived the restart")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return sessionRuns(env); }, 20s) &&
+                                 env.monitor().state().activeSession->tier == Tier::firm,
+                             "firm session survived the restart")) {
         return false;
     }
     now.refresh();
-    if (!check(now.active() && now.active()->holdButton() == nullptr, "no hold for a firm session")) {
+    if (!testing::childCheck(now.active() && now.active()->holdButton() == nullptr,
+                             "no hold for a firm session")) {
         return false;
     }
     NowViewModel& model = now.model();
     model.requestEnd();
-    if (!check(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
-               "early end answered") ||
-        !check(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value), "a text to type") ||
-        !check(sessionRuns(env), "still running after the request")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
+                             "early end answered") ||
+        !testing::childCheck(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value),
+                             "a text to type") ||
+        !testing::childCheck(sessionRuns(env), "still running after the request")) {
         return false;
     }
     const auto text = std::get<EndChallenge::Firm>(model.challenge()->value).typed;
     model.setTyped(QStringLiteral("wrong"));
     model.submitTyped();
-    if (!check(testing::waitUntil([&] { return model.typed().isEmpty(); }, 20s) && sessionRuns(env) &&
-                   model.challenge().has_value(),
-               "a wrong text is refused")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return model.typed().isEmpty(); }, 20s) &&
+                                 sessionRuns(env) && model.challenge().has_value(),
+                             "a wrong text is refused")) {
         return false;
     }
     model.setTyped(QString::fromStdString(text));
     model.submitTyped();
-    return check(
+    return testing::childCheck(
         testing::waitUntil([&] { return !sessionRuns(env) && env.history().records().size() == 2; }, 20s),
         "the typed text ended it and the history kept it");
 }
 
-int runApp(int argc, char** argv) {
+int runSessionsApp(int argc, char** argv) {
     if (argc < 3) {
         return 2;
     }
@@ -177,8 +175,9 @@ int runApp(int argc, char** argv) {
         testing::launch(app);
         AppEnvironment& env = app.env();
         NowView* now = app.mainWindow() ? app.mainWindow()->findChild<NowView*>() : nullptr;
-        if (check(now != nullptr, "Sessions screen built") &&
-            check(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s), "daemon reachable")) {
+        if (testing::childCheck(now != nullptr, "Sessions screen built") &&
+            testing::childCheck(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s),
+                                "daemon reachable")) {
             if (step == "gentle") {
                 passed = gentleStep(env, *now);
             } else if (step == "firm-start") {
@@ -191,14 +190,14 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool sessionsRegistered = testing::registerChildMode(sessionsAppMode, runSessionsApp);
 
 // ---- The test side -------------------------------------------------------------
 
 class SessionsEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(sessionsRegistered);
         sleeper_ = home_.copyProgram("/bin/sleep", "bin/halvenmoor-sleeper");
         // Past the onboarding, so the main window holds the Sessions screen.
         testing::writePastFirstRun(home_.path());
@@ -215,9 +214,10 @@ class SessionsEndToEndTest : public ::testing::Test {
         QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
         environment.insert(QStringLiteral("HALVENMOOR_TEST_SLEEPER"),
                            QString::fromStdString(sleeper_.string()));
-        return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
-                                    {QString::fromLatin1(appMode), step, QStringLiteral("--background")},
-                                    environment, std::chrono::seconds(90))
+        return testing::runToItsEnd(
+                   QString::fromStdString(testing::testProgram()),
+                   {QString::fromLatin1(sessionsAppMode), step, QStringLiteral("--background")}, environment,
+                   std::chrono::seconds(90))
             .exitCode;
     }
 

@@ -44,14 +44,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* appMode = "--uninstall-app";
+constexpr const char* uninstallAppMode = "--uninstall-app";
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const std::string& what) {
-    std::fprintf(stderr, "[uninstall app] %s: %s\n", what.c_str(), condition ? "yes" : "NO");
-    return condition;
-}
 
 // The app's items in the keychain, as the places store keeps them.
 constexpr const char* accounts[] = {PlacesStore::keyAccount, PlacesStore::unreadableAccount};
@@ -80,7 +75,8 @@ int keychainStep(int argc, char** argv) {
     // and comes back, so finding none of the app's means they are gone.
     std::optional<bool> works;
     Keychain::shared().save(Bytes{9}, "uninstall-test", &application, [&](bool stored) { works = stored; });
-    if (!check(testing::waitUntil([&] { return works.has_value(); }, 30s) && *works, "the keychain works")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return works.has_value(); }, 30s) && *works,
+                             "the keychain works")) {
         return 1;
     }
     Keychain::shared().deleteItem("uninstall-test", &application);
@@ -93,8 +89,8 @@ int keychainStep(int argc, char** argv) {
         });
     }
     const bool passed =
-        check(testing::waitUntil([&] { return answered == 2; }, 30s), "the keychain answers") &&
-        check(found == 0, "no item of the app's is left");
+        testing::childCheck(testing::waitUntil([&] { return answered == 2; }, 30s), "the keychain answers") &&
+        testing::childCheck(found == 0, "no item of the app's is left");
     return passed ? 0 : 1;
 }
 
@@ -107,58 +103,61 @@ bool firmStep(AppEnvironment& env, NowViewModel& model, UninstallSection& sectio
     block.id = Uuid::random();
     block.name = "Sleeper";
     block.apps.push_back(AppRule{"org.example.Sleeper", "Sleeper", std::nullopt});
-    if (!check(env.blocks().save(block, false, false), "block stored") ||
-        (withKeychain() && !check(storeItems(env), "both keychain items stored"))) {
+    if (!testing::childCheck(env.blocks().save(block, false, false), "block stored") ||
+        (withKeychain() && !testing::childCheck(storeItems(env), "both keychain items stored"))) {
         return false;
     }
     model.setSelectedBlockID(block.id);
     model.setTier(Tier::firm);
     model.setDuration(600);
     model.start();
-    if (!check(testing::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) && !model.error(),
-               "firm session started")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return sessionRuns(env) && !model.isBusy(); }, 20s) &&
+                                 !model.error(),
+                             "firm session started")) {
         return false;
     }
     section.refresh();
     section.confirm();
-    if (!check(!section.button()->isEnabled(), "no uninstall button while it runs") ||
-        !check(section.confirmation() == nullptr, "no confirmation either")) {
+    if (!testing::childCheck(!section.button()->isEnabled(), "no uninstall button while it runs") ||
+        !testing::childCheck(section.confirmation() == nullptr, "no confirmation either")) {
         return false;
     }
     // The uninstaller itself refuses too, whoever asks it.
     std::optional<bool> answer;
     env.uninstaller().uninstall([&answer](bool removed) { answer = removed; });
-    return check(testing::waitUntil([&] { return answer.has_value(); }, 30s) && !*answer,
-                 "the uninstaller refuses");
+    return testing::childCheck(testing::waitUntil([&] { return answer.has_value(); }, 30s) && !*answer,
+                               "the uninstaller refuses");
 }
 
 bool endStep(AppEnvironment& env, NowViewModel& model, UninstallSection& section) {
-    if (!check(testing::waitUntil([&] { return sessionRuns(env); }, 20s), "the firm session still runs")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return sessionRuns(env); }, 20s),
+                             "the firm session still runs")) {
         return false;
     }
     model.requestEnd();
-    if (!check(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
-               "early end answered") ||
-        !check(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value), "a text to type")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return model.challenge().has_value(); }, 20s),
+                             "early end answered") ||
+        !testing::childCheck(std::holds_alternative<EndChallenge::Firm>(model.challenge()->value),
+                             "a text to type")) {
         return false;
     }
     model.setTyped(QString::fromStdString(std::get<EndChallenge::Firm>(model.challenge()->value).typed));
     model.submitTyped();
-    if (!check(testing::waitUntil([&] { return !sessionRuns(env); }, 20s), "session ended")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return !sessionRuns(env); }, 20s), "session ended")) {
         return false;
     }
-    if (!check(testing::waitUntil(
-                   [&] {
-                       section.refresh();
-                       return section.button()->isEnabled();
-                   },
-                   20s),
-               "the uninstall button is offered")) {
+    if (!testing::childCheck(testing::waitUntil(
+                                 [&] {
+                                     section.refresh();
+                                     return section.button()->isEnabled();
+                                 },
+                                 20s),
+                             "the uninstall button is offered")) {
         return false;
     }
     section.button()->click();
     QMessageBox* confirmation = section.confirmation();
-    if (!check(confirmation != nullptr, "the confirmation shows")) {
+    if (!testing::childCheck(confirmation != nullptr, "the confirmation shows")) {
         return false;
     }
     QAbstractButton* uninstall = nullptr;
@@ -167,14 +166,14 @@ bool endStep(AppEnvironment& env, NowViewModel& model, UninstallSection& section
             uninstall = button;
         }
     }
-    if (!check(uninstall != nullptr, "\"Uninstall\" in it")) {
+    if (!testing::childCheck(uninstall != nullptr, "\"Uninstall\" in it")) {
         return false;
     }
     uninstall->click();
     return true;
 }
 
-int runApp(int argc, char** argv) {
+int runUninstallApp(int argc, char** argv) {
     if (argc < 3) {
         return 2;
     }
@@ -194,10 +193,10 @@ int runApp(int argc, char** argv) {
         QTimer::singleShot(0, &application, [&] {
             NowView* now = main != nullptr ? main->findChild<NowView*>() : nullptr;
             auto* section = main != nullptr ? main->findChild<UninstallSection*>() : nullptr;
-            if (check(now != nullptr, "Sessions screen built") &&
-                check(section != nullptr, "Uninstall shown") &&
-                check(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s),
-                      "daemon reachable")) {
+            if (testing::childCheck(now != nullptr, "Sessions screen built") &&
+                testing::childCheck(section != nullptr, "Uninstall shown") &&
+                testing::childCheck(testing::waitUntil([&] { return env.monitor().reachable(); }, 20s),
+                                    "daemon reachable")) {
                 passed = step == "firm" ? firmStep(env, now->model(), *section)
                                         : endStep(env, now->model(), *section);
             }
@@ -207,7 +206,7 @@ int runApp(int argc, char** argv) {
             }
             // Uninstalling ends with the app quitting.
             QTimer::singleShot(120s, &application, [] {
-                check(false, "quit after uninstalling");
+                testing::childCheck(false, "quit after uninstalling");
                 QCoreApplication::exit(3);
             });
         });
@@ -216,14 +215,14 @@ int runApp(int argc, char** argv) {
     return passed && code == 0 ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool uninstallRegistered = testing::registerChildMode(uninstallAppMode, runUninstallApp);
 
 // ---- The test side -------------------------------------------------------------
 
 class UninstallEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(uninstallRegistered);
         HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
         for (const char* folder : {"config", "data", "none", "run"}) {
             fs::create_directories(home_ / folder);
@@ -280,16 +279,16 @@ TEST_F(UninstallEndToEndTest, AFirmSessionRefusesThenTheButtonRemovesEverythingA
     // A real Secret Service where this machine has one to start.
     const bool keychain = !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() &&
                           !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty();
-    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("firm")}, keychain), 0);
+    ASSERT_EQ(run(app, {QString::fromLatin1(uninstallAppMode), QStringLiteral("firm")}, keychain), 0);
     const fs::path data = home_ / "data/Halvenmoor";
     EXPECT_EQ(testing::snapshotOf(tree()), before);
     EXPECT_TRUE(fs::exists(data / "blocks.json") || !testing::folderNames(data).empty());
     EXPECT_TRUE(fs::is_symlink(command));
 
-    ASSERT_EQ(run(app, {QString::fromLatin1(appMode), QStringLiteral("end")}, keychain), 0);
+    ASSERT_EQ(run(app, {QString::fromLatin1(uninstallAppMode), QStringLiteral("end")}, keychain), 0);
     if (keychain) {
         EXPECT_EQ(run(QString::fromStdString(testing::testProgram()),
-                      {QString::fromLatin1(appMode), QStringLiteral("keychain")}, true),
+                      {QString::fromLatin1(uninstallAppMode), QStringLiteral("keychain")}, true),
                   0);
     } else {
         std::fprintf(stderr, "No Secret Service to start here: the keychain items are not looked at\n");

@@ -48,7 +48,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* appMode = "--update-app";
+constexpr const char* updateAppMode = "--update-app";
 
 // Runs a program to its end; its exit code (-1 when it didn't end) and what
 // it wrote on standard output.
@@ -65,11 +65,6 @@ std::string tool() {
 }
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const std::string& what) {
-    std::fprintf(stderr, "[update app] %s: %s\n", what.c_str(), condition ? "yes" : "NO");
-    return condition;
-}
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -137,28 +132,32 @@ bool refusals(testing::FeedServer& server, const Feeds& feeds, Updater& updater,
     for (const Case& c : cases) {
         const std::string name = c.name;
         server.serve("/appcast.xml", {200, "", c.feed});
-        if (!check(testing::waitUntil([&] { return updater.canCheck() && checkButton.isEnabled(); }, 60s),
-                   name + ": \"Check for updates\" enabled")) {
+        if (!testing::childCheck(
+                testing::waitUntil([&] { return updater.canCheck() && checkButton.isEnabled(); }, 60s),
+                name + ": \"Check for updates\" enabled")) {
             return false;
         }
         checkButton.click();
         if (c.found) {
-            if (!check(testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
-                       name + ": offered") ||
-                !check(window.primaryButton() != nullptr, name + ": \"Install Update\" shown")) {
+            if (!testing::childCheck(
+                    testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
+                    name + ": offered") ||
+                !testing::childCheck(window.primaryButton() != nullptr,
+                                     name + ": \"Install Update\" shown")) {
                 return false;
             }
             window.primaryButton()->click();
         }
         const auto ending = c.found ? UpdateWindow::State::problem : UpdateWindow::State::noneFound;
-        if (!check(testing::waitUntil([&] { return window.state() == ending; }, 120s), name + ": refused") ||
-            !check(window.primaryButton() != nullptr, name + ": \"OK\" shown")) {
+        if (!testing::childCheck(testing::waitUntil([&] { return window.state() == ending; }, 120s),
+                                 name + ": refused") ||
+            !testing::childCheck(window.primaryButton() != nullptr, name + ": \"OK\" shown")) {
             return false;
         }
         window.primaryButton()->click();
-        if (!check(window.state() == UpdateWindow::State::hidden, name + ": window closed") ||
-            !check(!updater.offeredVersion().has_value(), name + ": no notice") ||
-            !check(testing::snapshotOf(place) == before, name + ": nothing changed")) {
+        if (!testing::childCheck(window.state() == UpdateWindow::State::hidden, name + ": window closed") ||
+            !testing::childCheck(!updater.offeredVersion().has_value(), name + ": no notice") ||
+            !testing::childCheck(testing::snapshotOf(place) == before, name + ": nothing changed")) {
             return false;
         }
     }
@@ -168,36 +167,38 @@ bool refusals(testing::FeedServer& server, const Feeds& feeds, Updater& updater,
 bool update(testing::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
             MainWindow& main) {
     server.serve("/appcast.xml", {200, "", feeds.next});
-    if (!check(testing::waitUntil([&] { return updater.canCheck(); }, 60s),
-               "idle before the scheduled check")) {
+    if (!testing::childCheck(testing::waitUntil([&] { return updater.canCheck(); }, 60s),
+                             "idle before the scheduled check")) {
         return false;
     }
     // What the schedule runs: the update is downloaded and checked first,
     // then offered by the notice, as the main window shows.
     updater.controller().checkForUpdatesInBackground();
     UpdateNotice* notice = nullptr;
-    if (!check(testing::waitUntil(
-                   [&] {
-                       notice = main.findChild<UpdateNotice*>();
-                       return notice != nullptr && notice->isVisible();
-                   },
-                   120s),
-               "the notice shows") ||
-        !check(notice->version() == QStringLiteral("0.2.0"), "the notice offers 0.2.0") ||
-        !check(window.state() == UpdateWindow::State::hidden, "the framework's window stays closed")) {
+    if (!testing::childCheck(testing::waitUntil(
+                                 [&] {
+                                     notice = main.findChild<UpdateNotice*>();
+                                     return notice != nullptr && notice->isVisible();
+                                 },
+                                 120s),
+                             "the notice shows") ||
+        !testing::childCheck(notice->version() == QStringLiteral("0.2.0"), "the notice offers 0.2.0") ||
+        !testing::childCheck(window.state() == UpdateWindow::State::hidden,
+                             "the framework's window stays closed")) {
         return false;
     }
     notice->updateButton()->click();
-    if (!check(testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
-               "\"Update\" shows the update") ||
-        !check(window.primaryButton() != nullptr, "\"Install and Relaunch\" shown")) {
+    if (!testing::childCheck(
+            testing::waitUntil([&] { return window.state() == UpdateWindow::State::found; }, 60s),
+            "\"Update\" shows the update") ||
+        !testing::childCheck(window.primaryButton() != nullptr, "\"Install and Relaunch\" shown")) {
         return false;
     }
     window.primaryButton()->click();
     return true;
 }
 
-int runApp(int argc, char** argv) {
+int runUpdateApp(int argc, char** argv) {
     QApplication application(argc, argv);
     HalvenmoorApp::setUpApplication();
     const fs::path tree = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
@@ -205,8 +206,8 @@ int runApp(int argc, char** argv) {
     testing::TempFolder work;
     testing::FeedServer server;
     const auto feeds = makeFeeds(server, releases, work.path());
-    if (!check(feeds.has_value(), "feeds signed by the script") ||
-        !check(giveTreeTheKey(tree, server.url("/appcast.xml")), "the tree carries the key")) {
+    if (!testing::childCheck(feeds.has_value(), "feeds signed by the script") ||
+        !testing::childCheck(giveTreeTheKey(tree, server.url("/appcast.xml")), "the tree carries the key")) {
         return 1;
     }
     const std::string next = testing::fileContents(releases / "next.tar.gz");
@@ -226,14 +227,14 @@ int runApp(int argc, char** argv) {
         auto* window = dynamic_cast<UpdateWindow*>(&updater.driver());
         MainWindow* main = app.mainWindow();
         QTimer::singleShot(0, &application, [&] {
-            if (check(main != nullptr, "main window built") &&
-                check(window != nullptr, "update windows built") &&
-                check(updater.started(), "the updater started with the tree's key")) {
+            if (testing::childCheck(main != nullptr, "main window built") &&
+                testing::childCheck(window != nullptr, "update windows built") &&
+                testing::childCheck(updater.started(), "the updater started with the tree's key")) {
                 main->show();
                 auto* about = main->findChild<UpdatesSection*>();
                 passed =
-                    check(about != nullptr && about->checkButton() != nullptr,
-                          "\"Check for updates\" shown") &&
+                    testing::childCheck(about != nullptr && about->checkButton() != nullptr,
+                                        "\"Check for updates\" shown") &&
                     refusals(server, *feeds, updater, *window, *about->checkButton(), tree.parent_path()) &&
                     update(server, *feeds, updater, *window, *main);
             }
@@ -245,13 +246,13 @@ int runApp(int argc, char** argv) {
             auto* watch = new QTimer(&application);
             QObject::connect(watch, &QTimer::timeout, &application, [&] {
                 if (window->state() == UpdateWindow::State::problem) {
-                    check(false, "installed without a problem");
+                    testing::childCheck(false, "installed without a problem");
                     QCoreApplication::exit(4);
                 }
             });
             watch->start(100);
             QTimer::singleShot(180s, &application, [] {
-                check(false, "quit after installing");
+                testing::childCheck(false, "quit after installing");
                 QCoreApplication::exit(3);
             });
         });
@@ -260,14 +261,14 @@ int runApp(int argc, char** argv) {
     return passed && code == 0 ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool updateRegistered = testing::registerChildMode(updateAppMode, runUpdateApp);
 
 // ---- The test side -------------------------------------------------------------
 
 class UpdateEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(updateRegistered);
         HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
         for (const char* folder : {"config", "data", "none", "run", "releases"}) {
             fs::create_directories(home_ / folder);
@@ -355,7 +356,7 @@ TEST_F(UpdateEndToEndTest, TheInstalledCopyRefusesWhatIsNotSignedAndNewerThenUpd
     environment.insert(QStringLiteral("HALVENMOOR_E2E_RELEASES"), QString::fromStdString(releases.string()));
     environment.insert(QStringLiteral("HALVENMOOR_E2E_PUBLIC_KEY"), QString::fromStdString(publicKey));
     ASSERT_EQ(runProgram(QString::fromStdString((tree() / "bin/Halvenmoor").string()),
-                         {QString::fromLatin1(appMode)}, environment, 600000)
+                         {QString::fromLatin1(updateAppMode)}, environment, 600000)
                   .first,
               0);
 

@@ -31,15 +31,10 @@
 namespace halvenmoor {
 namespace {
 
-constexpr const char* appMode = "--tour-app";
+constexpr const char* tourAppMode = "--tour-app";
 constexpr int deadline = 10000;
 
 // ---- The app side ------------------------------------------------------------
-
-bool check(bool condition, const char* what) {
-    std::fprintf(stderr, "[tour app] %s: %s\n", what, condition ? "yes" : "NO");
-    return condition;
-}
 
 // The section the window shows for each step, in tour order.
 constexpr std::array<AppSection, 7> sectionOfStep{
@@ -56,24 +51,25 @@ bool shows(RootView& root, TourStep step) {
 bool firstRun(QWidget& window, RootView& root, bool rightToLeft) {
     const TourModel& tour = TourModel::shared();
     const AppSection before = root.selection();
-    if (!check(before == AppSection::schedules, "the user's section shown") ||
-        !check(QTest::qWaitFor([&] { return tour.step().has_value(); }, deadline), "the tour started") ||
-        !check(shows(root, TourStep::home), "at Home") ||
-        !check(userDefaults().value(QStringLiteral("tourSeen")).toBool(), "noted as seen") ||
-        !check(root.tourOverlay() != nullptr, "the overlay over the window") ||
-        !check(!root.shortcutsEnabled(), "the sidebar's shortcuts off") ||
-        !check(window.isRightToLeft() == rightToLeft, "the window's direction")) {
+    if (!testing::childCheck(before == AppSection::schedules, "the user's section shown") ||
+        !testing::childCheck(QTest::qWaitFor([&] { return tour.step().has_value(); }, deadline),
+                             "the tour started") ||
+        !testing::childCheck(shows(root, TourStep::home), "at Home") ||
+        !testing::childCheck(userDefaults().value(QStringLiteral("tourSeen")).toBool(), "noted as seen") ||
+        !testing::childCheck(root.tourOverlay() != nullptr, "the overlay over the window") ||
+        !testing::childCheck(!root.shortcutsEnabled(), "the sidebar's shortcuts off") ||
+        !testing::childCheck(window.isRightToLeft() == rightToLeft, "the window's direction")) {
         return false;
     }
     window.activateWindow();
-    if (!check(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
+    if (!testing::childCheck(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
         return false;
     }
     // The next step lies to the right in English and to the left in Arabic.
     const Qt::Key forward = rightToLeft ? Qt::Key_Left : Qt::Key_Right;
     const Qt::Key backward = rightToLeft ? Qt::Key_Right : Qt::Key_Left;
     QTest::keyClick(&window, backward);
-    if (!check(shows(root, TourStep::home), "nothing before Home")) {
+    if (!testing::childCheck(shows(root, TourStep::home), "nothing before Home")) {
         return false;
     }
     for (const TourStep step : allTourSteps) {
@@ -81,29 +77,30 @@ bool firstRun(QWidget& window, RootView& root, bool rightToLeft) {
             continue;
         }
         QTest::keyClick(&window, forward);
-        if (!check(shows(root, step), "the next step and its section")) {
+        if (!testing::childCheck(shows(root, step), "the next step and its section")) {
             return false;
         }
     }
     QTest::keyClick(&window, backward);
-    if (!check(shows(root, TourStep::browsers), "back a step")) {
+    if (!testing::childCheck(shows(root, TourStep::browsers), "back a step")) {
         return false;
     }
     QTest::keyClick(&window, Qt::Key_Return);
     QTest::keyClick(&window, forward);
-    return check(!tour.step().has_value(), "the tour ended past its last step") &&
-           check(root.selection() == before, "the user's section again") &&
-           check(root.shortcutsEnabled(), "the sidebar's shortcuts back") &&
-           check(QTest::qWaitFor([&] { return root.tourOverlay() == nullptr; }, deadline),
-                 "the overlay gone");
+    return testing::childCheck(!tour.step().has_value(), "the tour ended past its last step") &&
+           testing::childCheck(root.selection() == before, "the user's section again") &&
+           testing::childCheck(root.shortcutsEnabled(), "the sidebar's shortcuts back") &&
+           testing::childCheck(QTest::qWaitFor([&] { return root.tourOverlay() == nullptr; }, deadline),
+                               "the overlay gone");
 }
 
 // A later run: the tour was seen, nothing asks for it, so none shows. Taken
 // again from Settings, it starts at Home and its end brings back Settings.
 bool laterRun(QWidget& window, RootView& root) {
-    if (!check(root.tourStartTask() != nullptr && !root.tourStartTask()->isRunning(), "no start waiting") ||
-        !check(!TourModel::shared().step().has_value(), "no tour") ||
-        !check(root.selection() == AppSection::schedules, "the user's section")) {
+    if (!testing::childCheck(root.tourStartTask() != nullptr && !root.tourStartTask()->isRunning(),
+                             "no start waiting") ||
+        !testing::childCheck(!TourModel::shared().step().has_value(), "no tour") ||
+        !testing::childCheck(root.selection() == AppSection::schedules, "the user's section")) {
         return false;
     }
     root.navigation().select(AppSection::settings);
@@ -111,23 +108,23 @@ bool laterRun(QWidget& window, RootView& root) {
         QTest::qWaitFor([&] { return root.findChild<TourSettingsSection*>() != nullptr; }, deadline)
             ? root.findChild<TourSettingsSection*>()
             : nullptr;
-    if (!check(section != nullptr, "the tour's row in Settings")) {
+    if (!testing::childCheck(section != nullptr, "the tour's row in Settings")) {
         return false;
     }
     section->takeButton()->click();
-    if (!check(shows(root, TourStep::home), "taken again from Home")) {
+    if (!testing::childCheck(shows(root, TourStep::home), "taken again from Home")) {
         return false;
     }
     window.activateWindow();
-    if (!check(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
+    if (!testing::childCheck(QTest::qWaitForWindowActive(&window, deadline), "the window active")) {
         return false;
     }
     QTest::keyClick(&window, Qt::Key_Escape);
-    return check(!TourModel::shared().step().has_value(), "Escape ended it") &&
-           check(root.selection() == AppSection::settings, "Settings again");
+    return testing::childCheck(!TourModel::shared().step().has_value(), "Escape ended it") &&
+           testing::childCheck(root.selection() == AppSection::settings, "Settings again");
 }
 
-int runApp(int argc, char** argv) {
+int runTourApp(int argc, char** argv) {
     if (argc < 4) {
         return 2;
     }
@@ -147,9 +144,9 @@ int runApp(int argc, char** argv) {
         testing::launch(app);
         MainWindow* window = app.mainWindow();
         RootView* root = nullptr;
-        if (check(window != nullptr, "the main window built") &&
-            check(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&
-            check(
+        if (testing::childCheck(window != nullptr, "the main window built") &&
+            testing::childCheck(QTest::qWaitForWindowExposed(window, deadline), "the main window shown") &&
+            testing::childCheck(
                 QTest::qWaitFor([&] { return (root = window->findChild<RootView*>()) != nullptr; }, deadline),
                 "the root view shown")) {
             passed = run == "first" ? firstRun(*window, *root, language == "ar") : laterRun(*window, *root);
@@ -158,14 +155,14 @@ int runApp(int argc, char** argv) {
     return passed ? 0 : 1;
 }
 
-const bool registered = testing::registerChildMode(appMode, runApp);
+const bool tourRegistered = testing::registerChildMode(tourAppMode, runTourApp);
 
 // ---- The test side -------------------------------------------------------------
 
 class TourEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(tourRegistered);
         for (const char* folder : {"config", "data", "none", "run"}) {
             std::filesystem::create_directories(home_ / folder);
         }
@@ -173,11 +170,11 @@ class TourEndToEndTest : public ::testing::Test {
     }
 
     // Runs the app once in the test's home; its exit code, -1 when it didn't end.
-    int runApp(const char* run, const char* language) {
-        return testing::runToItsEnd(
-                   QString::fromStdString(testing::testProgram()),
-                   {QString::fromLatin1(appMode), QString::fromLatin1(run), QString::fromLatin1(language)},
-                   testing::appHomeEnvironment(home_.path()), std::chrono::seconds(90))
+    int runTourApp(const char* run, const char* language) {
+        return testing::runToItsEnd(QString::fromStdString(testing::testProgram()),
+                                    {QString::fromLatin1(tourAppMode), QString::fromLatin1(run),
+                                     QString::fromLatin1(language)},
+                                    testing::appHomeEnvironment(home_.path()), std::chrono::seconds(90))
             .exitCode;
     }
 
@@ -185,12 +182,12 @@ class TourEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(TourEndToEndTest, AFirstRunWalksTheTourWithTheKeysAndALaterOneOnlyFromSettings) {
-    ASSERT_EQ(runApp("first", "en"), 0);
-    EXPECT_EQ(runApp("later", "en"), 0);
+    ASSERT_EQ(runTourApp("first", "en"), 0);
+    EXPECT_EQ(runTourApp("later", "en"), 0);
 }
 
 TEST_F(TourEndToEndTest, ArabicSwapsTheArrows) {
-    ASSERT_EQ(runApp("first", "ar"), 0);
+    ASSERT_EQ(runTourApp("first", "ar"), 0);
 }
 
 } // namespace
