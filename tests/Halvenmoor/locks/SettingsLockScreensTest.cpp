@@ -18,7 +18,7 @@
 namespace halvenmoor {
 namespace {
 
-const Date now = Date::fromUnix(1797327005);
+const Date lockScreensNow = Date::fromUnix(1797327005);
 
 // A real store in a temporary folder; the shell's questions answered here.
 class SettingsLockScreensTest : public ::testing::Test {
@@ -26,7 +26,7 @@ class SettingsLockScreensTest : public ::testing::Test {
     SettingsLockServices services() {
         return {
             .store = &store,
-            .monitorNow = [] { return now; },
+            .monitorNow = [] { return lockScreensNow; },
             .bootSessionID = [] { return std::optional<std::string>("boot-2"); },
             .refusesSites = [this](const BlockLock&, bool covers) { return covers && refuses; },
             .engaged = [this] { return engaged; },
@@ -60,8 +60,8 @@ TEST_F(SettingsLockScreensTest, TheSectionShowsTheLockInForceAndWhenItsCoverCanB
     const std::vector<Case> cases = {
         {"no lock", BlockLock::none(), false, false, "No lock", "Choose a lock…", true,
          "Choose a lock first.", false},
-        {"a timer that has run out", BlockLock::timer(now - 1), true, false, "No lock", "Choose a lock…",
-         true, "Choose a lock first.", false},
+        {"a timer that has run out", BlockLock::timer(lockScreensNow - 1), true, false, "No lock",
+         "Choose a lock…", true, "Choose a lock first.", false},
         {"a restart lock of an earlier boot", BlockLock::restart("boot-1"), false, false, "No lock",
          "Choose a lock…", true, "Choose a lock first.", false},
         {"a time range", BlockLock::timeRange({9, 0}, {17, 0}, {Weekday::monday}), false, false,
@@ -132,7 +132,7 @@ TEST_F(SettingsLockScreensTest, TheCoverStaysOnOnceTheLockHoldsAgain) {
 }
 
 TEST_F(SettingsLockScreensTest, TheLockedViewOffersTheWayOutTheLockHas) {
-    store.setLock(BlockLock::timer(now + 600));
+    store.setLock(BlockLock::timer(lockScreensNow + 600));
     engaged = true;
     LockedSettingsView locked(services());
     EXPECT_EQ(locked.unlockButton()->text(), localized(QStringLiteral("See when it unlocks")));

@@ -14,7 +14,7 @@ namespace halvenmoor {
 namespace {
 
 using State = OnboardingDemoScript::State;
-using Content = OnboardingDemoScreen::Content;
+using DemoContent = OnboardingDemoScreen::Content;
 
 TEST(OnboardingDemoScreen, RowsComeInOneByOne) {
     struct Case {
@@ -45,7 +45,7 @@ TEST(OnboardingDemoScreen, TheBrowserShowsWhatIsTyped) {
 }
 
 TEST(OnboardingDemoScreen, TheBlockPageNamesTheBlockedPull) {
-    Content content;
+    DemoContent content;
     content.state.block = State::Block::search;
     content.sitePull = OnboardingPull::video;
     EXPECT_EQ(OnboardingDemoScreen::blockedPull(content), OnboardingPull::adult);
@@ -72,7 +72,7 @@ TEST(OnboardingDemoScreen, ThePointerMirrorsInArabic) {
 TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
     const auto panelOnTheLeft = [](AppLanguage::Choice language) {
         testing::LanguageScope scope(language);
-        Content content;
+        DemoContent content;
         content.state.desktop = 1;
         content.state.home = 1;
         content.state.rows = 4;
@@ -91,7 +91,7 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
     EXPECT_EQ(panelOnTheLeft(AppLanguage::Choice::english), std::optional<bool>(true));
     EXPECT_EQ(panelOnTheLeft(AppLanguage::Choice::arabic), std::optional<bool>(false));
 
-    Content hidden;
+    DemoContent hidden;
     QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -106,7 +106,7 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
 TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
     for (const auto look : {AppAppearance::Choice::dark, AppAppearance::Choice::light}) {
         testing::AppearanceScope scope(look);
-        Content content;
+        DemoContent content;
         content.state.desktop = 1;
         content.state.browser = 1;
         content.state.query = "moor";

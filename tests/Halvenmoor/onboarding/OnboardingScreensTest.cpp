@@ -17,7 +17,7 @@ using S = OnboardingStep;
 
 class OnboardingPicturesTest : public testing::ScreenTest {};
 
-struct Look {
+struct OnboardingLook {
     AppLanguage::Choice language;
     AppAppearance::Choice appearance;
     bool everyStep;
@@ -38,7 +38,7 @@ void answerAll(OnboardingModel& model, OnboardingAudience audience) {
 }
 
 TEST_F(OnboardingPicturesTest, EveryStep) {
-    const std::vector<Look> looks{
+    const std::vector<OnboardingLook> looks{
         {AppLanguage::Choice::english, AppAppearance::Choice::dark, true},
         {AppLanguage::Choice::arabic, AppAppearance::Choice::light, true},
         {AppLanguage::Choice::english, AppAppearance::Choice::light, false},
@@ -46,7 +46,7 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
     };
     const std::set<S> some{S::language, S::who,           S::reckoning, S::pulls,
                            S::plan,     S::childPassword, S::tryIt,     S::done};
-    for (const Look& look : looks) {
+    for (const OnboardingLook& look : looks) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         for (const OnboardingAudience audience : {OnboardingAudience::me, OnboardingAudience::child}) {

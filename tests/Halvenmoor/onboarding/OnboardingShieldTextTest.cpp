@@ -12,7 +12,7 @@
 namespace halvenmoor {
 namespace {
 
-using Content = OnboardingShieldText::Content;
+using ShieldContent = OnboardingShieldText::Content;
 
 TEST(OnboardingShieldText, SaysWhatThePlanGuaranteesToEachAudience) {
     const QString closes = QStringLiteral("Known browsers it can't read are closed.");
@@ -37,7 +37,7 @@ TEST(OnboardingShieldText, SaysWhatThePlanGuaranteesToEachAudience) {
          QStringLiteral("Changes in the app need your password."), closes, false, false},
     };
     for (const Case& c : cases) {
-        const Content content = OnboardingShieldText::content(c.audience, c.lockDays, c.isAdmin, false);
+        const ShieldContent content = OnboardingShieldText::content(c.audience, c.lockDays, c.isAdmin, false);
         EXPECT_EQ(content.title, c.title);
         EXPECT_EQ(content.secondRow, c.second);
         EXPECT_EQ(content.thirdRow, c.third);

@@ -10,8 +10,8 @@ namespace {
 using testing::at;
 using testing::berlin;
 
-const Date now = at("2026-06-01T12:00:00+02:00");
-const Uuid homeID = *Uuid::parse("11111111-1111-1111-1111-111111111111");
+const Date rulesNow = at("2026-06-01T12:00:00+02:00");
+const Uuid rulesHomeID = *Uuid::parse("11111111-1111-1111-1111-111111111111");
 
 // The daemon never closes loginwindow; everything else may be closed.
 const ControlRules rules([](std::string_view bundleID) { return bundleID != "com.apple.loginwindow"; });
@@ -46,7 +46,7 @@ TEST(ControlRulesTest, AChangedBlockMayOnlyGrowAndTighten) {
     const std::string allowed = "allowed";
     const auto timerAt = [](Date until) { return [until](Block& b) { b.lock = BlockLock::timer(until); }; };
     const auto range = [](Block& b) { b.lock = BlockLock::timeRange({9, 0}, {17, 0}, {Weekday::monday}); };
-    const auto place = [](Block& b) { b.lock = BlockLock::location(PlaceMode::only, {homeID}); };
+    const auto place = [](Block& b) { b.lock = BlockLock::location(PlaceMode::only, {rulesHomeID}); };
     const ChangeCase cases[] = {
         {"nothing changed", nothing, nothing, true, allowed},
         // Identity
@@ -55,7 +55,7 @@ TEST(ControlRulesTest, AChangedBlockMayOnlyGrowAndTighten) {
         {"icon", nothing, [](Block& b) { b.icon = "star"; }, false, ControlRefusal::changeBlock().message()},
         {"challenge", nothing, [](Block& b) { b.challenge.count = 16; }, false,
          ControlRefusal::changeBlock().message()},
-        {"identifier", nothing, [](Block& b) { b.id = homeID; }, false,
+        {"identifier", nothing, [](Block& b) { b.id = rulesHomeID; }, false,
          ControlRefusal::changeBlock().message()},
         {"open limit set", nothing,
          [](Block& b) {
@@ -154,27 +154,29 @@ TEST(ControlRulesTest, AChangedBlockMayOnlyGrowAndTighten) {
          },
          nothing, false, allowed},
         // Locks
-        {"lock removed", timerAt(now + 600), [](Block& b) { b.lock = BlockLock::none(); }, true,
+        {"lock removed", timerAt(rulesNow + 600), [](Block& b) { b.lock = BlockLock::none(); }, true,
          ControlRefusal::removeLock().message()},
-        {"expired timer removed", timerAt(now - 600), [](Block& b) { b.lock = BlockLock::none(); }, false,
-         ControlRefusal::removeLock().message()},
-        {"timer moved later while locked", timerAt(now + 600), timerAt(now + 1200), true, allowed},
-        {"timer moved earlier", timerAt(now + 1200), timerAt(now + 600), false,
+        {"expired timer removed", timerAt(rulesNow - 600), [](Block& b) { b.lock = BlockLock::none(); },
+         false, ControlRefusal::removeLock().message()},
+        {"timer moved later while locked", timerAt(rulesNow + 600), timerAt(rulesNow + 1200), true, allowed},
+        {"timer moved earlier", timerAt(rulesNow + 1200), timerAt(rulesNow + 600), false,
          ControlRefusal::shorterTimer().message()},
-        {"timer kept the same end", timerAt(now + 1200), timerAt(now + 1200), true, allowed},
-        {"timer moved past 7 days", timerAt(now + 1200), timerAt(now + 604801), true,
+        {"timer kept the same end", timerAt(rulesNow + 1200), timerAt(rulesNow + 1200), true, allowed},
+        {"timer moved past 7 days", timerAt(rulesNow + 1200), timerAt(rulesNow + 604801), true,
          ControlRefusal::timerTooLong().message()},
-        {"timer moved to exactly 7 days", timerAt(now + 1200), timerAt(now + 604800), true, allowed},
-        {"new timer already passed", nothing, timerAt(now), false, ControlRefusal::timerPassed().message()},
-        {"new timer", nothing, timerAt(now + 60), false, allowed},
-        {"range replaced by a timer", range, timerAt(now + 60), false,
+        {"timer moved to exactly 7 days", timerAt(rulesNow + 1200), timerAt(rulesNow + 604800), true,
+         allowed},
+        {"new timer already passed", nothing, timerAt(rulesNow), false,
+         ControlRefusal::timerPassed().message()},
+        {"new timer", nothing, timerAt(rulesNow + 60), false, allowed},
+        {"range replaced by a timer", range, timerAt(rulesNow + 60), false,
          ControlRefusal::alreadyLocked().message()},
-        {"range replaced by a timer while locked", range, timerAt(now + 60), true,
+        {"range replaced by a timer while locked", range, timerAt(rulesNow + 60), true,
          ControlRefusal::lockedNow().message()},
-        {"timer replaced by a range while locked", timerAt(now + 60), range, true,
+        {"timer replaced by a range while locked", timerAt(rulesNow + 60), range, true,
          ControlRefusal::lockedNow().message()},
-        {"expired timer replaced by a range", timerAt(now - 1), range, false, allowed},
-        {"timer ending now replaced by a range", timerAt(now), range, false, allowed},
+        {"expired timer replaced by a range", timerAt(rulesNow - 1), range, false, allowed},
+        {"timer ending now replaced by a range", timerAt(rulesNow), range, false, allowed},
         {"restart lock after a restart", [](Block& b) { b.lock = BlockLock::restart("old-boot"); }, range,
          false, allowed},
         {"restart lock in the same boot", [](Block& b) { b.lock = BlockLock::restart("this-boot"); }, range,
@@ -210,7 +212,7 @@ TEST(ControlRulesTest, AChangedBlockMayOnlyGrowAndTighten) {
         before(stored);
         Block proposed = stored;
         after(proposed);
-        EXPECT_EQ(verdict(rules.check(stored, proposed, oldIsLocked, now, std::string("this-boot"))),
+        EXPECT_EQ(verdict(rules.check(stored, proposed, oldIsLocked, rulesNow, std::string("this-boot"))),
                   expected)
             << what;
     }
@@ -220,9 +222,9 @@ TEST(ControlRulesTest, ARestartLockWithoutAKnownBootNeverRunsOut) {
     Block stored = workBlock();
     stored.lock = BlockLock::restart("old-boot");
     Block proposed = stored;
-    proposed.lock = BlockLock::timer(now + 60);
-    EXPECT_EQ(rules.check(stored, proposed, false, now, std::nullopt), ControlRefusal::alreadyLocked());
-    EXPECT_EQ(rules.check(stored, proposed, false, now, std::string("new-boot")), std::nullopt);
+    proposed.lock = BlockLock::timer(rulesNow + 60);
+    EXPECT_EQ(rules.check(stored, proposed, false, rulesNow, std::nullopt), ControlRefusal::alreadyLocked());
+    EXPECT_EQ(rules.check(stored, proposed, false, rulesNow, std::string("new-boot")), std::nullopt);
 }
 
 TEST(ControlRulesTest, ALockedBlockNeverLoosensWhateverTheChange) {
@@ -230,7 +232,7 @@ TEST(ControlRulesTest, ALockedBlockNeverLoosensWhateverTheChange) {
     // among additions, is refused; the additions alone pass.
     Block locked = workBlock();
     locked.safeSearch = true;
-    locked.lock = BlockLock::timer(now + 3600);
+    locked.lock = BlockLock::timer(rulesNow + 3600);
     const std::function<void(Block&)> additions[] = {
         nothing,
         [](Block& b) {
@@ -240,7 +242,7 @@ TEST(ControlRulesTest, ALockedBlockNeverLoosensWhateverTheChange) {
             b.presets.insert(PresetID::gambling);
             b.apps.push_back({"com.example.game", "Game", std::nullopt});
         },
-        [](Block& b) { b.lock = BlockLock::timer(now + 7200); },
+        [](Block& b) { b.lock = BlockLock::timer(rulesNow + 7200); },
     };
     const std::function<void(Block&)> loosenings[] = {
         [](Block& b) { b.isEnabled = false; },
@@ -252,12 +254,12 @@ TEST(ControlRulesTest, ALockedBlockNeverLoosensWhateverTheChange) {
         [](Block& b) { b.presets.erase(PresetID::social); },
         [](Block& b) { b.apps.clear(); },
         [](Block& b) { b.lock = BlockLock::none(); },
-        [](Block& b) { b.lock = BlockLock::timer(now + 1800); },
+        [](Block& b) { b.lock = BlockLock::timer(rulesNow + 1800); },
         [](Block& b) {
             b.lock = BlockLock::timeRange({0, 0}, {23, 59}, {Weekday::monday});
         },
         [](Block& b) { b.lock = BlockLock::restart("this-boot"); },
-        [](Block& b) { b.lock = BlockLock::location(PlaceMode::only, {homeID}); },
+        [](Block& b) { b.lock = BlockLock::location(PlaceMode::only, {rulesHomeID}); },
         [](Block& b) {
             b.openLimit = OpenLimit{20, 60};
         },
@@ -266,11 +268,11 @@ TEST(ControlRulesTest, ALockedBlockNeverLoosensWhateverTheChange) {
     for (std::size_t a = 0; a < std::size(additions); ++a) {
         Block grown = locked;
         additions[a](grown);
-        EXPECT_EQ(rules.check(locked, grown, true, now, std::string("this-boot")), std::nullopt) << a;
+        EXPECT_EQ(rules.check(locked, grown, true, rulesNow, std::string("this-boot")), std::nullopt) << a;
         for (std::size_t l = 0; l < std::size(loosenings); ++l) {
             Block loosened = grown;
             loosenings[l](loosened);
-            EXPECT_NE(rules.check(locked, loosened, true, now, std::string("this-boot")), std::nullopt)
+            EXPECT_NE(rules.check(locked, loosened, true, rulesNow, std::string("this-boot")), std::nullopt)
                 << "addition " << a << ", loosening " << l;
         }
     }
@@ -314,8 +316,9 @@ TEST(ControlRulesTest, ANewBlockIsTestedOnItsOwn) {
              b.isEnabled = false;
          },
          ControlRefusal::empty().message()},
-        {[](Block& b) { b.lock = BlockLock::timer(now - 1); }, ControlRefusal::timerPassed().message()},
-        {[](Block& b) { b.lock = BlockLock::timer(now + 604801); }, ControlRefusal::timerTooLong().message()},
+        {[](Block& b) { b.lock = BlockLock::timer(rulesNow - 1); }, ControlRefusal::timerPassed().message()},
+        {[](Block& b) { b.lock = BlockLock::timer(rulesNow + 604801); },
+         ControlRefusal::timerTooLong().message()},
         {[](Block& b) { b.lock = BlockLock::timer(Date{std::nan("")}); },
          ControlRefusal::timerPassed().message()},
         {[](Block& b) {
@@ -324,12 +327,13 @@ TEST(ControlRulesTest, ANewBlockIsTestedOnItsOwn) {
          ControlRefusal::badRange().message()},
         {[](Block& b) { b.lock = BlockLock::restart("b"); }, "allowed"},
         // A new block may have a place lock: nothing was on everywhere before it.
-        {[](Block& b) { b.lock = BlockLock::location(PlaceMode::except, {homeID}); }, "allowed"},
+        {[](Block& b) { b.lock = BlockLock::location(PlaceMode::except, {rulesHomeID}); }, "allowed"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Block block = fresh();
         cases[i].first(block);
-        EXPECT_EQ(verdict(rules.check(std::nullopt, block, false, now, std::nullopt)), cases[i].second) << i;
+        EXPECT_EQ(verdict(rules.check(std::nullopt, block, false, rulesNow, std::nullopt)), cases[i].second)
+            << i;
     }
 }
 
@@ -337,8 +341,9 @@ TEST(ControlRulesTest, ATimerFromAnyNumberOfMinutesIsRefusedAsTooLong) {
     for (const double seconds : {604801.0, 60.0 * 9223372036854775807.0, 1e300}) {
         Block block = workBlock();
         block.websites = {{"news.example", false}};
-        block.lock = BlockLock::timer(now + seconds);
-        EXPECT_EQ(rules.check(std::nullopt, block, false, now, std::nullopt), ControlRefusal::timerTooLong())
+        block.lock = BlockLock::timer(rulesNow + seconds);
+        EXPECT_EQ(rules.check(std::nullopt, block, false, rulesNow, std::nullopt),
+                  ControlRefusal::timerTooLong())
             << seconds;
     }
 }
@@ -410,7 +415,7 @@ TEST(ControlRulesTest, MergeListsWhatWasAddedAndWhatWasThere) {
     EXPECT_EQ(merge.block.websites.back(), (WebsiteRule{"video.example", false}));
     EXPECT_EQ(merge.block.apps.size(), 2u);
     EXPECT_TRUE(merge.block.presets.contains(PresetID::adult));
-    EXPECT_EQ(rules.check(block, merge.block, true, now, std::nullopt), std::nullopt);
+    EXPECT_EQ(rules.check(block, merge.block, true, rulesNow, std::nullopt), std::nullopt);
 
     const auto same = ControlRules::merge({{"news.example", false}}, {}, true, false, {}, block);
     EXPECT_FALSE(same.changed());
@@ -463,7 +468,7 @@ struct WayCase {
 
 TEST(ControlRulesTest, ScheduleInTheWayLooksAtYesterdayToTheDayAfterTomorrow) {
     const Block block = workBlock();
-    const Uuid other = homeID;
+    const Uuid other = rulesHomeID;
     const std::set<Weekday> everyDay(allWeekdays.begin(), allWeekdays.end());
     const Date fiveAM = at("2026-06-02T05:00:00+02:00"); // a Tuesday
     Schedule disabled = schedule(other, Tier::gentle, everyDay, {22, 0}, {6, 0});
@@ -510,11 +515,11 @@ TEST(ControlRulesTest, ScheduleInTheWayLooksAtYesterdayToTheDayAfterTomorrow) {
 
 TEST(ControlRulesTest, TheFirstScheduleInListOrderIsTheOneInTheWay) {
     const std::set<Weekday> everyDay(allWeekdays.begin(), allWeekdays.end());
-    Schedule later = schedule(homeID, Tier::gentle, everyDay, {13, 0}, {14, 0});
-    Schedule sooner = schedule(homeID, Tier::gentle, everyDay, {12, 30}, {13, 0});
-    sooner.id = homeID;
+    Schedule later = schedule(rulesHomeID, Tier::gentle, everyDay, {13, 0}, {14, 0});
+    Schedule sooner = schedule(rulesHomeID, Tier::gentle, everyDay, {12, 30}, {13, 0});
+    sooner.id = rulesHomeID;
     const auto hit =
-        ControlRules::scheduleInTheWay({later, sooner}, workBlock(), Tier::gentle, 120, now, berlin());
+        ControlRules::scheduleInTheWay({later, sooner}, workBlock(), Tier::gentle, 120, rulesNow, berlin());
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->schedule, later);
     EXPECT_EQ(hit->at, at("2026-06-01T13:00:00+02:00"));

@@ -17,8 +17,8 @@ using testing::uuid;
 using testing::writeSorted;
 
 const Uuid blockID = uuid("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-const Uuid placeA = uuid("00000000-0000-4000-8000-00000000000A");
-const Date now = at("2024-01-15T12:00:00Z");
+const Uuid blockPlaceA = uuid("00000000-0000-4000-8000-00000000000A");
+const Date blockNow = at("2024-01-15T12:00:00Z");
 
 const WebsiteRule blocked{"news.example", false};
 const WebsiteRule exception{"news.example/weather", true};
@@ -205,9 +205,11 @@ TEST(BlockTest, HoldsSitesLocked) {
         {"no website, even when covered", appsOnly, true, std::nullopt, false},
         {"covered by the settings", enabledBlocking(BlockLock::none()), true, std::nullopt, true},
         {"no lock", enabledBlocking(BlockLock::none()), false, std::nullopt, false},
-        {"timer, a second before", enabledBlocking(BlockLock::timer(now + 1)), false, std::nullopt, true},
-        {"timer, at until", enabledBlocking(BlockLock::timer(now)), false, std::nullopt, false},
-        {"timer passed but covered", enabledBlocking(BlockLock::timer(now - 60)), true, std::nullopt, true},
+        {"timer, a second before", enabledBlocking(BlockLock::timer(blockNow + 1)), false, std::nullopt,
+         true},
+        {"timer, at until", enabledBlocking(BlockLock::timer(blockNow)), false, std::nullopt, false},
+        {"timer passed but covered", enabledBlocking(BlockLock::timer(blockNow - 60)), true, std::nullopt,
+         true},
         {"restart, boot unknown", enabledBlocking(BlockLock::restart("b1")), false, std::nullopt, true},
         {"restart, same boot", enabledBlocking(BlockLock::restart("b1")), false, "b1", true},
         {"restart, new boot", enabledBlocking(BlockLock::restart("b1")), false, "b2", false},
@@ -217,19 +219,19 @@ TEST(BlockTest, HoldsSitesLocked) {
         {"random text", enabledBlocking(BlockLock::randomText(ChallengeSpec::standard())), false,
          std::nullopt, true},
         {"password", enabledBlocking(BlockLock(BlockLock::Password{})), false, std::nullopt, true},
-        {"location", enabledBlocking(BlockLock::location(PlaceMode::only, {placeA})), false, std::nullopt,
-         true},
+        {"location", enabledBlocking(BlockLock::location(PlaceMode::only, {blockPlaceA})), false,
+         std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.block.holdsSitesLocked(c.settingsCover, now, c.bootID), c.holds);
+        EXPECT_EQ(c.block.holdsSitesLocked(c.settingsCover, blockNow, c.bootID), c.holds);
     }
 }
 
 TEST(BlockTest, SiteLockRefusedOnlyWhenNewlyLockingWithoutABrowser) {
     const Block locked = enabledBlocking(BlockLock::delay(60));
     const Block unlocked = enabledBlocking(BlockLock::none());
-    const Block expired = enabledBlocking(BlockLock::timer(now - 1));
+    const Block expired = enabledBlocking(BlockLock::timer(blockNow - 1));
     struct Case {
         const char* name;
         std::optional<Block> from;
@@ -252,7 +254,7 @@ TEST(BlockTest, SiteLockRefusedOnlyWhenNewlyLockingWithoutABrowser) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(
-            Block::siteLockRefused(c.from, c.to, c.settingsCover, c.browserConnected, now, std::nullopt),
+            Block::siteLockRefused(c.from, c.to, c.settingsCover, c.browserConnected, blockNow, std::nullopt),
             c.refused);
     }
 }
@@ -264,19 +266,20 @@ TEST(BlockTest, EnforcedAndLocked) {
     elsewhere.inside = std::set<Uuid>{};
 
     EXPECT_TRUE(enabledBlocking(BlockLock::location(PlaceMode::only, {})).isEnforced(unreadable));
-    EXPECT_FALSE(enabledBlocking(BlockLock::location(PlaceMode::only, {placeA})).isEnforced(unreadable));
-    EXPECT_FALSE(enabledBlocking(BlockLock::location(PlaceMode::only, {placeA})).isEnforced(elsewhere));
-    EXPECT_TRUE(enabledBlocking(BlockLock::location(PlaceMode::except, {placeA})).isEnforced(elsewhere));
-    EXPECT_TRUE(enabledBlocking(BlockLock::timer(now - 1)).isEnforced(unreadable));
+    EXPECT_FALSE(enabledBlocking(BlockLock::location(PlaceMode::only, {blockPlaceA})).isEnforced(unreadable));
+    EXPECT_FALSE(enabledBlocking(BlockLock::location(PlaceMode::only, {blockPlaceA})).isEnforced(elsewhere));
+    EXPECT_TRUE(enabledBlocking(BlockLock::location(PlaceMode::except, {blockPlaceA})).isEnforced(elsewhere));
+    EXPECT_TRUE(enabledBlocking(BlockLock::timer(blockNow - 1)).isEnforced(unreadable));
     Block off = enabledBlocking(BlockLock::none());
     off.isEnabled = false;
     EXPECT_FALSE(off.isEnforced({}));
 
-    EXPECT_TRUE(enabledBlocking(BlockLock::timer(now + 1)).isLocked(now, berlin(), std::nullopt, {}));
-    EXPECT_FALSE(enabledBlocking(BlockLock::timer(now)).isLocked(now, berlin(), std::nullopt, {}));
+    EXPECT_TRUE(
+        enabledBlocking(BlockLock::timer(blockNow + 1)).isLocked(blockNow, berlin(), std::nullopt, {}));
+    EXPECT_FALSE(enabledBlocking(BlockLock::timer(blockNow)).isLocked(blockNow, berlin(), std::nullopt, {}));
     Block offButLocked = enabledBlocking(BlockLock::delay(60));
     offButLocked.isEnabled = false;
-    EXPECT_FALSE(offButLocked.isLocked(now, berlin(), std::nullopt, {}));
+    EXPECT_FALSE(offButLocked.isLocked(blockNow, berlin(), std::nullopt, {}));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace halvenmoor {
 namespace {
 
-const Date now = Date::fromUnix(1772442000);
+const Date lockNow = Date::fromUnix(1772442000);
 const Uuid home = *Uuid::parse("11111111-1111-4111-8111-111111111111");
 const Uuid office = *Uuid::parse("22222222-2222-4222-8222-222222222222");
 
@@ -38,7 +38,7 @@ struct World {
     SettingsLock settings;
     std::optional<Date> openUntil;
     PlacePresence presence = atHome();
-    Date lockTime = now;
+    Date lockTime = lockNow;
     Calendar calendar{"UTC", 1};
     std::optional<std::string> bootID = std::string("boot-now");
     bool browserConnected = false;
@@ -49,7 +49,7 @@ struct World {
     }
 };
 
-const SettingsLock coveringTimer{BlockLock::timer(now + 3600), true};
+const SettingsLock coveringTimer{BlockLock::timer(lockNow + 3600), true};
 
 TEST(LockRulesTest, NothingIsLockedWithoutBlocks) {
     World world;
@@ -57,7 +57,7 @@ TEST(LockRulesTest, NothingIsLockedWithoutBlocks) {
     EXPECT_FALSE(world.rules().isAnyBlockLocked());
     EXPECT_FALSE(world.rules().isAnySiteBlockLocked());
     EXPECT_TRUE(world.rules().isSettingsLockEngaged());
-    EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::timer(now + 60), true));
+    EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::timer(lockNow + 60), true));
 }
 
 TEST(LockRulesTest, FirmAndLockedSessionsOrALockedBlockCountAsSomethingLocked) {
@@ -73,7 +73,7 @@ TEST(LockRulesTest, FirmAndLockedSessionsOrALockedBlockCountAsSomethingLocked) {
                                            {Tier::gentle, true, true},
                                            {std::nullopt, true, true}}) {
         World world;
-        world.blocks = {siteBlock(true, c.lockedBlock ? BlockLock::timer(now + 60) : BlockLock::none())};
+        world.blocks = {siteBlock(true, c.lockedBlock ? BlockLock::timer(lockNow + 60) : BlockLock::none())};
         std::optional<Session> session;
         if (c.session) {
             session = Session{};
@@ -87,7 +87,7 @@ TEST(LockRulesTest, FirmAndLockedSessionsOrALockedBlockCountAsSomethingLocked) {
 TEST(LockRulesTest, TheSettingsCoverLocksEnabledBlocksOnly) {
     World world;
     world.settings = coveringTimer;
-    const Block disabledWithTimer = siteBlock(false, BlockLock::timer(now + 60));
+    const Block disabledWithTimer = siteBlock(false, BlockLock::timer(lockNow + 60));
     const Block enabledUnlocked = siteBlock(true);
     world.blocks = {disabledWithTimer, enabledUnlocked};
     EXPECT_FALSE(world.rules().isBlockLocked(disabledWithTimer));
@@ -106,7 +106,7 @@ TEST(LockRulesTest, AnUnlockOpensTheSettingsForAtMostTenMinutes) {
         World world;
         world.settings = coveringTimer;
         if (ahead) {
-            world.openUntil = now + *ahead;
+            world.openUntil = lockNow + *ahead;
         }
         EXPECT_EQ(world.rules().isSettingsLockEngaged(), engaged) << (ahead ? *ahead : -999);
     }
@@ -124,12 +124,12 @@ TEST(LockRulesTest, SiteLocksCountOnlyForWebsiteBlocksInForceHere) {
     unknownPosition.known = std::set<Uuid>{home};
     PlacePresence unreadable;
     unreadable.placesUnreadable = true;
-    Block appsOnly = siteBlock(true, BlockLock::timer(now + 60), {"org.example.Game"});
+    Block appsOnly = siteBlock(true, BlockLock::timer(lockNow + 60), {"org.example.Game"});
     appsOnly.websites.clear();
     const std::vector<Case> cases{
-        {"own timer", siteBlock(true, BlockLock::timer(now + 60)), atHome(), false, true},
-        {"timer over", siteBlock(true, BlockLock::timer(now - 1)), atHome(), false, false},
-        {"disabled", siteBlock(false, BlockLock::timer(now + 60)), atHome(), true, false},
+        {"own timer", siteBlock(true, BlockLock::timer(lockNow + 60)), atHome(), false, true},
+        {"timer over", siteBlock(true, BlockLock::timer(lockNow - 1)), atHome(), false, false},
+        {"disabled", siteBlock(false, BlockLock::timer(lockNow + 60)), atHome(), true, false},
         {"apps only", appsOnly, atHome(), true, false},
         {"covered, no own lock", siteBlock(true), atHome(), true, true},
         {"place lock, position unknown", siteBlock(true, BlockLock::location(PlaceMode::only, {home})),
@@ -156,10 +156,10 @@ TEST(LockRulesTest, TheLockTimeIsTheOneTheQuestionsUse) {
     // A clock set back below the monitor's last poll: the lock time stays
     // at the poll, so a timer that ended before it stays over.
     World world;
-    const Block block = siteBlock(true, BlockLock::timer(now - 10));
+    const Block block = siteBlock(true, BlockLock::timer(lockNow - 10));
     world.blocks = {block};
     EXPECT_FALSE(world.rules().isBlockLocked(block));
-    world.lockTime = now - 20;
+    world.lockTime = lockNow - 20;
     EXPECT_TRUE(world.rules().isBlockLocked(block));
 }
 
@@ -185,10 +185,10 @@ TEST(LockRulesTest, RestartLocksFollowTheBootIdentifier) {
 
 TEST(LockRulesTest, SettingsCoverHoldsByTheStoredLockKind) {
     const std::vector<std::tuple<const char*, SettingsLock, bool>> cases{
-        {"not covering", SettingsLock{BlockLock::timer(now + 60), false}, false},
+        {"not covering", SettingsLock{BlockLock::timer(lockNow + 60), false}, false},
         {"no lock", SettingsLock{BlockLock::none(), true}, false},
-        {"timer ahead", SettingsLock{BlockLock::timer(now + 60), true}, true},
-        {"timer at its end", SettingsLock{BlockLock::timer(now), true}, false},
+        {"timer ahead", SettingsLock{BlockLock::timer(lockNow + 60), true}, true},
+        {"timer at its end", SettingsLock{BlockLock::timer(lockNow), true}, false},
         {"delay", SettingsLock{BlockLock::delay(60), true}, true},
         {"place elsewhere", SettingsLock{BlockLock::location(PlaceMode::only, {office}), true}, true},
     };
@@ -201,7 +201,7 @@ TEST(LockRulesTest, SettingsCoverHoldsByTheStoredLockKind) {
 
 TEST(LockRulesTest, ASaveMayNotNewlyLockWebsitesWithoutABrowser) {
     World world;
-    const Block timed = siteBlock(true, BlockLock::timer(now + 600));
+    const Block timed = siteBlock(true, BlockLock::timer(lockNow + 600));
     EXPECT_TRUE(world.rules().refusesSiteLock(std::nullopt, timed));
     EXPECT_TRUE(world.rules().refusesSiteLock(siteBlock(true), timed));
 
@@ -217,11 +217,11 @@ TEST(LockRulesTest, ASaveMayNotNewlyLockWebsitesWithoutABrowser) {
 TEST(LockRulesTest, ASettingsLockIsRefusedOnlyWhenItWouldNewlyLockWebsites) {
     World world;
     world.blocks = {siteBlock(true)};
-    const BlockLock timer = BlockLock::timer(now + 600);
+    const BlockLock timer = BlockLock::timer(lockNow + 600);
     EXPECT_TRUE(world.rules().settingsLockRefusesSites(timer, true));
     EXPECT_FALSE(world.rules().settingsLockRefusesSites(timer, false));
     EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::none(), true));
-    EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::timer(now), true));
+    EXPECT_FALSE(world.rules().settingsLockRefusesSites(BlockLock::timer(lockNow), true));
 
     // The blocks hold their sites on their own already.
     world.blocks = {siteBlock(true, BlockLock::delay(60))};
@@ -243,7 +243,7 @@ TEST(LockRulesTest, ForgettingAPlace) {
     Block other = siteBlock(true, BlockLock::location(PlaceMode::only, {office}));
     world.blocks = {off, twoPlaces, other};
 
-    auto plan = world.rules().forgetPlace(home, now);
+    auto plan = world.rules().forgetPlace(home, lockNow);
     EXPECT_FALSE(plan.refused);
     ASSERT_EQ(plan.changedBlocks.size(), 2u);
     EXPECT_EQ(plan.changedBlocks[0].id, off.id);
@@ -257,7 +257,7 @@ TEST(LockRulesTest, ForgettingAPlace) {
     world.blocks.push_back(locked);
     EXPECT_TRUE(world.rules().isPlaceLocked(home));
     EXPECT_TRUE(world.rules().isPlaceHeld(home));
-    plan = world.rules().forgetPlace(home, now);
+    plan = world.rules().forgetPlace(home, lockNow);
     EXPECT_TRUE(plan.refused);
     EXPECT_TRUE(plan.changedBlocks.empty());
 }
@@ -265,12 +265,12 @@ TEST(LockRulesTest, ForgettingAPlace) {
 TEST(LockRulesTest, ForgettingTheLastPlaceOfAnOpenSettingsLock) {
     World world;
     world.settings = SettingsLock{BlockLock::location(PlaceMode::only, {home}), true};
-    EXPECT_TRUE(world.rules().forgetPlace(home, now).refused); // engaged here
+    EXPECT_TRUE(world.rules().forgetPlace(home, lockNow).refused); // engaged here
     EXPECT_TRUE(world.rules().isPlaceHeld(home)) << "the engaged settings lock holds it";
     EXPECT_FALSE(world.rules().isPlaceLocked(home)) << "no block names it";
 
-    world.openUntil = now + 120; // unlocked
-    auto plan = world.rules().forgetPlace(home, now);
+    world.openUntil = lockNow + 120; // unlocked
+    auto plan = world.rules().forgetPlace(home, lockNow);
     EXPECT_FALSE(plan.refused);
     EXPECT_EQ(plan.settingsLock, BlockLock::none());
     EXPECT_TRUE(plan.keepSettingsOpen);
@@ -280,7 +280,7 @@ TEST(LockRulesTest, ForgettingTheLastPlaceOfAnOpenSettingsLock) {
     world.openUntil.reset();
     world.settings = SettingsLock{BlockLock::location(PlaceMode::only, {home, office}), true};
     world.presence.inside = std::set<Uuid>{};
-    plan = world.rules().forgetPlace(home, now);
+    plan = world.rules().forgetPlace(home, lockNow);
     EXPECT_FALSE(plan.refused);
     EXPECT_EQ(plan.settingsLock, BlockLock::location(PlaceMode::only, {office}));
     EXPECT_FALSE(plan.keepSettingsOpen);
@@ -296,11 +296,11 @@ TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
     const Block open = siteBlock(true, BlockLock::none(), {"org.example.Open"});
     const Block passEnded = siteBlock(true, BlockLock::none(), {"org.example.Ended"});
     std::map<Uuid, OpenUsage> usage;
-    usage[open.id] = OpenUsage{now, 1, now + 120};
-    usage[passEnded.id] = OpenUsage{now, 1, now};
+    usage[open.id] = OpenUsage{lockNow, 1, lockNow + 120};
+    usage[passEnded.id] = OpenUsage{lockNow, 1, lockNow};
 
     const auto plan = EnforcementPlan::make({plain, disabled, elsewhere, here, open, passEnded},
-                                            SettingsLock{}, atHome(), usage, now);
+                                            SettingsLock{}, atHome(), usage, lockNow);
     std::vector<std::string> kept;
     for (const Block& block : plan.kept) {
         kept.push_back(block.apps.front().bundleID);
@@ -313,11 +313,12 @@ TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
 
 TEST(EnforcementPlanTest, LocationFixesAreNeededOnlyForEnabledOrSettingsPlaceLocks) {
     const Block disabledPlace = siteBlock(false, BlockLock::location(PlaceMode::only, {home}));
-    EXPECT_FALSE(EnforcementPlan::make({disabledPlace}, SettingsLock{}, atHome(), {}, now).locationNeeded);
+    EXPECT_FALSE(
+        EnforcementPlan::make({disabledPlace}, SettingsLock{}, atHome(), {}, lockNow).locationNeeded);
     const SettingsLock placeSettings{BlockLock::location(PlaceMode::except, {home}), false};
-    EXPECT_TRUE(EnforcementPlan::make({disabledPlace}, placeSettings, atHome(), {}, now).locationNeeded);
+    EXPECT_TRUE(EnforcementPlan::make({disabledPlace}, placeSettings, atHome(), {}, lockNow).locationNeeded);
 
-    const auto none = EnforcementPlan::make({}, SettingsLock{}, atHome(), {}, now);
+    const auto none = EnforcementPlan::make({}, SettingsLock{}, atHome(), {}, lockNow);
     EXPECT_TRUE(none.kept.empty());
     EXPECT_TRUE(none.standingApps.empty());
     EXPECT_FALSE(none.locationNeeded);
@@ -326,15 +327,15 @@ TEST(EnforcementPlanTest, LocationFixesAreNeededOnlyForEnabledOrSettingsPlaceLoc
 TEST(EnforcementPlanTest, PositionUnknownEnforcesAndUnreadablePlacesDoNot) {
     const Block here = siteBlock(true, BlockLock::location(PlaceMode::only, {home}), {"org.example.Near"});
     PlacePresence unknown;
-    EXPECT_EQ(EnforcementPlan::make({here}, SettingsLock{}, unknown, {}, now).kept.size(), 1u);
+    EXPECT_EQ(EnforcementPlan::make({here}, SettingsLock{}, unknown, {}, lockNow).kept.size(), 1u);
     PlacePresence unreadable;
     unreadable.placesUnreadable = true;
-    EXPECT_TRUE(EnforcementPlan::make({here}, SettingsLock{}, unreadable, {}, now).kept.empty());
+    EXPECT_TRUE(EnforcementPlan::make({here}, SettingsLock{}, unreadable, {}, lockNow).kept.empty());
 }
 
 TEST(OpenOfferTest, OnlyTheLastNewAppEventIsOffered) {
     DaemonState state;
-    const Date startedAt = now;
+    const Date startedAt = lockNow;
     state.recentBlocked = {
         BlockedEvent{BlockedEvent::Kind::app, "org.example.Old", startedAt - 5, std::nullopt},
         BlockedEvent{BlockedEvent::Kind::app, "org.example.Early", startedAt, std::nullopt},

@@ -11,7 +11,7 @@
 namespace halvenmoor {
 namespace {
 
-const JsonCodec codec = JsonCodec::iso();
+const JsonCodec sessionCodec = JsonCodec::iso();
 
 Json minimalSessionJson() {
     return parseJson(
@@ -21,7 +21,7 @@ Json minimalSessionJson() {
 }
 
 TEST(SessionJson, SixRequiredKeysGiveTheDefaults) {
-    const auto session = decode<Session>(minimalSessionJson(), codec);
+    const auto session = decode<Session>(minimalSessionJson(), sessionCodec);
     EXPECT_EQ(session.id.text(), "5E55104E-0000-4000-8000-000000000001");
     EXPECT_EQ(session.blockName, "Work");
     EXPECT_EQ(session.tier, Tier::firm);
@@ -33,16 +33,16 @@ TEST(SessionJson, SixRequiredKeysGiveTheDefaults) {
     EXPECT_DOUBLE_EQ(session.duration(), 3600);
 
     // Written back: no "pendingEnd", no "ownerUID".
-    const Json written = toJson(session, codec);
+    const Json written = toJson(session, sessionCodec);
     EXPECT_FALSE(written.contains("pendingEnd"));
     EXPECT_FALSE(written.contains("ownerUID"));
-    EXPECT_EQ(decode<Session>(written, codec), session);
+    EXPECT_EQ(decode<Session>(written, sessionCodec), session);
 
     Json nulls = minimalSessionJson();
     for (const char* key : {"rules", "pendingEnd", "challenge", "ownerUID"}) {
         nulls[key] = nullptr;
     }
-    EXPECT_EQ(decode<Session>(nulls, codec), session);
+    EXPECT_EQ(decode<Session>(nulls, sessionCodec), session);
 }
 
 TEST(SessionJson, RefusesMissingOrMistypedKeys) {
@@ -50,7 +50,7 @@ TEST(SessionJson, RefusesMissingOrMistypedKeys) {
         SCOPED_TRACE(key);
         Json missing = minimalSessionJson();
         missing.erase(key);
-        EXPECT_THROW(decode<Session>(missing, codec), JsonError);
+        EXPECT_THROW(decode<Session>(missing, sessionCodec), JsonError);
     }
     // The tolerant keys are tolerant of absence only.
     for (const auto& [key, bad] : std::vector<std::pair<std::string, Json>>{
@@ -70,12 +70,12 @@ TEST(SessionJson, RefusesMissingOrMistypedKeys) {
         SCOPED_TRACE(key + " = " + writeJson(bad));
         Json wrong = minimalSessionJson();
         wrong[key] = bad;
-        EXPECT_THROW(decode<Session>(wrong, codec), JsonError);
+        EXPECT_THROW(decode<Session>(wrong, sessionCodec), JsonError);
     }
 }
 
 TEST(SessionRules, RemainingExpiryAndOwner) {
-    auto session = decode<Session>(minimalSessionJson(), codec);
+    auto session = decode<Session>(minimalSessionJson(), sessionCodec);
     const Date endsAt = session.endsAt;
     EXPECT_DOUBLE_EQ(session.remaining(endsAt - 90), 90);
     EXPECT_DOUBLE_EQ(session.remaining(endsAt + 1), 0);
@@ -101,7 +101,7 @@ TEST(SessionRules, RemainingExpiryAndOwner) {
 }
 
 TEST(SessionEquality, IncludesTheWholeSnapshot) {
-    auto a = decode<Session>(minimalSessionJson(), codec);
+    auto a = decode<Session>(minimalSessionJson(), sessionCodec);
     a.rules.hostRules = {{"example.org", false}, {"news.example.org", true}};
     auto b = a;
     EXPECT_EQ(a, b);
@@ -116,14 +116,14 @@ TEST(BlockedEventJson, KindsAndOptionalSource) {
     const auto host = decode<BlockedEvent>(
         parseJson(
             R"({"kind":"host","identifier":"example.org","at":"2026-03-01T10:00:00Z","sourceApp":"org.b"})"),
-        codec);
+        sessionCodec);
     EXPECT_EQ(host.kind, BlockedEvent::Kind::host);
     EXPECT_EQ(host.sourceApp, "org.b");
     const auto app = decode<BlockedEvent>(
-        parseJson(R"({"kind":"app","identifier":"org.game","at":"2026-03-01T10:00:00Z"})"), codec);
+        parseJson(R"({"kind":"app","identifier":"org.game","at":"2026-03-01T10:00:00Z"})"), sessionCodec);
     EXPECT_EQ(app.kind, BlockedEvent::Kind::app);
     EXPECT_FALSE(app.sourceApp);
-    EXPECT_EQ(writeJson(toJson(app, codec), {.sortKeys = true}),
+    EXPECT_EQ(writeJson(toJson(app, sessionCodec), {.sortKeys = true}),
               R"({"at":"2026-03-01T10:00:00Z","identifier":"org.game","kind":"app"})");
 
     for (const char* text :
@@ -133,7 +133,7 @@ TEST(BlockedEventJson, KindsAndOptionalSource) {
           R"({"kind":"app","at":"2026-03-01T10:00:00Z"})", R"({"kind":"app","identifier":"x"})",
           R"({"kind":"app","identifier":"x","at":"2026-03-01T10:00:00Z","sourceApp":7})"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(decode<BlockedEvent>(parseJson(text), codec), JsonError);
+        EXPECT_THROW(decode<BlockedEvent>(parseJson(text), sessionCodec), JsonError);
     }
 }
 
@@ -145,21 +145,21 @@ TEST(SessionRecordJson, RequiredKeysAndOptionalReflection) {
                                Date{794055600},
                                true,
                                std::nullopt};
-    const Json json = toJson(record, codec);
+    const Json json = toJson(record, sessionCodec);
     EXPECT_EQ(
         writeJson(json, {.sortKeys = true}),
         R"({"blockName":"Work","endedAt":"2026-03-01T11:00:00Z","endedEarly":true,)"
         R"("id":"5E55104E-0000-4000-8000-000000000001","startedAt":"2026-03-01T10:00:00Z","tier":"locked"})");
-    EXPECT_EQ(decode<SessionRecord>(json, codec), record);
+    EXPECT_EQ(decode<SessionRecord>(json, sessionCodec), record);
     for (const char* key : {"id", "blockName", "tier", "startedAt", "endedAt", "endedEarly"}) {
         SCOPED_TRACE(key);
         Json missing = json;
         missing.erase(key);
-        EXPECT_THROW(decode<SessionRecord>(missing, codec), JsonError);
+        EXPECT_THROW(decode<SessionRecord>(missing, sessionCodec), JsonError);
     }
     Json reflected = json;
     reflected["reflection"] = "Calm";
-    EXPECT_EQ(decode<SessionRecord>(reflected, codec).reflection, "Calm");
+    EXPECT_EQ(decode<SessionRecord>(reflected, sessionCodec).reflection, "Calm");
 }
 
 } // namespace

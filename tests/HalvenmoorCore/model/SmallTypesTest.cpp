@@ -10,10 +10,10 @@
 using namespace halvenmoor;
 
 namespace {
-const JsonCodec codec = JsonCodec::reference();
+const JsonCodec referenceCodec = JsonCodec::reference();
 
 template <class T> T read(const char* text) {
-    return decode<T>(parseJson(text), codec);
+    return decode<T>(parseJson(text), referenceCodec);
 }
 } // namespace
 
@@ -45,9 +45,10 @@ TEST(SmallTypes, PresetSetsMergeDuplicates) {
 TEST(SmallTypes, RuleEntriesRequireTheirKeys) {
     const auto app = read<AppRule>(R"({"bundleID":"org.mozilla.firefox","displayName":"Firefox"})");
     EXPECT_FALSE(app.path);
-    EXPECT_EQ(writeJson(encode(app, codec)), R"({"bundleID":"org.mozilla.firefox","displayName":"Firefox"})");
+    EXPECT_EQ(writeJson(encode(app, referenceCodec)),
+              R"({"bundleID":"org.mozilla.firefox","displayName":"Firefox"})");
     const AppRule withPath{"x", "X", "/usr/bin/x"};
-    EXPECT_EQ(read<AppRule>(writeJson(encode(withPath, codec)).c_str()), withPath);
+    EXPECT_EQ(read<AppRule>(writeJson(encode(withPath, referenceCodec)).c_str()), withPath);
     EXPECT_THROW(read<AppRule>(R"({"bundleID":"x"})"), JsonError);
     EXPECT_THROW(read<WebsiteRule>(R"({"pattern":"example.org"})"), JsonError);
     EXPECT_EQ(read<WebsiteRule>(R"({"pattern":"example.org","isException":true})"),

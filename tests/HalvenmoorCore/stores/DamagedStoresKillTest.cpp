@@ -23,7 +23,7 @@ using testing::killOverDamagedFile;
 using testing::killRounds;
 using testing::TempFolder;
 
-constexpr int rounds = 40;
+constexpr int damagedRounds = 40;
 
 TEST(DamagedStoresKillTest, BlocksSalvagedFromADamagedFileAreNeverLost) {
     TempFolder folder;
@@ -46,7 +46,7 @@ TEST(DamagedStoresKillTest, BlocksSalvagedFromADamagedFileAreNeverLost) {
 
     const BlocksStore::Services services{.domains = [](PresetID) { return std::vector<std::string>{}; }};
     killOverDamagedFile(
-        killRounds(rounds),
+        killRounds(damagedRounds),
         DamagedStore{
             .file = folder / "blocks.json",
             .damaged = damaged,
@@ -76,7 +76,7 @@ TEST(DamagedStoresKillTest, SchedulesSalvagedFromADamagedFileAreNeverLost) {
     damaged.replace(damaged.rfind(R"("gentle")"), 8, R"("strict")");
 
     killOverDamagedFile(
-        killRounds(rounds),
+        killRounds(damagedRounds),
         DamagedStore{
             .file = folder / "schedules.json",
             .damaged = damaged,
@@ -92,7 +92,7 @@ TEST(DamagedStoresKillTest, ASettingsLockSalvagedFromADamagedFileIsNeverLost) {
     TempFolder folder;
     const SettingsLock salvaged{.lock = BlocksFile::unreadableLock(), .coversBlocks = true};
     killOverDamagedFile(
-        killRounds(rounds),
+        killRounds(damagedRounds),
         DamagedStore{
             .file = folder / "settings-lock.json",
             .damaged = R"({"lock":{"forever":{}},"coversBlocks":true})",

@@ -16,7 +16,7 @@ Bytes fromHex(std::string_view hex) {
     return out;
 }
 
-Bytes bytesOf(std::string_view text) {
+Bytes textBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
@@ -45,14 +45,14 @@ TEST(CryptoTest, Pbkdf2MatchesKnownAnswers) {
     };
     for (const auto& c : cases) {
         const Bytes expected = fromHex(c.expectedHex);
-        EXPECT_EQ(pbkdf2Sha256(c.password, bytesOf(c.salt), c.iterations, expected.size()), expected)
+        EXPECT_EQ(pbkdf2Sha256(c.password, textBytes(c.salt), c.iterations, expected.size()), expected)
             << "password of " << c.password.size() << " bytes, " << c.iterations << " rounds";
     }
 }
 
 TEST(CryptoTest, Pbkdf2RefusesZeroRoundsAndAllowsEmptyInputs) {
-    EXPECT_THROW(pbkdf2Sha256("secret", bytesOf("salt"), 0, 32), std::invalid_argument);
-    EXPECT_TRUE(pbkdf2Sha256("secret", bytesOf("salt"), 1, 0).empty());
+    EXPECT_THROW(pbkdf2Sha256("secret", textBytes("salt"), 0, 32), std::invalid_argument);
+    EXPECT_TRUE(pbkdf2Sha256("secret", textBytes("salt"), 1, 0).empty());
     EXPECT_EQ(pbkdf2Sha256("", Bytes{}, 1, 32).size(), 32u);
 }
 

@@ -12,7 +12,7 @@ namespace halvenmoor {
 namespace {
 
 using Pulls = std::vector<OnboardingPull>;
-using Block = OnboardingDemoScript::State::Block;
+using DemoBlock = OnboardingDemoScript::State::Block;
 using Point = OnboardingDemoScript::Point;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -65,7 +65,7 @@ TEST(OnboardingDemoScript, TypesASiteAndBlocksIt) {
         std::string address;
         std::optional<Point> cursor;
         double loading;
-        std::optional<Block> block;
+        std::optional<DemoBlock> block;
         bool ended;
     };
     const Expect frames[] = {
@@ -78,9 +78,9 @@ TEST(OnboardingDemoScript, TypesASiteAndBlocksIt) {
         {7.9, "instagram.com", Point{0.56, 0.172}, 0, std::nullopt, false},
         {8.19, "instagram.com", std::nullopt, 0, std::nullopt, false},
         {8.54, "instagram.com", std::nullopt, 0.5, std::nullopt, false},
-        {8.9, "instagram.com", std::nullopt, 0, Block::site, false},
-        {11.88, "instagram.com", std::nullopt, 0, Block::site, false},
-        {11.9, "instagram.com", std::nullopt, 0, Block::site, true},
+        {8.9, "instagram.com", std::nullopt, 0, DemoBlock::site, false},
+        {11.88, "instagram.com", std::nullopt, 0, DemoBlock::site, false},
+        {11.9, "instagram.com", std::nullopt, 0, DemoBlock::site, true},
     };
     for (const Expect& f : frames) {
         const auto s = script.state(f.t);
@@ -121,7 +121,7 @@ TEST(OnboardingDemoScript, SearchesThenTypesTheSite) {
         std::string query;
         std::string address;
         std::optional<Point> cursor;
-        std::optional<Block> block;
+        std::optional<DemoBlock> block;
     };
     const Expect frames[] = {
         {5.7, "", "", std::nullopt, std::nullopt},
@@ -130,9 +130,9 @@ TEST(OnboardingDemoScript, SearchesThenTypesTheSite) {
         {6.85, "xx", "", Point{0.5, 0.615}, std::nullopt},
         {7.2, "xxx", "", Point{0.5, 0.615}, std::nullopt},
         {8.0, "xxx", "", Point{0.5, 0.615}, std::nullopt},
-        {8.2, "xxx", "", std::nullopt, Block::search},
-        {10.6, "xxx", "", Point{0.5, 0.615}, Block::search},
-        {11.29, "xxx", "", Point{0.56, 0.172}, Block::search},
+        {8.2, "xxx", "", std::nullopt, DemoBlock::search},
+        {10.6, "xxx", "", Point{0.5, 0.615}, DemoBlock::search},
+        {11.29, "xxx", "", Point{0.56, 0.172}, DemoBlock::search},
         {11.3, "", "", Point{0.56, 0.172}, std::nullopt},
         {11.4, "", "i", Point{0.56, 0.172}, std::nullopt},
     };
@@ -167,7 +167,7 @@ TEST(OnboardingDemoScript, SearchAloneEndsWithItsBlock) {
     EXPECT_TRUE(script.state(11.6).ended);
     for (const double t : {8.2, 10.6, 11.3, 20.0, infinity}) {
         const auto s = script.state(t);
-        EXPECT_EQ(s.block, Block::search) << t;
+        EXPECT_EQ(s.block, DemoBlock::search) << t;
         EXPECT_EQ(s.query, "xxx") << t;
         EXPECT_TRUE(s.address.empty()) << t;
         EXPECT_FALSE(s.cursor) << t;
@@ -220,7 +220,7 @@ TEST(OnboardingDemoScript, FarFutureTimesGiveTheLastFrame) {
         const auto s = script.state(t);
         EXPECT_TRUE(s.ended) << t;
         EXPECT_NEAR(s.scale, 0.9, 1e-12) << t;
-        EXPECT_EQ(s.block, Block::site) << t;
+        EXPECT_EQ(s.block, DemoBlock::site) << t;
         EXPECT_EQ(s.address, "cnn.com") << t;
         EXPECT_TRUE(std::isfinite(s.rows)) << t;
         EXPECT_GT(s.rows, 4) << t;
