@@ -13,7 +13,7 @@ HEADERS = [
     "HalvenmoorCore/support/Date.h",
     "Halvenmoor/ui/Drawing.h",
     "Halvenmoor/shell/AppEnvironment.h",
-    "Halvenmoor/blocks/BlocksView.h",
+    "Halvenmoor/blocks/BlocksRow.h",
     "platform/desktop/Keychain.h",
 ]
 
@@ -37,6 +37,10 @@ CASES = [
     ("Halvenmoor/blocks/BlocksView.cpp", '#include "Halvenmoor/ui/../shell/AppEnvironment.h"',
      '"Halvenmoor/ui/../shell/AppEnvironment.h" walks the folders'),
     ("Halvenmoor/blocks/BlocksView.cpp", '#include "./BlocksView.h"', '"./BlocksView.h" walks the folders'),
+    # A file's own header comes first.
+    ("Halvenmoor/blocks/BlocksRow.cpp", '#include "Halvenmoor/blocks/BlocksRow.h"', None),
+    ("Halvenmoor/blocks/BlocksRow.cpp", '#include "Halvenmoor/ui/Drawing.h"',
+     'the first include is not the file\'s own header "Halvenmoor/blocks/BlocksRow.h"'),
     # A path named from the including file's own folder.
     ("platform/Linux.cpp", '#include "desktop/Keychain.h"',
      '"desktop/Keychain.h" is named from its own folder'),
