@@ -21,8 +21,7 @@ namespace halvenmoor {
 namespace {
 
 TextLabel* header(const char* key, QWidget* parent) {
-    return new TextLabel(localized(QString::fromUtf8(key)), systemFont(13, QFont::DemiBold),
-                         PaletteColor::inkMuted, parent);
+    return new TextLabel(text(key), systemFont(13, QFont::DemiBold), PaletteColor::inkMuted, parent);
 }
 
 TextLabel* number(int width, QWidget* parent) {

@@ -38,10 +38,6 @@ namespace halvenmoor {
 
 namespace {
 
-QString counted(const char* key, qint64 number) {
-    return localized(QString::fromUtf8(key), {number});
-}
-
 // A kind in the chooser: its symbol and title, tinted when chosen.
 class KindButton : public QAbstractButton {
   public:
@@ -307,11 +303,11 @@ void LockSheet::addHintCard(QVBoxLayout* column) {
 
 void LockSheet::addTimerForm(QVBoxLayout* column) {
     QWidget* parent = column->parentWidget();
-    presets_ = new PillChoice({{counted("%lld min", 30), 1800.0},
-                               {counted("%lld hours", 1), 3600.0},
-                               {counted("%lld hours", 4), 14400.0},
-                               {counted("%lld days", 1), 86400.0},
-                               {counted("%lld days", 7), 604800.0},
+    presets_ = new PillChoice({{text("%lld min", {30}), 1800.0},
+                               {text("%lld hours", {1}), 3600.0},
+                               {text("%lld hours", {4}), 14400.0},
+                               {text("%lld days", {1}), 86400.0},
+                               {text("%lld days", {7}), 604800.0},
                                {text("Custom"), customTimer}},
                               model_.form().timerPreset ? std::optional<QVariant>(*model_.form().timerPreset)
                                                         : std::nullopt,
@@ -339,7 +335,7 @@ void LockSheet::addTimerForm(QVBoxLayout* column) {
         auto* value = numberLabel(steppers);
         customValues_.push_back(value);
         row->addWidget(newStepper(
-            value, localized(QString::fromUtf8(unit.key), {qint64{0}}),
+            value, text(unit.key, {qint64{0}}),
             [this, unit](int direction) {
                 int& field = model_.form().*unit.field;
                 const int next = std::clamp(field + direction * unit.step, 0, unit.top);
@@ -451,11 +447,11 @@ void LockSheet::addRandomTextForm(QVBoxLayout* column) {
 
 void LockSheet::addDelayForm(QVBoxLayout* column) {
     presets_ =
-        new PillChoice({{counted("%lld sec", 10), qint64{10}},
-                        {counted("%lld min", 1), qint64{60}},
-                        {counted("%lld min", 5), qint64{300}},
-                        {counted("%lld min", 15), qint64{900}},
-                        {counted("%lld hours", 1), qint64{3600}}},
+        new PillChoice({{text("%lld sec", {10}), qint64{10}},
+                        {text("%lld min", {1}), qint64{60}},
+                        {text("%lld min", {5}), qint64{300}},
+                        {text("%lld min", {15}), qint64{900}},
+                        {text("%lld hours", {1}), qint64{3600}}},
                        QVariant::fromValue(qint64{model_.form().delaySeconds}), column->parentWidget());
     connect(presets_, &PillChoice::selectionChanged, this, [this](const QVariant& value) {
         model_.form().delaySeconds = value.toLongLong();
@@ -518,7 +514,7 @@ void LockSheet::refresh() {
         const int values[] = {form.customDays, form.customHours, form.customMinutes};
         const char* keys[] = {"%lld days", "%lld hours", "%lld min"};
         for (std::size_t i = 0; i < customValues_.size(); ++i) {
-            customValues_[i]->setText(counted(keys[i], values[i]));
+            customValues_[i]->setText(text(keys[i], {values[i]}));
         }
         // The end can lie up to a week ahead of now, now taken at each redraw.
         const Date now = model_.now();
