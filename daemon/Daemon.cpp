@@ -9,6 +9,7 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "HalvenmoorCore/model/TierPolicy.h"
 #include "HalvenmoorCore/support/Crypto.h"
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "HalvenmoorCore/web/RuleCompiler.h"

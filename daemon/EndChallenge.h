@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "daemon/EnforcementPayload.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const EnforcementPayload& payload, const JsonCodec& codec) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/Session.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

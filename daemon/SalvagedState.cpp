@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/StateCodec.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 

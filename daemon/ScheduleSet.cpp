@@ -1,5 +1,7 @@
 #include "daemon/ScheduleSet.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const ScheduleSet& set, const JsonCodec& codec) {

@@ -4,7 +4,7 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/Schedule.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

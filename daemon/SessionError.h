@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "HalvenmoorCore/model/TierPolicy.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "daemon/StartSessionRequest.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const StartSessionRequest& request, const JsonCodec& codec) {

@@ -2,7 +2,7 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/Tier.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/AppRule.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const AppRule& rule, const JsonCodec& codec) {

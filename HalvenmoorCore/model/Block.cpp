@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 namespace {

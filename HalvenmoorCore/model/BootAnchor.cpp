@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 BootAnchor BootAnchor::at(Date wall, const BootReading& reading) {

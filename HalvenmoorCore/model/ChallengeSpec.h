@@ -8,7 +8,7 @@
 
 #include "HalvenmoorCore/model/ClosedRange.h"
 #include "HalvenmoorCore/model/Words.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <utility>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 namespace {

@@ -13,7 +13,7 @@
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SessionRecord.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/HostRule.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const HostRule& rule, const JsonCodec& codec) {

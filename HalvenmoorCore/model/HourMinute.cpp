@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/model/HourMinute.h"
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Saturating.h"
 
 namespace halvenmoor {

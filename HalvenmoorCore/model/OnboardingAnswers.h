@@ -9,7 +9,7 @@
 
 #include "HalvenmoorCore/model/OnboardingGoal.h"
 #include "HalvenmoorCore/model/OnboardingPull.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "HalvenmoorCore/model/OnboardingPlan.h"
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {

@@ -9,7 +9,7 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/PresetID.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/OpenLimit.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const OpenLimit& limit, const JsonCodec& codec) {

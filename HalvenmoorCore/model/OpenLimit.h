@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "HalvenmoorCore/model/ClosedRange.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Saturating.h"
 
 namespace halvenmoor {

@@ -6,7 +6,7 @@
 #include "HalvenmoorCore/model/OpenLimit.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

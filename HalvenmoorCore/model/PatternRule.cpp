@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/PatternRule.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const PatternRule& rule, const JsonCodec& codec) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "HalvenmoorCore/model/ClosedRange.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {

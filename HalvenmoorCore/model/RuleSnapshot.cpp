@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/RuleSnapshot.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 bool RuleSnapshot::isEmpty() const {

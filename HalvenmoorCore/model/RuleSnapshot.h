@@ -6,7 +6,7 @@
 
 #include "HalvenmoorCore/model/HostRule.h"
 #include "HalvenmoorCore/model/PatternRule.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/Schedule.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 std::optional<DateInterval> Schedule::occurrence(Date moment, const Calendar& calendar) const {

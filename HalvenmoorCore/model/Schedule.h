@@ -8,7 +8,7 @@
 #include "HalvenmoorCore/model/Weekday.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {

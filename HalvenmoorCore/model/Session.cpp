@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const PendingEnd& pending, const JsonCodec& codec) {

@@ -8,7 +8,7 @@
 #include "HalvenmoorCore/model/RuleSnapshot.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/SessionRecord.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const SessionRecord& record, const JsonCodec& codec) {

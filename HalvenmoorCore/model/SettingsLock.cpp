@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/SettingsLock.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 bool SettingsLock::isEngaged(Date now, const Calendar& calendar, const std::optional<std::string>& bootID,

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/StateCodec.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor::StateCodec {
 
 JsonCodec jsonCodec() {

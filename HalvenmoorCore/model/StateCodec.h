@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "HalvenmoorCore/model/DaemonState.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

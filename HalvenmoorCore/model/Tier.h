@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

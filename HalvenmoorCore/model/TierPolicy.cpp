@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/Tier.h"
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/model/Verse.h"
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {

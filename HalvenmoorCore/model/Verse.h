@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/WebsiteRule.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 Json toJson(const WebsiteRule& rule, const JsonCodec& codec) {

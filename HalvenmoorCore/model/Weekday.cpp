@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/model/Weekday.h"
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 
 std::optional<Weekday> weekdayFromRaw(long long raw) {

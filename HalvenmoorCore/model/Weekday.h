@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 
 namespace halvenmoor {
 

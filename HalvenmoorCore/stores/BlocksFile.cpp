@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/JsonText.h"
 
 namespace halvenmoor {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
 
 namespace halvenmoor {

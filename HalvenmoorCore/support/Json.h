@@ -22,32 +22,12 @@
 #include "HalvenmoorCore/support/Base64.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/JsonText.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 namespace halvenmoor {
 
-// Keeps insertion order, so records write their keys in declaration order
-// unless the writer is asked to sort them.
-using Json = nlohmann::ordered_json;
-
-// Any failure to read or write JSON; the message is one plain sentence.
-class JsonError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of keys found, expected one.";
-
-// How the file at hand writes dates: ISO 8601 text in whole UTC seconds
-// (state.json, history.json) or seconds since 2001 as a number (the rest).
-enum class DateForm { iso8601, referenceSeconds };
-
-struct JsonCodec {
-    DateForm dates = DateForm::referenceSeconds;
-
-    static JsonCodec iso() { return JsonCodec{DateForm::iso8601}; }
-    static JsonCodec reference() { return JsonCodec{DateForm::referenceSeconds}; }
-};
 
 // ---- Parsing and writing -------------------------------------------------
 
@@ -58,8 +38,7 @@ Json parseJson(std::string_view bytes);
 // Written by JsonTextWriter; compact by default. Whole floating-point numbers
 // are written without a fraction ("86400", not "86400.0"); NaN and
 // infinities can't be written and throw JsonError. Text that isn't valid
-// UTF-8 is written repaired. Text that isn't valid UTF-8 is written repaired, so
-// what is written always reads back.
+// UTF-8 is written repaired, so what is written always reads back.
 std::string writeJson(const Json& value, const JsonWriteOptions& options = {});
 
 // ---- Dates ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 #include "HalvenmoorCore/web/URLComponents.h"

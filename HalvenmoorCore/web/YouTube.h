@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonTypes.h"
 #include "HalvenmoorCore/web/WebAddress.h"
 
 namespace halvenmoor {

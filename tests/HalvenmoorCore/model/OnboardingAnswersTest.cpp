@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 namespace {
 

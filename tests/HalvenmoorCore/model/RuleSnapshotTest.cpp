@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/Json.h"
+
 namespace halvenmoor {
 namespace {
 

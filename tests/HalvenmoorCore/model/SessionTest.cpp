@@ -7,6 +7,7 @@
 
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/SessionRecord.h"
+#include "HalvenmoorCore/support/Json.h"
 
 namespace halvenmoor {
 namespace {

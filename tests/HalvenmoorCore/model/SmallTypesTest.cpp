@@ -6,6 +6,7 @@
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/model/WebsiteRule.h"
 #include "HalvenmoorCore/model/Weekday.h"
+#include "HalvenmoorCore/support/Json.h"
 
 using namespace halvenmoor;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor {
