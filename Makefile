@@ -2,6 +2,9 @@
 # missing first and builds only what it runs; `make build` builds everything.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Many tests spend most of their time waiting on a process, a browser or the
+# clock, so twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build run test bench clean
@@ -25,7 +28,7 @@ run: configure
 # Every test program and every program a test starts.
 test: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-tests
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # Builds the benchmark programs; each runs on its own from $(BUILD)/bin.
 bench: configure
