@@ -3,7 +3,7 @@
 # the library it belongs to. A batch of the unity build can't tell: there a
 # header that forgot an include compiles whenever a file before it in its
 # batch brought that include in. The sanitizer stage of CI compiles the
-# non-UI code file by file, and each file includes its own header first, so
+# non-UI libraries file by file, and each file includes its own header first, so
 # there the check needs only the headers with no file of their own. CI builds
 # the check; no other target includes it.
 add_custom_target(halvenmoor-header-check)
