@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop/UserDefaults.h"
 #include "tests/support/ChildModes.h"
 
 int main(int argc, char** argv) {
@@ -33,5 +34,9 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, defaults.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, defaults.path());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The user defaults live until the program exits and would write what
+    // they still hold then, into this folder made again after it is gone.
+    halvenmoor::userDefaults().sync();
+    return result;
 }
