@@ -36,7 +36,7 @@ TEST_F(OpensScreensTest, OpenControls) {
         column->setContentsMargins(16, 16, 16, 16);
         for (const auto& [name, face] : faces) {
             OpenControlServices services;
-            services.state = [face](const Block&, Date) { return std::optional<OpenState>(face); };
+            services.state = [face = face](const Block&, Date) { return std::optional<OpenState>(face); };
             services.now = [] { return Date::now(); };
             column->addWidget(new OpenControl(services, sampleBlock("Social", false), &strip));
         }
