@@ -49,6 +49,7 @@ function(halvenmoor_batch_target target)
   set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batches})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  halvenmoor_precompile(${target})
 endfunction()
 
 # Every target of `folder` and the folders below it.
@@ -61,4 +62,71 @@ function(halvenmoor_batch_folder folder)
   foreach(below IN LISTS folders)
     halvenmoor_batch_folder(${below})
   endforeach()
+endfunction()
+
+# Whether `target` links `wanted`, itself or through the libraries it links.
+function(halvenmoor_links_to target wanted result)
+  set(found OFF)
+  set(seen)
+  set(queue ${target})
+  while(queue AND NOT found)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current STREQUAL wanted)
+      set(found ON)
+    elseif(TARGET ${current})
+      get_target_property(imported ${current} IMPORTED)
+      if(NOT imported)
+        get_target_property(direct ${current} LINK_LIBRARIES)
+        get_target_property(passed ${current} INTERFACE_LINK_LIBRARIES)
+        foreach(entry IN LISTS direct passed)
+          string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" entry "${entry}")
+          if(entry AND NOT entry MATCHES "NOTFOUND$")
+            list(APPEND queue ${entry})
+          endif()
+        endforeach()
+      endif()
+    endif()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# A batched target's precompiled header: the standard, JSON, Qt and test
+# headers most of its files include, parsed once for the target instead of
+# once a batch. With clang a batch of the app compiles in about two thirds of
+# the time; gcc's precompiled headers are so large that reading one costs
+# what it saves, so gcc goes without. A file that forgot one of these
+# includes still compiles here, as in a batch; the header check and the
+# sanitizer stage's file-by-file build, which have no precompiled header,
+# find it.
+function(halvenmoor_precompile target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  set(headers <algorithm> <chrono> <filesystem> <functional> <map> <memory> <optional> <set> <string>
+    <string_view> <utility> <variant> <vector>)
+  halvenmoor_links_to(${target} nlohmann_json::nlohmann_json json)
+  if(json)
+    list(APPEND headers <nlohmann/json.hpp>)
+  endif()
+  halvenmoor_links_to(${target} Qt6::Core qt_core)
+  if(qt_core)
+    list(APPEND headers <QObject> <QString> <QStringList> <QTimer> <QPointer>)
+  endif()
+  halvenmoor_links_to(${target} Qt6::Widgets qt_widgets)
+  if(qt_widgets)
+    list(APPEND headers <QWidget> <QAbstractButton> <QApplication> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit>
+      <QPainter> <QPainterPath> <QSettings> <QVBoxLayout>)
+  endif()
+  halvenmoor_links_to(${target} GTest::gtest gtest)
+  if(gtest)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # Without a timestamp in it, a header ccache brings back from another
+  # clone's build is one clang accepts.
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
