@@ -7,6 +7,7 @@
 // of pipes the browser inherits as descriptors 3 and 4. The browser and
 // everything it started are ended with it.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -66,7 +67,15 @@ class HeadlessChromium {
             argv.emplace_back("--no-sandbox");
         }
         argv.insert(argv.end(), pages.begin(), pages.end());
-        std::vector<std::string> env = environmentWith(environment);
+        // Chromium keeps its single-instance socket in a folder of the
+        // temporary folder, which a browser ended by a signal leaves behind:
+        // the test's own folder takes it.
+        std::vector<std::string> changes = environment;
+        if (std::none_of(changes.begin(), changes.end(),
+                         [](const std::string& change) { return change.starts_with("TMPDIR="); })) {
+            changes.push_back("TMPDIR=" + profile.parent_path().string());
+        }
+        std::vector<std::string> env = environmentWith(changes);
         auto argvPointers = pointers(argv);
         auto envPointers = pointers(env);
         posix_spawnattr_t attributes;

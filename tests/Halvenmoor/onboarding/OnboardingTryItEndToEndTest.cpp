@@ -252,6 +252,11 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
                                           "echo $$ > '" +
                                               (home_ / "browser.pid").string() +
                                               "'\n"
+                                              // Its single-instance socket's folder, which a
+                                              // browser ended by a signal leaves behind.
+                                              "export TMPDIR='" +
+                                              home_.path().string() +
+                                              "'\n"
                                               "exec '" +
                                               testing::HeadlessChromium::program()->string() + "'" +
                                               switches + " \"$@\" 2>'" + (home_ / "chromium.log").string() +
