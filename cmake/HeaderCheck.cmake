@@ -8,6 +8,44 @@
 # the check; no other target includes it.
 add_custom_target(halvenmoor-header-check)
 
+# Most of a Qt header's check goes in parsing Qt's own headers: <QWidget>
+# alone takes about two seconds. With clang, the headers that include a Qt
+# class deriving from QWidget compile after a precompiled <QWidget>, those
+# that include one deriving from QObject after <QObject>, and those that
+# include <QString> after <QString>. Each of these is a header the checked
+# one reaches through its own include anyway (a class's header includes its
+# base's), so what compiles with it compiles without it, and a forgotten
+# include is found as before.
+set(HALVENMOOR_QT_WIDGET_CLASSES QWidget QAbstractButton QAbstractScrollArea QAbstractSlider QCheckBox
+  QComboBox QDialog QFrame QLabel QLineEdit QMainWindow QMenu QMenuBar QMessageBox QPlainTextEdit QProgressBar
+  QPushButton QRadioButton QScrollArea QScrollBar QSlider QSpinBox QStackedWidget QTabBar QTabWidget QTextEdit
+  QToolButton)
+set(HALVENMOOR_QT_OBJECT_CLASSES QObject QAbstractAnimation QAbstractItemModel QAction QApplication
+  QCoreApplication QFileSystemWatcher QGraphicsEffect QGraphicsOpacityEffect QGuiApplication QLocalServer
+  QLocalSocket QNetworkAccessManager QNetworkReply QProcess QPropertyAnimation QSettings QShortcut
+  QSocketNotifier QSystemTrayIcon QThread QTimer QVariantAnimation QBoxLayout QHBoxLayout QVBoxLayout QLayout)
+
+# Which of those a header's check compiles after: QWidget, QObject, QString
+# or nothing.
+function(halvenmoor_check_base header result)
+  set(base "")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    file(STRINGS ${header} includes REGEX "^#include <Q[A-Za-z]+>")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include <(Q[A-Za-z]+)>.*" "\\1" class "${line}")
+      if(class IN_LIST HALVENMOOR_QT_WIDGET_CLASSES)
+        set(base QWidget)
+        break()
+      elseif(class IN_LIST HALVENMOOR_QT_OBJECT_CLASSES)
+        set(base QObject)
+      elseif(class STREQUAL "QString" AND NOT base)
+        set(base QString)
+      endif()
+    endforeach()
+  endif()
+  set(${result} "${base}" PARENT_SCOPE)
+endfunction()
+
 # The headers in `folder` (with RECURSE, in its subfolders too) against
 # library `owner`; with WITHOUT_SOURCE only those with no .cpp beside them.
 function(halvenmoor_check_headers owner folder)
@@ -20,7 +58,7 @@ function(halvenmoor_check_headers owner folder)
   else()
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   endif()
-  set(sources)
+  set(bases)
   foreach(header IN LISTS headers)
     string(REGEX REPLACE "\\.h$" ".cpp" own ${header})
     if(CHECK_WITHOUT_SOURCE AND EXISTS ${own})
@@ -30,18 +68,31 @@ function(halvenmoor_check_headers owner folder)
     string(MAKE_C_IDENTIFIER ${name} id)
     set(source ${CMAKE_BINARY_DIR}/header-check/${id}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${name}\"\n")
-    list(APPEND sources ${source})
+    halvenmoor_check_base(${header} base)
+    list(APPEND sources_${base} ${source})
+    list(APPEND bases "${base}")
   endforeach()
-  if(NOT sources)
+  if(NOT bases)
     return()
   endif()
+  list(REMOVE_DUPLICATES bases)
   string(MAKE_C_IDENTIFIER ${folder} id)
-  set(check header-check-${id})
-  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources})
-  target_link_libraries(${check} PRIVATE ${owner})
-  # The objects are thrown away: the check is whether they compile, so no
-  # optimising and no debug information.
-  set_target_properties(${check} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
-  target_compile_options(${check} PRIVATE -O0 -g0)
-  add_dependencies(halvenmoor-header-check ${check})
+  foreach(base IN LISTS bases)
+    if(base)
+      set(check header-check-${id}-${base})
+    else()
+      set(check header-check-${id})
+    endif()
+    add_library(${check} OBJECT EXCLUDE_FROM_ALL ${sources_${base}})
+    target_link_libraries(${check} PRIVATE ${owner})
+    # The objects are thrown away: the check is whether they compile, so no
+    # optimising and no debug information.
+    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+    target_compile_options(${check} PRIVATE -O0 -g0)
+    if(base)
+      target_precompile_headers(${check} PRIVATE <${base}>)
+      target_compile_options(${check} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    add_dependencies(halvenmoor-header-check ${check})
+  endforeach()
 endfunction()
