@@ -99,9 +99,9 @@ endfunction()
 # once a batch. With clang a batch of the app compiles in about two thirds of
 # the time; gcc's precompiled headers are so large that reading one costs
 # what it saves, so gcc goes without. A file that forgot one of these
-# includes still compiles here, as in a batch; the header check and the
-# sanitizer stage's file-by-file build, which have no precompiled header,
-# find it.
+# includes still compiles here, as in a batch; the header check (headers)
+# and the sanitizer stage's file-by-file build (the non-UI files), which
+# have no such precompiled header, find it.
 function(halvenmoor_precompile target)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
@@ -130,7 +130,8 @@ function(halvenmoor_precompile target)
     list(APPEND headers <QTemporaryDir> <QTest>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
-  # Without a timestamp in it, a header ccache brings back from another
-  # clone's build is one clang accepts.
+  # Without a timestamp in it the header is the same from one build to the
+  # next, and ccache, which hashes it into each file compiled against it,
+  # finds those files again after a clean.
   target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
