@@ -94,16 +94,14 @@ function(halvenmoor_links_to target wanted result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-# A batched target's precompiled header: the standard, JSON, Qt and test
-# headers most of its files include, parsed once for the target instead of
-# once a batch. With clang a batch of the app compiles in about two thirds of
-# the time; gcc's precompiled headers are so large that reading one costs
-# what it saves, so gcc goes without. A file that forgot one of these
+# A batched target's precompiled header (cmake/Precompile.cmake): the
+# standard, JSON, Qt and test headers most of its files include, parsed once
+# for the target instead of once a batch. A file that forgot one of these
 # includes still compiles here, as in a batch; the header check (headers)
 # and the sanitizer stage's file-by-file build (the non-UI files), which
 # have no such precompiled header, find it.
 function(halvenmoor_precompile target)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT HALVENMOOR_PRECOMPILE)
     return()
   endif()
   set(headers <algorithm> <chrono> <filesystem> <functional> <map> <memory> <optional> <set> <string>
@@ -129,9 +127,5 @@ function(halvenmoor_precompile target)
   if(qt_test)
     list(APPEND headers <QTemporaryDir> <QTest>)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-  # Without a timestamp in it the header is the same from one build to the
-  # next, and ccache, which hashes it into each file compiled against it,
-  # finds those files again after a clean.
-  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  halvenmoor_precompile_headers(${target} ${headers})
 endfunction()

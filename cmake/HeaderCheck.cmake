@@ -9,7 +9,8 @@
 add_custom_target(halvenmoor-header-check)
 
 # Most of a Qt header's check goes in parsing Qt's own headers: <QWidget>
-# alone takes about two seconds. With clang, the headers that include a Qt
+# alone takes about two seconds. Where precompiled headers pay
+# (cmake/Precompile.cmake), the headers that include a Qt
 # class deriving from QWidget compile after a precompiled <QWidget>, those
 # that include one deriving from QObject after <QObject>, and those that
 # include <QString> after <QString>. Each of these is a header the checked
@@ -29,7 +30,7 @@ set(HALVENMOOR_QT_OBJECT_CLASSES QObject QAbstractAnimation QAbstractItemModel Q
 # or none.
 function(halvenmoor_check_base header result)
   set(base none)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(HALVENMOOR_PRECOMPILE)
     file(STRINGS ${header} includes REGEX "^#include <Q[A-Za-z]+>")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include <(Q[A-Za-z]+)>.*" "\\1" class "${line}")
@@ -90,8 +91,7 @@ function(halvenmoor_check_headers owner folder)
     set_target_properties(${check} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
     target_compile_options(${check} PRIVATE -O0 -g0)
     if(NOT base STREQUAL "none")
-      target_precompile_headers(${check} PRIVATE <${base}>)
-      target_compile_options(${check} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+      halvenmoor_precompile_headers(${check} <${base}>)
     endif()
     add_dependencies(halvenmoor-header-check ${check})
   endforeach()
