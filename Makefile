@@ -7,12 +7,16 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps test-deps configure build run test bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+# The tests' own clients from the npm registry as well.
+test-deps:
+	@scripts/install-deps --tests
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DHALVENMOOR_WERROR=ON $(CMAKE_FLAGS) >/dev/null
@@ -26,7 +30,7 @@ run: configure
 	@scripts/run-app $(BUILD)
 
 # Every test program and every program a test starts.
-test: configure
+test: test-deps configure
 	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
