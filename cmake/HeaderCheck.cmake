@@ -48,9 +48,10 @@ function(halvenmoor_check_base header result)
 endfunction()
 
 # The headers in `folder` (with RECURSE, in its subfolders too) against
-# library `owner`; with WITHOUT_SOURCE only those with no .cpp beside them.
+# library `owner`; with WITHOUT_SOURCE only those with no .cpp beside them,
+# with EVERY_HEADER all of them.
 function(halvenmoor_check_headers owner folder)
-  cmake_parse_arguments(PARSE_ARGV 2 CHECK "RECURSE;WITHOUT_SOURCE" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 CHECK "RECURSE;WITHOUT_SOURCE;EVERY_HEADER" "" "")
   if(NOT TARGET ${owner})
     return()
   endif()
@@ -94,5 +95,18 @@ function(halvenmoor_check_headers owner folder)
       halvenmoor_precompile_headers(${check} <${base}>)
     endif()
     add_dependencies(halvenmoor-header-check ${check})
+  endforeach()
+endfunction()
+
+# Every folder halvenmoor_library registered, against its library.
+function(halvenmoor_check_registered_headers)
+  get_property(checks GLOBAL PROPERTY HALVENMOOR_HEADER_CHECKS)
+  foreach(check IN LISTS checks)
+    string(REPLACE "|" ";" fields "${check}")
+    list(GET fields 0 owner)
+    list(GET fields 1 folder)
+    list(GET fields 2 recurse)
+    list(GET fields 3 which)
+    halvenmoor_check_headers(${owner} ${folder} ${recurse} ${which})
   endforeach()
 endfunction()
