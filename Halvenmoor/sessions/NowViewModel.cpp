@@ -166,7 +166,7 @@ void NowViewModel::start() {
             refreshMonitor([this] { setBusy(false); });
             return;
         }
-        setError(sessionErrorMessage(failure, localized(QStringLiteral("Could not start the session."))));
+        setError(startSessionErrorMessage(failure));
         setBusy(false);
     });
 }

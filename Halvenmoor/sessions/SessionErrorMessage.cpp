@@ -53,4 +53,11 @@ QString sessionErrorMessage(const std::exception_ptr& error, const QString& othe
     return otherwise;
 }
 
+std::optional<QString> startSessionErrorMessage(const std::exception_ptr& error) {
+    if (!error) {
+        return std::nullopt;
+    }
+    return sessionErrorMessage(error, localized(QStringLiteral("Could not start the session.")));
+}
+
 } // namespace halvenmoor

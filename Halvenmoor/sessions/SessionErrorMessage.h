@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 
 #include <QString>
 
@@ -14,5 +15,9 @@ QString sessionErrorMessage(const SessionError& error);
 // The sentence for whatever an operation threw: a SessionError's own, else
 // `otherwise` (already looked up).
 QString sessionErrorMessage(const std::exception_ptr& error, const QString& otherwise);
+
+// What a failed start says, the same wherever a session is started: none
+// when `error` is empty.
+std::optional<QString> startSessionErrorMessage(const std::exception_ptr& error);
 
 } // namespace halvenmoor

@@ -189,11 +189,7 @@ void AppEnvironment::makeNotch() {
     services.startSession = [this](const StartSessionRequest& request, QObject* context,
                                    std::function<void(std::optional<QString>)> done) {
         startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-            if (reply.ok()) {
-                done(std::nullopt);
-            } else {
-                done(sessionErrorMessage(reply.error(), localized(QStringLiteral("Could not start"))));
-            }
+            done(startSessionErrorMessage(reply.error()));
         });
     };
     services.requestEnd = [this](QObject* context, std::function<void()> done) {

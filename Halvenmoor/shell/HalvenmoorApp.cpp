@@ -281,14 +281,7 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
             }
             environment.startSession(
                 StartSessionRequest{*block, request.tier, request.duration}, &panel,
-                [done](const DaemonReply<Session>& reply) {
-                    if (reply.ok()) {
-                        done(std::nullopt);
-                        return;
-                    }
-                    done(sessionErrorMessage(reply.error(),
-                                             localized(QStringLiteral("Could not start the session."))));
-                });
+                [done](const DaemonReply<Session>& reply) { done(startSessionErrorMessage(reply.error())); });
         });
 }
 
