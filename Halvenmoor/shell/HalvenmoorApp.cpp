@@ -265,9 +265,7 @@ void HalvenmoorApp::connectUpdateNotice(RootView& root) {
 
 void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {
     // The quick start's blocks, with their pictures.
-    panel.setBlockIcons([](const QString& iconName) {
-        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
-    });
+    panel.setBlockIcons(blockMenuIcon);
     auto reblock = [&environment, &panel] { panel.setBlocks(environment.blocks().blocks()); };
     QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, &panel, reblock);
     reblock();
@@ -294,9 +292,7 @@ SessionViewServices HalvenmoorApp::sessionViewServices() {
     services.blocks = [&environment] { return environment.blocks().blocks(); };
     services.browserConnected = [&environment] { return environment.browsers()->anyConnected(); };
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };
-    services.blockIcon = [](const QString& iconName) {
-        return QIcon(blockArtImage(blockArtFromIcon(iconName.toStdString()), qApp->devicePixelRatio()));
-    };
+    services.blockIcon = blockMenuIcon;
     services.lockedExplained = [] {
         return userDefaults().value(QStringLiteral("lockedExplained"), false).toBool();
     };

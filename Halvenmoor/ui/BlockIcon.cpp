@@ -1,5 +1,6 @@
 #include "Halvenmoor/ui/BlockIcon.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "Halvenmoor/look/Palette.h"
@@ -29,6 +30,10 @@ QPixmap blockArtImage(BlockArt art, qreal devicePixelRatio) {
         image.setDevicePixelRatio(devicePixelRatio);
     }
     return image;
+}
+
+QIcon blockMenuIcon(const QString& icon) {
+    return QIcon(blockArtImage(blockArtFromIcon(icon.toStdString()), qGuiApp->devicePixelRatio()));
 }
 
 BlockIcon::BlockIcon(const QString& icon, int side, QWidget* parent)

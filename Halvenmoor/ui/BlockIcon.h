@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,9 @@ QString blockArtTitle(BlockArt art);
 // appearance in force; a transparent image of that size when the picture is
 // missing.
 QPixmap blockArtImage(BlockArt art, qreal devicePixelRatio = 1);
+
+// The menu picture of a block's icon text, at the screen's pixel ratio.
+QIcon blockMenuIcon(const QString& icon);
 
 // A block's picture as a square tile of `side` points: the art of the icon
 // text, inset by 0.13 of the side, on a rounded square (radius 0.26 of the
