@@ -171,7 +171,7 @@ void RootView::buildSidebar(QVBoxLayout* column) {
         rows_[index] = rowButton;
         column->addWidget(rowButton);
         connect(rowButton, &QAbstractButton::clicked, this, [this, section] { navigation_.select(section); });
-        // Ctrl is Command on macOS.
+        // Ctrl and the row's number select the row.
         auto* shortcut =
             new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + int(index))), this);
         shortcut->setContext(Qt::WindowShortcut);

@@ -52,7 +52,7 @@ struct Block {
     static bool siteLockRefused(const std::optional<Block>& from, const Block& to, bool settingsCover,
                                 bool browserConnected, Date now, const std::optional<std::string>& bootID);
 
-    // The block is on and applies where the Mac is now.
+    // The block is on and applies where the computer is now.
     bool isEnforced(const PlacePresence& presence) const;
     // The block is on and its lock holds now.
     bool isLocked(Date now, const Calendar& calendar, const std::optional<std::string>& bootID,

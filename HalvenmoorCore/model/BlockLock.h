@@ -54,7 +54,7 @@ struct BlockLock {
         std::int64_t seconds = 0;
         bool operator==(const Delay&) const = default;
     };
-    // Locked until the Mac restarts: the boot session identifier when it was set.
+    // Locked until the computer restarts: the boot session identifier when it was set.
     struct Restart {
         std::string bootID;
         bool operator==(const Restart&) const = default;

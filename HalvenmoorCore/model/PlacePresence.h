@@ -11,11 +11,11 @@
 
 namespace halvenmoor {
 
-// Where the Mac is relative to the saved places, built from location fixes.
+// Where the computer is relative to the saved places, built from location fixes.
 // A place counts as entered at the first fix inside its radius, and as left
 // only after fixes have kept showing it outside for leaveDelay. Never stored.
 struct PlacePresence {
-    // The places the Mac is inside; none until the first usable fix.
+    // The places the computer is inside; none until the first usable fix.
     std::optional<std::set<Uuid>> inside;
     // For a place still counted as inside: when the current run of fixes
     // outside it began.

@@ -188,7 +188,7 @@ TEST(PlacePresenceTest, AppliesTable) {
         {"except, inside A", std::set<Uuid>{idA}, false, std::nullopt, PlaceMode::except, {idA, idB}, false},
         {"only, all deleted", std::nullopt, false, std::set<Uuid>{idB}, PlaceMode::only, {idA}, false},
         {"except, all deleted", none, false, std::set<Uuid>{idB}, PlaceMode::except, {idA}, false},
-        // A deleted place no longer counts, even while the Mac is still inside it.
+        // A deleted place no longer counts, even while the computer is still inside it.
         {"only, inside a deleted one",
          std::set<Uuid>{idA},
          false,
