@@ -1,7 +1,8 @@
-// A start killed while it repairs a damaged blocks.json, schedules.json or
-// settings-lock.json never loses the file: whenever the kill falls, the
-// file is there, and the next start finds what could be salvaged, never a
-// first start's blocks, no schedules or no settings lock.
+// A start killed while it repairs a damaged blocks.json, schedules.json,
+// settings-lock.json or history.json never loses the file: whenever the kill
+// falls, the file is there, and the next start finds what could be salvaged,
+// never a first start's blocks, no schedules, no settings lock or an empty
+// history.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/stores/BlocksStore.h"
+#include "HalvenmoorCore/stores/HistoryStore.h"
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
 #include "tests/support/KillWhileOpening.h"
@@ -100,6 +102,32 @@ TEST(DamagedStoresKillTest, ASettingsLockSalvagedFromADamagedFileIsNeverLost) {
             .isSalvaged =
                 [&](const std::string& bytes) { return bytes == SettingsLockStore::encode(salvaged); },
             .reopen = [&] { EXPECT_EQ(SettingsLockStore(folder.path()).value(), salvaged); },
+        });
+}
+
+TEST(DamagedStoresKillTest, SessionsSalvagedFromADamagedHistoryAreNeverLost) {
+    TempFolder folder;
+    const SessionRecord kept{*Uuid::parse("5E55104E-0000-4000-8000-000000000001"),
+                             "Deep Work",
+                             Tier::firm,
+                             Date::fromUnix(1772442000),
+                             Date::fromUnix(1772445000),
+                             false,
+                             std::nullopt};
+    // The second record has no end: it is dropped, the first is kept.
+    std::string damaged = encodeHistory({kept});
+    damaged.insert(damaged.size() - 1,
+                   R"(,{"id":"5E55104E-0000-4000-8000-000000000002","blockName":"B",)"
+                   R"("tier":"firm","startedAt":"2026-03-02T10:00:00Z","endedEarly":false})");
+    killOverDamagedFile(
+        killRounds(damagedRounds),
+        DamagedStore{
+            .file = folder / "history.json",
+            .damaged = damaged,
+            .open = [&] { HistoryStore store(folder.path()); },
+            .isSalvaged = [&](const std::string& bytes) { return bytes == encodeHistory({kept}); },
+            .reopen =
+                [&] { EXPECT_EQ(HistoryStore(folder.path()).records(), std::vector<SessionRecord>{kept}); },
         });
 }
 
