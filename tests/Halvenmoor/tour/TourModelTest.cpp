@@ -21,21 +21,22 @@ TEST(TourStepTest, RawValuesAreTheTourOrder) {
 
 TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {
     struct Case {
-        std::optional<bool> seen;
-        std::optional<bool> asked;
-        bool forced;
-        bool showing;
+        const char* what;
+        std::optional<bool> seen;  // "tourSeen"; none: never written
+        std::optional<bool> asked; // "startTour"; none: never written
+        bool forced;               // already shown by asking, in this process
+        bool showing;              // a step is on screen now
         bool shouldStart;
     };
     const std::vector<Case> cases{
-        {std::nullopt, std::nullopt, false, false, true},
-        {false, std::nullopt, true, false, true},
-        {true, std::nullopt, false, false, false},
-        {true, false, false, false, false},
-        {true, true, false, false, true},
-        {true, true, true, false, false},
-        {std::nullopt, true, true, false, true},
-        {std::nullopt, std::nullopt, false, true, false},
+        {"never seen", std::nullopt, std::nullopt, false, false, true},
+        {"not seen, though shown once by asking", false, std::nullopt, true, false, true},
+        {"seen", true, std::nullopt, false, false, false},
+        {"seen, not asked for", true, false, false, false, false},
+        {"seen and asked for", true, true, false, false, true},
+        {"asked for, and shown once in this process", true, true, true, false, false},
+        {"never seen, asked for and shown once", std::nullopt, true, true, false, true},
+        {"never seen, already showing", std::nullopt, std::nullopt, false, true, false},
     };
     for (const Case& c : cases) {
         testing::ScratchDefaults defaults;
@@ -52,8 +53,7 @@ TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {
         if (c.showing) {
             model.setStep(TourStep::blocks);
         }
-        EXPECT_EQ(model.shouldStart(), c.shouldStart)
-            << c.seen.value_or(false) << c.asked.value_or(false) << c.forced << c.showing;
+        EXPECT_EQ(model.shouldStart(), c.shouldStart) << c.what;
     }
 }
 
