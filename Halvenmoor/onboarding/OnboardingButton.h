@@ -16,7 +16,6 @@ class OnboardingButton : public QAbstractButton {
     explicit OnboardingButton(QWidget* parent = nullptr);
 
     void setLook(const QString& title, bool primary, bool enabled);
-    bool isPrimary() const { return primary_; }
     QSize sizeHint() const override { return {280, 50}; }
 
   protected:
