@@ -58,8 +58,9 @@ void Uninstaller::removeApp() {
     // check is made again: a session may have started since the first look.
     const bool keepPresent = keepPresent_;
     std::weak_ptr<UninstallPlatform> platform = platform_;
+    auto left = std::make_shared<std::string>();
     services_.onDaemon(
-        [platform, keepPresent](Daemon& daemon) {
+        [platform, keepPresent, left](Daemon& daemon) {
             if (!daemon.canUninstall()) {
                 return int(refused);
             }
@@ -67,18 +68,22 @@ void Uninstaller::removeApp() {
             if (!shared) {
                 return int(failed);
             }
-            switch (shared->removeApp(keepPresent)) {
+            const UninstallRemoval removal = shared->removeApp(keepPresent);
+            switch (removal.outcome) {
             case UninstallOutcome::cancelled:
                 return int(cancelled);
             case UninstallOutcome::failed:
                 return int(failed);
+            case UninstallOutcome::partlyRemoved:
+                *left = removal.left;
+                return int(partlyRemoved);
             case UninstallOutcome::removed:
                 break;
             }
             return daemon.purgeForUninstall() ? int(removed) : int(purgeRefused);
         },
         this,
-        [this](int step) {
+        [this, left](int step) {
             const auto restoreKeeper = [this] {
                 if (keeperSwitchedOff_) {
                     services_.setKeeper(true);
@@ -98,6 +103,13 @@ void Uninstaller::removeApp() {
             case failed:
                 restoreKeeper();
                 setProgress(text("Could not remove Halven Moor. Nothing was changed."));
+                finish(false);
+                return;
+            case partlyRemoved:
+                // The data stays with what is left, so that a second try can finish.
+                restoreKeeper();
+                setProgress(text("Halven Moor was only partly removed. Some of its files are still in %@.",
+                                 {QString::fromStdString(*left)}));
                 finish(false);
                 return;
             case purgeRefused:

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -14,8 +15,17 @@ class Daemon;
 // What removing the app gave.
 enum class UninstallOutcome {
     removed,
-    cancelled, // the administrator's password prompt was dismissed
-    failed,
+    cancelled,     // the administrator's password prompt was dismissed
+    failed,        // nothing was removed
+    partlyRemoved, // something was removed, but files of the copy are left
+};
+
+struct UninstallRemoval {
+    UninstallRemoval(UninstallOutcome outcome, std::string left = {})
+        : outcome(outcome), left(std::move(left)) {}
+
+    UninstallOutcome outcome;
+    std::string left; // partly removed: the folder that still holds files
 };
 
 // What the uninstaller does to the computer. Main thread unless said
@@ -31,7 +41,7 @@ class UninstallPlatform {
     // agent or a machine-wide copy is there, then the running copy when it
     // is still there and the user's own. Blocks; called on the daemon's
     // thread, never the GUI thread.
-    virtual UninstallOutcome removeApp(bool keepPresent) = 0;
+    virtual UninstallRemoval removeApp(bool keepPresent) = 0;
     // The keep agent is stopped (keep-present, not in the background).
     virtual void stopKeepAgent() = 0;
     // The keychain item of the places key, the data folder, the settings
@@ -82,7 +92,7 @@ class Uninstaller : public QObject {
 
   private:
     // What the daemon's half answers.
-    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
+    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4, partlyRemoved = 5 };
 
     void setProgress(std::optional<QString> progress);
     void removeApp();

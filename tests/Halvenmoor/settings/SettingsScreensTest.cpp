@@ -42,7 +42,7 @@ class StillPlatform final : public UninstallPlatform {
   public:
     bool keepAgentPresent() const override { return false; }
     bool installed() const override { return true; }
-    UninstallOutcome removeApp(bool) override { return UninstallOutcome::failed; }
+    UninstallRemoval removeApp(bool) override { return UninstallOutcome::failed; }
     void stopKeepAgent() override {}
     void removeUserData(std::function<void()> done) override { done(); }
     void bootOutAgents() override {}

@@ -20,12 +20,12 @@ class FakePlatform final : public UninstallPlatform {
   public:
     bool keepAgentPresent() const override { return keep; }
     bool installed() const override { return isInstalled; }
-    UninstallOutcome removeApp(bool keepPresent) override {
+    UninstallRemoval removeApp(bool keepPresent) override {
         calls.push_back(keepPresent ? "remove with password" : "remove");
         if (beforeRemoval) {
             beforeRemoval();
         }
-        return outcome;
+        return {outcome, left};
     }
     void stopKeepAgent() override { calls.push_back("stop keep agent"); }
     void removeUserData(std::function<void()> done) override {
@@ -38,6 +38,7 @@ class FakePlatform final : public UninstallPlatform {
     bool keep = false;
     bool isInstalled = true;
     UninstallOutcome outcome = UninstallOutcome::removed;
+    std::string left;
     std::function<void()> beforeRemoval;
     std::vector<std::string> calls;
 };
@@ -116,19 +117,24 @@ TEST_F(UninstallerTest, ASessionThatStartsAfterTheCheckStopsTheRemoval) {
     EXPECT_TRUE(daemon->state().activeSession);
 }
 
-TEST_F(UninstallerTest, ACancelledPromptOrAFailureChangesNothingAndPutsTheKeeperBack) {
+TEST_F(UninstallerTest, ACancelAFailureOrALeftoverKeepsTheDataAndPutsTheKeeperBack) {
     const struct {
         UninstallOutcome outcome;
         std::optional<QString> progress;
     } cases[] = {
         {UninstallOutcome::cancelled, std::nullopt},
         {UninstallOutcome::failed, QString("Could not remove Halven Moor. Nothing was changed.")},
+        // What is left keeps the data with it, for a second try to finish.
+        {UninstallOutcome::partlyRemoved,
+         QString("Halven Moor was only partly removed. Some of its files are still in "
+                 "/home/you/.local/opt/halvenmoor.")},
     };
     for (const auto& c : cases) {
         platform->calls.clear();
         keeperCalls.clear();
         keeperOn = true;
         platform->outcome = c.outcome;
+        platform->left = "/home/you/.local/opt/halvenmoor";
         start(Tier::gentle, 3600);
         Uninstaller uninstaller(services(), platform);
         EXPECT_EQ(run(uninstaller), false);
