@@ -12,6 +12,8 @@ namespace halvenmoor {
 
 class Daemon;
 
+class SerialQueue;
+
 // What removing the app gave.
 enum class UninstallOutcome {
     removed,
@@ -39,8 +41,9 @@ class UninstallPlatform {
     virtual bool installed() const = 0;
     // Removes the app: with the administrator's password where the keep
     // agent or a machine-wide copy is there, then the running copy when it
-    // is still there and the user's own. Blocks; called on the daemon's
-    // thread, never the GUI thread.
+    // is still there and the user's own. Blocks for as long as the password
+    // prompt is open; called on a thread of the uninstaller's own, never the
+    // GUI thread or the daemon's.
     virtual UninstallRemoval removeApp(bool keepPresent) = 0;
     // The keep agent is stopped (keep-present, not in the background).
     virtual void stopKeepAgent() = 0;
@@ -72,12 +75,20 @@ struct UninstallServices {
 // then quits; refuses while a block or the settings lock holds, or a session
 // runs whose tier doesn't allow it. `progress` is the line the uninstall
 // section shows. Main thread only.
+//
+// The removal waits on the administrator's password for as long as the
+// prompt is open, so it runs on a thread of its own: the daemon's queue
+// goes on ticking and enforcing meanwhile. The daemon looks at the session
+// again right before it purges, in the same operation, so a session a
+// schedule started in the meantime keeps its data.
 class Uninstaller : public QObject {
     Q_OBJECT
 
   public:
     Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                 QObject* parent = nullptr);
+    // Waits for a removal under way to end.
+    ~Uninstaller() override;
 
     const std::optional<QString>& progress() const { return progress_; }
     bool installed() const { return platform_->installed(); }
@@ -92,10 +103,15 @@ class Uninstaller : public QObject {
 
   private:
     // What the daemon's half answers.
-    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4, partlyRemoved = 5 };
+    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
 
     void setProgress(std::optional<QString> progress);
+    // A block or the settings lock holds.
+    bool lockedNow() const;
     void removeApp();
+    void removalEnded(const UninstallRemoval& removal);
+    void purged(int step);
+    void restoreKeeper();
     void finish(bool removedAll);
 
     UninstallServices services_;
@@ -105,6 +121,7 @@ class Uninstaller : public QObject {
     bool keepPresent_ = false;
     bool keeperSwitchedOff_ = false;
     std::function<void(bool)> done_;
+    std::unique_ptr<SerialQueue> removal_; // last: its job ends before the rest goes
 };
 
 } // namespace halvenmoor

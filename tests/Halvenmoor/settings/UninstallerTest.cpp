@@ -1,5 +1,7 @@
 #include "Halvenmoor/settings/Uninstaller.h"
 
+#include <atomic>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +22,7 @@ class FakePlatform final : public UninstallPlatform {
   public:
     bool keepAgentPresent() const override { return keep; }
     bool installed() const override { return isInstalled; }
+    // Called on the uninstaller's own thread while the main thread waits.
     UninstallRemoval removeApp(bool keepPresent) override {
         calls.push_back(keepPresent ? "remove with password" : "remove");
         if (beforeRemoval) {
@@ -47,7 +50,7 @@ class UninstallerTest : public testing::DaemonFixture {
   protected:
     UninstallServices services() {
         UninstallServices s;
-        s.anyBlockLocked = [this] { return blockLocked; };
+        s.anyBlockLocked = [this] { return blockLocked.load(); };
         s.settingsLockEngaged = [] { return false; };
         // One operation at a time on the daemon, answered later on the main thread.
         s.onDaemon = [this](std::function<int(Daemon&)> operation, QObject* context,
@@ -76,7 +79,7 @@ class UninstallerTest : public testing::DaemonFixture {
     }
 
     std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
-    bool blockLocked = false;
+    std::atomic<bool> blockLocked = false; // set from the removal's thread too
     bool keeperOn = true;
     bool background = false;
     std::vector<bool> keeperCalls;
@@ -100,21 +103,29 @@ TEST_F(UninstallerTest, RefusesBeforeTouchingAnythingWhileSomethingIsLocked) {
     EXPECT_TRUE(daemon->state().activeSession);
 }
 
-// A schedule can start a firm session after the first look: the removal
-// looks again on the daemon's queue and changes nothing.
-TEST_F(UninstallerTest, ASessionThatStartsAfterTheCheckStopsTheRemoval) {
+// A schedule can start a firm session while the password prompt is open:
+// the daemon looks again right before it purges, and the session keeps its
+// data; the app itself is gone, so its agents stop.
+TEST_F(UninstallerTest, ASessionThatStartsDuringTheRemovalKeepsItsData) {
     Uninstaller uninstaller(services(), platform);
-    int looks = 0;
-    beforeDaemon = [&] {
-        if (++looks == 2) {
-            start(Tier::firm, 3600);
-        }
-    };
+    platform->beforeRemoval = [&] { start(Tier::firm, 3600); };
     EXPECT_EQ(run(uninstaller), false);
     EXPECT_EQ(uninstaller.progress(), "Refused: a Firm or Locked session is running.");
-    EXPECT_TRUE(platform->calls.empty());
-    EXPECT_EQ(keeperCalls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(platform->calls, (std::vector<std::string>{"remove", "boot out agents"}));
+    EXPECT_EQ(keeperCalls, std::vector<bool>{false});
     EXPECT_TRUE(daemon->state().activeSession);
+}
+
+// A lock set while the password prompt was open: the app is gone, but the
+// data the lock guards stays, and so does the session.
+TEST_F(UninstallerTest, ALockSetDuringTheRemovalKeepsTheData) {
+    start(Tier::gentle, 3600);
+    Uninstaller uninstaller(services(), platform);
+    platform->beforeRemoval = [&] { blockLocked = true; };
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Unavailable while a block or session is locked");
+    EXPECT_EQ(platform->calls, (std::vector<std::string>{"remove", "boot out agents"}));
+    EXPECT_TRUE(daemon->state().activeSession) << "nothing purged";
 }
 
 TEST_F(UninstallerTest, ACancelAFailureOrALeftoverKeepsTheDataAndPutsTheKeeperBack) {
