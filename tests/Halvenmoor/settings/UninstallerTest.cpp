@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -11,6 +9,7 @@
 
 #include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/daemon/DaemonTestSupport.h"
 
@@ -189,10 +188,19 @@ TEST_F(UninstallerTest, ARemovalPurgesTheDaemonRemovesTheDataAndQuits) {
     }
 }
 
-QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons()) {
+// The titles of a confirmation's buttons, in the order they are laid out.
+QStringList buttonTitles(SheetConfirmation* sheet) {
+    QStringList titles;
+    for (SheetButton* button : sheet->buttons()) {
+        titles.append(button->text());
+    }
+    return titles;
+}
+
+SheetButton* buttonTitled(SheetConfirmation* sheet, const QString& title) {
+    for (SheetButton* button : sheet->buttons()) {
         if (button->text() == title) {
-            return qobject_cast<QPushButton*>(button);
+            return button;
         }
     }
     return nullptr;
@@ -211,8 +219,26 @@ TEST_F(UninstallerTest, TheSectionSaysWhyItCantAndStartsOnlyAfterConfirmation) {
     ASSERT_TRUE(section.button()->isEnabled());
     section.button()->click();
     ASSERT_NE(section.confirmation(), nullptr);
-    EXPECT_EQ(section.confirmation()->text(), "Uninstall Halven Moor?");
+    EXPECT_EQ(section.confirmation()->title(), "Uninstall Halven Moor?");
+    EXPECT_EQ(section.confirmation()->message(),
+              "Every block, schedule and session record is deleted. This cannot be undone.");
+    // "Cancel" comes first, where the layout starts, in either direction.
+    EXPECT_EQ(buttonTitles(section.confirmation()), QStringList({"Cancel", "Uninstall"}));
+    section.confirmation()->show();
+    const auto leading = [&](SheetButton* button) {
+        return section.confirmation()->isRightToLeft() ? -button->geometry().right()
+                                                       : button->geometry().left();
+    };
+    EXPECT_LT(leading(buttonTitled(section.confirmation(), "Cancel")),
+              leading(buttonTitled(section.confirmation(), "Uninstall")));
     buttonTitled(section.confirmation(), "Cancel")->click();
+    EXPECT_EQ(section.confirmation(), nullptr);
+    EXPECT_TRUE(platform->calls.empty());
+
+    // Escape is "Cancel".
+    section.button()->click();
+    QTest::keyClick(section.confirmation(), Qt::Key_Escape);
+    EXPECT_EQ(section.confirmation(), nullptr);
     EXPECT_TRUE(platform->calls.empty());
 
     section.button()->click();
