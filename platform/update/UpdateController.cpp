@@ -1,6 +1,7 @@
 #include "platform/update/UpdateController.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -57,6 +58,34 @@ UpdateController::UpdateController(Settings settings, UpdateUserDriver& driver,
     if (!settings_.root.empty()) {
         worker_->post([root = settings_.root] { removePreviousTree(root); });
     }
+    // So do downloads a run that ended abruptly left; only one copy of the
+    // app runs, so none of them is in use. They are named here, before any
+    // download of this run can begin.
+    std::vector<std::filesystem::path> left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(downloadsFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().starts_with("download-")) {
+            left.push_back(it->path());
+        }
+    }
+    if (!left.empty()) {
+        worker_->post([left = std::move(left)] {
+            for (const auto& path : left) {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        });
+    }
+}
+
+std::filesystem::path UpdateController::downloadsFolder() const {
+    if (!settings_.downloads.empty()) {
+        return settings_.downloads;
+    }
+    return std::filesystem::path(
+               QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
+           "updates";
 }
 
 UpdateController::~UpdateController() {
@@ -271,12 +300,7 @@ void UpdateController::present(const UpdateItem& item) {
 
 bool UpdateController::prepareDownload() {
     discardDownload();
-    std::filesystem::path base = settings_.downloads;
-    if (base.empty()) {
-        base = std::filesystem::path(
-                   QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
-               "updates";
-    }
+    const std::filesystem::path base = downloadsFolder();
     std::error_code error;
     std::filesystem::create_directories(base, error);
     // A folder of the user's alone (0700), removed with everything in it.

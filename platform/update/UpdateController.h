@@ -150,6 +150,7 @@ class UpdateController : public QObject {
     void offerScheduled(const UpdateItem& item);
     void present(const UpdateItem& item);
     void download(const UpdateItem& item, bool visible, std::function<void()> then);
+    std::filesystem::path downloadsFolder() const;
     // A new private folder and the archive's file in it, open for writing.
     bool prepareDownload();
     // The downloaded archive and its folder go.

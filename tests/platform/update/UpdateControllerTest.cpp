@@ -323,6 +323,16 @@ TEST_F(UpdateControllerTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlace) 
     EXPECT_EQ(AppInfo::read(root).version, "1.0");
 }
 
+// A download that a run ending abruptly left goes when the next one starts;
+// what else lies beside it stays.
+TEST_F(UpdateControllerTest, DownloadsLeftByAnEarlierRunGo) {
+    folder.write("cache/updates/download-a1b2c3/update.archive", "half an archive");
+    folder.write("cache/updates/notes.txt", "mine");
+    auto updater = controller();
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(downloads() / "download-a1b2c3"); }));
+    EXPECT_EQ(testing::fileContents(downloads() / "notes.txt"), "mine");
+}
+
 // Unstarted, it never asks the network for anything.
 TEST_F(UpdateControllerTest, AnUnstartedUpdaterNeverChecks) {
     serveRelease();
