@@ -57,6 +57,9 @@ class PlacesStore : public QObject {
 
     // Whether a refused permission can be given from here.
     bool canOpenPrivacySettings() const { return static_cast<bool>(services_.openPrivacySettings); }
+    // Whether the computer has a location service; without one no location
+    // lock can ever be met.
+    bool locationServiceAvailable() const { return services_.location->serviceAvailable(); }
 
     static constexpr const char* keyAccount = "places-key";
     static constexpr const char* unreadableAccount = "places-unreadable-since";

@@ -150,6 +150,12 @@ QString LocationSection::helpText(int authorization) {
 
 void LocationSection::refresh() {
     const int status = services_.authorization ? services_.authorization() : notDetermined;
+    if (services_.available && !services_.available()) {
+        on_->setVisible(false);
+        button_->setVisible(false);
+        help_->setText(text("This computer has no location service, so location locks can't work here."));
+        return;
+    }
     on_->setVisible(status == authorized);
     const bool openable =
         status == notDetermined || !services_.canOpenSettings || services_.canOpenSettings();

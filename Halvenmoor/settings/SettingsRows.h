@@ -60,6 +60,9 @@ struct LocationServices {
     // Whether the desktop's place for that can be opened; none: it can.
     // When it can't, a refused permission gets no button, only the help line.
     std::function<bool()> canOpenSettings{};
+    // Whether the computer has a location service at all; none: it has.
+    // Without one nothing can be allowed, and the group says so.
+    std::function<bool()> available{};
     // Calls `changed` whenever the answer may have changed, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> follow{};
 };

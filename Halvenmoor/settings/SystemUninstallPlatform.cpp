@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// pkexec's answers when no password was given: the prompt was dismissed (126)
-// or the authorization could not be had (127).
+// pkexec's own answers: the user dismissed its prompt (126); the program is
+// missing, the authorization could not be had or pkexec failed (127), which
+// is a failure, not a cancel.
 constexpr int promptDismissed = 126;
-constexpr int notAuthorized = 127;
+constexpr int pkexecFailed = 127;
 
 } // namespace
 
@@ -46,7 +47,7 @@ bool SystemUninstallPlatform::installed() const {
     return InstallTree::open(InstallTree::rootOf(places_.executable)).has_value();
 }
 
-UninstallOutcome SystemUninstallPlatform::removeApp(bool keepPresent) {
+UninstallRemoval SystemUninstallPlatform::removeApp(bool keepPresent) {
     const auto tree = InstallTree::open(InstallTree::rootOf(places_.executable));
     const bool ownTree = tree && ::access(tree->root().c_str(), W_OK) == 0;
     bool privilegedRan = false;
@@ -56,8 +57,11 @@ UninstallOutcome SystemUninstallPlatform::removeApp(bool keepPresent) {
         if (!result.started) {
             return UninstallOutcome::failed;
         }
-        if (result.exitStatus == promptDismissed || result.exitStatus == notAuthorized) {
+        if (result.exitStatus == promptDismissed) {
             return UninstallOutcome::cancelled;
+        }
+        if (result.exitStatus == pkexecFailed) {
+            return UninstallOutcome::failed;
         }
         privilegedRan = result.exitStatus == 0;
         if (!privilegedRan && !ownTree) {
@@ -66,13 +70,17 @@ UninstallOutcome SystemUninstallPlatform::removeApp(bool keepPresent) {
     }
     // What is still there decides: the running copy may lie elsewhere than
     // the machine-wide place, and then it goes to the Trash as the user's own.
-    if (tree && tree->anyFileLeft()) {
+    if (const std::size_t before = tree ? tree->filesLeft() : 0; before > 0) {
         if (!ownTree) {
-            return UninstallOutcome::failed;
+            return privilegedRan ? UninstallRemoval(UninstallOutcome::partlyRemoved, tree->root().string())
+                                 : UninstallRemoval(UninstallOutcome::failed);
         }
         tree->moveToTrash(places_.dataHome);
-        if (tree->anyFileLeft()) {
-            return privilegedRan ? UninstallOutcome::removed : UninstallOutcome::failed;
+        // Files that stayed are said, unless nothing at all was removed.
+        if (const std::size_t after = tree->filesLeft(); after > 0) {
+            return privilegedRan || after < before
+                       ? UninstallRemoval(UninstallOutcome::partlyRemoved, tree->root().string())
+                       : UninstallRemoval(UninstallOutcome::failed);
         }
     }
     return tree || privilegedRan ? UninstallOutcome::removed : UninstallOutcome::failed;

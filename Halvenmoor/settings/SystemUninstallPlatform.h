@@ -36,7 +36,7 @@ class SystemUninstallPlatform final : public UninstallPlatform {
 
     bool keepAgentPresent() const override;
     bool installed() const override;
-    UninstallOutcome removeApp(bool keepPresent) override;
+    UninstallRemoval removeApp(bool keepPresent) override;
     void stopKeepAgent() override;
     void removeUserData(std::function<void()> done) override;
     void bootOutAgents() override;

@@ -1,7 +1,5 @@
 #include "Halvenmoor/settings/UninstallSection.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
@@ -9,8 +7,8 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
-#include "Halvenmoor/ui/SheetAlert.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
@@ -52,15 +50,13 @@ void UninstallSection::confirm() {
     if (confirmation_ != nullptr || (unavailable_ && unavailable_())) {
         return;
     }
-    confirmation_ = newSheetAlert(this);
-    confirmation_->setText(text("Uninstall Halven Moor?"));
-    confirmation_->setInformativeText(
-        text("Every block, schedule and session record is deleted. This cannot be undone."));
-    QPushButton* cancel = confirmation_->addButton(text("Cancel"), QMessageBox::RejectRole);
-    QPushButton* uninstall = confirmation_->addButton(text("Uninstall"), QMessageBox::DestructiveRole);
-    confirmation_->setDefaultButton(cancel);
-    confirmation_->setEscapeButton(cancel);
-    connect(confirmation_, &QMessageBox::finished, this, [this, uninstall] {
+    confirmation_ = new SheetConfirmation(
+        text("Uninstall Halven Moor?"),
+        text("Every block, schedule and session record is deleted. This cannot be undone."), this);
+    // "Cancel" first, as the question's actions go; Escape is "Cancel" too.
+    confirmation_->addCancelButton(text("Cancel"));
+    SheetButton* uninstall = confirmation_->addActionButton(text("Uninstall"), true);
+    connect(confirmation_, &QDialog::finished, this, [this, uninstall] {
         const bool confirmed = confirmation_ != nullptr && confirmation_->clickedButton() == uninstall;
         confirmation_ = nullptr;
         if (confirmed) {

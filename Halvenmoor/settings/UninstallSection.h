@@ -2,10 +2,11 @@
 
 #include <functional>
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include "Halvenmoor/ui/SheetConfirmation.h"
 
 namespace halvenmoor {
 
@@ -28,7 +29,7 @@ class UninstallSection : public QWidget {
     TextLabel* label() const { return label_; }
     SheetButton* button() const { return button_; }
     // The confirmation while it shows, else null.
-    QMessageBox* confirmation() const { return confirmation_; }
+    SheetConfirmation* confirmation() const { return confirmation_; }
 
     void refresh();
     void confirm();
@@ -42,7 +43,7 @@ class UninstallSection : public QWidget {
     std::function<bool()> unavailable_;
     TextLabel* label_;
     SheetButton* button_;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<SheetConfirmation> confirmation_;
     QTimer ticks_;
 };
 

@@ -2,12 +2,15 @@
 
 #include "Halvenmoor/text/Localized.h"
 #include "daemon/Daemon.h"
+#include "daemon/SerialQueue.h"
 
 namespace halvenmoor {
 
 Uninstaller::Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                          QObject* parent)
     : QObject(parent), services_(std::move(services)), platform_(std::move(platform)) {}
+
+Uninstaller::~Uninstaller() = default;
 
 void Uninstaller::setProgress(std::optional<QString> progress) {
     if (progress != progress_) {
@@ -16,14 +19,18 @@ void Uninstaller::setProgress(std::optional<QString> progress) {
     }
 }
 
+bool Uninstaller::lockedNow() const {
+    return (services_.anyBlockLocked && services_.anyBlockLocked()) ||
+           (services_.settingsLockEngaged && services_.settingsLockEngaged());
+}
+
 void Uninstaller::uninstall(std::function<void(bool)> done) {
     if (running_) {
         return;
     }
     done_ = std::move(done);
     // 1. Anything locked: refused before anything is touched.
-    if ((services_.anyBlockLocked && services_.anyBlockLocked()) ||
-        (services_.settingsLockEngaged && services_.settingsLockEngaged())) {
+    if (lockedNow()) {
         setProgress(text("Unavailable while a block or session is locked"));
         finish(false);
         return;
@@ -53,72 +60,80 @@ void Uninstaller::removeApp() {
         services_.setKeeper(false);
         keeperSwitchedOff_ = true;
     }
-    // The check, the removal and the purge run as one operation of the
-    // daemon's queue, so no schedule can start a session between them. The
-    // check is made again: a session may have started since the first look.
-    const bool keepPresent = keepPresent_;
-    std::weak_ptr<UninstallPlatform> platform = platform_;
+    if (!removal_) {
+        removal_ = std::make_unique<SerialQueue>("uninstall");
+    }
+    // Off the daemon's queue: the password prompt may stay open for minutes.
+    removal_->post([this, platform = platform_, keepPresent = keepPresent_] {
+        const UninstallRemoval removal = platform->removeApp(keepPresent);
+        // `this` lives until the queue has ended this job; an answer that
+        // arrives after it went is dropped with its posted event.
+        QMetaObject::invokeMethod(
+            this, [this, removal] { removalEnded(removal); }, Qt::QueuedConnection);
+    });
+}
+
+void Uninstaller::restoreKeeper() {
+    if (keeperSwitchedOff_) {
+        keeperSwitchedOff_ = false;
+        services_.setKeeper(true);
+    }
+}
+
+void Uninstaller::removalEnded(const UninstallRemoval& removal) {
+    switch (removal.outcome) {
+    case UninstallOutcome::cancelled:
+        restoreKeeper();
+        setProgress(std::nullopt);
+        finish(false);
+        return;
+    case UninstallOutcome::failed:
+        restoreKeeper();
+        setProgress(text("Could not remove Halven Moor. Nothing was changed."));
+        finish(false);
+        return;
+    case UninstallOutcome::partlyRemoved:
+        // The data stays with what is left, so that a second try can finish.
+        restoreKeeper();
+        setProgress(text("Halven Moor was only partly removed. Some of its files are still in %@.",
+                         {QString::fromStdString(removal.left)}));
+        finish(false);
+        return;
+    case UninstallOutcome::removed:
+        break;
+    }
+    // A lock set while the prompt was open keeps the data it guards; the
+    // app itself is gone, so its agents stop as after a refusal.
+    if (lockedNow()) {
+        platform_->bootOutAgents();
+        setProgress(text("Unavailable while a block or session is locked"));
+        finish(false);
+        return;
+    }
+    // 7. The daemon looks again right before it purges, in one operation:
+    // a schedule may have started a session while the prompt was open.
     services_.onDaemon(
-        [platform, keepPresent](Daemon& daemon) {
-            if (!daemon.canUninstall()) {
-                return int(refused);
-            }
-            const auto shared = platform.lock();
-            if (!shared) {
-                return int(failed);
-            }
-            switch (shared->removeApp(keepPresent)) {
-            case UninstallOutcome::cancelled:
-                return int(cancelled);
-            case UninstallOutcome::failed:
-                return int(failed);
-            case UninstallOutcome::removed:
-                break;
-            }
-            return daemon.purgeForUninstall() ? int(removed) : int(purgeRefused);
-        },
-        this,
-        [this](int step) {
-            const auto restoreKeeper = [this] {
-                if (keeperSwitchedOff_) {
-                    services_.setKeeper(true);
-                }
-            };
-            switch (step) {
-            case refused:
-                restoreKeeper();
-                setProgress(text("Refused: a Firm or Locked session is running."));
-                finish(false);
-                return;
-            case cancelled:
-                restoreKeeper();
-                setProgress(std::nullopt);
-                finish(false);
-                return;
-            case failed:
-                restoreKeeper();
-                setProgress(text("Could not remove Halven Moor. Nothing was changed."));
-                finish(false);
-                return;
-            case purgeRefused:
-                platform_->bootOutAgents();
-                setProgress(text("Refused: a Firm or Locked session is running."));
-                finish(false);
-                return;
-            default:
-                break;
-            }
-            // 8-13. The agents, the keychain item, the data and the
-            // settings, then quitting.
-            if (keepPresent_ && !services_.background) {
-                platform_->stopKeepAgent();
-            }
-            platform_->removeUserData([this] {
-                platform_->bootOutAgents();
-                platform_->quit();
-                finish(true);
-            });
-        });
+        [](Daemon& daemon) { return daemon.purgeForUninstall() ? int(removed) : int(purgeRefused); }, this,
+        [this](int step) { purged(step); });
+}
+
+void Uninstaller::purged(int step) {
+    if (step != removed) {
+        platform_->bootOutAgents();
+        setProgress(text("Refused: a Firm or Locked session is running."));
+        finish(false);
+        return;
+    }
+    // 8-13. The agents, the keychain item, the data and the settings, then
+    // quitting.
+    if (keepPresent_ && !services_.background) {
+        platform_->stopKeepAgent();
+    }
+    platform_->removeUserData([this] {
+        platform_->bootOutAgents();
+        platform_->quit();
+        finish(true);
+    });
 }
 
 void Uninstaller::finish(bool removedAll) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -11,11 +12,22 @@ namespace halvenmoor {
 
 class Daemon;
 
+class SerialQueue;
+
 // What removing the app gave.
 enum class UninstallOutcome {
     removed,
-    cancelled, // the administrator's password prompt was dismissed
-    failed,
+    cancelled,     // the administrator's password prompt was dismissed
+    failed,        // nothing was removed
+    partlyRemoved, // something was removed, but files of the copy are left
+};
+
+struct UninstallRemoval {
+    UninstallRemoval(UninstallOutcome outcome, std::string left = {})
+        : outcome(outcome), left(std::move(left)) {}
+
+    UninstallOutcome outcome;
+    std::string left; // partly removed: the folder that still holds files
 };
 
 // What the uninstaller does to the computer. Main thread unless said
@@ -29,9 +41,10 @@ class UninstallPlatform {
     virtual bool installed() const = 0;
     // Removes the app: with the administrator's password where the keep
     // agent or a machine-wide copy is there, then the running copy when it
-    // is still there and the user's own. Blocks; called on the daemon's
-    // thread, never the GUI thread.
-    virtual UninstallOutcome removeApp(bool keepPresent) = 0;
+    // is still there and the user's own. Blocks for as long as the password
+    // prompt is open; called on a thread of the uninstaller's own, never the
+    // GUI thread or the daemon's.
+    virtual UninstallRemoval removeApp(bool keepPresent) = 0;
     // The keep agent is stopped (keep-present, not in the background).
     virtual void stopKeepAgent() = 0;
     // The keychain item of the places key, the data folder, the settings
@@ -62,12 +75,20 @@ struct UninstallServices {
 // then quits; refuses while a block or the settings lock holds, or a session
 // runs whose tier doesn't allow it. `progress` is the line the uninstall
 // section shows. Main thread only.
+//
+// The removal waits on the administrator's password for as long as the
+// prompt is open, so it runs on a thread of its own: the daemon's queue
+// goes on ticking and enforcing meanwhile. The daemon looks at the session
+// again right before it purges, in the same operation, so a session a
+// schedule started in the meantime keeps its data.
 class Uninstaller : public QObject {
     Q_OBJECT
 
   public:
     Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                 QObject* parent = nullptr);
+    // Waits for a removal under way to end.
+    ~Uninstaller() override;
 
     const std::optional<QString>& progress() const { return progress_; }
     bool installed() const { return platform_->installed(); }
@@ -85,7 +106,12 @@ class Uninstaller : public QObject {
     enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
 
     void setProgress(std::optional<QString> progress);
+    // A block or the settings lock holds.
+    bool lockedNow() const;
     void removeApp();
+    void removalEnded(const UninstallRemoval& removal);
+    void purged(int step);
+    void restoreKeeper();
     void finish(bool removedAll);
 
     UninstallServices services_;
@@ -95,6 +121,7 @@ class Uninstaller : public QObject {
     bool keepPresent_ = false;
     bool keeperSwitchedOff_ = false;
     std::function<void(bool)> done_;
+    std::unique_ptr<SerialQueue> removal_; // last: its job ends before the rest goes
 };
 
 } // namespace halvenmoor

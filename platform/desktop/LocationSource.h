@@ -32,6 +32,9 @@ class LocationSource {
     virtual int authorization() const = 0;
     // Asks for permission where that can be asked.
     virtual void requestAuthorization() = 0;
+    // Whether the machine has a positioning service at all. Without one no
+    // permission can be given and no fix ever comes.
+    virtual bool serviceAvailable() const { return true; }
 
     std::function<void(const LocationFix&)> onFix;
     std::function<void()> onAuthorizationChanged;

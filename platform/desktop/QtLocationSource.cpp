@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGeoPositionInfoSource>
 
 namespace halvenmoor {
@@ -51,6 +54,28 @@ void QtLocationSource::requestFix() {
 void QtLocationSource::requestAuthorization() {
     // Asking for a fix is what makes the desktop ask the user.
     requestFix();
+}
+
+bool QtLocationSource::serviceAvailable() const {
+    if (source_ == nullptr) {
+        return false;
+    }
+    if (source_->sourceName() != QLatin1String("geoclue2")) {
+        return true;
+    }
+    if (!available_) {
+        const QString geoclue = QStringLiteral("org.freedesktop.GeoClue2");
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+        available_ = false;
+        if (names != nullptr) {
+            const QDBusReply<bool> running = names->isServiceRegistered(geoclue);
+            const QDBusReply<QStringList> startable = names->activatableServiceNames();
+            available_ = (running.isValid() && running.value()) ||
+                         (startable.isValid() && startable.value().contains(geoclue));
+        }
+    }
+    return *available_;
 }
 
 void QtLocationSource::setAuthorization(int value) {

@@ -311,15 +311,20 @@ InstallTree::Outcome InstallTree::removeFiles(const std::optional<fs::path>& tra
     return outcome;
 }
 
-bool InstallTree::anyFileLeft() const {
+std::size_t InstallTree::filesLeft() const {
+    std::size_t left = 0;
     for (const fs::path& file : manifest_.files) {
         const FileDescriptor folder = openFolder(root_, file.parent_path());
         struct stat info {};
         if (folder && ::fstatat(folder.get(), file.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            return true;
+            ++left;
         }
     }
-    return false;
+    return left;
+}
+
+bool InstallTree::anyFileLeft() const {
+    return filesLeft() > 0;
 }
 
 } // namespace halvenmoor

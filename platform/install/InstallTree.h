@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -86,6 +87,8 @@ class InstallTree {
 
     // Some listed file is still there.
     bool anyFileLeft() const;
+    // How many listed files are still there.
+    std::size_t filesLeft() const;
 
   private:
     Outcome removeFiles(const std::optional<std::filesystem::path>& trashFolder) const;

@@ -1,5 +1,6 @@
 #include "platform/update/UpdateArchive.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
@@ -7,12 +8,12 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/Base64.h"
 #include "HalvenmoorCore/support/FileDescriptor.h"
-#include "HalvenmoorCore/support/FileRead.h"
 
 namespace halvenmoor {
 
@@ -22,6 +23,49 @@ bool isValidUpdateKey(const std::string& base64) {
     const auto key = base64Decode(base64);
     return key && key->size() == 32;
 }
+
+std::uint64_t updateArchiveCeiling() {
+    return std::uint64_t{HALVENMOOR_UPDATE_ARCHIVE_CEILING_MIB} << 20;
+}
+
+std::uint64_t unpackedCeiling() {
+    return updateArchiveCeiling() * 4;
+}
+
+std::uint64_t unpackLimit(std::uint64_t archiveSize) {
+    const std::uint64_t ceiling = unpackedCeiling();
+    return archiveSize >= ceiling / unpackFactor ? ceiling : archiveSize * unpackFactor;
+}
+
+namespace {
+
+// A read-only mapping of a whole file, unmapped when it goes.
+class Mapping {
+  public:
+    Mapping(int fd, std::size_t size) : size_(size) {
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at != MAP_FAILED) {
+            data_ = static_cast<const unsigned char*>(at);
+            // Read once from start to end: pages behind the reader may go.
+            ::madvise(at, size, MADV_SEQUENTIAL);
+        }
+    }
+    ~Mapping() {
+        if (data_ != nullptr) {
+            ::munmap(const_cast<unsigned char*>(data_), size_);
+        }
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    const unsigned char* data() const { return data_; }
+
+  private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_;
+};
+
+} // namespace
 
 std::optional<std::string> verifyArchive(const fs::path& archive, std::uint64_t length,
                                          const std::string& signature, const std::string& publicKey) {
@@ -33,15 +77,22 @@ std::optional<std::string> verifyArchive(const fs::path& archive, std::uint64_t 
     if (!signed_ || signed_->size() != 64) {
         return "the signature is missing or malformed";
     }
+    if (length == 0 || length > updateArchiveCeiling()) {
+        return "the feed's length is beyond what an update may be";
+    }
+    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::stat(archive.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return "the download is missing";
     }
     if (static_cast<std::uint64_t>(info.st_size) != length) {
         return "the download's length is not the feed's";
     }
-    const FileRead bytes = readFile(archive, static_cast<std::size_t>(length) + 1);
-    if (!bytes || bytes->size() != length) {
+    // Ed25519 hashes the message twice over, so no running digest can stand
+    // in for it: the one-shot check runs over the mapped file instead of a
+    // copy in memory. The file lies in a folder only its user may write.
+    const Mapping bytes(file.get(), static_cast<std::size_t>(length));
+    if (bytes.data() == nullptr) {
         return "the download can't be read";
     }
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
@@ -51,8 +102,8 @@ std::optional<std::string> verifyArchive(const fs::path& archive, std::uint64_t 
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
         return "the signature can't be checked";
     }
-    if (EVP_DigestVerify(context.get(), signed_->data(), signed_->size(),
-                         reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()) != 1) {
+    if (EVP_DigestVerify(context.get(), signed_->data(), signed_->size(), bytes.data(),
+                         static_cast<std::size_t>(length)) != 1) {
         return "the signature does not match";
     }
     return std::nullopt;
@@ -74,7 +125,13 @@ bool plainRelative(const fs::path& path) {
 
 } // namespace
 
-std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path& destination) {
+std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path& destination,
+                                         std::optional<std::uint64_t> limit) {
+    if (!limit) {
+        std::error_code error;
+        const auto size = fs::file_size(archive, error);
+        limit = unpackLimit(error ? 0 : size);
+    }
     if (::mkdir(destination.c_str(), 0755) != 0) {
         return "can't make " + destination.string() + ": " + std::strerror(errno);
     }
@@ -86,6 +143,11 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
     if (archive_read_open_filename(reader.get(), archive.c_str(), 65536) != ARCHIVE_OK) {
         failure = "the archive can't be read";
     }
+    // What the entries take once unpacked, each at least a tar block.
+    constexpr std::uint64_t entryCost = 512;
+    std::uint64_t total = 0;
+    const auto tooLarge = [&](std::uint64_t more) { return more > *limit || total > *limit - more; };
+    const std::string tooLargeText = "the archive unpacks to more than " + std::to_string(*limit) + " bytes";
     archive_entry* entry = nullptr;
     while (!failure) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -105,6 +167,11 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
             failure = std::string("an entry leaves the folder: ") + (name != nullptr ? name : "");
             break;
         }
+        if (tooLarge(entryCost)) {
+            failure = tooLargeText;
+            break;
+        }
+        total += entryCost;
         const fs::path target = destination / relative;
         const mode_t type = archive_entry_filetype(entry);
         const mode_t permissions = archive_entry_perm(entry) & 0777;
@@ -120,6 +187,14 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
             failure = "an entry is not a plain file: " + relative.string();
             break;
         }
+        // What the header promises is refused before a byte is written.
+        const std::uint64_t declared = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0
+                                           ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                                           : 0;
+        if (tooLarge(declared)) {
+            failure = tooLargeText;
+            break;
+        }
         fs::create_directories(target.parent_path(), error);
         // Every folder on the way was made here: none of them is a link.
         FileDescriptor file(
@@ -132,12 +207,24 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
         size_t size = 0;
         la_int64_t offset = 0;
         int read;
+        // The file's extent, holes included, counts: a header may lie.
+        std::uint64_t extent = declared;
         while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            const std::uint64_t end = static_cast<std::uint64_t>(offset < 0 ? 0 : offset) + size;
+            extent = std::max(extent, end);
+            if (tooLarge(extent)) {
+                failure = tooLargeText;
+                break;
+            }
             if (::pwrite(file.get(), block, size, offset) != static_cast<ssize_t>(size)) {
                 read = ARCHIVE_FATAL;
                 break;
             }
         }
+        if (failure) {
+            break;
+        }
+        total += extent;
         if (read != ARCHIVE_EOF || file.close() != 0) {
             failure = "can't unpack " + relative.string();
         }

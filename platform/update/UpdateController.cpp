@@ -1,11 +1,13 @@
 #include "platform/update/UpdateController.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "daemon/SerialQueue.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr qint64 feedLimit = qint64{1} << 20;
 // A transfer that stalls this long is given up.
 constexpr int stallLimit = 30000;
+// What the network may hold of an archive before it is written out.
+constexpr qint64 archiveBuffer = qint64{1} << 20;
 
 void note(const std::string& text) {
     std::fprintf(stderr, "Halven Moor update: %s\n", text.c_str());
@@ -54,6 +58,34 @@ UpdateController::UpdateController(Settings settings, UpdateUserDriver& driver,
     if (!settings_.root.empty()) {
         worker_->post([root = settings_.root] { removePreviousTree(root); });
     }
+    // So do downloads a run that ended abruptly left; only one copy of the
+    // app runs, so none of them is in use. They are named here, before any
+    // download of this run can begin.
+    std::vector<std::filesystem::path> left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(downloadsFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().starts_with("download-")) {
+            left.push_back(it->path());
+        }
+    }
+    if (!left.empty()) {
+        worker_->post([left = std::move(left)] {
+            for (const auto& path : left) {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        });
+    }
+}
+
+std::filesystem::path UpdateController::downloadsFolder() const {
+    if (!settings_.downloads.empty()) {
+        return settings_.downloads;
+    }
+    return std::filesystem::path(
+               QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()) /
+           "updates";
 }
 
 UpdateController::~UpdateController() {
@@ -266,15 +298,35 @@ void UpdateController::present(const UpdateItem& item) {
     delegate_.didReceiveUserAttention(item);
 }
 
-void UpdateController::download(const UpdateItem& item, bool visible, std::function<void()> then) {
+bool UpdateController::prepareDownload() {
+    discardDownload();
+    const std::filesystem::path base = downloadsFolder();
+    std::error_code error;
+    std::filesystem::create_directories(base, error);
+    // A folder of the user's alone (0700), removed with everything in it.
+    downloads_ = std::make_unique<QTemporaryDir>(QString::fromStdString((base / "download-XXXXXX").string()));
+    if (!downloads_->isValid()) {
+        downloads_.reset();
+        return false;
+    }
+    archive_.setFileName(downloads_->filePath(QStringLiteral("update.archive")));
+    return archive_.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           archive_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void UpdateController::discardDownload() {
     ready_.reset();
     archive_.close();
-    downloads_ = std::make_unique<QTemporaryDir>();
-    archive_.setFileName(downloads_->isValid() ? downloads_->filePath(QStringLiteral("update.archive"))
-                                               : QString());
-    if (!acceptableAddress(item.url, settings_.loopbackAllowed) || !downloads_->isValid() ||
-        !archive_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    archive_.setFileName(QString());
+    downloads_.reset();
+}
+
+void UpdateController::download(const UpdateItem& item, bool visible, std::function<void()> then) {
+    // Never more than the ceiling, whatever the feed says.
+    if (item.length == 0 || item.length > updateArchiveCeiling() ||
+        !acceptableAddress(item.url, settings_.loopbackAllowed) || !prepareDownload()) {
         note("the archive can't be fetched from " + item.url);
+        discardDownload();
         if (visible) {
             fail(UpdateProblem::download);
         }
@@ -283,20 +335,34 @@ void UpdateController::download(const UpdateItem& item, bool visible, std::funct
     setPhase(Phase::downloading);
     received_ = 0;
     QNetworkReply* reply = get(item.url);
-    // Never more than the feed's length: a longer answer is not the archive.
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, length = item.length] {
-        const QByteArray bytes = reply->readAll();
-        received_ += static_cast<std::uint64_t>(bytes.size());
-        if (received_ > length || archive_.write(bytes) != bytes.size()) {
+    reply->setReadBufferSize(archiveBuffer);
+    // An answer that announces more than the feed's length is not the archive.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, length = item.length] {
+        bool known = false;
+        const qulonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
+        if (known && announced > length) {
             reply->abort();
         }
     });
+    // Written out as it comes, never more than the feed's length.
+    connect(reply, &QNetworkReply::readyRead, this,
+            [this, reply, length = item.length] { writeOut(*reply, length); });
     if (visible) {
         connect(reply, &QNetworkReply::downloadProgress, this,
                 [this, length = item.length] { driver_.showProgress(std::min(received_, length), length); });
     }
     connect(reply, &QNetworkReply::finished, this,
             [this, item, visible, then = std::move(then)] { downloadFinished(item, visible, then); });
+}
+
+bool UpdateController::writeOut(QNetworkReply& reply, std::uint64_t length) {
+    const QByteArray bytes = reply.readAll();
+    received_ += static_cast<std::uint64_t>(bytes.size());
+    if (received_ > length || archive_.write(bytes) != bytes.size()) {
+        reply.abort();
+        return false;
+    }
+    return true;
 }
 
 void UpdateController::downloadFinished(const UpdateItem& item, bool visible, std::function<void()> then) {
@@ -306,11 +372,11 @@ void UpdateController::downloadFinished(const UpdateItem& item, bool visible, st
         return;
     }
     reply->deleteLater();
-    const bool complete = answered(*reply) && archive_.flush();
+    const bool complete = answered(*reply) && writeOut(*reply, item.length) && archive_.flush();
     archive_.close();
     if (!complete) {
         note("the archive could not be fetched: " + reply->errorString().toStdString());
-        archive_.remove();
+        discardDownload();
         setPhase(Phase::idle);
         if (visible) {
             fail(UpdateProblem::download);
@@ -331,7 +397,7 @@ void UpdateController::downloadFinished(const UpdateItem& item, bool visible, st
                 setPhase(Phase::idle);
                 if (wrong) {
                     note("the archive of " + item.version + " was refused: " + *wrong);
-                    archive_.remove();
+                    discardDownload();
                     if (visible) {
                         fail(UpdateProblem::notVerified);
                     }
@@ -363,9 +429,10 @@ void UpdateController::install(const UpdateItem& item) {
             this,
             [this, failure, why] {
                 setPhase(Phase::idle);
+                // The archive is of no more use, whatever happened.
+                discardDownload();
                 if (failure) {
                     note("the update was not installed: " + why);
-                    ready_.reset();
                     fail(problemOf(*failure));
                     return;
                 }
@@ -398,8 +465,7 @@ void UpdateController::cancel() {
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
-        archive_.close();
-        archive_.remove();
+        discardDownload();
     }
     if (phase_ != Phase::installing) {
         setPhase(Phase::idle);

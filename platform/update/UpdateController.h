@@ -98,10 +98,13 @@ class UpdateController : public QObject {
 
   public:
     struct Settings {
-        std::string feed;             // the appcast's address: https (or loopback http, see below)
-        std::string publicKey;        // base64 of the Ed25519 key its archives are signed with
-        std::string currentVersion;   // the running copy's, as dotted numbers
-        std::filesystem::path root;   // the running copy's install tree
+        std::string feed;           // the appcast's address: https (or loopback http, see below)
+        std::string publicKey;      // base64 of the Ed25519 key its archives are signed with
+        std::string currentVersion; // the running copy's, as dotted numbers
+        std::filesystem::path root; // the running copy's install tree
+        // Where downloads are kept, each in a private folder of its own that
+        // goes with it; empty: "updates" in the user's cache folder for the app.
+        std::filesystem::path downloads;
         bool loopbackAllowed = false; // plain http to the loopback interface: the tests' switch
         std::chrono::milliseconds firstCheck = std::chrono::seconds(10);
         std::chrono::milliseconds interval = std::chrono::hours(24);
@@ -147,6 +150,14 @@ class UpdateController : public QObject {
     void offerScheduled(const UpdateItem& item);
     void present(const UpdateItem& item);
     void download(const UpdateItem& item, bool visible, std::function<void()> then);
+    std::filesystem::path downloadsFolder() const;
+    // A new private folder and the archive's file in it, open for writing.
+    bool prepareDownload();
+    // The downloaded archive and its folder go.
+    void discardDownload();
+    // Writes what has arrived to the archive's file; false (and the
+    // transfer aborted) once it is more than `length` or can't be written.
+    bool writeOut(QNetworkReply& reply, std::uint64_t length);
     void downloadFinished(const UpdateItem& item, bool visible, std::function<void()> then);
     void install(const UpdateItem& item);
     void fail(UpdateProblem problem);

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "platform/update/UpdateArchive.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -53,6 +55,7 @@ std::optional<std::vector<UpdateItem>> parseAppcast(const QByteArray& xml) {
     std::vector<UpdateItem> items;
     bool rss = false;
     std::optional<UpdateItem> item;
+    std::size_t seen = 0;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
@@ -61,6 +64,9 @@ std::optional<std::vector<UpdateItem>> parseAppcast(const QByteArray& xml) {
             if (name == QLatin1String("rss") && reader.namespaceUri().isEmpty()) {
                 rss = true;
             } else if (name == QLatin1String("item") && !ours) {
+                if (++seen > maxFeedItems) {
+                    return std::nullopt;
+                }
                 item = UpdateItem{};
             } else if (item && name == QLatin1String("enclosure")) {
                 const auto attributes = reader.attributes();
@@ -94,7 +100,7 @@ std::optional<std::vector<UpdateItem>> parseAppcast(const QByteArray& xml) {
                 item->shortVersion = item->version;
             }
             if (!item->version.empty() && !item->url.empty() && item->length > 0 &&
-                !item->signature.empty()) {
+                item->length <= updateArchiveCeiling() && !item->signature.empty()) {
                 items.push_back(std::move(*item));
             }
             item.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,13 @@ struct UpdateItem {
     bool operator==(const UpdateItem&) const = default;
 };
 
+// The most items a feed may hold; one with more is not read at all.
+inline constexpr std::size_t maxFeedItems = 1000;
+
 // The items of an appcast. An item that lacks a version, an address, a
-// length or a signature is left out (never offered unsigned); none when the
-// text isn't an RSS document at all.
+// length or a signature is left out (never offered unsigned), and so is one
+// whose length is above `updateArchiveCeiling()`; none when the text isn't
+// an RSS document at all, or holds more than `maxFeedItems` items.
 std::optional<std::vector<UpdateItem>> parseAppcast(const QByteArray& xml);
 
 // Compares dotted numbers ("1.10" after "1.9"; "1.2" equals "1.2.0"): below

@@ -20,6 +20,7 @@
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/settings/SettingsRows.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/settings/Uninstaller.h"
@@ -42,7 +43,7 @@ class StillPlatform final : public UninstallPlatform {
   public:
     bool keepAgentPresent() const override { return false; }
     bool installed() const override { return true; }
-    UninstallOutcome removeApp(bool) override { return UninstallOutcome::failed; }
+    UninstallRemoval removeApp(bool) override { return UninstallOutcome::failed; }
     void stopKeepAgent() override {}
     void removeUserData(std::function<void()> done) override { done(); }
     void bootOutAgents() override {}
@@ -137,6 +138,26 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         view->refresh();
         ASSERT_TRUE(view->showsLocked());
         testing::saveScreen(window, QStringLiteral("settings-locked-page-%1").arg(look.name()));
+    }
+}
+
+// The "Location" group on a computer without a location service, in every
+// look: no "Allow", only why location locks can't work here.
+TEST_F(SettingsScreensTest, TheLocationGroupWithoutALocationService) {
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        MainWindow window;
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->addWidget(new LocationSection(
+            LocationServices{.authorization = [] { return 0; }, .available = [] { return false; }}));
+        column->addStretch(1);
+        window.setContent(page);
+        window.resize(720, 240);
+        window.show();
+        save(window, QStringLiteral("settings-location-no-service-%1").arg(look.name()));
     }
 }
 

@@ -161,6 +161,20 @@ TEST_F(SettingsViewTest, TheLocationRowFollowsThePermission) {
         EXPECT_EQ(section.button()->isVisibleTo(&section), c.authorization == 0) << c.authorization;
         EXPECT_EQ(section.help()->text(), c.help) << c.authorization;
     }
+
+    // Without a location service on the computer nothing can be allowed:
+    // no "Allow", only why location locks can't work here.
+    LocationServices serviceless = services().location;
+    serviceless.available = [] { return false; };
+    for (const int state : {0, 2}) {
+        authorization = state;
+        LocationSection section(serviceless);
+        EXPECT_FALSE(section.button()->isVisibleTo(&section)) << state;
+        EXPECT_FALSE(section.onLabel()->isVisibleTo(&section)) << state;
+        EXPECT_EQ(section.help()->text(),
+                  "This computer has no location service, so location locks can't work here.")
+            << state;
+    }
 }
 
 TEST_F(SettingsViewTest, TheColumnStaysAtTheLeadingSideOfAWideWindow) {

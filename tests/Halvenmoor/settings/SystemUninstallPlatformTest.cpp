@@ -63,34 +63,61 @@ class SystemUninstallPlatformTest : public ::testing::Test {
 TEST_F(SystemUninstallPlatformTest, TheUsersOwnCopyGoesToTheTrashWithoutThePassword) {
     auto own = platform(root / "bin/Halvenmoor");
     EXPECT_TRUE(own.installed());
-    EXPECT_EQ(own.removeApp(false), UninstallOutcome::removed);
+    EXPECT_EQ(own.removeApp(false).outcome, UninstallOutcome::removed);
     EXPECT_TRUE(runner->commands.empty());
     EXPECT_FALSE(fs::exists(root));
     EXPECT_TRUE(fs::exists(folder / "home/.local/share/Trash/files/halvenmoor/bin/Halvenmoor"));
 }
 
-// The administrator's command is fixed; a dismissed prompt is a cancel and
-// changes nothing; a command that found nothing at the fixed place still
-// leaves the running copy, which goes to the Trash as the user's own.
+// The administrator's command is fixed; a dismissed prompt (pkexec's 126)
+// is a cancel, and pkexec's own failure (127: no such program, no
+// authorization, an error) a failure, both changing nothing; a command that
+// found nothing at the fixed place still leaves the running copy, which goes
+// to the Trash as the user's own.
 TEST_F(SystemUninstallPlatformTest, WithTheKeepAgentTheFixedCommandRunsAndWhatIsLeftIsRemovedAfter) {
     auto own = platform(root / "bin/Halvenmoor");
-    for (const int dismissed : {126, 127}) {
-        runner->exitStatus = dismissed;
-        EXPECT_EQ(own.removeApp(true), UninstallOutcome::cancelled);
-        EXPECT_TRUE(fs::exists(root / "bin/Halvenmoor"));
+    const struct {
+        int status;
+        UninstallOutcome outcome;
+    } refusals[] = {{126, UninstallOutcome::cancelled}, {127, UninstallOutcome::failed}};
+    for (const auto& refusal : refusals) {
+        runner->exitStatus = refusal.status;
+        EXPECT_EQ(own.removeApp(true).outcome, refusal.outcome) << refusal.status;
+        EXPECT_TRUE(fs::exists(root / "bin/Halvenmoor")) << refusal.status;
     }
     EXPECT_EQ(runner->commands.back(),
               (std::vector<std::string>{"/usr/bin/pkexec", "/opt/halvenmoor/bin/halvenmoor-remove-system"}));
     runner->exitStatus = 0;
-    EXPECT_EQ(own.removeApp(true), UninstallOutcome::removed);
+    EXPECT_EQ(own.removeApp(true).outcome, UninstallOutcome::removed);
     EXPECT_FALSE(fs::exists(root / "bin/Halvenmoor"));
+}
+
+// Files of the running copy that the Trash move leaves are said, with where
+// they lie, after the administrator's step as after the user's own.
+TEST_F(SystemUninstallPlatformTest, WhatTheTrashMoveLeavesIsNotRemoved) {
+    InstallManifest manifest;
+    manifest.files = {"bin/Halvenmoor", "lib/stuck", "install-manifest.json"};
+    manifest.directories = {"bin", "lib"};
+    auto own = platform(root / "bin/Halvenmoor");
+    for (const bool keep : {true, false}) {
+        folder.write("home/.local/opt/halvenmoor/install-manifest.json", manifest.write());
+        folder.write("home/.local/opt/halvenmoor/bin/Halvenmoor", "app");
+        // A folder where a file was installed stays wherever it is moved from.
+        fs::create_directories(root / "lib/stuck/inside");
+        runner->exitStatus = 0;
+        const UninstallRemoval removal = own.removeApp(keep);
+        EXPECT_EQ(removal.outcome, UninstallOutcome::partlyRemoved) << keep;
+        EXPECT_EQ(removal.left, root.string()) << keep;
+        EXPECT_FALSE(fs::exists(root / "bin/Halvenmoor")) << keep;
+        EXPECT_TRUE(fs::exists(root / "lib/stuck/inside")) << keep;
+    }
 }
 
 TEST_F(SystemUninstallPlatformTest, ABuildFolderIsNeverRemoved) {
     folder.write("build/bin/Halvenmoor", "app");
     auto build = platform(folder / "build/bin/Halvenmoor");
     EXPECT_FALSE(build.installed());
-    EXPECT_EQ(build.removeApp(false), UninstallOutcome::failed);
+    EXPECT_EQ(build.removeApp(false).outcome, UninstallOutcome::failed);
     EXPECT_TRUE(fs::exists(folder / "build/bin/Halvenmoor"));
 }
 

@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -29,6 +28,7 @@
 #include "Halvenmoor/shell/HalvenmoorApp.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
 #include "platform/desktop/Keychain.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppHome.h"
@@ -156,13 +156,13 @@ bool endStep(AppEnvironment& env, NowViewModel& model, UninstallSection& section
         return false;
     }
     section.button()->click();
-    QMessageBox* confirmation = section.confirmation();
+    SheetConfirmation* confirmation = section.confirmation();
     if (!testing::childCheck(confirmation != nullptr, "the confirmation shows")) {
         return false;
     }
     QAbstractButton* uninstall = nullptr;
-    for (QAbstractButton* button : confirmation->buttons()) {
-        if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole) {
+    for (SheetButton* button : confirmation->buttons()) {
+        if (button->text() == QLatin1String("Uninstall")) {
             uninstall = button;
         }
     }

@@ -1,7 +1,7 @@
 #include "Halvenmoor/settings/Uninstaller.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <atomic>
+
 #include <QTest>
 #include <QTimer>
 
@@ -9,6 +9,7 @@
 
 #include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/daemon/DaemonTestSupport.h"
 
@@ -20,12 +21,13 @@ class FakePlatform final : public UninstallPlatform {
   public:
     bool keepAgentPresent() const override { return keep; }
     bool installed() const override { return isInstalled; }
-    UninstallOutcome removeApp(bool keepPresent) override {
+    // Called on the uninstaller's own thread while the main thread waits.
+    UninstallRemoval removeApp(bool keepPresent) override {
         calls.push_back(keepPresent ? "remove with password" : "remove");
         if (beforeRemoval) {
             beforeRemoval();
         }
-        return outcome;
+        return {outcome, left};
     }
     void stopKeepAgent() override { calls.push_back("stop keep agent"); }
     void removeUserData(std::function<void()> done) override {
@@ -38,6 +40,7 @@ class FakePlatform final : public UninstallPlatform {
     bool keep = false;
     bool isInstalled = true;
     UninstallOutcome outcome = UninstallOutcome::removed;
+    std::string left;
     std::function<void()> beforeRemoval;
     std::vector<std::string> calls;
 };
@@ -46,7 +49,7 @@ class UninstallerTest : public testing::DaemonFixture {
   protected:
     UninstallServices services() {
         UninstallServices s;
-        s.anyBlockLocked = [this] { return blockLocked; };
+        s.anyBlockLocked = [this] { return blockLocked.load(); };
         s.settingsLockEngaged = [] { return false; };
         // One operation at a time on the daemon, answered later on the main thread.
         s.onDaemon = [this](std::function<int(Daemon&)> operation, QObject* context,
@@ -75,7 +78,7 @@ class UninstallerTest : public testing::DaemonFixture {
     }
 
     std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
-    bool blockLocked = false;
+    std::atomic<bool> blockLocked = false; // set from the removal's thread too
     bool keeperOn = true;
     bool background = false;
     std::vector<bool> keeperCalls;
@@ -99,36 +102,49 @@ TEST_F(UninstallerTest, RefusesBeforeTouchingAnythingWhileSomethingIsLocked) {
     EXPECT_TRUE(daemon->state().activeSession);
 }
 
-// A schedule can start a firm session after the first look: the removal
-// looks again on the daemon's queue and changes nothing.
-TEST_F(UninstallerTest, ASessionThatStartsAfterTheCheckStopsTheRemoval) {
+// A schedule can start a firm session while the password prompt is open:
+// the daemon looks again right before it purges, and the session keeps its
+// data; the app itself is gone, so its agents stop.
+TEST_F(UninstallerTest, ASessionThatStartsDuringTheRemovalKeepsItsData) {
     Uninstaller uninstaller(services(), platform);
-    int looks = 0;
-    beforeDaemon = [&] {
-        if (++looks == 2) {
-            start(Tier::firm, 3600);
-        }
-    };
+    platform->beforeRemoval = [&] { start(Tier::firm, 3600); };
     EXPECT_EQ(run(uninstaller), false);
     EXPECT_EQ(uninstaller.progress(), "Refused: a Firm or Locked session is running.");
-    EXPECT_TRUE(platform->calls.empty());
-    EXPECT_EQ(keeperCalls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(platform->calls, (std::vector<std::string>{"remove", "boot out agents"}));
+    EXPECT_EQ(keeperCalls, std::vector<bool>{false});
     EXPECT_TRUE(daemon->state().activeSession);
 }
 
-TEST_F(UninstallerTest, ACancelledPromptOrAFailureChangesNothingAndPutsTheKeeperBack) {
+// A lock set while the password prompt was open: the app is gone, but the
+// data the lock guards stays, and so does the session.
+TEST_F(UninstallerTest, ALockSetDuringTheRemovalKeepsTheData) {
+    start(Tier::gentle, 3600);
+    Uninstaller uninstaller(services(), platform);
+    platform->beforeRemoval = [&] { blockLocked = true; };
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Unavailable while a block or session is locked");
+    EXPECT_EQ(platform->calls, (std::vector<std::string>{"remove", "boot out agents"}));
+    EXPECT_TRUE(daemon->state().activeSession) << "nothing purged";
+}
+
+TEST_F(UninstallerTest, ACancelAFailureOrALeftoverKeepsTheDataAndPutsTheKeeperBack) {
     const struct {
         UninstallOutcome outcome;
         std::optional<QString> progress;
     } cases[] = {
         {UninstallOutcome::cancelled, std::nullopt},
         {UninstallOutcome::failed, QString("Could not remove Halven Moor. Nothing was changed.")},
+        // What is left keeps the data with it, for a second try to finish.
+        {UninstallOutcome::partlyRemoved,
+         QString("Halven Moor was only partly removed. Some of its files are still in "
+                 "/home/you/.local/opt/halvenmoor.")},
     };
     for (const auto& c : cases) {
         platform->calls.clear();
         keeperCalls.clear();
         keeperOn = true;
         platform->outcome = c.outcome;
+        platform->left = "/home/you/.local/opt/halvenmoor";
         start(Tier::gentle, 3600);
         Uninstaller uninstaller(services(), platform);
         EXPECT_EQ(run(uninstaller), false);
@@ -172,10 +188,19 @@ TEST_F(UninstallerTest, ARemovalPurgesTheDaemonRemovesTheDataAndQuits) {
     }
 }
 
-QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons()) {
+// The titles of a confirmation's buttons, in the order they are laid out.
+QStringList buttonTitles(SheetConfirmation* sheet) {
+    QStringList titles;
+    for (SheetButton* button : sheet->buttons()) {
+        titles.append(button->text());
+    }
+    return titles;
+}
+
+SheetButton* buttonTitled(SheetConfirmation* sheet, const QString& title) {
+    for (SheetButton* button : sheet->buttons()) {
         if (button->text() == title) {
-            return qobject_cast<QPushButton*>(button);
+            return button;
         }
     }
     return nullptr;
@@ -194,8 +219,26 @@ TEST_F(UninstallerTest, TheSectionSaysWhyItCantAndStartsOnlyAfterConfirmation) {
     ASSERT_TRUE(section.button()->isEnabled());
     section.button()->click();
     ASSERT_NE(section.confirmation(), nullptr);
-    EXPECT_EQ(section.confirmation()->text(), "Uninstall Halven Moor?");
+    EXPECT_EQ(section.confirmation()->title(), "Uninstall Halven Moor?");
+    EXPECT_EQ(section.confirmation()->message(),
+              "Every block, schedule and session record is deleted. This cannot be undone.");
+    // "Cancel" comes first, where the layout starts, in either direction.
+    EXPECT_EQ(buttonTitles(section.confirmation()), QStringList({"Cancel", "Uninstall"}));
+    section.confirmation()->show();
+    const auto leading = [&](SheetButton* button) {
+        return section.confirmation()->isRightToLeft() ? -button->geometry().right()
+                                                       : button->geometry().left();
+    };
+    EXPECT_LT(leading(buttonTitled(section.confirmation(), "Cancel")),
+              leading(buttonTitled(section.confirmation(), "Uninstall")));
     buttonTitled(section.confirmation(), "Cancel")->click();
+    EXPECT_EQ(section.confirmation(), nullptr);
+    EXPECT_TRUE(platform->calls.empty());
+
+    // Escape is "Cancel".
+    section.button()->click();
+    QTest::keyClick(section.confirmation(), Qt::Key_Escape);
+    EXPECT_EQ(section.confirmation(), nullptr);
     EXPECT_TRUE(platform->calls.empty());
 
     section.button()->click();

@@ -35,6 +35,7 @@
 #include "HalvenmoorCore/model/HourMinute.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
+#include "platform/CommandRunner.h"
 #include "platform/CurrentUser.h"
 #include "platform/desktop/HandOver.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -45,6 +46,7 @@
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/AppScopes.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/ProcessTestSupport.h"
 #include "tests/support/RecordingNotifications.h"
 #include "tests/support/TempFolder.h"
 
@@ -159,6 +161,7 @@ class AppEnvironmentTest : public ::testing::Test {
         dependencies.location = [record = location_] {
             return std::make_unique<testing::FakeLocation>(record);
         };
+        dependencies.uninstall = uninstall_;
         return std::make_unique<AppEnvironment>(std::move(dependencies));
     }
 
@@ -172,6 +175,7 @@ class AppEnvironmentTest : public ::testing::Test {
     testing::MemorySecrets secrets_;
     std::shared_ptr<testing::FakeLocation::Record> location_ =
         std::make_shared<testing::FakeLocation::Record>();
+    std::shared_ptr<UninstallPlatform> uninstall_;
 };
 
 TEST_F(AppEnvironmentTest, TheConnectorsCallsReachTheSameStoresAsTheScreens) {
@@ -253,6 +257,67 @@ TEST_F(AppEnvironmentTest, ASwitchedOnBlockOfTheStoreClosesItsApp) {
     games.isEnabled = false;
     ASSERT_TRUE(env->blocks().save(games, false, false));
     EXPECT_TRUE(sweep().empty());
+}
+
+// An installed copy whose removal asks for the administrator's password
+// through a stand-in for pkexec: a program that waits until the test lets
+// it go, then answers as a dismissed prompt does.
+class PromptingPlatform final : public UninstallPlatform {
+  public:
+    explicit PromptingPlatform(std::filesystem::path folder) : folder_(std::move(folder)) {
+        testing::writeExecutable(folder_ / "pkexec",
+                                 "#!/bin/sh\ntouch \"$1/open\"\n"
+                                 "while [ ! -e \"$1/answered\" ]; do sleep 0.05; done\nexit 126\n");
+    }
+    bool keepAgentPresent() const override { return true; }
+    bool installed() const override { return true; }
+    UninstallRemoval removeApp(bool) override {
+        const auto result = SpawnCommandRunner().run({(folder_ / "pkexec").string(), folder_.string()});
+        return result.started && result.exitStatus == 126 ? UninstallOutcome::cancelled
+                                                          : UninstallOutcome::failed;
+    }
+    void stopKeepAgent() override {}
+    void removeUserData(std::function<void()> done) override { done(); }
+    void bootOutAgents() override {}
+    void quit() override {}
+
+    bool promptOpen() const { return std::filesystem::exists(folder_ / "open"); }
+    void answer() const { std::ofstream(folder_ / "answered").put('1'); }
+
+  private:
+    std::filesystem::path folder_;
+};
+
+// While the administrator's prompt is open, which may be for minutes, the
+// daemon ticks, answers and closes blocked apps as ever.
+TEST_F(AppEnvironmentTest, TheDaemonGoesOnWhileTheAdministratorsPromptIsOpen) {
+    auto apps = std::make_shared<StubbornApps>(std::vector<std::string>{"org.example.Game"});
+    scanner_ = apps;
+    auto prompting = std::make_shared<PromptingPlatform>(std::filesystem::path(dir_.path().toStdString()));
+    uninstall_ = prompting;
+    auto env = make();
+    // Answered before the environment goes, whatever the test found.
+    const std::shared_ptr<void> answerAtEnd(nullptr, [&prompting](void*) { prompting->answer(); });
+    ASSERT_TRUE(waitUntil([&] { return env->monitor().reachable(); }));
+    std::optional<bool> answered;
+    env->uninstaller().uninstall([&answered](bool removed) { answered = removed; });
+    ASSERT_TRUE(waitUntil([&] { return prompting->promptOpen(); }, 20s));
+
+    int ticks = 0;
+    QObject::connect(&env->client(), &DaemonClient::ticked, &env->client(), [&ticks] { ++ticks; });
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }, 10s)) << "the daemon ticks";
+    Block games = env->blocks().blocks()[0];
+    games.apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
+    games.isEnabled = true;
+    ASSERT_TRUE(env->blocks().save(games, false, false));
+    apps->takeAsked();
+    EXPECT_TRUE(waitUntil([&] { return !apps->takeAsked().empty(); }, 10s)) << "blocked apps close";
+    EXPECT_FALSE(answered.has_value()) << "the prompt is still open";
+
+    prompting->answer();
+    ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 20s));
+    EXPECT_FALSE(*answered);
+    EXPECT_EQ(env->uninstaller().progress(), std::nullopt);
 }
 
 // A block made in the editor with the container's services is stored,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/install/InstallTree.h"
+#include "platform/update/UpdateArchive.h"
 #include "tests/platform/update/FeedServer.h"
 #include "tests/platform/update/UpdateFixtures.h"
 #include "tests/support/TempFolder.h"
@@ -101,12 +102,17 @@ class UpdateControllerTest : public ::testing::Test {
                                                  : feedItems})});
     }
 
+    void serveFeed(const std::string& item) {
+        server.serve("/appcast.xml", {200, "", testing::appcast({item})});
+    }
+
     std::unique_ptr<UpdateController> controller(const std::string& feedPath = "/appcast.xml",
                                                  bool loopback = true) {
         UpdateController::Settings settings{.feed = server.url(feedPath),
                                             .publicKey = signer.publicKey(),
                                             .currentVersion = "1.0",
                                             .root = root,
+                                            .downloads = downloads(),
                                             .loopbackAllowed = loopback,
                                             .firstCheck = std::chrono::hours(1)};
         auto made = std::make_unique<UpdateController>(
@@ -124,6 +130,18 @@ class UpdateControllerTest : public ::testing::Test {
     }
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+    fs::path downloads() const { return folder / "cache/updates"; }
+    // What downloads left: every name under the downloads folder.
+    std::vector<fs::path> downloadsLeft() const {
+        std::vector<fs::path> left;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(downloads(), error), end; !error && it != end;
+             it.increment(error)) {
+            left.push_back(it->path().lexically_relative(downloads()));
+        }
+        return left;
+    }
 
     TempFolder folder;
     fs::path root;
@@ -149,6 +167,12 @@ TEST_F(UpdateControllerTest, AScheduledUpdateIsTheAppsToOfferAndTheUsersToInstal
     EXPECT_EQ(delegate.heard, std::vector<std::string>{"app shows 2.0"});
     EXPECT_TRUE(driver.shown.empty());
     EXPECT_EQ(server.requests(), 2); // the feed, then the archive
+    // The archive waits in a folder of the user's alone.
+    const auto left = downloadsLeft();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(fs::status(downloads() / left[0]).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(downloads() / left[0] / "update.archive").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 
     updater->checkForUpdates();
     ASSERT_TRUE(waitFor([&] { return driver.last() == "ready 2.0"; }));
@@ -164,6 +188,7 @@ TEST_F(UpdateControllerTest, AScheduledUpdateIsTheAppsToOfferAndTheUsersToInstal
     EXPECT_EQ(AppInfo::read(root).version, "2.0");
     EXPECT_EQ(delegate.heard.back(), "finished");
     EXPECT_EQ(driver.last(), "closed");
+    EXPECT_TRUE(downloadsLeft().empty());
 }
 
 // Without a main window the framework shows a scheduled update itself.
@@ -198,6 +223,7 @@ TEST_F(UpdateControllerTest, AUserCheckDownloadsWithProgressAndRefusesAChangedAr
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(AppInfo::read(root).version, "1.0");
     EXPECT_TRUE(updater->canCheckForUpdates());
+    EXPECT_TRUE(downloadsLeft().empty()) << "the refused archive is gone";
 
     // The good archive, now: downloaded, then installed on the user's word.
     serveRelease();
@@ -247,6 +273,40 @@ TEST_F(UpdateControllerTest, NothingSignedAndNewerIsNoUpdate) {
     EXPECT_TRUE(started.empty());
 }
 
+// A feed that says its archive is longer than any update may be: the
+// archive is never asked for, and nothing is offered.
+TEST_F(UpdateControllerTest, AnEnclosureBeyondTheCeilingIsNeverFetched) {
+    serveRelease();
+    serveFeed(testing::appcastItem("2.0", server.url("/release.tar.gz"), updateArchiveCeiling() + 1,
+                                   signer.sign(bytes)));
+    auto updater = controller();
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(waitFor([&] { return server.requests() == 1 && updater->canCheckForUpdates(); }));
+    EXPECT_TRUE(delegate.heard.empty()) << "nothing offered";
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "none 1.0"; }));
+    EXPECT_EQ(server.requests(), 2) << "the feed twice, never the archive";
+    EXPECT_TRUE(downloadsLeft().empty());
+}
+
+// An answer longer than the feed's length, announced or not, is cut off
+// there; what was written of it goes.
+TEST_F(UpdateControllerTest, AnAnswerLongerThanTheFeedSaysIsCutOffAndRemoved) {
+    serveRelease();
+    const std::string signature = signer.sign(bytes);
+    server.serve("/longer.tar.gz", {200, "", bytes + std::string(4 << 20, 'x')});
+    serveFeed(testing::appcastItem("2.0", server.url("/longer.tar.gz"), bytes.size(), signature));
+    auto updater = controller();
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "found 2.0"; }));
+    driver.reply(true);
+    ASSERT_TRUE(waitFor([&] { return driver.last().rfind("problem", 0) == 0; }));
+    EXPECT_EQ(driver.last(), "problem " + std::to_string(int(UpdateProblem::download)));
+    EXPECT_LE(driver.progress.first, bytes.size());
+    EXPECT_TRUE(downloadsLeft().empty());
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
+}
+
 TEST_F(UpdateControllerTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlace) {
     serveRelease();
     starts = false;
@@ -261,6 +321,16 @@ TEST_F(UpdateControllerTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlace) 
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(AppInfo::read(root).version, "1.0");
+}
+
+// A download that a run ending abruptly left goes when the next one starts;
+// what else lies beside it stays.
+TEST_F(UpdateControllerTest, DownloadsLeftByAnEarlierRunGo) {
+    folder.write("cache/updates/download-a1b2c3/update.archive", "half an archive");
+    folder.write("cache/updates/notes.txt", "mine");
+    auto updater = controller();
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(downloads() / "download-a1b2c3"); }));
+    EXPECT_EQ(testing::fileContents(downloads() / "notes.txt"), "mine");
 }
 
 // Unstarted, it never asks the network for anything.

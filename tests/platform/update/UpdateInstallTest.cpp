@@ -143,6 +143,23 @@ TEST_F(UpdateInstallTest, EveryRefusalLeavesTheTreeAsItWas) {
     EXPECT_TRUE(started.empty());
 }
 
+// A signed release that is the app, and a blob that packs small and unpacks
+// huge: unpacking stops at its bound, beside the tree nothing stays.
+TEST_F(UpdateInstallTest, AReleaseThatUnpacksHugelyIsStoppedBesideTheTree) {
+    const auto before = snapshot(root);
+    auto entries = testing::releaseEntries("2.0");
+    entries.push_back({"share/blob", std::string(48 << 20, 'x')});
+    const auto [archive, item] = release(entries);
+    ASSERT_LT(fs::file_size(archive) * 16, std::uint64_t{48} << 20);
+    std::string why;
+    EXPECT_EQ(installUpdate(
+                  archive, item, signer.publicKey(), root, [](const fs::path&) { return true; }, &why),
+              InstallFailure::install);
+    EXPECT_NE(why.find("unpacks to more than"), std::string::npos) << why;
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(siblings(), std::vector<std::string>{"halvenmoor"});
+}
+
 TEST_F(UpdateInstallTest, ANewVersionThatDoesNotStartGivesThePreviousTreeBack) {
     const auto before = snapshot(root);
     const auto [archive, item] = release(testing::releaseEntries("2.0"));

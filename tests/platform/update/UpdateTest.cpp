@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,26 @@ TEST(UpdateFeedTest, ReadsSignedItemsAndLeavesOutUnsignedOnes) {
     EXPECT_FALSE(parseAppcast("<rss><channel><item>"));
 }
 
+// An enclosure longer than any update may be is never offered, and a feed
+// of more items than any release history holds is not read at all.
+TEST(UpdateFeedTest, ItemsBeyondTheCeilingAndFeedsOfTooManyItemsAreLeftOut) {
+    const std::string url = "https://example.org/2.0.tar.gz";
+    const auto items = parseAppcast(QByteArray::fromStdString(
+        testing::appcast({testing::appcastItem("2.0", url, updateArchiveCeiling() + 1, "c2ln"),
+                          testing::appcastItem("1.5", url, updateArchiveCeiling(), "c2ln"),
+                          testing::appcastItem("1.4", url, 18446744073709551615u, "c2ln")})));
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().version, "1.5");
+    EXPECT_EQ(updateArchiveCeiling(), std::uint64_t{256} << 20) << "the build's default";
+
+    for (const std::size_t count : {maxFeedItems, maxFeedItems + 1}) {
+        std::vector<std::string> many(count, testing::appcastItem("1.1", url, 10, "c2ln"));
+        const auto read = parseAppcast(QByteArray::fromStdString(testing::appcast(many)));
+        EXPECT_EQ(read.has_value(), count <= maxFeedItems) << count;
+    }
+}
+
 TEST(UpdateFeedTest, AcceptsHttpsAndLoopbackHttpOnlyWhenTheTestsAllowIt) {
     EXPECT_TRUE(acceptableAddress("https://example.org/feed.xml", false));
     EXPECT_FALSE(acceptableAddress("http://example.org/feed.xml", true));
@@ -78,6 +99,9 @@ TEST(UpdateArchiveTest, OnlyTheSignedBytesOfTheFeedsLengthPass) {
     EXPECT_TRUE(verifyArchive(archive, bytes.size() + 1, signature, signer.publicKey()));
     EXPECT_TRUE(verifyArchive(archive, bytes.size(), "", signer.publicKey()));
     EXPECT_TRUE(verifyArchive(archive, bytes.size(), signature, Signer().publicKey()));
+    EXPECT_TRUE(verifyArchive(archive, 0, signature, signer.publicKey()));
+    EXPECT_TRUE(verifyArchive(archive, updateArchiveCeiling() + 1, signature, signer.publicKey()));
+    EXPECT_TRUE(verifyArchive(folder / "missing", bytes.size(), signature, signer.publicKey()));
     std::string changed = bytes;
     changed[3] ^= 1;
     folder.write("release.tar.gz", changed);
@@ -115,6 +139,39 @@ TEST(UpdateArchiveTest, UnpacksPlainFilesAndRefusesAnythingThatCouldLeaveTheFold
     }
     EXPECT_FALSE(fs::exists(folder.path().parent_path() / "evil"));
     EXPECT_TRUE(unpackArchive(folder.write("noise.tar.gz", "not an archive"), folder / "noise"));
+}
+
+// A small archive that unpacks to far more than a multiple of its size is
+// stopped, whether the size is announced in a header or only in the data,
+// or made of countless empty entries; nothing of it stays.
+TEST(UpdateArchiveTest, UnpackingStopsOnceItPassesItsBound) {
+    TempFolder folder;
+    const std::string zeros(32 << 20, '\0');
+    const auto bomb = makeArchive(folder / "bomb.tar.gz", {{"bin", "", "", true}, {"bin/blob", zeros}});
+    const auto size = fs::file_size(bomb);
+    ASSERT_LT(size * unpackFactor, zeros.size()) << "it packs well";
+    EXPECT_EQ(unpackLimit(size), size * unpackFactor);
+    const auto refused = unpackArchive(bomb, folder / "bomb");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("unpacks to more than"), std::string::npos) << *refused;
+    EXPECT_FALSE(fs::exists(folder / "bomb"));
+    // Given room, the same archive unpacks.
+    EXPECT_EQ(unpackArchive(bomb, folder / "roomy", zeros.size() + 4096), std::nullopt);
+    EXPECT_EQ(fs::file_size(folder / "roomy/bin/blob"), zeros.size());
+
+    std::vector<Entry> empties;
+    for (int i = 0; i < 2000; ++i) {
+        empties.push_back({"f" + std::to_string(i), ""});
+    }
+    const auto many = makeArchive(folder / "many.tar.gz", empties);
+    EXPECT_TRUE(unpackArchive(many, folder / "many", 512 * 1000));
+    EXPECT_FALSE(fs::exists(folder / "many"));
+    EXPECT_EQ(unpackArchive(many, folder / "many", 512 * 2000), std::nullopt);
+
+    // The bound itself: a multiple of the archive, never past the ceiling.
+    EXPECT_EQ(unpackLimit(1000), 1000 * unpackFactor);
+    EXPECT_EQ(unpackLimit(updateArchiveCeiling()), unpackedCeiling());
+    EXPECT_EQ(unpackLimit(std::numeric_limits<std::uint64_t>::max()), unpackedCeiling());
 }
 
 TEST(UpdateArchiveTest, SwapsTreesByRenamesAndPutsTheOldOneBack) {
