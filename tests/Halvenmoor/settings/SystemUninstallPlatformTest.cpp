@@ -126,28 +126,40 @@ TEST_F(SystemUninstallPlatformTest, ABuildFolderIsNeverRemoved) {
 TEST_F(SystemUninstallPlatformTest, OtherInstancesOfTheProgramEnd) {
     const fs::path program = folder.copyProgram("/bin/sleep", "bin/Halvenmoor");
     const fs::path other = folder.copyProgram("/bin/sleep", "bin/other");
-    const auto start = [](const fs::path& path) {
+    // Each program started here ends with the test, whichever check fails.
+    struct Started {
         pid_t pid = 0;
+        bool reaped = false;
+        ~Started() {
+            if (pid > 0 && !reaped) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+    const auto start = [](const fs::path& path, Started& started) {
         std::string name = path.string();
         std::string seconds = "600";
         char* arguments[] = {name.data(), seconds.data(), nullptr};
-        EXPECT_EQ(::posix_spawn(&pid, name.c_str(), nullptr, nullptr, arguments, nullptr), 0);
-        return pid;
+        EXPECT_EQ(::posix_spawn(&started.pid, name.c_str(), nullptr, nullptr, arguments, nullptr), 0);
     };
-    const pid_t instance = start(program);
-    const pid_t stranger = start(other);
+    Started instance;
+    Started stranger;
+    start(program, instance);
+    start(other, stranger);
     // Started: its executable reads as the copy, not as the shell's.
     ASSERT_TRUE(testing::eventually([&] {
         std::error_code failed;
-        return fs::read_symlink("/proc/" + std::to_string(instance) + "/exe", failed) == program;
+        return fs::read_symlink("/proc/" + std::to_string(instance.pid) + "/exe", failed) == program;
     }));
     SystemUninstallPlatform::stopOtherInstances(program);
     int status = 0;
-    EXPECT_TRUE(testing::eventually([&] { return ::waitpid(instance, &status, WNOHANG) == instance; }));
+    EXPECT_TRUE(testing::eventually([&] {
+        instance.reaped = ::waitpid(instance.pid, &status, WNOHANG) == instance.pid;
+        return instance.reaped;
+    }));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(::waitpid(stranger, &status, WNOHANG), 0) << "a different program keeps running";
-    ::kill(stranger, SIGKILL);
-    ::waitpid(stranger, &status, 0);
+    EXPECT_EQ(::waitpid(stranger.pid, &status, WNOHANG), 0) << "a different program keeps running";
 }
 
 } // namespace
