@@ -13,6 +13,7 @@
 #include "platform/LaunchMode.h"
 #include "platform/TerminationSignal.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/desktop/XdgLoginAgent.h"
 #include "platform/update/NewVersionStart.h"
 
 namespace halvenmoor {
@@ -32,6 +33,12 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
     // waits for a running one, which answers already.
     const bool byConnector = launchedByConnector();
     const bool background = (launchedInBackground() || launchedAfterUpdate()) && !byConnector;
+    // The login's agent, where a user manager can keep it running, lets
+    // the manager's unit be the agent instead.
+    if (launchedInBackground() && !byConnector && !launchedAfterUpdate() &&
+        XdgLoginAgent(XdgLoginAgent::Paths::forThisUser()).startUnitInstead()) {
+        return LaunchDecision::exit;
+    }
     auto result = InstanceLock::take(folder, background, &TerminationSignal::requested);
     // A connector looks at the lock by holding it shared for an instant; a
     // start in that instant must not take it for a running instance.
