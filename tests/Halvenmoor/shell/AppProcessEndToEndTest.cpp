@@ -5,8 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -22,6 +20,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/AppHome.h"
+#include "tests/support/InstanceLockState.h"
 #include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
@@ -34,8 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::waitUntil;
 
-// How a process stands on the instance lock, from /proc/locks.
-enum class LockState { none, waiting, holding };
+using testing::LockState;
 
 class AppProcessTest : public ::testing::Test {
   protected:
@@ -71,31 +69,7 @@ class AppProcessTest : public ::testing::Test {
     }
 
     LockState lockState(const QProcess& process) const {
-        struct stat info {};
-        if (::stat(lockFile().c_str(), &info) != 0) {
-            return LockState::none;
-        }
-        const std::string pid = std::to_string(process.processId());
-        const std::string inode = ":" + std::to_string(info.st_ino);
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line)) {
-            std::istringstream words(line);
-            std::string number, word, kind, mode, access, owner, device;
-            words >> number >> word;
-            const bool waiting = word == "->";
-            if (waiting) {
-                words >> kind;
-            } else {
-                kind = word;
-            }
-            words >> mode >> access >> owner >> device;
-            if (kind == "FLOCK" && owner == pid && device.size() > inode.size() &&
-                device.compare(device.size() - inode.size(), inode.size(), inode) == 0) {
-                return waiting ? LockState::waiting : LockState::holding;
-            }
-        }
-        return LockState::none;
+        return testing::instanceLockState(lockFile(), static_cast<pid_t>(process.processId()));
     }
 
     bool reaches(const QProcess& process, LockState state) {
