@@ -3,7 +3,9 @@
 // installed executable runs offscreen there. Its first start registers the
 // agent, which starts at once and waits on the instance lock; when the
 // windowed app quits, the agent carries on blocking. Switched off, the agent
-// ends, and quitting the app leaves nothing of it running.
+// ends, and quitting the app leaves nothing of it running. For websites, a
+// connected headless Chromium is sent to the block page by the agent once
+// the window has quit.
 
 #include <chrono>
 #include <csignal>
@@ -22,16 +24,20 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "HalvenmoorCore/stores/BlocksFile.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/browser/NativeHostInstaller.h"
 #include "platform/desktop/XdgLoginAgent.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/AppHome.h"
+#include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/HeadlessChromium.h"
 #include "tests/support/InstanceLockState.h"
+#include "tests/support/LoopbackPages.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
 
-#ifndef HALVENMOOR_APP_PATH
-#error "The end-to-end tests need the path of the Halvenmoor executable."
+#if !defined(HALVENMOOR_APP_PATH) || !defined(HALVENMOOR_BRIDGE_PATH) || !defined(HALVENMOOR_SOURCE_DIR)
+#error "The agent's end-to-end test needs the app, the bridge and the source folder."
 #endif
 
 namespace halvenmoor {
@@ -90,7 +96,14 @@ class BackgroundAgentEndToEndTest : public ::testing::Test {
     fs::path app() const { return tree() / "bin/Halvenmoor"; }
     fs::path lockFile() const { return home_ / "data/Halvenmoor/instance.lock"; }
 
-    QProcessEnvironment environment() const { return testing::appHomeEnvironment(home_.path()); }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = testing::appHomeEnvironment(home_.path());
+        // The app looks at this test's processes only.
+        environment.insert(QStringLiteral("HALVENMOOR_PROCESS_SCOPE"), QString::number(::getpid()));
+        // The system's desktop entries, where the app finds the browsers.
+        environment.remove(QStringLiteral("XDG_DATA_DIRS"));
+        return environment;
+    }
 
     QProcess& start(const fs::path& program, const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
@@ -98,7 +111,8 @@ class BackgroundAgentEndToEndTest : public ::testing::Test {
         process->setStandardOutputFile(QProcess::nullDevice());
         // The agent the app starts writes here too, never into the test's
         // own output, which it could hold open.
-        process->setStandardErrorFile(QString::fromStdString((home_ / "app.log").string()), QIODevice::Append);
+        process->setStandardErrorFile(QString::fromStdString((home_ / "app.log").string()),
+                                      QIODevice::Append);
         process->start(QString::fromStdString(program.string()), arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         processes_.push_back(std::move(process));
@@ -144,12 +158,13 @@ class BackgroundAgentEndToEndTest : public ::testing::Test {
         return window.exitCode();
     }
 
-    // An apps-only block on the sleeper, locked for two hours.
-    void writeLockedBlock() {
+    // A block locked for two hours, on the sleeper or on a website.
+    void writeLockedBlock(std::vector<AppRule> apps, std::vector<WebsiteRule> websites = {}) {
         Block block;
         block.id = Uuid::random();
-        block.name = "Sleeper";
-        block.apps.push_back(AppRule{sleeperID, "Sleeper", std::nullopt});
+        block.name = "Locked";
+        block.apps = std::move(apps);
+        block.websites = std::move(websites);
         block.isEnabled = true;
         block.lock.payload = BlockLock::Timer{Date::fromUnix(static_cast<double>(std::time(nullptr)) + 7200)};
         home_.write("data/Halvenmoor/blocks.json", BlocksFile::encode({block}));
@@ -160,7 +175,8 @@ class BackgroundAgentEndToEndTest : public ::testing::Test {
         QElapsedTimer elapsed;
         elapsed.start();
         QProcess& process = start(sleeper_, {QStringLiteral("600")});
-        const bool closed = process.waitForFinished(static_cast<int>(std::chrono::milliseconds(limit).count()));
+        const bool closed =
+            process.waitForFinished(static_cast<int>(std::chrono::milliseconds(limit).count()));
         if (milliseconds != nullptr) {
             *milliseconds = elapsed.elapsed();
         }
@@ -173,7 +189,7 @@ class BackgroundAgentEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(BackgroundAgentEndToEndTest, TheAgentCarriesOnBlockingWhenTheWindowQuits) {
-    writeLockedBlock();
+    writeLockedBlock({AppRule{sleeperID, "Sleeper", std::nullopt}});
     QProcess& window = start(app(), {});
     const auto windowPid = static_cast<pid_t>(window.processId());
     ASSERT_TRUE(holds(windowPid));
@@ -221,6 +237,61 @@ TEST_F(BackgroundAgentEndToEndTest, SwitchedOffTheAgentEndsAndQuittingLeavesNoth
     // Nothing comes back either.
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(appProcesses().empty());
+}
+
+TEST_F(BackgroundAgentEndToEndTest, TheAgentSendsABlockedSiteToTheBlockPageWhenTheWindowQuits) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    const testing::LoopbackPages pages;
+    writeLockedBlock({}, {WebsiteRule{"blocked.test", false}});
+    // The agent as registering starts it: the build's app, started here.
+    QProcess& window = start(HALVENMOOR_APP_PATH, {});
+    ASSERT_TRUE(holds(static_cast<pid_t>(window.processId())));
+    QProcess& agent = start(HALVENMOOR_APP_PATH, {QStringLiteral("--background")});
+    const auto agentPid = static_cast<pid_t>(agent.processId());
+    ASSERT_TRUE(
+        eventually([&] { return instanceLockState(lockFile(), agentPid) == LockState::waiting; }, 30s));
+    ASSERT_TRUE(eventually([&] { return fs::exists(home_ / "data/Halvenmoor/browsers.sock"); }, 60s));
+
+    // Chromium connected the way the connect action does it.
+    const fs::path extension = fs::path(HALVENMOOR_SOURCE_DIR) / "browser-extension" / "chromium";
+    const NativeHostInstaller installer({home_.path(), home_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
+    const auto connected = installer.connect("org.chromium.Chromium");
+    ASSERT_TRUE(connected && !connected->error);
+    std::vector<std::string> environment;
+    for (const QString& entry : this->environment().toStringList()) {
+        environment.push_back(entry.toStdString());
+    }
+    testing::HeadlessChromium browser(
+        home_ / "config" / "chromium", extension, environment, {},
+        {"--host-resolver-rules=MAP blocked.test 127.0.0.1:" + std::to_string(pages.port()),
+         "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable"});
+    const auto reachesTheBlockPage = [&](const std::string& url, std::chrono::seconds limit) {
+        const std::string tab = browser.open(url);
+        std::string address;
+        const bool landed = eventually(
+            [&] {
+                address = browser.address(tab);
+                if (!address.starts_with("http://127.0.0.1:")) {
+                    return false;
+                }
+                // Served, not just asked for.
+                const int port = std::stoi(address.substr(17));
+                return !testing::loopbackGet(port, address.substr(address.find('/', 7))).empty();
+            },
+            limit);
+        EXPECT_TRUE(landed) << url << " shows " << address << "\n"
+                            << testing::fileContents(home_ / "config" / "chromium.log");
+        return landed;
+    };
+    ASSERT_TRUE(reachesTheBlockPage("http://blocked.test/while-the-window-runs", 90s));
+
+    ASSERT_EQ(quit(window), 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(reachesTheBlockPage("http://blocked.test/after-the-window-quit", 60s));
+    std::fprintf(stderr, "A blocked site opened as the window quit reached the block page %.1f s later\n",
+                 static_cast<double>(elapsed.elapsed()) / 1000.0);
+    EXPECT_TRUE(holds(agentPid));
 }
 
 } // namespace
