@@ -1,10 +1,8 @@
 #include "platform/desktop/XdgLoginAgent.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,11 +13,10 @@
 #include "HalvenmoorCore/support/PrivateFolder.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
-#include "platform/CommandLine.h"
 #include "platform/CommandRunner.h"
 #include "platform/DesktopEntry.h"
+#include "platform/LaunchMode.h"
 #include "platform/LinuxProcessSignaller.h"
-#include "platform/ProcProcessTable.h"
 
 namespace halvenmoor {
 
@@ -85,31 +82,6 @@ constexpr const char* sessionVariables[] = {
     "QT_QPA_PLATFORMTHEME",
     "DBUS_SESSION_BUS_ADDRESS",
 };
-
-bool hasArgument(const std::vector<std::string>& arguments, std::string_view argument) {
-    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
-}
-
-// This user's processes of `executable` that run as the agent: with the
-// background switch, and neither a connector's start (it never waits) nor an
-// update's new version.
-std::vector<ProcessIdentity> runningAgents(const std::filesystem::path& executable) {
-    const std::string wanted = executable.lexically_normal().string();
-    std::vector<ProcessIdentity> agents;
-    for (const auto& process :
-         ProcProcessTable().listWhere([&wanted](std::string_view path) { return path == wanted; })) {
-        if (process.uid != ::getuid() || process.pid == ::getpid()) {
-            continue;
-        }
-        const auto text = readFile("/proc/" + std::to_string(process.pid) + "/cmdline");
-        const auto arguments = splitCommandLine(text ? *text : std::string());
-        if (hasArgument(arguments, backgroundSwitch) && !hasArgument(arguments, connectorSwitch) &&
-            !hasArgument(arguments, afterUpdateSwitch)) {
-            agents.push_back(process.identity());
-        }
-    }
-    return agents;
-}
 
 QString backgroundWord() {
     return QString::fromLatin1(backgroundSwitch.data(), qsizetype(backgroundSwitch.size()));
@@ -198,7 +170,9 @@ XdgLoginAgent::XdgLoginAgent(Paths paths, System system)
         };
     }
     if (!system_.agents) {
-        system_.agents = runningAgents;
+        system_.agents = [](const std::filesystem::path& executable) {
+            return runningCopies(executable, LaunchKind::agent);
+        };
     }
     if (!system_.stop) {
         system_.stop = [](const ProcessIdentity& process) {
@@ -282,7 +256,13 @@ std::optional<QString> XdgLoginAgent::registerAgent() {
 }
 
 std::optional<QString> XdgLoginAgent::startAgent() {
+    if (paths_.executable.empty()) {
+        return QStringLiteral("The app's own program could not be found.");
+    }
     if (paths_.userSystemd) {
+        if (system_.insideUnit()) {
+            return std::nullopt;
+        }
         if (auto failed = writeEnvironment()) {
             return failed;
         }

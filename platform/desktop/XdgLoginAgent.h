@@ -82,6 +82,8 @@ class XdgLoginAgent final : public LoginAgent {
     // Removes what registering wrote and stops the agent, unless this very
     // process is the agent: it then ends when the user quits it.
     std::optional<QString> unregisterAgent() override;
+    // The unit's own agent starts nothing: the manager starts it again.
+    std::optional<QString> startAgent() override;
     bool keepAgentInstalled() const override;
     // `systemctl --user stop com.halvenmoor.keep.service`.
     bool stopKeepAgent() override;
@@ -113,7 +115,6 @@ class XdgLoginAgent final : public LoginAgent {
     bool systemctl(const QStringList& arguments) const;
     // The display and session of this process, for the unit.
     std::optional<QString> writeEnvironment() const;
-    std::optional<QString> startAgent();
 
     Paths paths_;
     System system_;

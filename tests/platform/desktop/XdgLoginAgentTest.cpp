@@ -155,11 +155,14 @@ TEST_F(XdgLoginAgentTest, WithAUserManagerTheUnitRunsTheAgent) {
                          QStringLiteral("run systemctl --user daemon-reload"), QStringLiteral("stop 4242")}));
 }
 
-TEST_F(XdgLoginAgentTest, TheUnitsOwnAgentIsNotStoppedUnderItsUser) {
+TEST_F(XdgLoginAgentTest, TheUnitsOwnAgentNeitherStartsNorStopsItself) {
     auto agent = this->agent(/*userSystemd=*/true);
     ASSERT_EQ(agent.registerAgent(), std::nullopt);
     asked.clear();
     insideUnit = true;
+    // The manager starts it again when it ends: nothing to start.
+    EXPECT_EQ(agent.startAgent(), std::nullopt);
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
     EXPECT_FALSE(fs::exists(unit()));
     EXPECT_EQ(asked, QStringList{QStringLiteral("run systemctl --user daemon-reload")});
