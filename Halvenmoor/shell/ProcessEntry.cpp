@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/Resources.h"
 #include "platform/InstanceLock.h"
 #include "platform/LaunchMode.h"
 #include "platform/TerminationSignal.h"
@@ -46,6 +47,17 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
         ::close(result.descriptor);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+    }
+    // An update's new version waits for the lock as the agent does, and
+    // the next window must be the new version's: the agent lets it go first.
+    if (launchedInBackground() && !byConnector && !launchedAfterUpdate()) {
+        for (int turn = 0; turn < 3 && result.outcome == InstanceLock::Outcome::held &&
+                           !runningCopies(executablePath(), LaunchKind::afterUpdate).empty();
+             ++turn) {
+            ::close(result.descriptor);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+        }
     }
     switch (result.outcome) {
     case InstanceLock::Outcome::held:

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/LaunchMode.h"
 #include "platform/desktop/ShowWindowSignal.h"
+#include "platform/update/NewVersionStart.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/AppHome.h"
 #include "tests/support/InstanceLockState.h"
@@ -153,6 +156,37 @@ TEST_F(AppProcessTest, TheBackgroundAgentWaitsForTheWindowedAppThenTakesOver) {
     EXPECT_EQ(agent.state(), QProcess::Running);
 
     EXPECT_EQ(terminate(agent), 0);
+}
+
+TEST_F(AppProcessTest, AnUpdatesNewVersionGoesBeforeTheWaitingAgent) {
+    QProcess& window = launch();
+    ASSERT_TRUE(reaches(window, LockState::holding));
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::waiting));
+    // The new version, started as an update starts it, in this home.
+    std::vector<std::unique_ptr<testing::ScopedEnvironment>> scoped;
+    const QProcessEnvironment environment = home_.environment(bus_.address());
+    for (const QString& name : environment.keys()) {
+        scoped.push_back(std::make_unique<testing::ScopedEnvironment>(name.toUtf8().constData(),
+                                                                      environment.value(name).toStdString()));
+    }
+    ASSERT_TRUE(startNewVersion(HALVENMOOR_APP_PATH));
+    scoped.clear();
+    const auto found = runningCopies(HALVENMOOR_APP_PATH, LaunchKind::afterUpdate);
+    ASSERT_EQ(found.size(), 1u);
+    const auto newVersion = static_cast<pid_t>(found.front().pid);
+    const auto state = [this](pid_t pid) { return testing::instanceLockState(lockFile(), pid); };
+    EXPECT_TRUE(waitUntil([&] { return state(newVersion) == LockState::waiting; }, 15s));
+
+    // Whichever the lock goes to first, the new version's window comes
+    // next, and the agent waits for it.
+    EXPECT_EQ(terminate(window), 0);
+    EXPECT_TRUE(waitUntil([&] { return state(newVersion) == LockState::holding; }, 15s));
+    EXPECT_TRUE(reaches(agent, LockState::waiting));
+    ::kill(newVersion, SIGTERM);
+    EXPECT_TRUE(reaches(agent, LockState::holding));
+    EXPECT_EQ(terminate(agent), 0);
+    ::kill(newVersion, SIGKILL);
 }
 
 TEST_F(AppProcessTest, AConnectorStartEndsAtOnceWhileAnInstanceRuns) {
