@@ -291,8 +291,9 @@ std::optional<QString> XdgLoginAgent::unregisterAgent() {
     if (!paths_.autostartFolder.empty()) {
         keep(removeFile(autostartPath()));
     }
-    const bool inside = system_.insideUnit();
-    if (paths_.userSystemd && !inside && !systemctl({QStringLiteral("stop"), QLatin1String(unitName)})) {
+    // A unit that was never written has nothing to stop.
+    if (paths_.userSystemd && present(unitPath()) && !system_.insideUnit() &&
+        !systemctl({QStringLiteral("stop"), QLatin1String(unitName)})) {
         keep(QStringLiteral("systemd could not stop the background agent."));
     }
     if (!paths_.userUnitFolder.empty()) {
@@ -360,10 +361,11 @@ std::filesystem::path XdgLoginAgent::installPrefixOf(const std::filesystem::path
 QString XdgLoginAgent::unitText(const std::filesystem::path& executable) {
     // Started by the app, never by a target (see the class comment), and
     // started again a second after it ends, however it ended: a blocker
-    // that quits or is killed comes back while it is registered.
+    // that quits or is killed comes back while it is registered. The
+    // manager's usual start limit stays: an agent left without a display
+    // (a lingering manager after logout) gives up instead of failing on.
     return QStringLiteral("[Unit]\n"
                           "Description=Halven Moor, blocking in the background\n"
-                          "StartLimitIntervalSec=0\n"
                           "\n"
                           "[Service]\n"
                           "ExecStart=%1 %2\n"

@@ -153,6 +153,12 @@ TEST_F(XdgLoginAgentTest, WithAUserManagerTheUnitRunsTheAgent) {
     EXPECT_EQ(asked, (QStringList{
                          QStringLiteral("run systemctl --user stop com.halvenmoor.background.service"),
                          QStringLiteral("run systemctl --user daemon-reload"), QStringLiteral("stop 4242")}));
+
+    // With no unit left there is nothing to stop, and no error.
+    asked.clear();
+    running.clear();
+    EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("run systemctl --user daemon-reload")});
 }
 
 TEST_F(XdgLoginAgentTest, TheUnitsOwnAgentNeitherStartsNorStopsItself) {
