@@ -1,10 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "HalvenmoorCore/support/AppInstance.h"
+#include "platform/ProcessTable.h"
 
 namespace halvenmoor {
 
@@ -21,5 +23,14 @@ bool launchedByConnector();
 
 // Whether an update started this process as its new version.
 bool launchedAfterUpdate();
+
+// How other copies of the app run, by their command line.
+enum class LaunchKind {
+    agent,       // the background switch, neither the connector's nor an update's
+    afterUpdate, // an update's new version
+};
+
+// This user's processes of `executable` of that kind, other than this one.
+std::vector<ProcessIdentity> runningCopies(const std::filesystem::path& executable, LaunchKind kind);
 
 } // namespace halvenmoor

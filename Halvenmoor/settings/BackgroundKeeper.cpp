@@ -67,6 +67,12 @@ void BackgroundKeeper::refreshStatus() {
     storeStatus(agent_->status());
 }
 
+void BackgroundKeeper::keepAgentRunning() {
+    if (!agent_->keepAgentInstalled() && agent_->status() == Status::enabled) {
+        agent_->startAgent();
+    }
+}
+
 void BackgroundKeeper::storeStatus(Status status) {
     if (status != status_) {
         status_ = status;

@@ -41,6 +41,11 @@ class BackgroundKeeper : public QObject {
     // Unregisters the app's own agent and stops the keep agent.
     void bootOutKeepAgent();
     void refreshStatus();
+    // While the agent is registered, makes sure one runs besides this
+    // process: the window's start and the user's Quit call it, so an agent
+    // that ended (or this process, when it was the agent) leaves a fresh one
+    // to carry on blocking.
+    void keepAgentRunning();
 
   signals:
     void statusChanged(halvenmoor::LoginAgent::Status status);

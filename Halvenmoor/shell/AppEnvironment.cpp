@@ -411,6 +411,9 @@ void AppEnvironment::start() {
     monitor_->start();
     // 5. The login agent of an installed app, once.
     background_->registerOnceIfInstalled();
+    if (!dependencies_.background) {
+        background_->keepAgentRunning();
+    }
     // 6. The notch's island.
     notchController_ = std::make_unique<NotchController>(notchServices());
     notchController_->start();

@@ -48,6 +48,7 @@
 #include "Halvenmoor/tour/TourSettingsSection.h"
 #include "Halvenmoor/ui/BlockIcon.h"
 #include "platform/LaunchMode.h"
+#include "platform/TerminationSignal.h"
 #include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
@@ -70,7 +71,13 @@ int HalvenmoorApp::main(int& argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &app.delegate(),
                      [&app] { app.delegate().applicationWillTerminate(); });
     QTimer::singleShot(0, &app.delegate(), [&app] { app.delegate().applicationDidFinishLaunching(); });
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The user's Quit ends the app, not the blocking. SIGTERM is left out:
+    // it is how a session ends, and an agent started then would outlive it.
+    if (!TerminationSignal::requested()) {
+        app.env().background().keepAgentRunning();
+    }
+    return code;
 }
 
 HalvenmoorApp::HalvenmoorApp(bool background, QObject* parent)

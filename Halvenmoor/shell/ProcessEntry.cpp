@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 
 #include "HalvenmoorCore/support/DataDirectory.h"
+#include "HalvenmoorCore/support/Resources.h"
 #include "platform/InstanceLock.h"
 #include "platform/LaunchMode.h"
 #include "platform/TerminationSignal.h"
 #include "platform/desktop/HandOver.h"
+#include "platform/desktop/XdgLoginAgent.h"
 #include "platform/update/NewVersionStart.h"
 
 namespace halvenmoor {
@@ -32,6 +34,12 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
     // waits for a running one, which answers already.
     const bool byConnector = launchedByConnector();
     const bool background = (launchedInBackground() || launchedAfterUpdate()) && !byConnector;
+    // The login's agent, where a user manager can keep it running, lets
+    // the manager's unit be the agent instead.
+    if (launchedInBackground() && !byConnector && !launchedAfterUpdate() &&
+        XdgLoginAgent(XdgLoginAgent::Paths::forThisUser()).startUnitInstead()) {
+        return LaunchDecision::exit;
+    }
     auto result = InstanceLock::take(folder, background, &TerminationSignal::requested);
     // A connector looks at the lock by holding it shared for an instant; a
     // start in that instant must not take it for a running instance.
@@ -39,6 +47,17 @@ LaunchDecision acquireInstanceLock(int& argc, char** argv) {
         ::close(result.descriptor);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+    }
+    // An update's new version waits for the lock as the agent does, and
+    // the next window must be the new version's: the agent lets it go first.
+    if (launchedInBackground() && !byConnector && !launchedAfterUpdate()) {
+        for (int turn = 0; turn < 3 && result.outcome == InstanceLock::Outcome::held &&
+                           !runningCopies(executablePath(), LaunchKind::afterUpdate).empty();
+             ++turn) {
+            ::close(result.descriptor);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            result = InstanceLock::take(folder, background, &TerminationSignal::requested);
+        }
     }
     switch (result.outcome) {
     case InstanceLock::Outcome::held:

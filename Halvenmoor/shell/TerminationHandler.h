@@ -10,8 +10,8 @@ namespace halvenmoor {
 // The app's one way to end, for SIGTERM and the Quit commands alike: the
 // accessory policy, then every running event loop is left, main() returns 0
 // and the services shut down in order. A running session is not ended by
-// it: the daemon's state keeps it, and the next start (the login agent's,
-// when it is registered) carries on enforcing it.
+// it: the daemon's state keeps it, and the login agent, when it is
+// registered, waits behind this instance and carries on enforcing it at once.
 void quitApplication();
 
 // "Quit Halven Moor" with the platform's Quit shortcut (Ctrl+Q; Ctrl+Q too

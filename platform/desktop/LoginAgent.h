@@ -25,6 +25,9 @@ class LoginAgent {
     virtual std::optional<QString> registerAgent() = 0;
     // An agent that isn't there is no error.
     virtual std::optional<QString> unregisterAgent() = 0;
+    // Starts the registered agent unless one runs besides this process, so
+    // that one is left when this process ends.
+    virtual std::optional<QString> startAgent() = 0;
 
     virtual bool keepAgentInstalled() const = 0;
     // Asks the keep agent to stop, not waiting for it; false when that

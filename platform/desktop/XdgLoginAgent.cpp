@@ -1,5 +1,6 @@
 #include "platform/desktop/XdgLoginAgent.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <system_error>
 
@@ -8,10 +9,14 @@
 #include <QStringList>
 
 #include "HalvenmoorCore/support/AppInstance.h"
+#include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
+#include "platform/CommandRunner.h"
 #include "platform/DesktopEntry.h"
+#include "platform/LaunchMode.h"
+#include "platform/LinuxProcessSignaller.h"
 
 namespace halvenmoor {
 
@@ -59,6 +64,67 @@ bool present(const std::filesystem::path& path) {
     return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+// What the unit's agent needs of the session that starts it: the display,
+// the desktop, and where the app keeps its files.
+constexpr const char* sessionVariables[] = {
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "XDG_SESSION_TYPE",
+    "XDG_CURRENT_DESKTOP",
+    "DESKTOP_SESSION",
+    "XDG_DATA_HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_DIRS",
+    "XDG_CONFIG_DIRS",
+    "QT_QPA_PLATFORM",
+    "QT_SCALE_FACTOR",
+    "QT_QPA_PLATFORMTHEME",
+    "DBUS_SESSION_BUS_ADDRESS",
+};
+
+QString backgroundWord() {
+    return QString::fromLatin1(backgroundSwitch.data(), qsizetype(backgroundSwitch.size()));
+}
+
+// Whether this process runs in the unit's own control group.
+bool insideUnitNamed(std::string_view unit) {
+    const auto text = readFile("/proc/self/cgroup");
+    if (!text) {
+        return false;
+    }
+    const std::string suffix = "/" + std::string(unit);
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        if (line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix) {
+            return true;
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return false;
+}
+
+// One word of a systemd command line: in double quotes, with backslash and
+// quote escaped, and "%" (specifiers) and "$" (variables) made literal.
+QString systemdWord(const QString& text) {
+    QString quoted;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"') {
+            quoted += u'\\';
+            quoted += c;
+        } else if (c == u'%') {
+            quoted += QStringLiteral("%%");
+        } else if (c == u'$') {
+            quoted += QStringLiteral("$$");
+        } else {
+            quoted += c;
+        }
+    }
+    return u'"' + quoted + u'"';
+}
+
 } // namespace
 
 XdgLoginAgent::Paths XdgLoginAgent::Paths::forThisUser() {
@@ -69,22 +135,69 @@ XdgLoginAgent::Paths XdgLoginAgent::Paths::forThisUser() {
         paths.userUnitFolder = config / "systemd" / "user";
     }
     paths.systemUnitFolder = "/etc/systemd/user";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        paths.runtimeFolder = runtime;
+    }
+    // systemd runs the machine and this user's manager listens on its
+    // private socket: `systemctl --user` reaches it.
+    std::error_code error;
+    paths.userSystemd = !paths.runtimeFolder.empty() &&
+                        std::filesystem::is_directory("/run/systemd/system", error) &&
+                        std::filesystem::is_socket(paths.runtimeFolder / "systemd" / "private", error);
     paths.executable = executablePath();
     return paths;
 }
 
-XdgLoginAgent::XdgLoginAgent(Paths paths, Launcher launcher)
-    : paths_(std::move(paths)), launcher_(std::move(launcher)) {
-    if (!launcher_) {
-        launcher_ = [](const QString& program, const QStringList& arguments) {
+XdgLoginAgent::XdgLoginAgent(Paths paths, System system)
+    : paths_(std::move(paths)), system_(std::move(system)) {
+    if (!system_.run) {
+        system_.run = [](const QString& program, const QStringList& arguments) {
+            const QString found = QStandardPaths::findExecutable(program);
+            if (found.isEmpty()) {
+                return -1;
+            }
+            std::vector<std::string> argv{found.toStdString()};
+            for (const QString& argument : arguments) {
+                argv.push_back(argument.toStdString());
+            }
+            return SpawnCommandRunner().run(argv).exitStatus;
+        };
+    }
+    if (!system_.startDetached) {
+        system_.startDetached = [](const QString& program, const QStringList& arguments) {
             const QString found = QStandardPaths::findExecutable(program);
             return !found.isEmpty() && QProcess::startDetached(found, arguments);
         };
+    }
+    if (!system_.agents) {
+        system_.agents = [](const std::filesystem::path& executable) {
+            return runningCopies(executable, LaunchKind::agent);
+        };
+    }
+    if (!system_.stop) {
+        system_.stop = [](const ProcessIdentity& process) {
+            LinuxProcessSignaller().signal(process, SIGTERM);
+        };
+    }
+    if (!system_.insideUnit) {
+        system_.insideUnit = [] { return insideUnitNamed(unitName); };
     }
 }
 
 std::filesystem::path XdgLoginAgent::autostartPath() const {
     return paths_.autostartFolder.empty() ? std::filesystem::path() : paths_.autostartFolder / autostartName;
+}
+
+std::filesystem::path XdgLoginAgent::unitPath() const {
+    return paths_.userUnitFolder.empty() ? std::filesystem::path() : paths_.userUnitFolder / unitName;
+}
+
+std::filesystem::path XdgLoginAgent::environmentPath() const {
+    return paths_.runtimeFolder.empty() ? std::filesystem::path() : paths_.runtimeFolder / environmentName;
+}
+
+bool XdgLoginAgent::systemctl(const QStringList& arguments) const {
+    return system_.run(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments) == 0;
 }
 
 LoginAgent::Status XdgLoginAgent::status() const {
@@ -108,6 +221,10 @@ LoginAgent::Status XdgLoginAgent::status() const {
     if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false") {
         return Status::notRegistered;
     }
+    // The entry alone would start an agent the manager doesn't keep.
+    if (paths_.userSystemd && !present(unitPath())) {
+        return Status::notRegistered;
+    }
     return Status::enabled;
 }
 
@@ -115,38 +232,109 @@ std::optional<QString> XdgLoginAgent::registerAgent() {
     if (paths_.executable.empty()) {
         return QStringLiteral("The app's own program could not be found.");
     }
-    if (paths_.autostartFolder.empty()) {
+    if (paths_.autostartFolder.empty() || (paths_.userSystemd && paths_.userUnitFolder.empty())) {
         return QStringLiteral("There is no home folder for the login agent.");
     }
     if (auto failed = writeFile(autostartPath(), autostartText(paths_.executable))) {
         return failed;
     }
-    return removeOldUnit();
+    if (!paths_.userUnitFolder.empty()) {
+        // An earlier version's link would start the unit a second way.
+        if (auto failed = removeFile(paths_.userUnitFolder / oldWantsFolder / unitName)) {
+            return failed;
+        }
+    }
+    if (paths_.userSystemd) {
+        if (auto failed = writeFile(unitPath(), unitText(paths_.executable))) {
+            return failed;
+        }
+        if (!systemctl({QStringLiteral("daemon-reload")})) {
+            return QStringLiteral("systemd could not read the background agent's unit.");
+        }
+    }
+    return startAgent();
+}
+
+std::optional<QString> XdgLoginAgent::startAgent() {
+    if (paths_.executable.empty()) {
+        return QStringLiteral("The app's own program could not be found.");
+    }
+    if (paths_.userSystemd) {
+        if (system_.insideUnit()) {
+            return std::nullopt;
+        }
+        if (auto failed = writeEnvironment()) {
+            return failed;
+        }
+        // Starting a unit that runs already changes nothing.
+        if (!systemctl({QStringLiteral("start"), QLatin1String(unitName)})) {
+            return QStringLiteral("systemd could not start the background agent.");
+        }
+        return std::nullopt;
+    }
+    if (!system_.agents(paths_.executable).empty()) {
+        return std::nullopt;
+    }
+    if (!system_.startDetached(fromPath(paths_.executable), {backgroundWord()})) {
+        return QStringLiteral("The background agent could not be started; it starts at the next login.");
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> XdgLoginAgent::unregisterAgent() {
     std::optional<QString> failed;
+    const auto keep = [&failed](std::optional<QString> error) {
+        if (error && !failed) {
+            failed = std::move(error);
+        }
+    };
     if (!paths_.autostartFolder.empty()) {
-        failed = removeFile(autostartPath());
+        keep(removeFile(autostartPath()));
     }
-    if (auto old = removeOldUnit(); old && !failed) {
-        failed = old;
+    // A unit that was never written has nothing to stop.
+    if (paths_.userSystemd && present(unitPath()) && !system_.insideUnit() &&
+        !systemctl({QStringLiteral("stop"), QLatin1String(unitName)})) {
+        keep(QStringLiteral("systemd could not stop the background agent."));
+    }
+    if (!paths_.userUnitFolder.empty()) {
+        keep(removeFile(paths_.userUnitFolder / oldWantsFolder / unitName));
+        keep(removeFile(unitPath()));
+    }
+    if (!paths_.runtimeFolder.empty()) {
+        keep(removeFile(environmentPath()));
+    }
+    if (paths_.userSystemd) {
+        // The unit's agent that runs this code is forgotten as it ends,
+        // not started again.
+        systemctl({QStringLiteral("daemon-reload")});
+    }
+    // Plain agents, and one of the unit's a manager lost track of.
+    if (!paths_.executable.empty()) {
+        for (const auto& agent : system_.agents(paths_.executable)) {
+            system_.stop(agent);
+        }
     }
     return failed;
 }
 
-std::optional<QString> XdgLoginAgent::removeOldUnit() const {
-    if (paths_.userUnitFolder.empty()) {
-        return std::nullopt;
+bool XdgLoginAgent::startUnitInstead() const {
+    if (!paths_.userSystemd || !present(unitPath()) || system_.insideUnit()) {
+        return false;
     }
-    std::optional<QString> failed;
-    for (const auto& path :
-         {paths_.userUnitFolder / oldWantsFolder / oldUnitName, paths_.userUnitFolder / oldUnitName}) {
-        if (auto error = removeFile(path); error && !failed) {
-            failed = error;
+    return !writeEnvironment() && systemctl({QStringLiteral("start"), QLatin1String(unitName)});
+}
+
+std::optional<QString> XdgLoginAgent::writeEnvironment() const {
+    if (paths_.runtimeFolder.empty()) {
+        return std::nullopt; // the unit then runs with the manager's own
+    }
+    std::vector<std::pair<QString, QString>> variables;
+    for (const char* name : sessionVariables) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            variables.emplace_back(QLatin1String(name), QString::fromLocal8Bit(value));
         }
     }
-    return failed;
+    return writeFile(environmentPath(), environmentText(variables));
 }
 
 bool XdgLoginAgent::keepAgentInstalled() const {
@@ -154,8 +342,9 @@ bool XdgLoginAgent::keepAgentInstalled() const {
 }
 
 bool XdgLoginAgent::stopKeepAgent() {
-    return launcher_(QStringLiteral("systemctl"),
-                     {QStringLiteral("--user"), QStringLiteral("stop"), QLatin1String(keepUnitName)});
+    return system_.startDetached(
+        QStringLiteral("systemctl"),
+        {QStringLiteral("--user"), QStringLiteral("stop"), QLatin1String(keepUnitName)});
 }
 
 std::filesystem::path XdgLoginAgent::installPrefixOf(const std::filesystem::path& executable) {
@@ -169,6 +358,41 @@ std::filesystem::path XdgLoginAgent::installPrefixOf(const std::filesystem::path
                : std::filesystem::path();
 }
 
+QString XdgLoginAgent::unitText(const std::filesystem::path& executable) {
+    // Started by the app, never by a target (see the class comment), and
+    // started again a second after it ends, however it ended: a blocker
+    // that quits or is killed comes back while it is registered. The
+    // manager's usual start limit stays: an agent left without a display
+    // (a lingering manager after logout) gives up instead of failing on.
+    return QStringLiteral("[Unit]\n"
+                          "Description=Halven Moor, blocking in the background\n"
+                          "\n"
+                          "[Service]\n"
+                          "ExecStart=%1 %2\n"
+                          "EnvironmentFile=-%t/%3\n"
+                          "Restart=always\n"
+                          "RestartSec=1\n")
+        .arg(systemdWord(fromPath(executable)), backgroundWord(), QLatin1String(environmentName));
+}
+
+QString XdgLoginAgent::environmentText(const std::vector<std::pair<QString, QString>>& variables) {
+    QString text;
+    for (const auto& [name, value] : variables) {
+        if (value.contains(u'\n') || value.contains(u'\r')) {
+            continue;
+        }
+        QString quoted;
+        for (const QChar c : value) {
+            if (c == u'\\' || c == u'"' || c == u'$' || c == u'`') {
+                quoted += u'\\';
+            }
+            quoted += c;
+        }
+        text += name + QStringLiteral("=\"") + quoted + QStringLiteral("\"\n");
+    }
+    return text;
+}
+
 QString XdgLoginAgent::autostartText(const std::filesystem::path& executable) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -176,8 +400,7 @@ QString XdgLoginAgent::autostartText(const std::filesystem::path& executable) {
                           "Exec=%1 %2\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(QString::fromStdString(DesktopEntry::execWord(executable.string())),
-             QString::fromLatin1(backgroundSwitch.data(), qsizetype(backgroundSwitch.size())));
+        .arg(QString::fromStdString(DesktopEntry::execWord(executable.string())), backgroundWord());
 }
 
 } // namespace halvenmoor

@@ -1,7 +1,8 @@
 // The app's tests run under a QApplication on the offscreen platform, with
 // the user defaults in a private folder. The program also serves as the
 // child process of some tests (tests/support/ChildModes.h): "--idle
-// [arguments...]" just waits for a signal, whatever its arguments.
+// [arguments...]" just waits for a signal, whatever its arguments, and
+// "--background" ends at once.
 
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
         while (true) {
             ::pause();
         }
+    }
+    // Standing in for the app in an installed tree, the program is started
+    // as the tree's login agent too: it has nothing to do then.
+    if (argc >= 2 && std::string(argv[1]) == "--background") {
+        return 0;
     }
     if (const auto exitCode = halvenmoor::testing::runChildMode(argc, argv)) {
         return *exitCode;

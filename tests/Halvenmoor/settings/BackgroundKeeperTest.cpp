@@ -109,6 +109,29 @@ TEST_F(BackgroundKeeperTest, AnAppOutsideTheInstallFolderNeverRegistersByItself)
     EXPECT_TRUE(agent_->calls.empty());
 }
 
+TEST_F(BackgroundKeeperTest, AnAgentIsKeptRunningOnlyWhileItIsRegistered) {
+    struct Case {
+        const char* what;
+        LoginAgent::Status status;
+        bool keepAgent;
+        Calls expected;
+    };
+    const std::vector<Case> cases{
+        {"registered", LoginAgent::Status::enabled, false, {"start"}},
+        {"switched off", LoginAgent::Status::notRegistered, false, {}},
+        {"the administrator's agent instead", LoginAgent::Status::notRegistered, true, {}},
+        {"not found", LoginAgent::Status::notFound, false, {}},
+    };
+    for (const auto& c : cases) {
+        agent_->status = c.status;
+        agent_->keepAgent = c.keepAgent;
+        auto keeper = this->keeper();
+        agent_->calls.clear();
+        keeper->keepAgentRunning();
+        EXPECT_EQ(agent_->calls, c.expected) << c.what;
+    }
+}
+
 TEST(BackgroundSectionTest, WhatTheSwitchShows) {
     using Status = BackgroundKeeper::Status;
     using Content = BackgroundSection::Content;

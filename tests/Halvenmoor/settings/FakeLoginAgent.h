@@ -30,6 +30,10 @@ class FakeLoginAgent final : public LoginAgent {
     Status status() const override { return state_->status; }
     std::optional<QString> registerAgent() override { return change("register", Status::enabled); }
     std::optional<QString> unregisterAgent() override { return change("unregister", Status::notRegistered); }
+    std::optional<QString> startAgent() override {
+        state_->calls.emplace_back("start");
+        return std::nullopt;
+    }
     bool keepAgentInstalled() const override { return state_->keepAgent; }
     bool stopKeepAgent() override {
         state_->calls.emplace_back("stop keep agent");

@@ -5,8 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/LaunchMode.h"
 #include "platform/desktop/ShowWindowSignal.h"
+#include "platform/update/NewVersionStart.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/platform/PlatformTestSupport.h"
 #include "tests/platform/desktop/PrivateSessionBus.h"
 #include "tests/support/AppHome.h"
+#include "tests/support/InstanceLockState.h"
 #include "tests/support/OwnProcessView.h"
 
 #ifndef HALVENMOOR_APP_PATH
@@ -34,8 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::waitUntil;
 
-// How a process stands on the instance lock, from /proc/locks.
-enum class LockState { none, waiting, holding };
+using testing::LockState;
 
 class AppProcessTest : public ::testing::Test {
   protected:
@@ -71,31 +72,7 @@ class AppProcessTest : public ::testing::Test {
     }
 
     LockState lockState(const QProcess& process) const {
-        struct stat info {};
-        if (::stat(lockFile().c_str(), &info) != 0) {
-            return LockState::none;
-        }
-        const std::string pid = std::to_string(process.processId());
-        const std::string inode = ":" + std::to_string(info.st_ino);
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line)) {
-            std::istringstream words(line);
-            std::string number, word, kind, mode, access, owner, device;
-            words >> number >> word;
-            const bool waiting = word == "->";
-            if (waiting) {
-                words >> kind;
-            } else {
-                kind = word;
-            }
-            words >> mode >> access >> owner >> device;
-            if (kind == "FLOCK" && owner == pid && device.size() > inode.size() &&
-                device.compare(device.size() - inode.size(), inode.size(), inode) == 0) {
-                return waiting ? LockState::waiting : LockState::holding;
-            }
-        }
-        return LockState::none;
+        return testing::instanceLockState(lockFile(), static_cast<pid_t>(process.processId()));
     }
 
     bool reaches(const QProcess& process, LockState state) {
@@ -179,6 +156,37 @@ TEST_F(AppProcessTest, TheBackgroundAgentWaitsForTheWindowedAppThenTakesOver) {
     EXPECT_EQ(agent.state(), QProcess::Running);
 
     EXPECT_EQ(terminate(agent), 0);
+}
+
+TEST_F(AppProcessTest, AnUpdatesNewVersionGoesBeforeTheWaitingAgent) {
+    QProcess& window = launch();
+    ASSERT_TRUE(reaches(window, LockState::holding));
+    QProcess& agent = launch({QStringLiteral("--background")});
+    ASSERT_TRUE(reaches(agent, LockState::waiting));
+    // The new version, started as an update starts it, in this home.
+    std::vector<std::unique_ptr<testing::ScopedEnvironment>> scoped;
+    const QProcessEnvironment environment = home_.environment(bus_.address());
+    for (const QString& name : environment.keys()) {
+        scoped.push_back(std::make_unique<testing::ScopedEnvironment>(name.toUtf8().constData(),
+                                                                      environment.value(name).toStdString()));
+    }
+    ASSERT_TRUE(startNewVersion(HALVENMOOR_APP_PATH));
+    scoped.clear();
+    const auto found = runningCopies(HALVENMOOR_APP_PATH, LaunchKind::afterUpdate);
+    ASSERT_EQ(found.size(), 1u);
+    const auto newVersion = static_cast<pid_t>(found.front().pid);
+    const auto state = [this](pid_t pid) { return testing::instanceLockState(lockFile(), pid); };
+    EXPECT_TRUE(waitUntil([&] { return state(newVersion) == LockState::waiting; }, 15s));
+
+    // Whichever the lock goes to first, the new version's window comes
+    // next, and the agent waits for it.
+    EXPECT_EQ(terminate(window), 0);
+    EXPECT_TRUE(waitUntil([&] { return state(newVersion) == LockState::holding; }, 15s));
+    EXPECT_TRUE(reaches(agent, LockState::waiting));
+    ::kill(newVersion, SIGTERM);
+    EXPECT_TRUE(reaches(agent, LockState::holding));
+    EXPECT_EQ(terminate(agent), 0);
+    ::kill(newVersion, SIGKILL);
 }
 
 TEST_F(AppProcessTest, AConnectorStartEndsAtOnceWhileAnInstanceRuns) {

@@ -17,6 +17,10 @@
 #include "platform/InstanceLock.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/HandOver.h"
+#include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/ChildModes.h"
+#include "tests/support/ProcessTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -36,6 +40,35 @@ TEST(LaunchModeTest, OnlyTheExactSwitchCounts) {
     }
     // The test program runs without it.
     EXPECT_FALSE(launchedInBackground());
+}
+
+TEST(LaunchModeTest, RunningCopiesAreKnownByTheirSwitches) {
+    // Copies of this program that just wait ("--idle"), with the app's
+    // switches after it, under a path of their own.
+    const testing::TempFolder folder;
+    const auto copy = folder.copyProgram(testing::testProgram(), "bin/Halvenmoor");
+    std::vector<std::unique_ptr<testing::Child>> children;
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--idle", "--background"},
+                                                      {"--idle", "--background", "--started-by-connector"},
+                                                      {"--idle", "--after-update"},
+                                                      {"--idle", "--backgrounds"},
+                                                      {"--idle"}}) {
+        children.push_back(std::make_unique<testing::Child>(copy, arguments));
+    }
+    // The same program elsewhere is another copy's.
+    testing::Child elsewhere(testing::testProgram(), {"--idle", "--background"});
+    const auto pids = [&copy](LaunchKind kind) {
+        std::vector<std::int32_t> found;
+        for (const auto& process : runningCopies(copy, kind)) {
+            found.push_back(process.pid);
+        }
+        return found;
+    };
+    EXPECT_TRUE(testing::eventually([&] {
+        return pids(LaunchKind::agent) == std::vector<std::int32_t>{children[0]->pid()} &&
+               pids(LaunchKind::afterUpdate) == std::vector<std::int32_t>{children[2]->pid()};
+    }));
+    EXPECT_TRUE(runningCopies({}, LaunchKind::agent).empty());
 }
 
 class InstanceLockTest : public ::testing::Test {

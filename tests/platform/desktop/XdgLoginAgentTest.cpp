@@ -21,50 +21,68 @@ void write(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// What the agent asked of the system, in order: "run ...", "start ...",
+// "stop <pid>".
 class XdgLoginAgentTest : public ::testing::Test {
   protected:
-    XdgLoginAgent::Paths paths() const {
+    XdgLoginAgent::Paths paths(bool userSystemd = false) const {
         XdgLoginAgent::Paths paths;
         paths.autostartFolder = root() / "config" / "autostart";
         paths.userUnitFolder = root() / "config" / "systemd" / "user";
         paths.systemUnitFolder = root() / "etc" / "systemd" / "user";
+        paths.runtimeFolder = root() / "run";
         paths.executable = root() / "prefix" / "bin" / "Halvenmoor";
+        paths.userSystemd = userSystemd;
         return paths;
     }
-    XdgLoginAgent agent() {
-        return XdgLoginAgent(paths(), [this](const QString& program, const QStringList& arguments) {
-            launched.push_back(program);
-            launched.append(arguments);
-            return true;
-        });
+    XdgLoginAgent agent(bool userSystemd = false) {
+        XdgLoginAgent::System system;
+        system.run = [this](const QString& program, const QStringList& arguments) {
+            asked.push_back(QStringLiteral("run ") + program + u' ' + arguments.join(u' '));
+            return arguments.contains(failing) ? 1 : 0;
+        };
+        system.startDetached = [this](const QString& program, const QStringList& arguments) {
+            asked.push_back(QStringLiteral("start ") + program + u' ' + arguments.join(u' '));
+            return startWorks;
+        };
+        system.agents = [this](const fs::path& executable) {
+            EXPECT_EQ(executable, paths().executable);
+            return running;
+        };
+        system.stop = [this](const ProcessIdentity& process) {
+            asked.push_back(QStringLiteral("stop %1").arg(process.pid));
+        };
+        system.insideUnit = [this] { return insideUnit; };
+        return XdgLoginAgent(paths(userSystemd), system);
     }
     // What an earlier version left: the unit and its link into the
     // graphical session's target.
     void leaveOldUnit() const {
-        const fs::path units = root() / "config" / "systemd" / "user";
-        write(units / XdgLoginAgent::oldUnitName, "[Service]\nExecStart=/old/Halvenmoor --background\n");
-        fs::create_directories(units / XdgLoginAgent::oldWantsFolder);
-        fs::create_symlink(fs::path("..") / XdgLoginAgent::oldUnitName, oldLink());
-    }
-    bool oldUnitLeft() const {
-        return fs::exists(fs::symlink_status(oldLink())) ||
-               fs::exists(root() / "config" / "systemd" / "user" / XdgLoginAgent::oldUnitName);
+        write(unit(), "[Service]\nExecStart=/old/Halvenmoor --background\n");
+        fs::create_directories(oldLink().parent_path());
+        fs::create_symlink(fs::path("..") / XdgLoginAgent::unitName, oldLink());
     }
     fs::path oldLink() const {
         return root() / "config" / "systemd" / "user" / XdgLoginAgent::oldWantsFolder /
-               XdgLoginAgent::oldUnitName;
+               XdgLoginAgent::unitName;
     }
     fs::path root() const { return dir_.path().toStdString(); }
     fs::path entry() const { return root() / "config" / "autostart" / XdgLoginAgent::autostartName; }
+    fs::path unit() const { return root() / "config" / "systemd" / "user" / XdgLoginAgent::unitName; }
+    fs::path environmentFile() const { return root() / "run" / XdgLoginAgent::environmentName; }
+    QString program() const { return QString::fromStdString(paths().executable.string()); }
 
     QTemporaryDir dir_;
-    QStringList launched;
+    QStringList asked;
+    std::vector<ProcessIdentity> running;
+    bool startWorks = true;
+    bool insideUnit = false;
+    QString failing; // the systemctl command that fails
 };
 
-TEST_F(XdgLoginAgentTest, RegistersAnAutostartEntryInPlaceOfAnEarlierUnit) {
+TEST_F(XdgLoginAgentTest, WithoutAUserManagerRegisteringWritesTheEntryAndStartsTheAgent) {
     leaveOldUnit();
     auto agent = this->agent();
-    // The old unit alone doesn't count: not every desktop starts its target.
     EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
 
     EXPECT_EQ(agent.registerAgent(), std::nullopt);
@@ -75,16 +93,132 @@ TEST_F(XdgLoginAgentTest, RegistersAnAutostartEntryInPlaceOfAnEarlierUnit) {
     EXPECT_NE(
         text.find("Exec=\"" + (root() / "prefix" / "bin" / "Halvenmoor").string() + "\" --background\n"),
         std::string::npos);
-    EXPECT_FALSE(oldUnitLeft());
+    // The old link would start a second agent at login.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(oldLink())));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("start ") + program() + QStringLiteral(" --background")});
 
+    // An agent that runs already is not started twice.
+    asked.clear();
+    running = {{4242, 7}};
+    EXPECT_EQ(agent.registerAgent(), std::nullopt);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u',').toStdString();
+
+    // Unregistering removes what registering wrote and stops the agent.
     EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
     EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
     EXPECT_FALSE(fs::exists(entry()));
+    EXPECT_FALSE(fs::exists(unit()));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("stop 4242")});
 
-    // Unregistering clears an old unit too, and a missing entry is no error.
-    leaveOldUnit();
+    // A missing entry is no error.
+    running.clear();
     EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
-    EXPECT_FALSE(oldUnitLeft());
+}
+
+TEST_F(XdgLoginAgentTest, AnAgentThatCantBeStartedIsReported) {
+    startWorks = false;
+    auto agent = this->agent();
+    const auto failed = agent.registerAgent();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->indexOf(QStringLiteral("next login")), -1);
+    // It still starts at login.
+    EXPECT_EQ(agent.status(), LoginAgent::Status::enabled);
+}
+
+TEST_F(XdgLoginAgentTest, WithAUserManagerTheUnitRunsTheAgent) {
+    leaveOldUnit();
+    auto agent = this->agent(/*userSystemd=*/true);
+    write(entry(), XdgLoginAgent::autostartText(paths().executable).toStdString());
+    // The entry alone starts an agent the manager doesn't keep.
+    fs::remove(unit());
+    EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
+
+    EXPECT_EQ(agent.registerAgent(), std::nullopt);
+    EXPECT_EQ(agent.status(), LoginAgent::Status::enabled);
+    EXPECT_EQ(testing::fileContents(unit()), XdgLoginAgent::unitText(paths().executable).toStdString());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(oldLink())));
+    EXPECT_TRUE(fs::exists(entry()));
+    EXPECT_TRUE(fs::exists(environmentFile()));
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("run systemctl --user daemon-reload"),
+                           QStringLiteral("run systemctl --user start com.halvenmoor.background.service")}));
+
+    asked.clear();
+    running = {{4242, 7}}; // one the manager lost track of
+    EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
+    EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
+    for (const auto& path : {entry(), unit(), environmentFile()}) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_EQ(asked, (QStringList{
+                         QStringLiteral("run systemctl --user stop com.halvenmoor.background.service"),
+                         QStringLiteral("run systemctl --user daemon-reload"), QStringLiteral("stop 4242")}));
+
+    // With no unit left there is nothing to stop, and no error.
+    asked.clear();
+    running.clear();
+    EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("run systemctl --user daemon-reload")});
+}
+
+TEST_F(XdgLoginAgentTest, TheUnitsOwnAgentNeitherStartsNorStopsItself) {
+    auto agent = this->agent(/*userSystemd=*/true);
+    ASSERT_EQ(agent.registerAgent(), std::nullopt);
+    asked.clear();
+    insideUnit = true;
+    // The manager starts it again when it ends: nothing to start.
+    EXPECT_EQ(agent.startAgent(), std::nullopt);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(agent.unregisterAgent(), std::nullopt);
+    EXPECT_FALSE(fs::exists(unit()));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("run systemctl --user daemon-reload")});
+}
+
+TEST_F(XdgLoginAgentTest, AFailingManagerIsReported) {
+    for (const char* command : {"daemon-reload", "start"}) {
+        failing = QLatin1String(command);
+        auto agent = this->agent(/*userSystemd=*/true);
+        EXPECT_TRUE(agent.registerAgent()) << command;
+    }
+    failing = QStringLiteral("stop");
+    auto agent = this->agent(/*userSystemd=*/true);
+    EXPECT_TRUE(agent.unregisterAgent());
+    // What could be removed is gone all the same.
+    EXPECT_FALSE(fs::exists(unit()));
+    EXPECT_FALSE(fs::exists(entry()));
+}
+
+TEST_F(XdgLoginAgentTest, ALoginsAgentHandsItselfToTheUnit) {
+    struct Case {
+        const char* what;
+        bool userSystemd;
+        bool unitWritten;
+        bool inside;
+        const char* failing;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"registered with a manager", true, true, false, "", true},
+        {"no manager", false, true, false, "", false},
+        {"no unit", true, false, false, "", false},
+        {"the unit's own agent", true, true, true, "", false},
+        {"the start fails", true, true, false, "start", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(unit());
+        if (c.unitWritten) {
+            write(unit(), "[Service]\n");
+        }
+        insideUnit = c.inside;
+        failing = QLatin1String(c.failing);
+        asked.clear();
+        EXPECT_EQ(agent(c.userSystemd).startUnitInstead(), c.expected) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(asked, QStringList{QStringLiteral(
+                                 "run systemctl --user start com.halvenmoor.background.service")});
+            EXPECT_TRUE(fs::exists(environmentFile()));
+        }
+    }
 }
 
 TEST_F(XdgLoginAgentTest, TheStatusFollowsTheSessionsOwnSwitch) {
@@ -129,8 +263,7 @@ TEST_F(XdgLoginAgentTest, FindsAndStopsTheAdministratorsKeepAgent) {
     write(root() / "etc" / "systemd" / "user" / XdgLoginAgent::keepUnitName, "[Service]\n");
     EXPECT_TRUE(agent.keepAgentInstalled());
     EXPECT_TRUE(agent.stopKeepAgent());
-    EXPECT_EQ(launched, (QStringList{QStringLiteral("systemctl"), QStringLiteral("--user"),
-                                     QStringLiteral("stop"), QStringLiteral("com.halvenmoor.keep.service")}));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("start systemctl --user stop com.halvenmoor.keep.service")});
 }
 
 TEST_F(XdgLoginAgentTest, WithoutItsOwnProgramNothingIsRegistered) {
@@ -148,6 +281,27 @@ TEST(XdgLoginAgentFormatTest, TheExecutablesPathIsQuotedForTheExecKey) {
         XdgLoginAgent::autostartText(odd).indexOf(QStringLiteral(
             "Exec=\"/opt/Halven Moor/100%% \\\\\"\\\\$HOME\\\\\"\\\\\\\\bin/Halvenmoor\" --background\n")),
         -1);
+}
+
+TEST(XdgLoginAgentFormatTest, TheUnitStartsTheAgentAgainWhateverEndedIt) {
+    const fs::path odd = "/opt/Halven Moor/100% \"$HOME\"\\bin/Halvenmoor";
+    const QString text = XdgLoginAgent::unitText(odd);
+    EXPECT_NE(text.indexOf(QStringLiteral(
+                  "ExecStart=\"/opt/Halven Moor/100%% \\\"$$HOME\\\"\\\\bin/Halvenmoor\" --background\n")),
+              -1)
+        << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("Restart=always\n")), -1);
+    EXPECT_NE(text.indexOf(QStringLiteral("EnvironmentFile=-%t/com.halvenmoor.background.env\n")), -1);
+    // Wanted by no target: only the app starts it.
+    EXPECT_EQ(text.indexOf(QStringLiteral("[Install]")), -1);
+}
+
+TEST(XdgLoginAgentFormatTest, TheEnvironmentFileHoldsEachValueLiterally) {
+    EXPECT_EQ(XdgLoginAgent::environmentText(
+                  {{QStringLiteral("DISPLAY"), QStringLiteral(":0")},
+                   {QStringLiteral("XAUTHORITY"), QStringLiteral("/h/a \"b\" $c `d` \\e")},
+                   {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("x\ny")}}),
+              QStringLiteral("DISPLAY=\":0\"\nXAUTHORITY=\"/h/a \\\"b\\\" \\$c \\`d\\` \\\\e\"\n"));
 }
 
 TEST(XdgLoginAgentFormatTest, AnInstalledAppIsKnownByItsDesktopEntry) {
