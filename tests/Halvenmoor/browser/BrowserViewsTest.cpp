@@ -110,10 +110,18 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
                           .access = {{chrome.id, Access::denied}},
                           .notes = {{chrome.id, QStringLiteral("Google Chrome didn't answer. Try again.")}},
                           .checked = true,
+                          .limits = {{chrome, BrowserBlocker::Limit::flatpak}}},
+         {"Google Chrome: [Fix] / Google Chrome runs as a Flatpak, whose sandbox keeps Halven Moor's "
+          "extension out, so it's closed while something is locked. Install it from your system's packages "
+          "to connect it."}},
+        {"a browser whose extension reads only its normal windows is connected, with what to switch on",
+         BrowserViewState{.installed = {chrome},
+                          .access = {{chrome.id, Access::denied}},
+                          .running = {chrome.id},
+                          .checked = true,
                           .limits = {{chrome, BrowserBlocker::Limit::privateWindows}}},
-         {"Google Chrome: [Fix] / Google Chrome keeps its private windows from Halven Moor. Open the "
-          "extension's "
-          "details and turn on Allow in Incognito."}},
+         {"Google Chrome (on): Connected / Google Chrome keeps its private windows from Halven Moor. "
+          "Open the extension's details and turn on Allow in Incognito."}},
         {"a sandboxed browser that isn't installed has a note of its own",
          BrowserViewState{.installed = {chrome},
                           .access = {{chrome.id, Access::connected}},
