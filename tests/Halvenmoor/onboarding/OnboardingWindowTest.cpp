@@ -2,6 +2,7 @@
 // services in a temporary folder: every step is pressed as a person would,
 // and what the flow wrote is read back from the stores and the defaults.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "Halvenmoor/text/PullTexts.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "tests/Halvenmoor/onboarding/OnboardingTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -326,6 +328,47 @@ TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
+}
+
+// Moves the flow of a person setting up their own plan to a step.
+void moveTo(OnboardingView& view, S step) {
+    const auto steps = view.model().flow().steps();
+    const auto at = [&](S wanted) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), wanted) - steps.begin());
+    };
+    view.model().flow().move(at(step) - at(view.model().step()));
+}
+
+// The hint over the browser rows sends the person to the button the rows
+// show: a running Chromium without the extension offers "Fix".
+TEST_F(OnboardingWindowTest, TheTryItHintNamesNoButtonTheRowsDontShow) {
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::OnboardingApp app(false);
+        auto view = open(app);
+        view->model().flow().next();
+        view->model().flow().choose(OnboardingAudience::me);
+        moveTo(*view, S::tryIt);
+        expectStep(*view, S::tryIt);
+        const QString fix = localized(QStringLiteral("Fix"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testing::buttonNamed(*view, fix) != nullptr; }, 10000));
+        const QString hint =
+            localized(QStringLiteral("Your Mac will ask if Halven Moor may control it. Choose Allow."), {},
+                      QStringLiteral("Onboarding"));
+        bool shown = false;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            shown = shown || (label->isVisible() && label->text() == hint);
+        }
+        EXPECT_TRUE(shown) << hint.toStdString();
+        for (const QString& title : {localized(QStringLiteral("Connect")), fix}) {
+            if (hint.contains(title)) {
+                EXPECT_NE(testing::buttonNamed(*view, title), nullptr)
+                    << hint.toStdString() << " names " << title.toStdString();
+            }
+        }
+        testing::saveScreen(*view, QStringLiteral("Onboarding-tryIt-connect-%1").arg(look.name()));
+    }
 }
 
 } // namespace
