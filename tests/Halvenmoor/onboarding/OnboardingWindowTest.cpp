@@ -339,6 +339,38 @@ void moveTo(OnboardingView& view, S step) {
     view.model().flow().move(at(step) - at(view.model().step()));
 }
 
+// Return presses the screen's own button where it has one: "Open …" on the
+// try-it step (whose bottom button Return leaves alone), "Continue" on the
+// last one.
+TEST_F(OnboardingWindowTest, ReturnOpensTheSampleSiteAndEndsTheFlow) {
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
+    auto view = open(app);
+    // The key goes to the window a person works in.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    testing::click(*view, QStringLiteral("English"));
+    testing::click(*view, QStringLiteral("Me"));
+    view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
+    moveTo(*view, S::tryIt);
+    expectStep(*view, S::tryIt);
+    const QString open = QStringLiteral("Open ") + QString::fromStdString(*view->model().demoHost());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::buttonNamed(*view, open) != nullptr; }, 10000));
+    // Where pressing the bottom button on the step before left the focus.
+    view->footerButton()->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(app.opened, std::vector<std::string>{std::string(*demo(OnboardingPull::social))});
+    expectStep(*view, S::tryIt);
+
+    view->model().flow().next();
+    expectStep(*view, S::done);
+    int completed = 0;
+    QObject::connect(view.get(), &OnboardingView::completed, [&] { ++completed; });
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(completed, 1);
+}
+
 // The hint over the browser rows sends the person to the button the rows
 // show: a running Chromium without the extension offers "Fix".
 TEST_F(OnboardingWindowTest, TheTryItHintNamesNoButtonTheRowsDontShow) {
