@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,30 @@ TEST_F(OnboardingWindowTest, TheTryItHintNamesNoButtonTheRowsDontShow) {
             }
         }
         testing::saveScreen(*view, QStringLiteral("Onboarding-tryIt-connect-%1").arg(look.name()));
+    }
+}
+
+// The reason's text and its placeholder stand off the box's edges.
+TEST_F(OnboardingWindowTest, TheReasonFieldHasRoomInsideItsBox) {
+    for (const auto choice : AppLanguage::allChoices) {
+        testing::LanguageScope language(choice);
+        testing::OnboardingApp app;
+        auto view = open(app);
+        view->model().flow().next();
+        view->model().flow().choose(OnboardingAudience::me);
+        moveTo(*view, S::reason);
+        expectStep(*view, S::reason);
+        auto* reason = view->findChild<QPlainTextEdit*>();
+        ASSERT_NE(reason, nullptr);
+        const QRect box = reason->viewport()->rect();
+        ASSERT_EQ(box.width(), reason->width()) << "the box spans the field";
+        QTest::keyClicks(reason, QStringLiteral("for my family"));
+        // The caret before the first letter.
+        const QRect first = reason->cursorRect(QTextCursor(reason->document()));
+        EXPECT_GE(first.top() - box.top(), 12);
+        const int fromLeadingEdge =
+            reason->isRightToLeft() ? box.right() - first.right() : first.left() - box.left();
+        EXPECT_GE(fromLeadingEdge, 12);
     }
 }
 
