@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/text/DisplayTexts.h"
-#include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
@@ -190,29 +190,28 @@ void BrowserBlocker::updateLimits() {
 }
 
 std::optional<QString> BrowserBlocker::warning() const {
-    if (!checked_ || !hasSiteRules_)
-        return std::nullopt;
-    if (!anyConnected())
-        return localized(QStringLiteral("No browser is connected, so websites aren't blocked."));
-    if (!services_.blockPagePort || !services_.blockPagePort())
-        return localized(QStringLiteral(
-            "The block page couldn't start, so blocked sites open as blank pages. Reopen Halven Moor."));
-    QStringList names;
-    for (const auto& browser : installed_) {
-        auto found = access_.find(browser.id);
-        if (running_.contains(browser.id) && (found == access_.end() || found->second != Access::connected))
-            names.append(QString::fromStdString(browser.name));
-    }
-    if (names.isEmpty())
-        return std::nullopt;
-    if (names.size() == 1)
-        return localized(QStringLiteral("%@ isn't connected, so websites aren't blocked there."),
-                         {names.first()});
-    return localized(QStringLiteral("%@ aren't connected, so websites aren't blocked there."),
-                     {formattedList(names)});
+    return browserStatusLine(BrowserStatusInputs{
+        .checked = checked_,
+        .hasSiteRules = hasSiteRules_,
+        .anyConnected = anyConnected(),
+        .closesUnconnected = closesUnconnected(),
+        .blockPageUp = services_.blockPagePort && services_.blockPagePort(),
+        .installed = installed_,
+        .access = access_,
+        .running = running_,
+        .limits = limits_,
+    });
 }
 
-bool BrowserBlocker::everConnected() {
+bool BrowserBlocker::closesUnconnected() const {
+    return locked && everConnected();
+}
+
+void BrowserBlocker::setLocked(bool value) {
+    assign(locked, value);
+}
+
+bool BrowserBlocker::everConnected() const {
     if (everConnected_)
         return *everConnected_;
     QSettings& settings = defaults();

@@ -108,7 +108,10 @@ class BrowserBlocker : public QObject {
     // The status line: why websites aren't blocked right now, or none.
     std::optional<QString> warning() const;
     // Whether any browser was ever connected (worked out on first use).
-    bool everConnected();
+    bool everConnected() const;
+    // While websites are locked, a browser that can't be read is closed
+    // (once some browser was ever connected).
+    bool closesUnconnected() const;
 
     // ---- What the shell and the daemon write ----
     const std::optional<Session>& session() const { return session_; }
@@ -119,6 +122,8 @@ class BrowserBlocker : public QObject {
     void setBlocks(std::vector<Block> blocks) { blocks_ = std::move(blocks); }
     void applyPolicy();
     bool locked = false; // some website block is locked now
+    // Sets `locked`; the views hear of a change, as it changes what they say.
+    void setLocked(bool value);
 
     // Told of each blocked page it reports.
     std::function<void(const BlockedEvent&)> onBlocked;
@@ -202,7 +207,7 @@ class BrowserBlocker : public QObject {
     std::map<std::string, QString> notes_;
     bool checked_ = false;
     std::vector<Closing> closing_;
-    std::optional<bool> everConnected_;
+    mutable std::optional<bool> everConnected_;
     BrowserClosing closer_;
     double lastScan_ = -60;
     bool hasSiteRules_ = false;

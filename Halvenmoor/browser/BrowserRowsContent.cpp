@@ -55,15 +55,23 @@ BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
     for (const Browser& browser : state.installed) {
         BrowserRowContent row;
         row.browser = browser;
-        row.connected = state.accessOf(browser.id) == BrowserBlocker::Access::connected;
+        const auto* limited = limitOf(browser.id);
+        // Its extension reads the normal windows: connected, with a word on
+        // the private ones.
+        const bool normalWindowsOnly =
+            limited != nullptr && limited->limit == BrowserBlocker::Limit::privateWindows;
+        row.connected = state.accessOf(browser.id) == BrowserBlocker::Access::connected || normalWindowsOnly;
         row.divider = !content.rows.empty();
         if (row.connected) {
             row.status = state.running.contains(browser.id) ? localized(QStringLiteral("Connected"))
                                                             : localized(QStringLiteral("Not running"));
+            if (normalWindowsOnly) {
+                row.note = limitText(*limited);
+            }
         } else {
             row.button = BrowserConnectButton::of(state, browser);
             // Why it can't be read says more than how the last connect went.
-            if (const auto* limited = limitOf(browser.id)) {
+            if (limited != nullptr) {
                 row.note = limitText(*limited);
             } else if (const auto note = state.notes.find(browser.id); note != state.notes.end()) {
                 row.note = note->second;

@@ -22,15 +22,17 @@ struct BrowserConnectButton {
 };
 
 // One browser's row: a green dot and "Connected" or "Not running" when it is
-// connected; else an amber dot, a button and, below, why it can't be read
-// (what to switch on, or its sandbox) or the hint of its last failed connect.
+// connected, and below, when its extension reads only its normal windows,
+// what to switch on for the private ones; else an amber dot, a button and,
+// below, why it can't be read (its sandbox) or the hint of its last failed
+// connect.
 struct BrowserRowContent {
     Browser browser;
     bool connected = false;
     bool divider = false;                       // a line over its top: every row but the first
     std::optional<QString> status;              // connected: "Connected" or "Not running"
     std::optional<BrowserConnectButton> button; // not connected
-    std::optional<QString> note;                // not connected, with a stored hint
+    std::optional<QString> note;                // why it can't be read, or a stored hint
 
     bool operator==(const BrowserRowContent&) const = default;
 };

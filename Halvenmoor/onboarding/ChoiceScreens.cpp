@@ -67,7 +67,10 @@ QWidget* twoColumns(const std::vector<QWidget*>& items) {
     return grid;
 }
 
-// The reason editor: 3 to 5 lines of 19-point text on a faint box.
+// The reason editor: 3 to 5 lines of 19-point text on a faint box, 18
+// points inside its edges. The box is drawn on the viewport, so the text's
+// inset is the document's margin (margins around the viewport would move
+// the box in with the text).
 class ReasonEditor : public QPlainTextEdit {
   public:
     ReasonEditor() {
@@ -75,12 +78,11 @@ class ReasonEditor : public QPlainTextEdit {
         setFrameShape(QFrame::NoFrame);
         setPlaceholderText(onboardingText(QStringLiteral("I'm doing this because…")));
         setViewportMargins(0, 0, 0, 0);
-        document()->setDocumentMargin(0);
+        document()->setDocumentMargin(18);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-        setContentsMargins(18, 18, 18, 18);
         setFixedWidth(560);
         const int line = QFontMetrics(font()).lineSpacing();
         setMinimumHeight(std::max(112, 3 * line + 36));

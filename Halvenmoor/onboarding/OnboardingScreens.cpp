@@ -130,6 +130,28 @@ QLabel* skyLabel(const QString& text, const QFont& font, const QColor& colour) {
     return label;
 }
 
+namespace {
+
+const char* const returnProperty = "pressesOnReturn";
+
+} // namespace
+
+void pressesOnReturn(QAbstractButton* button) {
+    button->setProperty(returnProperty, true);
+}
+
+QAbstractButton* returnButtonOf(const QWidget* screen) {
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+        if (button->property(returnProperty).toBool() && button->isVisible() && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 QString onboardingText(const QString& key) {
     return localized(key, {}, table);
 }

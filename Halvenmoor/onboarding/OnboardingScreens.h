@@ -18,6 +18,7 @@
 #include "HalvenmoorCore/model/OnboardingFigure.h"
 #include "HalvenmoorCore/model/OnboardingQuote.h"
 
+class QAbstractButton;
 class QLabel;
 
 namespace halvenmoor {
@@ -42,6 +43,14 @@ QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int w
 bool fillsWidth(QWidget* item);
 // A centred, wrapping label in a fixed colour (text over the sky).
 QLabel* skyLabel(const QString& text, const QFont& font, const QColor& colour);
+
+// Marks the button of a screen that the Return key presses. The window owns
+// the key (a second shortcut for it would make both ambiguous, and neither
+// would fire), and presses this button ahead of the bottom bar's.
+void pressesOnReturn(QAbstractButton* button);
+// The button of a screen that Return presses now: marked, shown and
+// enabled; none when there is no such button.
+QAbstractButton* returnButtonOf(const QWidget* screen);
 
 // The language and audience steps.
 QWidget* languageScreen(const OnboardingScreenContext& context);

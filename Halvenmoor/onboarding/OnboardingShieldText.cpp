@@ -25,8 +25,11 @@ namespace {
 
 constexpr TimingCurve arrivalCurve{0.22, 1, 0.36, 1};
 
-// Draws its widget faded in and risen into place as `progress` goes from 0
-// (clear, 14 points low) to 1.
+// Draws its part faded in and risen into place as `progress` goes from 0
+// (clear, 14 points low) to 1, all at the opacity `fade` of the whole text.
+// The parts carry the text's fade themselves: an effect on the text as well
+// would nest effects, and the inner ones would paint on a device no longer
+// active.
 class ArrivalEffect : public QGraphicsEffect {
   public:
     using QGraphicsEffect::QGraphicsEffect;
@@ -37,26 +40,40 @@ class ArrivalEffect : public QGraphicsEffect {
             update();
         }
     }
+    void setFade(qreal fade) {
+        if (fade != fade_) {
+            fade_ = fade;
+            update();
+        }
+    }
 
   protected:
     QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, 14); }
 
     void draw(QPainter* painter) override {
-        if (progress_ >= 1) {
+        if (progress_ >= 1 && fade_ >= 1) {
             drawSource(painter);
+            return;
+        }
+        if (progress_ <= 0 || fade_ <= 0) {
             return;
         }
         QPoint offset;
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
         painter->save();
-        painter->setOpacity(painter->opacity() * progress_);
+        painter->setOpacity(painter->opacity() * progress_ * fade_);
         painter->drawPixmap(QPointF(offset) + QPointF(0, (1 - progress_) * 14), pixmap);
         painter->restore();
     }
 
   private:
     qreal progress_ = 1;
+    qreal fade_ = 1;
 };
+
+ArrivalEffect* arrivalOf(QWidget* part) {
+    return static_cast<ArrivalEffect*>(part->graphicsEffect());
+}
 
 // The check mark of a guarantee, in the accent colour.
 class CheckMark : public QWidget {
@@ -188,8 +205,21 @@ OnboardingShieldText::OnboardingShieldText(OnboardingShieldServices services, QW
         emit lockDaysChosen(chosen);
     });
 
+    for (QWidget* part : parts()) {
+        part->setGraphicsEffect(new ArrivalEffect(part));
+    }
     built_ = true;
     followLookAndLanguage(this, [this] { rebuild(); });
+}
+
+std::array<QWidget*, 4> OnboardingShieldText::parts() const {
+    return {title_, rows_, lock_, subtitle_};
+}
+
+void OnboardingShieldText::setFade(qreal fade) {
+    for (QWidget* part : parts()) {
+        arrivalOf(part)->setFade(fade);
+    }
 }
 
 void OnboardingShieldText::setAnswers(OnboardingAudience audience, std::optional<std::int64_t> lockDays,
@@ -245,37 +275,31 @@ void OnboardingShieldText::showEvent(QShowEvent* event) {
     rebuild();
 
     // The title, the rows, the lock choice and the subtitle arrive in turn.
-    const std::array<std::pair<QWidget*, double>, 4> parts{
-        {{title_, 0.2}, {rows_, 0.3}, {lock_, 0.4}, {subtitle_, 0.5}}};
+    const std::array<double, 4> delays{0.2, 0.3, 0.4, 0.5};
     if (arrival_) {
-        arrival_->stop(); // it deletes itself, before its effects go
+        arrival_->stop(); // it deletes itself
+    }
+    const std::array<QWidget*, 4> arriving = parts();
+    for (QWidget* part : arriving) {
+        arrivalOf(part)->setProgress(animationsEnabled() ? 0 : 1);
     }
     if (!animationsEnabled()) {
-        for (const auto& [part, delay] : parts) {
-            part->setGraphicsEffect(nullptr);
-        }
         return;
-    }
-    std::array<ArrivalEffect*, 4> effects{};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        effects[i] = new ArrivalEffect(parts[i].first);
-        effects[i]->setProgress(0);
-        parts[i].first->setGraphicsEffect(effects[i]);
     }
     auto* arrival = new QVariantAnimation(this);
     arrival_ = arrival;
     arrival->setStartValue(0.0);
     arrival->setEndValue(1.05);
     arrival->setDuration(1050);
-    connect(arrival, &QVariantAnimation::valueChanged, this, [parts, effects](const QVariant& value) {
+    connect(arrival, &QVariantAnimation::valueChanged, this, [arriving, delays](const QVariant& value) {
         const double seconds = value.toDouble();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            effects[i]->setProgress(arrivalCurve((seconds - (parts[i].second + 0.1)) / 0.45));
+        for (std::size_t i = 0; i < arriving.size(); ++i) {
+            arrivalOf(arriving[i])->setProgress(arrivalCurve((seconds - (delays[i] + 0.1)) / 0.45));
         }
     });
-    connect(arrival, &QVariantAnimation::finished, this, [parts] {
-        for (const auto& [part, delay] : parts) {
-            part->setGraphicsEffect(nullptr);
+    connect(arrival, &QVariantAnimation::finished, this, [arriving] {
+        for (QWidget* part : arriving) {
+            arrivalOf(part)->setProgress(1);
         }
     });
     arrival->start(QAbstractAnimation::DeleteWhenStopped);

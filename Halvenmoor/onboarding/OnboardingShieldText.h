@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +65,11 @@ class OnboardingShieldText : public QWidget {
     void refresh();
 
     const Content& shown() const { return shown_; }
+    // Its parts are still arriving.
+    bool arriving() const { return !arrival_.isNull(); }
+    // The opacity of the whole text, from 0 (clear) to 1, as it comes and
+    // goes with the shield.
+    void setFade(qreal fade);
     PillChoice* lockPills() const { return pills_; }
     SheetButton* turnOnButton() const { return turnOn_; }
 
@@ -76,6 +82,8 @@ class OnboardingShieldText : public QWidget {
 
   private:
     void rebuild();
+    // The title, the rows, the lock choice and the subtitle: what arrives.
+    std::array<QWidget*, 4> parts() const;
 
     OnboardingShieldServices services_;
     OnboardingAudience audience_ = OnboardingAudience::me;

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -110,7 +109,6 @@ OnboardingStage::OnboardingStage(OnboardingShieldServices services, std::optiona
     });
 
     shieldText_->hide();
-    shieldText_->setGraphicsEffect(new QGraphicsOpacityEffect(shieldText_));
     connect(shieldText_, &OnboardingShieldText::lockDaysChosen, this, &OnboardingStage::lockDaysChosen);
     playAgain_->hide();
     connect(playAgain_, &QAbstractButton::clicked, this, &OnboardingStage::playAgain);
@@ -283,9 +281,7 @@ void OnboardingStage::placeParts() {
     const qreal top = std::max<qreal>(0, std::min(centred, h - 16 - textHeight));
     lift_ = std::min<qreal>(40, centred - top);
     shieldText_->setGeometry(QRectF(w / 2 - textWidth / 2.0, top + drop, textWidth, textHeight).toRect());
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shieldText_->graphicsEffect())) {
-        fade->setOpacity(shieldProgress_);
-    }
+    shieldText_->setFade(shieldProgress_);
     const int corner = 28 + playAgain_->width();
     playAgain_->move(isRightToLeft() ? 28 : width() - corner, height() - corner);
 }

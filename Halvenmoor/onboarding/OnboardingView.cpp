@@ -141,10 +141,18 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     bottomLayout->addWidget(footer_, 0, Qt::AlignCenter);
     stack->addWidget(bottom);
     connect(footer_, &QAbstractButton::clicked, this, [this] { pressFooter(); });
+    // Return is the window's default action wherever the focus is, none
+    // included.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
+            // A screen's own default button comes first: the try-it step's
+            // open button, the done step's.
+            if (QAbstractButton* own = returnButtonOf(screen_)) {
+                own->click();
+                return;
+            }
             if (footerState_.returnKey && footerState_.enabled &&
                 footerState_.action != OnboardingFooter::Action::none) {
                 pressFooter();

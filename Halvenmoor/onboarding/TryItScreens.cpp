@@ -118,7 +118,7 @@ class TryItScreen : public QWidget {
             auto* open = new SheetButton(onboardingText(QStringLiteral("Open %@"), {*content.openHost}), true,
                                          true, [model, services, id] { model->openDemoSite(id, services); });
             open->setObjectName(QStringLiteral("openDemoSite"));
-            open->setShortcut(QKeySequence(Qt::Key_Return));
+            pressesOnReturn(open);
             column->addWidget(open, 0, Qt::AlignHCenter);
         }
         return panel;
@@ -189,7 +189,7 @@ class DoneScreen : public QWidget {
         auto complete = context_.complete;
         auto* button =
             new OnboardingSkyButton(onboardingText(QStringLiteral("Continue")), [complete] { complete(); });
-        button->setShortcut(QKeySequence(Qt::Key_Return));
+        pressesOnReturn(button);
         column->addWidget(arriving(button, 0.3), 0, Qt::AlignHCenter);
         return screen;
     }
@@ -217,7 +217,7 @@ class DoneScreen : public QWidget {
         auto complete = context_.complete;
         auto* button =
             new OnboardingSkyButton(onboardingText(QStringLiteral("Finish")), [complete] { complete(); });
-        button->setShortcut(QKeySequence(Qt::Key_Return));
+        pressesOnReturn(button);
         column->addWidget(button, 0, Qt::AlignHCenter);
         return screen;
     }

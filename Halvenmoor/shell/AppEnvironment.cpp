@@ -256,7 +256,7 @@ void AppEnvironment::makeEnforcement() {
                 browsers_->setBlocks(std::move(kept));
                 browsers_->applyPolicy();
             },
-        .setSitesLocked = [this](bool locked) { browsers_->locked = locked; },
+        .setSitesLocked = [this](bool locked) { browsers_->setLocked(locked); },
         .setGuardLocked = [this](bool locked) { lockGuard_->setLocked(locked); },
     });
     // The session monitor.
@@ -604,7 +604,8 @@ LockQuestions::Sources AppEnvironment::lockSources() {
             [this] {
                 return LockQuestions::Browsers{.checked = browsers_->checked(),
                                                .hasSiteRules = browsers_->hasSiteRules(),
-                                               .anyConnected = browsers_->anyConnected()};
+                                               .anyConnected = browsers_->anyConnected(),
+                                               .closesUnconnected = browsers_->closesUnconnected()};
             },
         .clock = dependencies_.clock,
     };

@@ -50,6 +50,13 @@ void drawConnected(QPainter& painter, qreal rowTop, bool rightToLeft) {
 
 } // namespace
 
+const TourBrowserDemo::Browsers& TourBrowserDemo::browsers() {
+    static const Browsers shown{{"org.chromium.Chromium", "Chromium"},
+                                {"com.google.Chrome", "Chrome"},
+                                {"org.mozilla.firefox", "Firefox"}};
+    return shown;
+}
+
 TourBrowserDemo::TourBrowserDemo(TourBrowserScene scene, QWidget* parent)
     : TourStage(TourBrowserScene::period, TourBrowserScene::still, parent), scene_(scene) {}
 
@@ -70,8 +77,9 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
                                      TourStage::stageWidth, rightToLeft);
         drawSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), sign.center(), 12,
                    color(PaletteColor::warning));
-        const QString text = localized(QStringLiteral("%@ closes in %lld seconds"),
-                                       {QStringLiteral("Firefox"), static_cast<qint64>(frame.secondsLeft)});
+        const QString text = localized(
+            QStringLiteral("%@ closes in %lld seconds"),
+            {QString::fromStdString(browsers().closed.name), static_cast<qint64>(frame.secondsLeft)});
         const qreal textWidth = warning.width() - 12 - 12 - 10 - 12;
         drawLine(painter,
                  mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight),
@@ -86,14 +94,14 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     const QRectF list(side, top, TourStage::stageWidth - 2 * side, listHeight);
     fillWithBorder(painter, list, 12, color(PaletteColor::contrast, 0.035),
                    color(PaletteColor::contrast, 0.07));
-    drawBrowserRow(painter, top, QStringLiteral("Safari"), 1, 1, rightToLeft);
+    drawBrowserRow(painter, top, QString::fromStdString(browsers().connected.name), 1, 1, rightToLeft);
     drawConnected(painter, top, rightToLeft);
     painter.fillRect(mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), TourStage::stageWidth,
                               rightToLeft),
                      color(PaletteColor::contrast, 0.06));
     const qreal chromeTop = top + rowHeight + 1;
-    drawBrowserRow(painter, chromeTop, QStringLiteral("Chrome"), frame.chromeDot, frame.chromeDotScale,
-                   rightToLeft);
+    drawBrowserRow(painter, chromeTop, QString::fromStdString(browsers().clicked.name), frame.chromeDot,
+                   frame.chromeDotScale, rightToLeft);
 
     if (frame.connected) {
         painter.save();

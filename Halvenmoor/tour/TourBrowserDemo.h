@@ -2,15 +2,26 @@
 
 #include "Halvenmoor/tour/TourStage.h"
 #include "HalvenmoorCore/model/TourBrowserScene.h"
+#include "platform/browser/BrowserDiscovery.h"
 
 namespace halvenmoor {
 
 // The browsers step's scene: Chrome is connected with a click beside
-// Safari, then Firefox, which isn't, is about to be closed.
+// Chromium, then Firefox, which isn't, is about to be closed.
 class TourBrowserDemo : public TourStage {
     Q_OBJECT
 
   public:
+    // The browsers it shows, all of them browsers of this system: the one
+    // already connected, the one connected with a click, and the one that
+    // can't be read and is closed.
+    struct Browsers {
+        Browser connected;
+        Browser clicked;
+        Browser closed;
+    };
+    static const Browsers& browsers();
+
     // The moments of the story, in scene time.
     explicit TourBrowserDemo(TourBrowserScene scene = {}, QWidget* parent = nullptr);
 

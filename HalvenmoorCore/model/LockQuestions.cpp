@@ -93,7 +93,7 @@ bool LockQuestions::isBlockEnforced(const Block& block) const {
 bool LockQuestions::websitesExposed() const {
     // A finding made before the first check of the browsers is never a warning.
     const Browsers browsers = sources_.browsers();
-    return browsers.checked && browsers.hasSiteRules && !browsers.anyConnected;
+    return browsers.checked && browsers.hasSiteRules && !browsers.anyConnected && !browsers.closesUnconnected;
 }
 
 } // namespace halvenmoor

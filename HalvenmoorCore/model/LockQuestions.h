@@ -28,6 +28,8 @@ class LockQuestions {
         bool checked = false;      // the installed browsers have been looked at once
         bool hasSiteRules = false; // something blocks websites
         bool anyConnected = false; // an installed browser is connected
+        // Websites are locked, so a browser that can't be read is closed.
+        bool closesUnconnected = false;
     };
 
     // The readers of what the rules judge. A reader that returns a reference
@@ -85,7 +87,8 @@ class LockQuestions {
     // The block is on and its place rule, if any, holds here now.
     bool isBlockEnforced(const Block& block) const;
     // Websites go unblocked: the blocker has checked the browsers, has site
-    // rules, and no browser is connected.
+    // rules, no browser is connected, and a browser that opens is left open
+    // (while websites are locked it is closed instead).
     bool websitesExposed() const;
 
   private:

@@ -516,6 +516,49 @@ TEST_F(BrowserBlockerTest, WarnsWhyWebsitesArentBlocked) {
             "The block page couldn't start, so blocked sites open as blank pages. Reopen Halven Moor."));
 }
 
+// What the home screen says while a lock runs: a browser that opens is
+// closed, and one whose extension reads only its normal windows is connected.
+TEST_F(BrowserBlockerTest, TheStatusLineSaysWhatALockDoesToBrowsers) {
+    // Chromium was connected once, and closed by an earlier countdown.
+    settings.setValue(QString::fromStdString("browserConnected." + chromiumID), false);
+    settings.setValue("browserEverConnected", true);
+    scanWith({{chromiumID, "Chromium"}});
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    EXPECT_EQ(blocker->warning(), QStringLiteral("No browser is connected, so websites aren't blocked."));
+
+    QSignalSpy changed(blocker.get(), &BrowserBlocker::changed);
+    blocker->setLocked(true);
+    EXPECT_EQ(changed.count(), 1) << "what the views say changed";
+    blocker->setLocked(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(blocker->closesUnconnected());
+    EXPECT_EQ(blocker->warning(), QStringLiteral("No browser is connected, so Halven Moor closes any browser "
+                                                 "that opens while websites are locked."));
+
+    // Reopened with its extension, which may not see private windows.
+    auto normalOnly = copy(chromiumID, 10, true);
+    normalOnly.privateWindows = false;
+    browsers->setBrowser(chromiumID,
+                         {true, true, {{1, false, "normal", {"https://bad.test/"}}}, {normalOnly}});
+    workspace->run(chromiumID, 10, 1);
+    clock->advance(40);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
+    EXPECT_EQ(blocker->warning(), QStringLiteral("Chromium is connected, but not in private windows, so "
+                                                 "Halven Moor closes it while websites are locked."));
+    // Its normal windows are blocked all the same.
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(tabs(chromiumID, 1),
+              std::vector<std::string>{"http://127.0.0.1:47821/?site=bad.test&block=Focus"});
+
+    // Unlocked, private windows don't count: it is simply connected.
+    blocker->setLocked(false);
+    clock->advance(40);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::connected);
+    EXPECT_EQ(blocker->warning(), std::nullopt);
+}
+
 TEST(RewriteGuard, AllowsFourRewritesAtLeastThreeSecondsApartThenGivesUp) {
     using Answer = RewriteGuard::Answer;
     RewriteGuard guard;

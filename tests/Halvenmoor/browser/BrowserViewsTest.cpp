@@ -28,7 +28,8 @@ using testing::chromium;
 using testing::firefox;
 const Browser tor{"org.torproject.torbrowser", "Tor Browser"};
 
-const QString noneFound = QStringLiteral("No supported browser found. Use Safari or Chrome.");
+const QString noneFound =
+    QStringLiteral("No supported browser found. Use Chromium, Chrome, Brave, Edge, Opera or Vivaldi.");
 
 // A row as a line of text: "name: status", "name: [title]" or "name: [title, disabled]", then the
 // note and whether a divider is drawn.
@@ -110,10 +111,18 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
                           .access = {{chrome.id, Access::denied}},
                           .notes = {{chrome.id, QStringLiteral("Google Chrome didn't answer. Try again.")}},
                           .checked = true,
+                          .limits = {{chrome, BrowserBlocker::Limit::flatpak}}},
+         {"Google Chrome: [Fix] / Google Chrome runs as a Flatpak, whose sandbox keeps Halven Moor's "
+          "extension out, so it's closed while something is locked. Install it from your system's packages "
+          "to connect it."}},
+        {"a browser whose extension reads only its normal windows is connected, with what to switch on",
+         BrowserViewState{.installed = {chrome},
+                          .access = {{chrome.id, Access::denied}},
+                          .running = {chrome.id},
+                          .checked = true,
                           .limits = {{chrome, BrowserBlocker::Limit::privateWindows}}},
-         {"Google Chrome: [Fix] / Google Chrome keeps its private windows from Halven Moor. Open the "
-          "extension's "
-          "details and turn on Allow in Incognito."}},
+         {"Google Chrome (on): Connected / Google Chrome keeps its private windows from Halven Moor. "
+          "Open the extension's details and turn on Allow in Incognito."}},
         {"a sandboxed browser that isn't installed has a note of its own",
          BrowserViewState{.installed = {chrome},
                           .access = {{chrome.id, Access::connected}},
@@ -140,8 +149,26 @@ TEST(BrowserRowsContentTest, LooksItsTextsUpInTheLanguage) {
     ASSERT_EQ(content.rows.size(), 2U);
     EXPECT_EQ(content.rows[0].status, QStringLiteral("موصول"));
     EXPECT_EQ(content.rows[1].button->title, QStringLiteral("توصيل"));
-    EXPECT_EQ(BrowserRowsContent::of(BrowserViewState{.checked = true}).noneFound,
-              QStringLiteral("لم يُعثر على متصفح مدعوم. استخدم Safari أو Chrome."));
+    EXPECT_EQ(
+        BrowserRowsContent::of(BrowserViewState{.checked = true}).noneFound,
+        QStringLiteral("لم يُعثر على متصفح مدعوم. استخدم Chromium أو Chrome أو Brave أو Edge أو Opera أو "
+                       "Vivaldi."));
+}
+
+// With none found, the note names the browsers this app can connect here,
+// and no other.
+TEST(BrowserRowsContentTest, NamesTheBrowsersItCanConnectWhenNoneIsFound) {
+    for (const auto language : {AppLanguage::Choice::english, AppLanguage::Choice::arabic}) {
+        testing::LanguageScope scope(language);
+        const QString note = *BrowserRowsContent::of(BrowserViewState{.checked = true}).noneFound;
+        EXPECT_TRUE(note.contains(QStringLiteral("Chromium"))) << note.toStdString();
+        EXPECT_TRUE(BrowserDiscovery::isConnectable(testing::chromiumID));
+        for (const Browser& known : BrowserDiscovery::knownBrowsers()) {
+            EXPECT_EQ(note.contains(QString::fromStdString(known.name)),
+                      BrowserDiscovery::isConnectable(known.id))
+                << known.name << ": " << note.toStdString();
+        }
+    }
 }
 
 BrowserBlocker::Closing closing(const Browser& browser, long long seconds, bool canConnect) {

@@ -24,6 +24,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -190,15 +191,10 @@ TEST_F(ControlServerTest, AnswersClientsOverTheSocketWhileTheMainThreadRuns) {
 }
 
 TEST_F(ControlServerTest, WithoutASocketTheAppRunsOnAndLogsOneLine) {
-    static std::vector<std::string> logged;
-    logged.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            logged.push_back(message.toStdString());
-        });
+    const testing::QtMessages messages;
     const std::string tooLong = (folder_.path() / std::string(120, 'x') / "control.sock").string();
     ControlServer server(services(), tooLong);
-    qInstallMessageHandler(previous);
+    const std::vector<std::string> logged = messages.all();
     EXPECT_FALSE(server.isListening());
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].starts_with("Halven Moor: the Claude connector couldn't listen: ")) << logged[0];

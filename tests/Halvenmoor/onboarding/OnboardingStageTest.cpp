@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingShieldText.h"
 #include "tests/support/AppScopes.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/QtMessages.h"
 
 namespace halvenmoor {
 namespace {
@@ -175,6 +177,30 @@ TEST_F(OnboardingStageTest, TheShieldTextsStayInsideTheStage) {
         EXPECT_LE(texts.bottom(), stage_->height()) << AppLanguage::rawValue(language).toStdString();
         stage_->setShield(false);
     }
+}
+
+// The shield texts fade in with the shield while their parts arrive one
+// after another; every frame of that paints without a painter warning.
+TEST_F(OnboardingStageTest, TheShieldStepPaintsWithoutPainterWarnings) {
+    const testing::QtMessages messages;
+    stage_->show();
+    playToTheEnd();
+    stage_->setShield(true);
+    OnboardingShieldText* texts = stage_->shieldText();
+    EXPECT_TRUE(texts->arriving());
+    int frames = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            stage_->grab(); // paints the whole stage now, as the screen would
+            ++frames;
+            return !texts->arriving();
+        },
+        10000));
+    stage_->grab();
+    EXPECT_GT(frames, 1) << "it painted while the parts arrived";
+    EXPECT_TRUE(texts->isVisible());
+    const auto warnings = messages.containing("QPainter");
+    EXPECT_TRUE(warnings.empty()) << warnings.size() << " painter warnings, the first: " << warnings.front();
 }
 
 TEST_F(OnboardingStageTest, AFrozenFilmNeverPlaysNorEnds) {

@@ -3,6 +3,7 @@
 // unit word, the reason's limit, the counting number and the serif face.
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,6 +15,8 @@
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"
+#include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/support/Resources.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -276,6 +279,45 @@ TEST(OnboardingScreensTest, TheCountRoundsHalvesUpAndTheStepperKeepsItsRange) {
     EXPECT_FALSE(stepper.plusButton()->isEnabled());
     EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
     EXPECT_EQ(OnboardingStepper(99, 3, 17, {}, {}).value(), 17);
+}
+
+// An Arabic line runs right to left even when it begins with a Latin name
+// (the figures' source line names its publisher first): the name is
+// isolated, so the line's direction comes from its Arabic words.
+TEST(OnboardingScreensTest, EveryArabicLineRunsRightToLeft) {
+    const auto arabic =
+        loadTextTable(resourceDirectory(), AppLanguage::Choice::arabic, QStringLiteral("Onboarding"));
+    ASSERT_TRUE(arabic);
+    static const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d\\$)?(@|lld)"));
+    int lines = 0;
+    for (const auto& [key, entry] : arabic->entries()) {
+        QStringList wordings{entry.text};
+        for (const auto& [category, form] : entry.plural) {
+            wordings << form;
+        }
+        for (QString wording : wordings) {
+            // A value takes a place of its own in the line, as the lookup isolates it.
+            wording.replace(placeholder, QStringLiteral("\u20681\u2069"));
+            if (!wording.contains(arabicLetter)) {
+                continue;
+            }
+            ++lines;
+            EXPECT_TRUE(wording.isRightToLeft()) << key.toStdString() << " → " << wording.toStdString();
+        }
+    }
+    EXPECT_GT(lines, 100);
+
+    testing::LanguageScope scope(AppLanguage::Choice::arabic);
+    std::unique_ptr<QWidget> screen(figureScreen(OnboardingFigure::firstSeen(), QStringLiteral("سطر")));
+    int labels = 0;
+    for (const QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Common Sense Media"))) {
+            ++labels;
+            EXPECT_TRUE(label->text().isRightToLeft()) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(labels, 1) << "the source line";
 }
 
 TEST(OnboardingScreensTest, TheSerifFaceFallsBackToTheSystemFont) {

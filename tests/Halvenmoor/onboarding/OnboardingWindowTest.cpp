@@ -2,10 +2,12 @@
 // services in a temporary folder: every step is pressed as a person would,
 // and what the flow wrote is read back from the stores and the defaults.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "Halvenmoor/text/PullTexts.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "tests/Halvenmoor/onboarding/OnboardingTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 
 namespace halvenmoor {
 namespace {
@@ -326,6 +329,103 @@ TEST_F(OnboardingWindowTest, BackFromTheShieldTheFilmPlaysAgain) {
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().flow().filmEnded(); }, 10000));
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
+}
+
+// Moves the flow of a person setting up their own plan to a step.
+void moveTo(OnboardingView& view, S step) {
+    const auto steps = view.model().flow().steps();
+    const auto at = [&](S wanted) {
+        return static_cast<int>(std::find(steps.begin(), steps.end(), wanted) - steps.begin());
+    };
+    view.model().flow().move(at(step) - at(view.model().step()));
+}
+
+// Return presses the screen's own button where it has one: "Open …" on the
+// try-it step (whose bottom button Return leaves alone), "Continue" on the
+// last one.
+TEST_F(OnboardingWindowTest, ReturnOpensTheSampleSiteAndEndsTheFlow) {
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.browserConnected(); }, 10000));
+    auto view = open(app);
+    // The key goes to the window a person works in.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    testing::click(*view, QStringLiteral("English"));
+    testing::click(*view, QStringLiteral("Me"));
+    view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
+    moveTo(*view, S::tryIt);
+    expectStep(*view, S::tryIt);
+    const QString open = QStringLiteral("Open ") + QString::fromStdString(*view->model().demoHost());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::buttonNamed(*view, open) != nullptr; }, 10000));
+    // Where pressing the bottom button on the step before left the focus.
+    view->footerButton()->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(app.opened, std::vector<std::string>{std::string(*demo(OnboardingPull::social))});
+    expectStep(*view, S::tryIt);
+
+    view->model().flow().next();
+    expectStep(*view, S::done);
+    int completed = 0;
+    QObject::connect(view.get(), &OnboardingView::completed, [&] { ++completed; });
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(completed, 1);
+}
+
+// The hint over the browser rows sends the person to the button the rows
+// show: a running Chromium without the extension offers "Fix".
+TEST_F(OnboardingWindowTest, TheTryItHintNamesNoButtonTheRowsDontShow) {
+    for (const testing::Look& look : testing::allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        testing::OnboardingApp app(false);
+        auto view = open(app);
+        view->model().flow().next();
+        view->model().flow().choose(OnboardingAudience::me);
+        moveTo(*view, S::tryIt);
+        expectStep(*view, S::tryIt);
+        const QString fix = localized(QStringLiteral("Fix"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testing::buttonNamed(*view, fix) != nullptr; }, 10000));
+        const QString hint =
+            localized(QStringLiteral("Your Mac will ask if Halven Moor may control it. Choose Allow."), {},
+                      QStringLiteral("Onboarding"));
+        bool shown = false;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            shown = shown || (label->isVisible() && label->text() == hint);
+        }
+        EXPECT_TRUE(shown) << hint.toStdString();
+        for (const QString& title : {localized(QStringLiteral("Connect")), fix}) {
+            if (hint.contains(title)) {
+                EXPECT_NE(testing::buttonNamed(*view, title), nullptr)
+                    << hint.toStdString() << " names " << title.toStdString();
+            }
+        }
+        testing::saveScreen(*view, QStringLiteral("Onboarding-tryIt-connect-%1").arg(look.name()));
+    }
+}
+
+// The reason's text and its placeholder stand off the box's edges.
+TEST_F(OnboardingWindowTest, TheReasonFieldHasRoomInsideItsBox) {
+    for (const auto choice : AppLanguage::allChoices) {
+        testing::LanguageScope language(choice);
+        testing::OnboardingApp app;
+        auto view = open(app);
+        view->model().flow().next();
+        view->model().flow().choose(OnboardingAudience::me);
+        moveTo(*view, S::reason);
+        expectStep(*view, S::reason);
+        auto* reason = view->findChild<QPlainTextEdit*>();
+        ASSERT_NE(reason, nullptr);
+        const QRect box = reason->viewport()->rect();
+        ASSERT_EQ(box.width(), reason->width()) << "the box spans the field";
+        QTest::keyClicks(reason, QStringLiteral("for my family"));
+        // The caret before the first letter.
+        const QRect first = reason->cursorRect(QTextCursor(reason->document()));
+        EXPECT_GE(first.top() - box.top(), 12);
+        const int fromLeadingEdge =
+            reason->isRightToLeft() ? box.right() - first.right() : first.left() - box.left();
+        EXPECT_GE(fromLeadingEdge, 12);
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
+#include "tests/support/Chromium.h"
+
 namespace halvenmoor {
 namespace {
 
@@ -87,6 +91,67 @@ TEST(HomeView, ListsTheSessionFirstThenEveryEnforcedBlockWithItsDetail) {
     EXPECT_EQ(view.statusLine(), *scene.warning);
     EXPECT_FALSE(view.shieldActive());
     EXPECT_EQ(view.active()[1].detail, QStringLiteral("Not blocking websites"));
+}
+
+// Home as the app wires it: whether websites go unblocked and the status
+// line, both from what the browser blocker holds.
+TEST(HomeView, TellsWhatALockDoesToBrowsers) {
+    using Access = BrowserBlocker::Access;
+    const Browser& chromium = testing::chromium;
+    struct Case {
+        const char* what;
+        BrowserStatusInputs browsers;
+        QString word;
+        QString line;
+        QString detail;
+        bool shield;
+    };
+    const BrowserStatusInputs closedByTheCountdown{.checked = true,
+                                                   .hasSiteRules = true,
+                                                   .closesUnconnected = true,
+                                                   .blockPageUp = true,
+                                                   .installed = {chromium},
+                                                   .access = {{chromium.id, Access::denied}}};
+    BrowserStatusInputs normalWindowsOnly = closedByTheCountdown;
+    normalWindowsOnly.anyConnected = true;
+    normalWindowsOnly.running = {chromium.id};
+    normalWindowsOnly.limits = {{chromium, BrowserBlocker::Limit::privateWindows}};
+    BrowserStatusInputs unlocked = closedByTheCountdown;
+    unlocked.closesUnconnected = false;
+    const std::vector<Case> cases{
+        {"a lock runs and the countdown closed the only browser", closedByTheCountdown,
+         QStringLiteral("FOCUS ACTIVE"),
+         QStringLiteral("No browser is connected, so Halven Moor closes any browser that opens while "
+                        "websites are locked."),
+         QStringLiteral("Blocked at all times · Timer lock"), true},
+        {"a lock runs and the browser reads its normal windows only", normalWindowsOnly,
+         QStringLiteral("FOCUS ACTIVE"),
+         QStringLiteral("Chromium is connected, but not in private windows, so Halven Moor closes it while "
+                        "websites are locked."),
+         QStringLiteral("Blocked at all times · Timer lock"), true},
+        {"nothing locked and no browser connected", unlocked, QStringLiteral("NOT PROTECTED"),
+         QStringLiteral("No browser is connected, so websites aren't blocked."),
+         QStringLiteral("Not blocking websites · Timer lock"), false},
+    };
+    for (const Case& c : cases) {
+        HomeScene scene;
+        Block focus = block("Focus", true);
+        focus.lock = BlockLock::timer(Date::now() + 7200);
+        scene.blocks = {focus};
+        const LockQuestions locks(LockQuestions::Sources{.browsers = [&c] {
+            return LockQuestions::Browsers{.checked = c.browsers.checked,
+                                           .hasSiteRules = c.browsers.hasSiteRules,
+                                           .anyConnected = c.browsers.anyConnected,
+                                           .closesUnconnected = c.browsers.closesUnconnected};
+        }});
+        scene.unprotected = locks.websitesExposed();
+        scene.warning = browserStatusLine(c.browsers);
+        HomeView view(scene.services(), nullptr, nullptr);
+        EXPECT_EQ(view.statusWord(), c.word) << c.what;
+        EXPECT_EQ(view.statusLine(), c.line) << c.what;
+        EXPECT_EQ(view.active().at(0).detail, c.detail) << c.what;
+        EXPECT_EQ(view.shieldActive(), c.shield) << c.what;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/browser/BrowserProtectionCard.h"
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
 #include "Halvenmoor/sessions/FirmExitSheet.h"
@@ -28,6 +29,7 @@
 #include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Card.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "tests/Halvenmoor/browser/BrowserSamples.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
@@ -218,38 +220,53 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             window.show();
             save(window, QStringLiteral("history-%1").arg(look.name()));
         }
-        BrowserViewSource browsers(mixedBrowsers(), {});
-        for (const bool running : {true, false}) {
-            if (!running) {
-                scene.state.activeSession.reset();
-            }
+        // Home's services for the scene: the enforced blocks are listed, and
+        // the browsers say whether websites go unblocked and why.
+        auto homeServices = [&scene, &study](std::function<bool(const Block&)> isEnforced,
+                                             std::function<bool()> unprotected,
+                                             std::function<std::optional<QString>()> warning) {
             HomeServices home;
             home.state = [&scene]() -> const DaemonState& { return scene.state; };
             home.blocks = [&scene] { return scene.blocks; };
             home.block = [&scene](const Uuid& id) { return scene.services().session.block(id); };
-            home.isEnforced = [running](const Block& block) { return running && block.isEnabled; };
+            home.isEnforced = std::move(isEnforced);
             home.isLocked = [&study](const Block& block) { return block.id == study.id; };
-            home.websitesUnprotected = [] { return false; };
-            home.browserWarning = [] { return std::optional<QString>(); };
+            home.websitesUnprotected = std::move(unprotected);
+            home.browserWarning = std::move(warning);
             home.blockIcon = [](const QString& icon, int side) -> QWidget* {
                 return new BlockIcon(icon, side);
             };
             home.lockKindName = [](const BlockLock& lock) { return kindName(lock); };
-            ObservableHistoryStore emptyStore((folder.path() + QStringLiteral("/none")).toStdString(),
-                                              HistoryStore::Services{});
+            return home;
+        };
+        ObservableHistoryStore emptyStore((folder.path() + QStringLiteral("/none")).toStdString(),
+                                          HistoryStore::Services{});
+        // Home in the main window as the app opens it.
+        auto showHome = [&](MainWindow& window, RootView* root, HomeServices home,
+                            BrowserViewSource& browsers, bool history) {
             auto* insights = new InsightsCard(
-                running ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
-            // Home in the main window as the app opens it: whole, with
-            // nothing to scroll and every browser's name in full.
-            testing::ScratchDefaults defaults;
-            MainWindow window;
-            auto* root = new RootView(*defaults);
-            auto* homeView = new HomeView(home, new BrowserProtectionCard(browsers), insights);
+                history ? store : emptyStore, [] { return testing::monday0900(); }, clock, testing::berlin());
+            auto* homeView = new HomeView(std::move(home), new BrowserProtectionCard(browsers), insights);
             root->setSectionScreen(AppSection::home, homeView);
             root->navigation().select(AppSection::home);
             window.setContent(root);
             window.resize(MainWindow::defaultSize());
             window.show();
+            return homeView;
+        };
+        BrowserViewSource browsers(mixedBrowsers(), {});
+        for (const bool running : {true, false}) {
+            if (!running) {
+                scene.state.activeSession.reset();
+            }
+            // Whole, with nothing to scroll and every browser's name in full.
+            testing::ScratchDefaults defaults;
+            MainWindow window;
+            HomeView* homeView =
+                showHome(window, new RootView(*defaults),
+                         homeServices([running](const Block& block) { return running && block.isEnabled; },
+                                      [] { return false; }, [] { return std::optional<QString>(); }),
+                         browsers, running);
             const QString name =
                 QStringLiteral("home-%1-%2")
                     .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name());
@@ -271,6 +288,52 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
             }
             EXPECT_EQ(names, 4) << name.toStdString();
+        }
+
+        // Home while a timer lock runs: Chromium closed by the countdown, so
+        // no browser is connected; and Chromium back with its extension kept
+        // out of its private windows.
+        for (const bool back : {false, true}) {
+            using Access = BrowserBlocker::Access;
+            BrowserViewState state{.installed = {testing::chromium, testing::chrome},
+                                   .access = {{testing::chromium.id, Access::denied}},
+                                   .checked = true};
+            if (back) {
+                state.running = {testing::chromium.id};
+                state.limits = {{testing::chromium, BrowserBlocker::Limit::privateWindows}};
+            }
+            const BrowserStatusInputs inputs{.checked = true,
+                                             .hasSiteRules = true,
+                                             .anyConnected = back,
+                                             .closesUnconnected = true,
+                                             .blockPageUp = true,
+                                             .installed = state.installed,
+                                             .access = state.access,
+                                             .running = state.running,
+                                             .limits = state.limits};
+            const LockQuestions locks(LockQuestions::Sources{.browsers = [&inputs] {
+                return LockQuestions::Browsers{.checked = inputs.checked,
+                                               .hasSiteRules = inputs.hasSiteRules,
+                                               .anyConnected = inputs.anyConnected,
+                                               .closesUnconnected = inputs.closesUnconnected};
+            }});
+            BrowserViewSource lockedBrowsers(state, {});
+            testing::ScratchDefaults defaults;
+            MainWindow window;
+            HomeView* homeView = showHome(window, new RootView(*defaults),
+                                          homeServices([](const Block& block) { return block.isEnabled; },
+                                                       [&locks] { return locks.websitesExposed(); },
+                                                       [&inputs] { return browserStatusLine(inputs); }),
+                                          lockedBrowsers, false);
+            const QString name =
+                QStringLiteral("home-locked-%1-%2")
+                    .arg(back ? QStringLiteral("private-windows") : QStringLiteral("closed"), look.name());
+            save(window, name);
+            EXPECT_EQ(homeView->statusWord(), localized(QStringLiteral("FOCUS ACTIVE")))
+                << name.toStdString();
+            const auto* scroll = homeView->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name.toStdString();
         }
     }
 }

@@ -1,9 +1,12 @@
 #include "Halvenmoor/tour/TourModel.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/tour/TourBrowserDemo.h"
+#include "platform/AppAliases.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -17,6 +20,22 @@ TEST(TourStepTest, RawValuesAreTheTourOrder) {
     }
     EXPECT_FALSE(tourStepFromRaw(-1));
     EXPECT_FALSE(tourStepFromRaw(7));
+}
+
+// The browsers scene shows browsers a person meets here: two that this app
+// connects and one it can't read, each known to a package of this system.
+TEST(TourBrowserDemoTest, ShowsBrowsersOfThisSystem) {
+    const auto& shown = TourBrowserDemo::browsers();
+    EXPECT_TRUE(BrowserDiscovery::isConnectable(shown.connected.id)) << shown.connected.name;
+    EXPECT_TRUE(BrowserDiscovery::isConnectable(shown.clicked.id)) << shown.clicked.name;
+    EXPECT_FALSE(BrowserDiscovery::isConnectable(shown.closed.id)) << shown.closed.name;
+    EXPECT_TRUE(std::ranges::find(BrowserDiscovery::unreadableBrowsers(), shown.closed) !=
+                BrowserDiscovery::unreadableBrowsers().end());
+    for (const Browser& browser : {shown.connected, shown.clicked, shown.closed}) {
+        EXPECT_TRUE(std::ranges::any_of(AppAliases::aliases(), [&](const AppAliases::Alias& alias) {
+            return alias.bundleID == browser.id;
+        })) << browser.name;
+    }
 }
 
 TEST(TourModelTest, StartsByItselfWhenUnseenOrAskedForOncePerProcess) {

@@ -1,0 +1,86 @@
+#include "Halvenmoor/browser/BrowserStatusLine.h"
+
+#include <algorithm>
+
+#include <QStringList>
+
+#include "Halvenmoor/text/Formatters.h"
+#include "Halvenmoor/text/Localized.h"
+
+namespace halvenmoor {
+
+namespace {
+
+bool connectedNow(const BrowserStatusInputs& inputs, const std::string& browser) {
+    const auto found = inputs.access.find(browser);
+    return found != inputs.access.end() && found->second == BrowserBlocker::Access::connected;
+}
+
+// Its extension reads the normal windows; only the private ones are hidden.
+bool readsNormalWindowsOnly(const BrowserStatusInputs& inputs, const std::string& browser) {
+    return std::ranges::any_of(inputs.limits, [&](const BrowserBlocker::Limited& limited) {
+        return limited.browser.id == browser && limited.limit == BrowserBlocker::Limit::privateWindows;
+    });
+}
+
+// One sentence naming one browser or several.
+QString sentenceNaming(const QStringList& names, const char* one, const char* several) {
+    if (names.size() == 1) {
+        return localized(QString::fromUtf8(one), {names.first()});
+    }
+    return localized(QString::fromUtf8(several), {formattedList(names)});
+}
+
+} // namespace
+
+std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs) {
+    if (!inputs.checked || !inputs.hasSiteRules) {
+        return std::nullopt;
+    }
+    if (!inputs.anyConnected) {
+        return inputs.closesUnconnected
+                   ? localized(QStringLiteral("No browser is connected, so Halven Moor closes any browser "
+                                              "that opens while websites are locked."))
+                   : localized(QStringLiteral("No browser is connected, so websites aren't blocked."));
+    }
+    if (!inputs.blockPageUp) {
+        return localized(QStringLiteral(
+            "The block page couldn't start, so blocked sites open as blank pages. Reopen Halven Moor."));
+    }
+    QStringList unconnected;
+    QStringList normalOnly;
+    for (const Browser& browser : inputs.installed) {
+        if (!inputs.running.contains(browser.id) || connectedNow(inputs, browser.id)) {
+            continue;
+        }
+        const QString name = QString::fromStdString(browser.name);
+        if (inputs.closesUnconnected && readsNormalWindowsOnly(inputs, browser.id)) {
+            normalOnly.append(name);
+        } else {
+            unconnected.append(name);
+        }
+    }
+    QStringList sentences;
+    if (!normalOnly.isEmpty()) {
+        sentences.append(
+            sentenceNaming(normalOnly,
+                           "%@ is connected, but not in private windows, so Halven Moor closes it while "
+                           "websites are locked.",
+                           "%@ are connected, but not in private windows, so Halven Moor closes them "
+                           "while websites are locked."));
+    }
+    if (!unconnected.isEmpty() && inputs.closesUnconnected) {
+        sentences.append(sentenceNaming(
+            unconnected, "%@ isn't connected, so Halven Moor closes it while websites are locked.",
+            "%@ aren't connected, so Halven Moor closes them while websites are locked."));
+    } else if (!unconnected.isEmpty()) {
+        sentences.append(sentenceNaming(unconnected, "%@ isn't connected, so websites aren't blocked there.",
+                                        "%@ aren't connected, so websites aren't blocked there."));
+    }
+    if (sentences.isEmpty()) {
+        return std::nullopt;
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
+} // namespace halvenmoor

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "Halvenmoor/browser/BrowserBlocker.h"
+
+namespace halvenmoor {
+
+// What the status line is made of: the browser blocker's fields as it holds
+// them now.
+struct BrowserStatusInputs {
+    bool checked = false;      // the first look for browsers has finished
+    bool hasSiteRules = false; // something blocks websites
+    // Some installed browser is connected, or some copy of one can be read.
+    bool anyConnected = false;
+    // Websites are locked, so a browser that can't be read is closed.
+    bool closesUnconnected = false;
+    bool blockPageUp = false;
+    std::vector<Browser> installed{};
+    std::map<std::string, BrowserBlocker::Access> access{}; // a missing entry: not connected
+    std::set<std::string> running{};
+    std::vector<BrowserBlocker::Limited> limits{};
+};
+
+// The status line the home screen, the session screen and the menu-bar
+// window show: what isn't blocked and where, and what happens to a browser
+// that isn't connected. None when nothing needs saying. A browser whose
+// extension reads its normal windows but not its private ones is named as
+// connected, and closing is named only while websites are locked.
+std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs);
+
+} // namespace halvenmoor
