@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/notch/IslandContents.h"
@@ -185,6 +189,9 @@ NotchView::NotchView(NotchGeometry geometry, NotchViewServices services, std::fu
     if (services_.follow) {
         services_.follow(this, again);
     }
+    // A button let go anywhere in the island's window: the island may have
+    // shrunk away from the pointer while it was held, which no leave tells.
+    qApp->installEventFilter(this);
     refresh();
 }
 
@@ -208,6 +215,14 @@ double NotchView::motionTime() const {
 
 double NotchView::frameTime() const {
     return frames_.isActive() ? frameTime_ : motionTime();
+}
+
+QPainterPath NotchView::drawnOutline() const {
+    const IslandFrame frame = morph_.at(frameTime());
+    if (frame.width <= 0 || frame.height <= 0 || frame.opacity <= 0) {
+        return {};
+    }
+    return IslandShapes::notch(drawnIslandRect(), geometry_.height * 0.25, frame.bottomRadius);
 }
 
 QRectF NotchView::drawnIslandRect() const {
@@ -270,6 +285,7 @@ void NotchView::advance() {
         setExtent(size_);
     }
     update();
+    emit outlineChanged();
 }
 
 void NotchView::settle() {
@@ -285,6 +301,7 @@ void NotchView::settle() {
         }
     }
     leaving_.clear();
+    emit outlineChanged();
     if (content_) {
         content_->setGraphicsEffect(nullptr);
     }
@@ -388,7 +405,14 @@ void NotchView::refresh() {
         this->animate();
     } else {
         setExtent(size_);
-        update();
+        // The island itself is drawn again only when its outline changes;
+        // the contents redraw what of them changes.
+        const IslandFrame frame = morph_.at(t);
+        if (frame != painted_) {
+            painted_ = frame;
+            update();
+            emit outlineChanged();
+        }
     }
 }
 
@@ -684,6 +708,23 @@ void NotchView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Nothing moves unseen: shown again, it is at rest.
     settle();
+    // Put away with the pointer on it (a button held, so no leave came):
+    // it comes back unhovered.
+    services_.model->setHovering(false);
+}
+
+bool NotchView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && services_.model->hovering() &&
+        watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            const QPointF at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+            if (!NotchPlacement::liveRect(QSizeF(size()), size_).contains(at)) {
+                services_.model->setHovering(false);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotchView::enterEvent(QEnterEvent* event) {

@@ -1,9 +1,12 @@
 // The island's window, its contents from the model and the app's state, and
 // its settings section, on the screens the test's display has.
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,119 @@ TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     island.model->setHovering(false);
     ASSERT_EQ(view->mode().kind, NotchMode::Kind::session);
     EXPECT_TRUE(atRest());
+}
+
+TEST_F(NotchIslandTest, AButtonHeldWhileTheIslandShrinksAwayLeavesItUnhovered) {
+    struct Case {
+        const char* name;
+        bool cameraNotch; // the island shrinks to the idle notch, else it goes
+    };
+    for (const Case& each : {Case{"camera notch", true}, Case{"drawn notch", false}}) {
+        SCOPED_TRACE(each.name);
+        Island island;
+        island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+        if (each.cameraNotch) {
+            island.services.screens = [] {
+                const QRectF frame(QGuiApplication::primaryScreen()->geometry());
+                return std::vector<NotchScreen>{NotchScreen{frame, frame, 32, std::nullopt, std::nullopt}};
+            };
+        }
+        island.session = running(1500, 300);
+        island.remaining = 1200;
+        NotchController controller(island.services);
+        controller.start();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+        NotchWindow& window = *controller.window();
+        NotchView& view = *window.view();
+        ASSERT_EQ(view.mode().kind, NotchMode::Kind::session);
+
+        // The pointer comes onto the island, which opens; a button goes down
+        // on the card and stays down.
+        QTest::mouseMove(&view, view.islandRect().center().toPoint());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.mode().kind == NotchMode::Kind::sessionExpanded; }, 10000));
+        const QPoint onCard(qRound(view.islandRect().left() + 30), qRound(view.islandRect().bottom() - 30));
+        QTest::mouseMove(&view, onCard);
+        QTest::mousePress(&view, Qt::LeftButton, {}, onCard);
+
+        // The session ends under it: the island shrinks away from the pointer.
+        island.session.reset();
+        island.remaining = 0;
+        island.changed();
+        if (each.cameraNotch) {
+            // Still held, it stays open for the idle island, far smaller
+            // than the card; the button comes up outside it.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return view.mode().kind != NotchMode::Kind::sessionExpanded; }, 10000));
+            ASSERT_FALSE(view.islandRect().contains(onCard));
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, onCard);
+            EXPECT_EQ(view.mode().kind, NotchMode::Kind::idle);
+        } else {
+            // Nothing left to show: the window goes, and no sliver of it
+            // stays at the top of the screen to catch clicks.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+        }
+        EXPECT_FALSE(island.model->hovering());
+
+        // The next session comes up compact, with the pointer far away.
+        island.session = running(1500, 0);
+        island.remaining = 1500;
+        island.changed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+        EXPECT_EQ(view.mode().kind, NotchMode::Kind::session);
+        EXPECT_EQ(window.liveRect().height(), view.geometry().height);
+        if (!each.cameraNotch) {
+            // The button comes up at last, far away.
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(5, 300));
+            EXPECT_FALSE(island.model->hovering());
+        }
+    }
+}
+
+TEST_F(NotchIslandTest, WithoutACompositorTheWindowIsCutToTheIslandAsDrawn) {
+    Island island;
+    island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+    island.session = running(1500, 300);
+    island.remaining = 1200;
+    NotchController controller(island.services);
+    controller.start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    NotchWindow& window = *controller.window();
+    NotchView& view = *window.view();
+    // With a compositor: the island and its margins, which take clicks.
+    window.setComposited(true);
+    EXPECT_EQ(window.mask().boundingRect(), window.liveRect().toAlignedRect());
+    // Without: the island's outline, its rounded corners cut away, so
+    // nothing around it shows black.
+    window.setComposited(false);
+    const QRectF shape = view.islandRect();
+    EXPECT_EQ(window.mask().boundingRect().top(), 0);
+    EXPECT_LE(window.mask().boundingRect().height(), qCeil(shape.height()) + 1);
+    EXPECT_TRUE(window.mask().contains(shape.center().toPoint()));
+    EXPECT_FALSE(window.mask().contains(QPoint(qRound(shape.left() - 6), 8)));
+    EXPECT_FALSE(window.mask().contains(QPoint(qRound(shape.left()) + 1, qRound(shape.bottom()) - 1)));
+
+    // While it changes size, every frame is cut to the island as then drawn.
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    bool cut = true;
+    int frames = 0;
+    QObject::connect(&view, &NotchView::outlineChanged, &view, [&] {
+        ++frames;
+        const QRect drawn = view.drawnOutline().boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        cut = cut && drawn.contains(window.mask().boundingRect());
+    });
+    island.model->setHovering(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 10000));
+    island.model->setHovering(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 10000));
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(cut);
+    EXPECT_LE(window.mask().boundingRect().height(), qCeil(view.islandRect().height()) + 1);
 }
 
 TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
