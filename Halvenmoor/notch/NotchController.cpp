@@ -228,6 +228,9 @@ void NotchController::update() {
     }
     if (!geometry_ || *geometry_ != geometry || !window_->view()) {
         geometry_ = geometry;
+        // Asked of the X server only now and then: the island follows its
+        // inputs every second.
+        window_->setComposited(NotchWindow::desktopComposites());
         QPointer<NotchWindow> window = window_;
         window_->setView(new NotchView(
             geometry, services_.view,
@@ -238,7 +241,6 @@ void NotchController::update() {
             },
             window_));
     }
-    window_->setComposited(NotchWindow::desktopComposites());
     window_->setWanted(true);
 }
 

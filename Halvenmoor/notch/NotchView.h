@@ -153,6 +153,7 @@ class NotchView : public QWidget {
     std::vector<Leaving> leaving_;
     QSizeF extent_{0, 0};
     IslandFrame painted_; // the frame the island was last drawn in
+    bool quiet_ = false;  // no refresh while it is being put away
 };
 
 } // namespace halvenmoor

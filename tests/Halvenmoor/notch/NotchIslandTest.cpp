@@ -15,7 +15,9 @@
 #include "Halvenmoor/notch/NotchModel.h"
 #include "Halvenmoor/notch/NotchSection.h"
 #include "Halvenmoor/notch/NotchSettings.h"
+#include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "HalvenmoorCore/model/Verse.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
@@ -39,6 +41,7 @@ struct Island {
         view.progress = [this] { return progress; };
         view.remaining = [this] { return remaining; };
         view.blocked = [this] { return blocked; };
+        view.monitorNow = [this] { return monitor; };
         view.openBlock = [this](const Uuid& id) { opened.push_back(id); };
         view.follow = [this](QObject* context, std::function<void()> changed) {
             QObject::connect(&changes, &QTimer::timeout, context, changed);
@@ -58,9 +61,32 @@ struct Island {
     double progress = 0;
     double remaining = 0;
     std::vector<BlockedEvent> blocked;
+    Date monitor; // the daemon's time; the island's clock never runs behind it
     std::vector<Uuid> opened;
     QTimer changes;
 };
+
+// A moment to come when the island shows the verse at `index`.
+Date showingVerse(std::size_t index) {
+    const double cycle = 300.0 * static_cast<double>(Verses::all().size());
+    const double start = std::ceil(Date::now().unix() / cycle + 1) * cycle;
+    return Date::fromUnix(start + 300.0 * static_cast<double>(index) + 30);
+}
+
+// Every text of the island shows whole: none is cut short, none is taller
+// than its box.
+void expectNoTextCut(const QWidget& root, const QString& name) {
+    for (const IslandText* text : root.findChildren<IslandText*>()) {
+        if (!text->isVisibleTo(&root)) {
+            continue;
+        }
+        EXPECT_FALSE(text->isElided()) << name.toStdString() << ": " << text->text().toStdString();
+        EXPECT_LE(text->linesHeight(), text->height())
+            << name.toStdString() << ": " << text->text().toStdString();
+        const QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
+        EXPECT_TRUE(root.rect().contains(box)) << name.toStdString() << ": " << text->text().toStdString();
+    }
+}
 
 Session running(double length, double gone) {
     Session session;
@@ -339,6 +365,39 @@ TEST_F(NotchIslandTest, WithoutACompositorTheWindowIsCutToTheIslandAsDrawn) {
     EXPECT_LE(window.mask().boundingRect().height(), qCeil(view.islandRect().height()) + 1);
 }
 
+TEST(IslandCountdownTest, DigitsRollAndTheColourEasesOnlyWhileMotionIsWanted) {
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    QWidget window;
+    auto* clock = new IslandCountdown(11, &window);
+    clock->setValue(ClockValue{65, false});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(clock->isMoving());
+    clock->setValue(ClockValue{64, false});
+    EXPECT_EQ(clock->text(), QStringLiteral("01:04"));
+    EXPECT_TRUE(clock->isMoving());
+    EXPECT_LT(clock->rolled(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clock->isMoving(); }, 5000));
+    EXPECT_EQ(clock->rolled(), 1);
+    // The last minute: amber, eased in.
+    clock->setValue(ClockValue{60, true});
+    EXPECT_LT(clock->amber(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clock->isMoving(); }, 5000));
+    EXPECT_EQ(clock->amber(), 1);
+    // The same value again moves nothing.
+    clock->setValue(ClockValue{60, true});
+    EXPECT_FALSE(clock->isMoving());
+    // Reduced motion: at once.
+    setAnimationsEnabled(false);
+    clock->setValue(ClockValue{59, false});
+    EXPECT_FALSE(clock->isMoving());
+    EXPECT_EQ(clock->rolled(), 1);
+    EXPECT_EQ(clock->amber(), 0);
+}
+
 TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
     for (const auto& [seconds, ticks] : {std::pair{30.0, 300}, std::pair{1.0, 10}}) {
         int ended = 0;
@@ -387,6 +446,12 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
         const Date now = Date::now();
         const OpenPass pass{Uuid::random(), "Social", now + 180, 300};
         const Browser browser{"org.example.Browser", "Example"};
+        std::size_t longestVerse = 0;
+        for (std::size_t index = 0; index < Verses::all().size(); ++index) {
+            if (Verses::all()[index].english.size() > Verses::all()[longestVerse].english.size()) {
+                longestVerse = index;
+            }
+        }
         SessionRecord record;
         record.blockName = "Deep work";
         record.startedAt = now - 1500;
@@ -409,6 +474,16 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
                  island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
                  island.model->setHovering(true);
              }},
+            {"expanded-session-long-verse", false,
+             [&] {
+                 island.session = session;
+                 island.session->blockName = "Study";
+                 island.session->tier = Tier::locked;
+                 island.blocked = {{BlockedEvent::Kind::host, "news.example.com", now, std::nullopt},
+                                   {BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.monitor = showingVerse(longestVerse);
+                 island.model->setHovering(true);
+             }},
             {"expanded-idle", true, [&] { island.model->setHovering(true); }},
             {"expanded-pass", false,
              [&] {
@@ -418,6 +493,10 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-closing", false,
              [&] {
                  island.closing = {{browser, 10, true}};
+             }},
+            {"expanded-closing-chromium", false,
+             [&] {
+                 island.closing = {{Browser{"org.chromium.Chromium", "Chromium Web Browser"}, 10, true}};
              }},
             {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
             {"pulse-blocked", false,
@@ -446,6 +525,21 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
                      NotchPulse{NotchPulse::Offer{OpenOffer{pass.blockID, "Social", 10, 2, 3}}});
              }},
             {"pulse-starting", false, [&] { island.model->show(NotchPulse{NotchPulse::Starting{}}); }},
+            {"pulse-tip", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("hand.point.up.left.fill"),
+                     localized(QStringLiteral("This is your session.")),
+                     localized(
+                         QStringLiteral("Hover the notch for the timer, a verse and what was blocked."))}});
+             }},
+            {"pulse-halfway", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("circle.lefthalf.filled"), localized(QStringLiteral("Halfway there.")),
+                     localized(QStringLiteral("%@ to go in %@."),
+                               {formatDuration(750), QStringLiteral("Deep work")})}});
+             }},
         };
         // One window for every picture: the island's view is replaced.
         QWidget panel;
@@ -463,6 +557,8 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             island.closing.clear();
             island.pass.reset();
             island.blocked.clear();
+            // The first verse, two lines in English, unless a case asks for another.
+            island.monitor = showingVerse(0);
             island.model->dismissPulse();
             island.model->setHovering(false);
             each.set();
@@ -477,6 +573,9 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             view->show();
             ASSERT_NE(view->mode().kind, NotchMode::Kind::hidden) << each.name.toStdString();
             testing::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
+            if (view->content()) {
+                expectNoTextCut(*view->content(), each.name);
+            }
         }
     }
     EXPECT_TRUE(missing.all().isEmpty()) << missing.all().join(QLatin1Char('\n')).toStdString();
