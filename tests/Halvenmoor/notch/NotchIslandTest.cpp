@@ -471,6 +471,8 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-session", false,
              [&] {
                  island.session = session;
+                 // The first verse: two lines in English.
+                 island.monitor = showingVerse(0);
                  island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
                  island.model->setHovering(true);
              }},
@@ -557,8 +559,7 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             island.closing.clear();
             island.pass.reset();
             island.blocked.clear();
-            // The first verse, two lines in English, unless a case asks for another.
-            island.monitor = showingVerse(0);
+            island.monitor = Date();
             island.model->dismissPulse();
             island.model->setHovering(false);
             each.set();
