@@ -125,9 +125,9 @@ QColor islandColor(IslandInk ink) {
 
 // ---- Tween ----------------------------------------------------------------------
 
-IslandTween::IslandTween(int milliseconds, QEasingCurve curve, bool looping, QObject* parent)
+IslandTween::IslandTween(int milliseconds, QEasingCurve curve, bool looping, int step, QObject* parent)
     : QObject(parent), milliseconds_(milliseconds), curve_(std::move(curve)), looping_(looping) {
-    timer_.setInterval(40);
+    timer_.setInterval(step);
     connect(&timer_, &QTimer::timeout, this, &IslandTween::step);
 }
 
@@ -408,13 +408,13 @@ void IslandCountdown::paintEvent(QPaintEvent*) {
 // ---- Ring -------------------------------------------------------------------------
 
 IslandRing::IslandRing(qreal diameter, QWidget* parent)
-    : QWidget(parent), diameter_(diameter), breath_(900, QEasingCurve(), true) {
+    : QWidget(parent), diameter_(diameter), breath_(900, QEasingCurve(), true, 60) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();
         update();
     });
-    // 0.9 s each way.
+    // 0.9 s each way, in steps of a sixth of a pixel or less: 16 a second.
     connect(&breath_, &IslandTween::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -26,15 +26,17 @@ namespace halvenmoor {
 
 QColor islandColor(IslandInk ink);
 
-// A value eased from one end to another over a time, stepped 25 times a
-// second: the island's small motions travel a few pixels, for which that is
-// smooth enough, at well under half the wake-ups of the display's rate.
-// Looping, it swings from 0 to 1 and back, linearly, until stopped.
+// A value eased from one end to another over a time, stepped every `step`
+// milliseconds (25 times a second unless told): the island's small motions
+// travel a few pixels, for which that is smooth enough, at well under half
+// the wake-ups of the display's rate. Looping, it swings from 0 to 1 and
+// back, linearly, until stopped.
 class IslandTween : public QObject {
     Q_OBJECT
 
   public:
-    IslandTween(int milliseconds, QEasingCurve curve, bool looping = false, QObject* parent = nullptr);
+    IslandTween(int milliseconds, QEasingCurve curve, bool looping = false, int step = 40,
+                QObject* parent = nullptr);
     void start(qreal from = 0, qreal to = 1);
     void stop();
     bool isRunning() const { return timer_.isActive(); }

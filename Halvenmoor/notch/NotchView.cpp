@@ -853,11 +853,14 @@ void NotchView::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    // A clock or a ring drawn again inside the island, away from its curved
-    // edges, needs only black under it: no path is filled for it.
-    const QRectF inner =
-        drawnIslandRect().adjusted(geometry_.height * 0.25, 0, -frame.bottomRadius, -frame.bottomRadius);
-    if (frame.opacity >= 1 && inner.toAlignedRect().contains(event->region().boundingRect())) {
+    // A clock or a ring drawn again inside the island, clear of its bottom
+    // corners (its flares lie above its rectangle), needs only black under
+    // it: no path is filled for it.
+    const QRectF drawn = drawnIslandRect();
+    const QRectF dirty(event->region().boundingRect());
+    const bool inside = drawn.adjusted(frame.bottomRadius, 0, -frame.bottomRadius, 0).contains(dirty) ||
+                        drawn.adjusted(0, 0, 0, -frame.bottomRadius).contains(dirty);
+    if (frame.opacity >= 1 && inside) {
         for (const QRect& part : event->region()) {
             painter.fillRect(part, Qt::black);
         }
