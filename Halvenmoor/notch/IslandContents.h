@@ -101,6 +101,7 @@ struct ClosingCard {
 struct CardLine {
     enum class Style {
         title,      // 13 semibold, 0.95
+        pairTitle,  // 13 semibold, 0.95, up to two lines
         detail,     // 11, 0.62, up to two lines
         detailLine, // 11, 0.62, one line
         caption,    // 11 medium, 0.62

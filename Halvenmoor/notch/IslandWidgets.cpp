@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -48,15 +49,19 @@ struct Laid {
     std::vector<QString> lines;
     QFont font;
     qreal height = 0;
+    bool elided = false;
 };
 
-Laid layOut(const QString& text, QFont font, int maxLines, qreal width, qreal minimumScale) {
+// At its smallest a text may take `overflow` lines more.
+Laid layOut(const QString& text, QFont font, int maxLines, qreal width, qreal minimumScale,
+            Qt::LayoutDirection direction, int overflow = 0) {
     const int base = font.pixelSize();
     for (int size = base;; --size) {
         font.setPixelSize(size);
         QTextLayout layout(text, font);
         QTextOption option;
-        option.setWrapMode(maxLines > 1 ? QTextOption::WordWrap : QTextOption::NoWrap);
+        option.setWrapMode(maxLines + overflow > 1 ? QTextOption::WordWrap : QTextOption::NoWrap);
+        option.setTextDirection(direction);
         layout.setTextOption(option);
         layout.beginLayout();
         std::vector<std::pair<int, int>> spans;
@@ -69,13 +74,16 @@ Laid layOut(const QString& text, QFont font, int maxLines, qreal width, qreal mi
             spans.emplace_back(line.textStart(), line.textLength());
         }
         layout.endLayout();
-        const bool fits = static_cast<int>(spans.size()) <= maxLines &&
-                          (maxLines > 1 || QFontMetricsF(font).horizontalAdvance(text) <= width);
-        if (fits || size <= std::ceil(base * minimumScale) || size <= 1) {
+        const bool smallest = size <= std::ceil(base * minimumScale) || size <= 1;
+        const int allowed = smallest ? maxLines + overflow : maxLines;
+        const bool fits = static_cast<int>(spans.size()) <= allowed &&
+                          (allowed > 1 || QFontMetricsF(font).horizontalAdvance(text) <= width);
+        if (fits || smallest) {
             Laid laid;
             laid.font = font;
+            laid.elided = !fits;
             const QFontMetricsF metrics(font);
-            const int shown = std::min(static_cast<int>(spans.size()), maxLines);
+            const int shown = std::min(static_cast<int>(spans.size()), allowed);
             for (int index = 0; index < shown; ++index) {
                 QString line = text.mid(spans[index].first, index + 1 == shown && !fits
                                                                 ? text.size() - spans[index].first
@@ -113,6 +121,41 @@ QColor islandColor(IslandInk ink) {
         return paletteColor(PaletteColor::danger).dark();
     }
     return white(0.95);
+}
+
+// ---- Tween ----------------------------------------------------------------------
+
+IslandTween::IslandTween(int milliseconds, QEasingCurve curve, bool looping, int step, QObject* parent)
+    : QObject(parent), milliseconds_(milliseconds), curve_(std::move(curve)), looping_(looping) {
+    timer_.setInterval(step);
+    connect(&timer_, &QTimer::timeout, this, &IslandTween::step);
+}
+
+void IslandTween::start(qreal from, qreal to) {
+    from_ = from;
+    to_ = to;
+    value_ = from;
+    clock_.start();
+    timer_.start();
+    emit changed(value_);
+}
+
+void IslandTween::stop() {
+    timer_.stop();
+}
+
+void IslandTween::step() {
+    const double elapsed = static_cast<double>(clock_.elapsed()) / milliseconds_;
+    if (looping_) {
+        const double phase = std::fmod(elapsed, 2.0);
+        value_ = phase <= 1 ? phase : 2 - phase;
+    } else if (elapsed >= 1) {
+        value_ = to_;
+        timer_.stop();
+    } else {
+        value_ = from_ + (to_ - from_) * curve_.valueForProgress(elapsed);
+    }
+    emit changed(value_);
 }
 
 // ---- Text -------------------------------------------------------------------
@@ -153,17 +196,42 @@ void IslandText::setStruck(bool struck) {
 QSize IslandText::sizeHint() const {
     const QFontMetricsF metrics(font_);
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1,
-            static_cast<int>(std::ceil(metrics.lineSpacing()))};
+            static_cast<int>(std::ceil(metrics.lineSpacing())) + shift_};
 }
 
 QSize IslandText::minimumSizeHint() const {
     const QFontMetricsF metrics(font_);
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")))) + 1,
-            static_cast<int>(std::ceil(metrics.lineSpacing()))};
+            static_cast<int>(std::ceil(metrics.lineSpacing())) + shift_};
 }
 
 int IslandText::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(layOut(text_, font_, maxLines_, width, minimumScale_).height));
+    return static_cast<int>(std::ceil(
+               layOut(text_, font_, maxLines_, width, minimumScale_, direction_, overflow_).height)) +
+           shift_;
+}
+
+void IslandText::setTextDirection(Qt::LayoutDirection direction) {
+    direction_ = direction;
+    updateGeometry();
+    update();
+}
+
+void IslandText::setBaselineShift(int pixels) {
+    shift_ = pixels;
+    updateGeometry();
+    update();
+}
+
+bool IslandText::isElided() const {
+    return !text_.isEmpty() &&
+           layOut(text_, font_, maxLines_, width(), minimumScale_, direction_, overflow_).elided;
+}
+
+int IslandText::linesHeight() const {
+    return static_cast<int>(std::ceil(
+               layOut(text_, font_, maxLines_, width(), minimumScale_, direction_, overflow_).height)) +
+           shift_;
 }
 
 void IslandText::paintEvent(QPaintEvent*) {
@@ -172,17 +240,20 @@ void IslandText::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const Laid laid = layOut(text_, font_, maxLines_, width(), minimumScale_);
+    const Laid laid = layOut(text_, font_, maxLines_, width(), minimumScale_, direction_, overflow_);
     QFont font = laid.font;
     font.setStrikeOut(struck_);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    qreal y = 0;
+    qreal y = shift_;
     if (alignment_ & Qt::AlignVCenter) {
-        y = (height() - laid.height) / 2;
+        y += (height() - shift_ - laid.height) / 2;
     } else if (alignment_ & Qt::AlignBottom) {
         y = height() - laid.height;
     }
+    // The island lays out left to right whatever the language, so its
+    // alignments are absolute, even for a line of Arabic.
+    const int direction = direction_ == Qt::RightToLeft ? Qt::TextForceRightToLeft : 0;
     for (const QString& line : laid.lines) {
         const QRectF box(0, y, width(), metrics.lineSpacing());
         if (struck_) {
@@ -190,8 +261,11 @@ void IslandText::paintEvent(QPaintEvent*) {
             painter.setPen(islandColor(ink_));
             QFont plain = laid.font;
             painter.setFont(plain);
-            painter.drawText(
-                box, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
+            painter.drawText(box,
+                             static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter |
+                                              Qt::AlignAbsolute) |
+                                 direction,
+                             line);
             const qreal advance = std::min<qreal>(metrics.horizontalAdvance(line), width());
             const qreal left = (alignment_ & Qt::AlignRight) ? width() - advance : 0;
             painter.setPen(QPen(islandColor(IslandInk::faint), 1));
@@ -199,8 +273,11 @@ void IslandText::paintEvent(QPaintEvent*) {
             painter.drawLine(QPointF(left, middle), QPointF(left + advance, middle));
         } else {
             painter.setPen(islandColor(ink_));
-            painter.drawText(
-                box, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), line);
+            painter.drawText(box,
+                             static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter |
+                                              Qt::AlignAbsolute) |
+                                 direction,
+                             line);
         }
         y += metrics.lineSpacing();
     }
@@ -208,29 +285,82 @@ void IslandText::paintEvent(QPaintEvent*) {
 
 // ---- Countdown ------------------------------------------------------------------
 
-IslandCountdown::IslandCountdown(qreal points, QWidget* parent) : QWidget(parent), points_(points) {
+namespace {
+
+// The ease-out of the clock's roll, as the curve (0, 0, 0.58, 1).
+QEasingCurve easeOutCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QColor mixed(const QColor& from, const QColor& to, qreal share) {
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * share));
+}
+
+} // namespace
+
+IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
+    : QWidget(parent), font_(monospacedDigitFont(points, QFont::Medium)), roll_(250, easeOutCurve()),
+      tint_(quickAnimation().milliseconds, quickAnimation().curve) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&roll_, &IslandTween::changed, this, [this](qreal value) {
+        rolled_ = value;
+        update();
+    });
+    connect(&tint_, &IslandTween::changed, this, [this](qreal value) {
+        amber_ = value;
+        update();
+    });
 }
 
 QString IslandCountdown::text() const {
     return formatClock(value_.remaining);
 }
 
+bool IslandCountdown::isMoving() const {
+    return roll_.isRunning() || tint_.isRunning();
+}
+
 void IslandCountdown::setValue(const ClockValue& value) {
-    if (value_ == value) {
+    const QString before = text();
+    const QString after = formatClock(value.remaining);
+    const bool urgencyChanged = value.urgent != value_.urgent;
+    value_ = value;
+    if (before == after && !urgencyChanged) {
         return;
     }
-    const bool longer = text().size() != formatClock(value.remaining).size();
-    value_ = value;
-    setAccessibleName(text());
-    if (longer) {
-        updateGeometry();
+    const bool moving = animationsEnabled() && isVisible();
+    if (before != after) {
+        setAccessibleName(after);
+        if (before.size() != after.size()) {
+            updateGeometry();
+        }
+        if (moving) {
+            leaving_ = before;
+            roll_.start();
+        } else {
+            roll_.stop();
+            rolled_ = 1;
+        }
+    }
+    if (urgencyChanged) {
+        const qreal target = value.urgent ? 1 : 0;
+        tint_.stop();
+        if (moving) {
+            tint_.start(amber_, target);
+        } else {
+            amber_ = target;
+        }
     }
     update();
 }
 
 QSize IslandCountdown::sizeHint() const {
-    const QFontMetricsF metrics(monospacedDigitFont(points_, QFont::Medium));
+    const QFontMetricsF metrics(font_);
     // Wide enough for any digits in this form of the clock.
     QString widest = text();
     for (QChar& character : widest) {
@@ -245,25 +375,47 @@ QSize IslandCountdown::sizeHint() const {
 void IslandCountdown::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(monospacedDigitFont(points_, QFont::Medium));
-    painter.setPen(islandColor(value_.urgent ? IslandInk::amber : IslandInk::text));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QFont& font = font_;
+    painter.setFont(font);
+    painter.setPen(mixed(islandColor(IslandInk::text), islandColor(IslandInk::amber), amber_));
+    const QString shown = text();
+    const QFontMetricsF metrics(font);
+    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    if (rolled_ >= 1 || leaving_.size() != shown.size()) {
+        painter.drawText(QPointF(0, baseline), shown);
+        return;
+    }
+    // Each changed digit: the old one slides down and fades out while the
+    // new one comes down from above into its place.
+    const qreal travel = metrics.height() * 0.6;
+    painter.setClipRect(rect());
+    qreal x = 0;
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const QString now(shown[index]);
+        if (shown[index] == leaving_[index]) {
+            painter.setOpacity(1);
+            painter.drawText(QPointF(x, baseline), now);
+        } else {
+            painter.setOpacity(1 - rolled_);
+            painter.drawText(QPointF(x, baseline + travel * rolled_), QString(leaving_[index]));
+            painter.setOpacity(rolled_);
+            painter.drawText(QPointF(x, baseline - travel * (1 - rolled_)), now);
+        }
+        x += metrics.horizontalAdvance(now);
+    }
 }
 
 // ---- Ring -------------------------------------------------------------------------
 
-IslandRing::IslandRing(qreal diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
+IslandRing::IslandRing(qreal diameter, QWidget* parent)
+    : QWidget(parent), diameter_(diameter), breath_(900, QEasingCurve(), true, 60) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();
         update();
     });
-    breath_.setStartValue(0.0);
-    breath_.setKeyValueAt(0.5, 1.0);
-    breath_.setEndValue(0.0);
-    breath_.setDuration(1800); // 0.9 s each way
-    breath_.setLoopCount(-1);
-    connect(&breath_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // 0.9 s each way, in steps of a sixth of a pixel or less: 16 a second.
+    connect(&breath_, &IslandTween::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize IslandRing::sizeHint() const {
@@ -272,9 +424,16 @@ QSize IslandRing::sizeHint() const {
 }
 
 void IslandRing::setValue(const RingValue& value) {
+    if (value == value_ && (move_.startValue().isValid() || shown_ != 0 || value_ != RingValue{})) {
+        return;
+    }
     const bool first = !move_.startValue().isValid() && shown_ == 0 && value_ == RingValue{};
+    const bool colour = value.urgent != value_.urgent;
     if (value.progress != value_.progress) {
-        if (animationsEnabled() && !first) {
+        // A session's ring moves a few hundredths of a pixel a second: such
+        // a step is taken at once, and drawn only once it shows.
+        const double pixels = std::abs(value.progress - shown_) * std::numbers::pi * diameter_;
+        if (animationsEnabled() && !first && pixels >= 1) {
             animateTo(move_, shown_, value.progress);
         } else {
             move_.stop();
@@ -288,15 +447,17 @@ void IslandRing::setValue(const RingValue& value) {
     } else if (!breathe && breathing()) {
         breath_.stop();
     }
-    update();
+    if (colour || std::abs(shown_ - drawn_) * std::numbers::pi * diameter_ >= 0.25) {
+        update();
+    }
 }
 
 void IslandRing::paintEvent(QPaintEvent*) {
+    drawn_ = shown_;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // A swing between the ring at rest and larger and dimmer, eased both ways.
-    const double phase =
-        breathing() ? (1 - std::cos(std::numbers::pi * breath_.currentValue().toDouble())) / 2 : 0;
+    const double phase = breathing() ? (1 - std::cos(std::numbers::pi * breath_.value())) / 2 : 0;
     const qreal scale = 1 + (IslandShapes::breathScale - 1) * phase;
     painter.setOpacity(1 - (1 - IslandShapes::breathOpacity) * phase);
     painter.translate(QRectF(rect()).center());
@@ -329,16 +490,23 @@ void IslandBar::setProgress(double progress) {
     if (progress == progress_) {
         return;
     }
-    if (animationsEnabled() && isVisible()) {
+    // A step under a pixel is taken at once, and drawn only once it shows.
+    const double pixels =
+        std::abs(IslandShapes::barFill(width(), progress) - IslandShapes::barFill(width(), shown_));
+    if (animationsEnabled() && isVisible() && pixels >= 1) {
         animateTo(move_, shown_, progress);
     } else {
+        move_.stop();
         shown_ = progress;
     }
     progress_ = progress;
-    update();
+    if (std::abs(IslandShapes::barFill(width(), shown_) - IslandShapes::barFill(width(), drawn_)) >= 0.25) {
+        update();
+    }
 }
 
 void IslandBar::paintEvent(QPaintEvent*) {
+    drawn_ = shown_;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, 0, width(), height());
@@ -435,8 +603,11 @@ IslandSymbol::IslandSymbol(const QString& name, qreal points, IslandInk ink, QSi
 
 void IslandSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QPixmap symbol =
-        symbolPixmap(name_, QSizeF(points_, points_), islandColor(ink_), devicePixelRatioF());
+    // Drawn from its SVG once for each pixel density.
+    if (drawn_.isNull() || drawn_.devicePixelRatio() != devicePixelRatioF()) {
+        drawn_ = symbolPixmap(name_, QSizeF(points_, points_), islandColor(ink_), devicePixelRatioF());
+    }
+    const QPixmap& symbol = drawn_;
     if (symbol.isNull()) {
         return;
     }

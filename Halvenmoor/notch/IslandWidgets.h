@@ -5,15 +5,17 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QPixmap>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include "Halvenmoor/notch/IslandContents.h"
 #include "HalvenmoorCore/model/HoldCount.h"
 #include "HalvenmoorCore/model/Tier.h"
-
-class QTimer;
 
 namespace halvenmoor {
 
@@ -23,6 +25,38 @@ namespace halvenmoor {
 // reduce-motion reading (animationsEnabled) says so.
 
 QColor islandColor(IslandInk ink);
+
+// A value eased from one end to another over a time, stepped every `step`
+// milliseconds (25 times a second unless told): the island's small motions
+// travel a few pixels, for which that is smooth enough, at well under half
+// the wake-ups of the display's rate. Looping, it swings from 0 to 1 and
+// back, linearly, until stopped.
+class IslandTween : public QObject {
+    Q_OBJECT
+
+  public:
+    IslandTween(int milliseconds, QEasingCurve curve, bool looping = false, int step = 40,
+                QObject* parent = nullptr);
+    void start(qreal from = 0, qreal to = 1);
+    void stop();
+    bool isRunning() const { return timer_.isActive(); }
+    qreal value() const { return value_; }
+
+  signals:
+    void changed(qreal value);
+
+  private:
+    void step();
+
+    int milliseconds_;
+    QEasingCurve curve_;
+    bool looping_;
+    qreal from_ = 0;
+    qreal to_ = 1;
+    qreal value_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
 
 // Text in one font and ink, up to a number of lines, the last one cut with
 // an ellipsis; a text may first shrink down to a share of its size before it
@@ -40,6 +74,16 @@ class IslandText : public QWidget {
     void setStruck(bool struck);
     // The smallest share of the font's size it may shrink to (1: none).
     void setMinimumScale(qreal scale) { minimumScale_ = scale; }
+    // Lines it may take beyond its most once shrunk to its smallest.
+    void setOverflowLines(int lines) { overflow_ = lines; }
+    // The direction its lines run in (left to right unless told).
+    void setTextDirection(Qt::LayoutDirection direction);
+    // Draws the text this many pixels lower, to share another's baseline.
+    void setBaselineShift(int pixels);
+    // Whether the text is cut short at its current width.
+    bool isElided() const;
+    // The height its lines take at its current width.
+    int linesHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,9 +101,14 @@ class IslandText : public QWidget {
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool struck_ = false;
     qreal minimumScale_ = 1;
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
+    int shift_ = 0;
+    int overflow_ = 0;
 };
 
-// A clock counting down: minutes and seconds, amber when urgent.
+// A clock counting down: minutes and seconds, amber when urgent. Each
+// changed digit rolls down into place over a quarter second, eased out, and
+// the colour eases to and from amber; only the clock is drawn again then.
 class IslandCountdown : public QWidget {
     Q_OBJECT
 
@@ -68,6 +117,11 @@ class IslandCountdown : public QWidget {
     void setValue(const ClockValue& value);
     const ClockValue& value() const { return value_; }
     QString text() const;
+    // Whether its digits roll or its colour eases now.
+    bool isMoving() const;
+    // How far the roll has come (1: at rest) and the share of amber drawn.
+    qreal rolled() const { return rolled_; }
+    qreal amber() const { return amber_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -75,8 +129,13 @@ class IslandCountdown : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    qreal points_;
+    QFont font_;
     ClockValue value_;
+    QString leaving_; // the text rolling out
+    qreal rolled_ = 1;
+    qreal amber_ = 0;
+    IslandTween roll_;
+    IslandTween tint_;
 };
 
 // A small ring filling clockwise from twelve o'clock; an urgent ring is
@@ -88,7 +147,7 @@ class IslandRing : public QWidget {
     explicit IslandRing(qreal diameter, QWidget* parent = nullptr);
     void setValue(const RingValue& value);
     const RingValue& value() const { return value_; }
-    bool breathing() const { return breath_.state() == QAbstractAnimation::Running; }
+    bool breathing() const { return breath_.isRunning(); }
     QSize sizeHint() const override;
 
   protected:
@@ -97,9 +156,10 @@ class IslandRing : public QWidget {
   private:
     qreal diameter_;
     RingValue value_;
-    double shown_ = 0; // the progress drawn, on its way to value_
+    double shown_ = 0; // the progress shown, on its way to value_
+    double drawn_ = 0; // the progress last painted
     QVariantAnimation move_;
-    QVariantAnimation breath_;
+    IslandTween breath_;
 };
 
 // A thin bar with a glowing fill, never under a 3-point nub.
@@ -117,6 +177,7 @@ class IslandBar : public QWidget {
   private:
     double progress_ = 0;
     double shown_ = 0;
+    double drawn_ = 0; // last painted
     QVariantAnimation move_;
 };
 
@@ -171,6 +232,7 @@ class IslandSymbol : public QWidget {
     qreal points_;
     IslandInk ink_;
     QSize box_;
+    QPixmap drawn_;
 };
 
 // A session's tier in a capsule.

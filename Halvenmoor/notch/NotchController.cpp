@@ -1,6 +1,11 @@
 #include "Halvenmoor/notch/NotchController.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
+#include <QPolygon>
 #include <QRegion>
 #include <QScreen>
 
@@ -21,7 +26,55 @@ NotchWindow::NotchWindow(QWidget* parent)
     setLayoutDirection(Qt::LeftToRight);
     setWindowTitle(QStringLiteral("Halven Moor"));
     setFixedSize(static_cast<int>(NotchPlacement::panelWidth), static_cast<int>(NotchPlacement::panelHeight));
+    composited_ = desktopComposites();
     applyMask();
+}
+
+bool NotchWindow::desktopComposites() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return true;
+    }
+    // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(0);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.constData()),
+        nullptr);
+    if (atom == nullptr) {
+        return false;
+    }
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE) {
+        return false;
+    }
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+void NotchWindow::setComposited(bool composited) {
+    if (composited_ != composited) {
+        composited_ = composited;
+        applyMask();
+    }
+}
+
+void NotchWindow::setWanted(bool wanted) {
+    wanted_ = wanted;
+    applyVisibility();
+}
+
+void NotchWindow::applyVisibility() {
+    const bool drawn =
+        view_ && (!islandSize_.isEmpty() || !view_->extent().isEmpty() || view_->isAnimating());
+    const bool show = wanted_ && drawn;
+    if (show != isVisible()) {
+        setVisible(show);
+    }
 }
 
 void NotchWindow::setView(NotchView* view) {
@@ -32,6 +85,11 @@ void NotchWindow::setView(NotchView* view) {
         view_->setGeometry(rect());
         view_->show();
         connect(view_, &NotchView::extentChanged, this, &NotchWindow::applyMask);
+        connect(view_, &NotchView::outlineChanged, this, [this] {
+            if (!composited_) {
+                applyMask();
+            }
+        });
     }
     applyMask();
 }
@@ -54,13 +112,20 @@ void NotchWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void NotchWindow::applyMask() {
-    // An X11 mask cuts what is drawn as well as the clicks, so while the
-    // island shrinks it keeps the room the island set off from.
-    const QSizeF shown = view_ ? islandSize_.expandedTo(view_->extent()) : islandSize_;
-    const QRect live = NotchPlacement::liveRect(QSizeF(size()), shown).toAlignedRect();
-    // An empty region would lift the mask, so a window whose island has no
-    // size keeps one transparent pixel in its corner.
-    setMask(live.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(live));
+    QRegion region;
+    if (view_ && !composited_) {
+        // Cut to the outline as drawn, frame by frame while it moves.
+        region = QRegion(view_->drawnOutline().toFillPolygon().toPolygon(), Qt::WindingFill);
+    } else {
+        // While the island shrinks it keeps the room it set off from.
+        const QSizeF shown = view_ ? islandSize_.expandedTo(view_->extent()) : islandSize_;
+        region = QRegion(NotchPlacement::liveRect(QSizeF(size()), shown).toAlignedRect());
+    }
+    // An empty region would lift the mask; such a window is hidden anyway.
+    if (!region.isEmpty() && region != mask()) {
+        setMask(region);
+    }
+    applyVisibility();
 }
 
 // ---- Controller ------------------------------------------------------------------------------
@@ -163,6 +228,9 @@ void NotchController::update() {
     }
     if (!geometry_ || *geometry_ != geometry || !window_->view()) {
         geometry_ = geometry;
+        // Asked of the X server only now and then: the island follows its
+        // inputs every second.
+        window_->setComposited(NotchWindow::desktopComposites());
         QPointer<NotchWindow> window = window_;
         window_->setView(new NotchView(
             geometry, services_.view,
@@ -173,13 +241,12 @@ void NotchController::update() {
             },
             window_));
     }
-    if (!window_->isVisible()) {
-        window_->show();
-    }
+    window_->setWanted(true);
 }
 
 void NotchController::hide() {
     if (window_) {
+        window_->setWanted(false);
         window_->hide();
         window_->deleteLater();
     }

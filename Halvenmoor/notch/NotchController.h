@@ -15,9 +15,13 @@
 namespace halvenmoor {
 
 // The island's window: frameless, above other windows, never activated and
-// never in the taskbar, always 640 × 320 and drawn dark. Only the island,
-// widened by 12 on each side, takes clicks: elsewhere an input mask lets them
-// through to what lies below.
+// never in the taskbar, always 640 × 320 and drawn dark. It is cut to the
+// island (an X11 shape cuts what is drawn and the clicks alike): where the
+// desktop blends translucent windows, to the island widened by 12 on each
+// side, which take its clicks; where it doesn't, and anything left
+// transparent would show black, to the island's outline as drawn in each
+// frame. It is shown only while there is an island to draw, so no empty
+// window waits at the top of the screen for clicks.
 class NotchWindow : public QWidget {
     Q_OBJECT
 
@@ -32,15 +36,28 @@ class NotchWindow : public QWidget {
     QSizeF islandSize() const { return islandSize_; }
     // The part of the window that takes clicks; empty: none does.
     QRectF liveRect() const;
+    // Whether the window is to show when it has an island to draw.
+    void setWanted(bool wanted);
+    bool wanted() const { return wanted_; }
+    // Whether the desktop blends translucent windows; read from the desktop
+    // on every update, set by tests.
+    void setComposited(bool composited);
+    bool composited() const { return composited_; }
+    // Whether the desktop's compositing manager runs (always true off X11,
+    // where nothing else draws the window's transparent parts black).
+    static bool desktopComposites();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void applyMask();
+    void applyVisibility();
 
     QPointer<NotchView> view_;
     QSizeF islandSize_;
+    bool wanted_ = false;
+    bool composited_ = true;
 };
 
 // Decides whether the island shows and on which screen, and keeps its window

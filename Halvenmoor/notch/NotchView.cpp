@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/notch/IslandContents.h"
@@ -19,6 +23,7 @@
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Verse.h"
+#include "HalvenmoorCore/support/Timeline.h"
 
 namespace halvenmoor {
 
@@ -48,6 +53,8 @@ IslandText* line(const CardLine& card, QWidget* parent) {
         switch (card.style) {
         case Style::title:
             return {systemFont(13, QFont::DemiBold), IslandInk::text, 1};
+        case Style::pairTitle:
+            return {systemFont(13, QFont::DemiBold), IslandInk::text, 2};
         case Style::detail:
             return {systemFont(11), IslandInk::secondary, 2};
         case Style::detailLine:
@@ -67,11 +74,12 @@ IslandText* line(const CardLine& card, QWidget* parent) {
     return text;
 }
 
-// A card's column under the notch: the notch's height clear at the top.
-QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int sides = 20) {
+// A card's column under the notch: the notch's height clear at the top,
+// its row below it.
+QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int bottom = 8) {
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(sides, static_cast<int>(std::lround(geometry.height)) + 8, sides, 14);
-    column->setSpacing(6);
+    column->setContentsMargins(16, static_cast<int>(std::lround(geometry.height)), 16, bottom);
+    column->setSpacing(0);
     return column;
 }
 
@@ -87,14 +95,17 @@ struct CountdownRow {
 };
 
 CountdownRow countdownRow(const QString& title, const QString& detail, QWidget* card) {
-    CountdownRow made{new QHBoxLayout, new IslandRing(22, card), line({title, CardLine::Style::title}, card),
-                      line({detail, CardLine::Style::detailLine}, card), new IslandCountdown(17, card)};
+    CountdownRow made{new QHBoxLayout, new IslandRing(22, card),
+                      line({title, CardLine::Style::pairTitle}, card),
+                      line({detail, CardLine::Style::detail}, card), new IslandCountdown(20, card)};
     made.row->setSpacing(12);
     made.row->addWidget(made.ring, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
+    lines->addStretch(1);
     lines->addWidget(made.title);
     lines->addWidget(made.detail);
+    lines->addStretch(1);
     made.row->addLayout(lines, 1);
     made.row->addWidget(made.clock, 0, Qt::AlignVCenter);
     return made;
@@ -185,6 +196,9 @@ NotchView::NotchView(NotchGeometry geometry, NotchViewServices services, std::fu
     if (services_.follow) {
         services_.follow(this, again);
     }
+    // A button let go anywhere in the island's window: the island may have
+    // shrunk away from the pointer while it was held, which no leave tells.
+    qApp->installEventFilter(this);
     refresh();
 }
 
@@ -208,6 +222,14 @@ double NotchView::motionTime() const {
 
 double NotchView::frameTime() const {
     return frames_.isActive() ? frameTime_ : motionTime();
+}
+
+QPainterPath NotchView::drawnOutline() const {
+    const IslandFrame frame = morph_.at(frameTime());
+    if (frame.width <= 0 || frame.height <= 0 || frame.opacity <= 0) {
+        return {};
+    }
+    return IslandShapes::notch(drawnIslandRect(), geometry_.height * 0.25, frame.bottomRadius);
 }
 
 QRectF NotchView::drawnIslandRect() const {
@@ -270,6 +292,7 @@ void NotchView::advance() {
         setExtent(size_);
     }
     update();
+    emit outlineChanged();
 }
 
 void NotchView::settle() {
@@ -285,6 +308,7 @@ void NotchView::settle() {
         }
     }
     leaving_.clear();
+    emit outlineChanged();
     if (content_) {
         content_->setGraphicsEffect(nullptr);
     }
@@ -331,6 +355,9 @@ CompactRow NotchView::rowFor(NotchMode::Kind kind) const {
 }
 
 void NotchView::refresh() {
+    if (quiet_) {
+        return;
+    }
     const NotchModeInputs in = inputs();
     const NotchMode previous = mode_;
     mode_ = NotchModes::choose(in);
@@ -388,7 +415,14 @@ void NotchView::refresh() {
         this->animate();
     } else {
         setExtent(size_);
-        update();
+        // The island itself is drawn again only when its outline changes;
+        // the contents redraw what of them changes.
+        const IslandFrame frame = morph_.at(t);
+        if (frame != painted_) {
+            painted_ = frame;
+            update();
+            emit outlineChanged();
+        }
     }
 }
 
@@ -457,12 +491,15 @@ QWidget* NotchView::compactRow() {
 QWidget* NotchView::pulseCard(const NotchPulse& pulse) {
     const PulseCard card = IslandContents::pulseCard(pulse);
     auto* widget = new QWidget(this);
-    auto* column = cardColumn(widget, geometry_);
+    // The notch's height clear at the top, the row below it.
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(16, static_cast<int>(std::lround(geometry_.height)), 16, 4);
+    column->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     switch (card.mark) {
     case PulseCard::Mark::symbol:
-        row->addWidget(new IslandSymbol(card.symbol, 18, card.ink, {28, 28}, widget), 0, Qt::AlignVCenter);
+        row->addWidget(new IslandSymbol(card.symbol, 16, card.ink, {24, 24}, widget), 0, Qt::AlignVCenter);
         break;
     case PulseCard::Mark::checkmark:
         row->addWidget(new IslandCheckmark(widget), 0, Qt::AlignVCenter);
@@ -473,11 +510,14 @@ QWidget* NotchView::pulseCard(const NotchPulse& pulse) {
     }
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
+    lines->addStretch(1);
     for (const CardLine& each : card.lines) {
         lines->addWidget(line(each, widget));
     }
+    lines->addStretch(1);
     row->addLayout(lines, 1);
     if (card.button) {
+        row->addSpacing(8);
         const auto* offer = pulse.get<NotchPulse::Offer>();
         const Uuid block = offer ? offer->offer.blockID : Uuid();
         auto* model = services_.model;
@@ -493,65 +533,216 @@ QWidget* NotchView::pulseCard(const NotchPulse& pulse) {
                            widget),
                        0, Qt::AlignVCenter);
     }
-    column->addLayout(row);
-    column->addStretch(1);
+    column->addLayout(row, 1);
     return widget;
 }
 
+namespace {
+
+// The verse under the bar: the Arabic up to two lines, shrinking to 0.7 of
+// its size before it is cut; the English below it (not in Arabic); the
+// source under both.
+QWidget* verseBlock(const SessionCard& card, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (!card.verse) {
+        return block;
+    }
+    auto* arabic = new IslandText(systemFont(15), IslandInk::text, 2, block);
+    arabic->setMinimumScale(0.7);
+    arabic->setText(QString::fromStdString(card.verse->arabic));
+    arabic->setTextDirection(Qt::RightToLeft);
+    arabic->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    column->addWidget(arabic);
+    if (card.englishLine) {
+        auto* english = new IslandText(systemFont(11), IslandInk::secondary, 2, block);
+        // The longest translations take a third line, small, rather than
+        // lose their end.
+        english->setMinimumScale(0.7);
+        english->setOverflowLines(1);
+        english->setText(QString::fromStdString(card.verse->english));
+        english->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(english);
+    }
+    auto* source = new IslandText(systemFont(10, QFont::Medium), IslandInk::faint, 1, block);
+    source->setText(card.verseSource);
+    source->setAlignment((card.sourceTrailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    column->addWidget(source);
+    column->addStretch(1);
+    return block;
+}
+
+// A new verse comes in from the bottom edge, fading in, while the one it
+// replaces fades out; with reduced motion it takes the old one's place.
+void slideIn(QWidget* incoming, QWidget* old) {
+    if (old == nullptr || !animationsEnabled() || !incoming->isVisible()) {
+        delete old;
+        return;
+    }
+    auto* fadeIn = new QGraphicsOpacityEffect(incoming);
+    fadeIn->setOpacity(0);
+    incoming->setGraphicsEffect(fadeIn);
+    auto* fadeOut = new QGraphicsOpacityEffect(old);
+    old->setGraphicsEffect(fadeOut);
+    auto* motion = new QVariantAnimation(incoming);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(400);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    motion->setEasingCurve(easeOut);
+    QPointer<QWidget> leaving = old;
+    QObject::connect(motion, &QVariantAnimation::valueChanged, incoming,
+                     [incoming, fadeIn, fadeOut, leaving](const QVariant& value) {
+                         const qreal done = value.toReal();
+                         fadeIn->setOpacity(done);
+                         incoming->move(0, static_cast<int>(std::lround((1 - done) * incoming->height())));
+                         if (leaving) {
+                             fadeOut->setOpacity(1 - done);
+                         }
+                     });
+    QObject::connect(motion, &QVariantAnimation::finished, incoming, [incoming, leaving] {
+        delete leaving.data();
+        incoming->setGraphicsEffect(nullptr);
+        incoming->move(0, 0);
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// What was blocked in this session: nothing yet, or the count and the
+// newest entry's name.
+QWidget* blockedSummary(const BlockedSummary& summary, QWidget* parent) {
+    if (summary.count == 0) {
+        auto* nothing = new IslandText(systemFont(11, QFont::Medium), IslandInk::faint, 1, parent);
+        nothing->setText(summary.label);
+        return nothing;
+    }
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(
+        new IslandSymbol(QStringLiteral("hand.raised.fill"), 10, IslandInk::secondary, {12, 12}, row), 0,
+        Qt::AlignVCenter);
+    auto* count = new IslandText(systemFont(11, QFont::Medium), IslandInk::secondary, 1, row);
+    count->setText(summary.label);
+    layout->addWidget(count, 0, Qt::AlignVCenter);
+    auto* dot = new IslandText(systemFont(11), IslandInk::faint, 1, row);
+    dot->setText(QStringLiteral("·"));
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* newest = new IslandText(systemFont(11), IslandInk::faint, 1, row);
+    newest->setText(summary.newest);
+    layout->addWidget(newest, 1, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
 QWidget* NotchView::sessionCard() {
     const auto session = ask(services_.session);
-    const Date at = now();
     const bool arabic = AppLanguage::shared().isArabic();
     const double remaining = ask(services_.remaining, 0.0);
-    const auto verse = IslandContents::verseAt(at, Verses::all());
-    const SessionCard card = IslandContents::sessionCard(
-        session, ask(services_.blocked), ask(services_.progress, 0.0), remaining, verse, arabic);
+    const SessionCard card =
+        IslandContents::sessionCard(session, ask(services_.blocked), ask(services_.progress, 0.0), remaining,
+                                    IslandContents::verseAt(now(), Verses::all()), arabic);
+    const bool urgent = NotchModes::isUrgent(session.has_value(), remaining);
     auto* widget = new QWidget(this);
-    auto* column = cardColumn(widget, geometry_, 22);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(8);
-    top->addWidget(line({card.blockName, CardLine::Style::title}, widget), 1);
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(16, 0, 16, 12);
+    column->setSpacing(12);
+
+    // The header straddles the notch: ring, name and tier left of it, the
+    // clock and the session's length right of it.
+    const int notchHeight = static_cast<int>(std::lround(geometry_.height));
+    auto* header = new QWidget(widget);
+    header->setFixedHeight(notchHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    auto* left = new QHBoxLayout;
+    left->setSpacing(8);
+    auto* ring = new IslandRing(16, header);
+    left->addWidget(ring, 0, Qt::AlignVCenter);
+    auto* name = line({card.blockName, CardLine::Style::title}, header);
+    // Beside the ring and the tier, a longer name shrinks a little first.
+    name->setMinimumScale(0.75);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    left->addWidget(name, 0, Qt::AlignVCenter);
     if (card.tier) {
-        top->addWidget(new IslandTierTag(*card.tier, widget));
+        left->addWidget(new IslandTierTag(*card.tier, header), 0, Qt::AlignVCenter);
     }
-    auto* clock = new IslandCountdown(22, widget);
-    top->addWidget(clock);
-    column->addLayout(top);
+    left->addStretch(1);
+    headerRow->addLayout(left, 1);
+    headerRow->addSpacing(static_cast<int>(std::lround(geometry_.width)));
+    auto* right = new QHBoxLayout;
+    right->setSpacing(4);
+    right->addStretch(1);
+    auto* clock = new IslandCountdown(20, header);
+    right->addWidget(clock, 0, Qt::AlignVCenter);
+    auto* length = new IslandText(systemFont(11, QFont::Medium), IslandInk::secondary, 1, header);
+    length->setText(card.length);
+    // On the clock's baseline.
+    const QFontMetricsF big(monospacedDigitFont(20, QFont::Medium));
+    const QFontMetricsF small(systemFont(11, QFont::Medium));
+    length->setBaselineShift(static_cast<int>(
+        std::lround(((big.ascent() - big.descent()) - (small.ascent() - small.descent())) / 2)));
+    right->addWidget(length, 0, Qt::AlignVCenter);
+    headerRow->addLayout(right, 1);
+    column->addWidget(header);
+
     auto* bar = new IslandBar(widget);
     column->addWidget(bar);
-    column->addWidget(line({card.length, CardLine::Style::detailLine}, widget));
-    if (card.verse) {
-        auto* arabicLine = new IslandText(systemFont(15), IslandInk::text, 1, widget);
-        arabicLine->setMinimumScale(0.75);
-        arabicLine->setText(QString::fromStdString(card.verse->arabic));
-        arabicLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        column->addWidget(arabicLine);
-        if (card.englishLine) {
-            column->addWidget(
-                line({QString::fromStdString(card.verse->english), CardLine::Style::detail}, widget));
-        }
-        auto* source = line({card.verseSource, CardLine::Style::caption}, widget);
-        source->setAlignment((card.sourceTrailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        column->addWidget(source);
-    }
-    column->addStretch(1);
+
+    auto* verses = new QWidget(widget);
+    auto* verseLayout = new QStackedLayout(verses);
+    verseLayout->setStackingMode(QStackedLayout::StackAll);
+    auto* verse = verseBlock(card, verses);
+    verseLayout->addWidget(verse);
+    column->addWidget(verses, 1);
+
     auto* footer = new QHBoxLayout;
-    const QString blocked =
-        card.blocked.count == 0 ? localized(QStringLiteral("Nothing blocked yet")) : card.blocked.label;
-    footer->addWidget(line({blocked, CardLine::Style::detailLine}, widget), 1);
+    footer->setSpacing(8);
+    footer->addWidget(blockedSummary(card.blocked, widget), 0, Qt::AlignVCenter);
+    footer->addStretch(1);
     if (card.hold) {
         auto* model = services_.model;
         footer->addWidget(new IslandHold(
-            30, [model] { model->endSession(); }, widget));
+                              30, [model] { model->endSession(); }, widget),
+                          0, Qt::AlignVCenter);
     }
-    footer->addWidget(new IslandButton(localized(QStringLiteral("Open")), false, services_.showApp, widget));
+    footer->addWidget(
+        new IslandButton(localized(QStringLiteral("Open Halven Moor")), false, services_.showApp, widget), 0,
+        Qt::AlignVCenter);
     column->addLayout(footer);
-    update_ = [this, clock, bar] {
+
+    const QString shownSource = card.verse ? QString::fromStdString(card.verse->source) : QString();
+    update_ = [this, clock, ring, bar, verses, verseLayout, shown = shownSource]() mutable {
+        const auto running = ask(services_.session);
         const double left = ask(services_.remaining, 0.0);
-        clock->setValue(ClockValue{left, NotchModes::isUrgent(ask(services_.session).has_value(), left)});
-        bar->setProgress(ask(services_.progress, 0.0));
+        const bool urgent = NotchModes::isUrgent(running.has_value(), left);
+        const double progress = ask(services_.progress, 0.0);
+        clock->setValue(ClockValue{left, urgent});
+        ring->setValue(RingValue{clamp01(progress), urgent});
+        bar->setProgress(progress);
+        // Every five minutes the next verse slides in from below.
+        const auto verse = IslandContents::verseAt(now(), Verses::all());
+        const QString source = verse ? QString::fromStdString(verse->source) : QString();
+        if (source == shown) {
+            return;
+        }
+        shown = source;
+        const SessionCard next = IslandContents::sessionCard(running, ask(services_.blocked), progress, left,
+                                                             verse, AppLanguage::shared().isArabic());
+        QWidget* old = verseLayout->count() > 0 ? verseLayout->widget(verseLayout->count() - 1) : nullptr;
+        QWidget* incoming = verseBlock(next, verses);
+        verseLayout->addWidget(incoming);
+        slideIn(incoming, old);
     };
-    update_();
+    clock->setValue(ClockValue{remaining, urgent});
+    ring->setValue(RingValue{card.progress, urgent});
+    bar->setProgress(card.progress);
     return widget;
 }
 
@@ -563,8 +754,7 @@ QWidget* NotchView::passCard() {
     }
     auto* column = cardColumn(widget, geometry_);
     const CountdownRow made = countdownRow(card->title, card->detail, widget);
-    column->addLayout(made.row);
-    column->addStretch(1);
+    column->addLayout(made.row, 1);
     update_ = [this, ring = made.ring, clock = made.clock] {
         const Date at = now();
         if (const auto values =
@@ -600,8 +790,7 @@ QWidget* NotchView::closingCard() {
                            widget),
                        0, Qt::AlignVCenter);
     }
-    column->addLayout(row);
-    column->addStretch(1);
+    column->addLayout(row, 1);
     update_ = [this, ring = made.ring, clock = made.clock, title = made.title, detail = made.detail] {
         const auto values = IslandContents::closingCard(NotchModes::closingCandidate(ask(services_.closing)),
                                                         ask(services_.connecting));
@@ -622,12 +811,20 @@ QWidget* NotchView::idleCard() {
     auto* widget = new QWidget(this);
     const IdleCard card =
         IslandContents::idleCard(services_.model->quickStart(), true, services_.model->isStarting(), 0, 0);
-    auto* column = cardColumn(widget, geometry_);
+    auto* column = cardColumn(widget, geometry_, 12);
     auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(
+        new IslandSymbol(QStringLiteral("moon.stars.fill"), 18, IslandInk::secondary, {22, 22}, widget), 0,
+        Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addStretch(1);
     lines->addWidget(line({card.title, CardLine::Style::title}, widget));
     lines->addWidget(line({card.detail, CardLine::Style::detailLine}, widget));
+    lines->addStretch(1);
     row->addLayout(lines, 1);
+    row->addSpacing(8);
     auto* model = services_.model;
     auto show = services_.showApp;
     const auto quick = model->quickStart();
@@ -643,18 +840,32 @@ QWidget* NotchView::idleCard() {
                        },
                        widget),
                    0, Qt::AlignVCenter);
-    column->addLayout(row);
-    column->addStretch(1);
+    column->addSpacing(8);
+    column->addLayout(row, 1);
     return widget;
 }
 
-void NotchView::paintEvent(QPaintEvent*) {
+void NotchView::paintEvent(QPaintEvent* event) {
     const double t = frameTime();
     const IslandFrame frame = morph_.at(t);
+    painted_ = frame;
     if (frame.width <= 0 || frame.height <= 0 || frame.opacity <= 0) {
         return;
     }
     QPainter painter(this);
+    // A clock or a ring drawn again inside the island, clear of its bottom
+    // corners (its flares lie above its rectangle), needs only black under
+    // it: no path is filled for it.
+    const QRectF drawn = drawnIslandRect();
+    const QRectF dirty(event->region().boundingRect());
+    const bool inside = drawn.adjusted(frame.bottomRadius, 0, -frame.bottomRadius, 0).contains(dirty) ||
+                        drawn.adjusted(0, 0, 0, -frame.bottomRadius).contains(dirty);
+    if (frame.opacity >= 1 && inside) {
+        for (const QRect& part : event->region()) {
+            painter.fillRect(part, Qt::black);
+        }
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(frame.opacity);
     const qreal h = geometry_.height;
@@ -684,6 +895,29 @@ void NotchView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Nothing moves unseen: shown again, it is at rest.
     settle();
+    // Put away with the pointer on it (a button held, so no leave came):
+    // it comes back unhovered. Not rebuilt now, in the middle of being put
+    // away (perhaps for good), but at the next turn of the loop.
+    if (services_.model->hovering()) {
+        quiet_ = true;
+        services_.model->setHovering(false);
+        quiet_ = false;
+        QTimer::singleShot(0, this, &NotchView::refresh);
+    }
+}
+
+bool NotchView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && services_.model->hovering() &&
+        watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            const QPointF at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+            if (!NotchPlacement::liveRect(QSizeF(size()), size_).contains(at)) {
+                services_.model->setHovering(false);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotchView::enterEvent(QEnterEvent* event) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -67,6 +68,8 @@ class NotchView : public QWidget {
     // The island as drawn in the current frame, on its way there and shaken
     // aside.
     QRectF drawnIslandRect() const;
+    // Its outline as drawn in the current frame; empty while none is drawn.
+    QPainterPath drawnOutline() const;
     // What the window must let show: while the island moves, the larger of
     // where it set off from and where it goes; at rest, the island.
     QSizeF extent() const { return extent_; }
@@ -89,6 +92,8 @@ class NotchView : public QWidget {
 
   signals:
     void extentChanged();
+    // The outline as drawn has changed: every frame while it moves.
+    void outlineChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +102,7 @@ class NotchView : public QWidget {
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Leaving {
@@ -146,6 +152,8 @@ class NotchView : public QWidget {
     ContentFade fade_; // of content_
     std::vector<Leaving> leaving_;
     QSizeF extent_{0, 0};
+    IslandFrame painted_; // the frame the island was last drawn in
+    bool quiet_ = false;  // no refresh while it is being put away
 };
 
 } // namespace halvenmoor

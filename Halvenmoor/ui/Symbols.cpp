@@ -68,6 +68,9 @@ const std::map<QString, QString>& symbolTable() {
         {QStringLiteral("moon.stars.fill"), QStringLiteral("moon-stars-fill")},
         {QStringLiteral("heart.fill"), QStringLiteral("heart-fill")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("checkmark-seal-fill")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-raised-fill")},
+        {QStringLiteral("hand.point.up.left.fill"), QStringLiteral("hand-point-up-left-fill")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("circle-lefthalf-filled")},
     };
     return table;
 }

@@ -1,9 +1,12 @@
 // The island's window, its contents from the model and the app's state, and
 // its settings section, on the screens the test's display has.
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,9 @@
 #include "Halvenmoor/notch/NotchModel.h"
 #include "Halvenmoor/notch/NotchSection.h"
 #include "Halvenmoor/notch/NotchSettings.h"
+#include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/ui/ToggleRow.h"
+#include "HalvenmoorCore/model/Verse.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
@@ -36,6 +41,7 @@ struct Island {
         view.progress = [this] { return progress; };
         view.remaining = [this] { return remaining; };
         view.blocked = [this] { return blocked; };
+        view.monitorNow = [this] { return monitor; };
         view.openBlock = [this](const Uuid& id) { opened.push_back(id); };
         view.follow = [this](QObject* context, std::function<void()> changed) {
             QObject::connect(&changes, &QTimer::timeout, context, changed);
@@ -55,9 +61,32 @@ struct Island {
     double progress = 0;
     double remaining = 0;
     std::vector<BlockedEvent> blocked;
+    Date monitor; // the daemon's time; the island's clock never runs behind it
     std::vector<Uuid> opened;
     QTimer changes;
 };
+
+// A moment to come when the island shows the verse at `index`.
+Date showingVerse(std::size_t index) {
+    const double cycle = 300.0 * static_cast<double>(Verses::all().size());
+    const double start = std::ceil(Date::now().unix() / cycle + 1) * cycle;
+    return Date::fromUnix(start + 300.0 * static_cast<double>(index) + 30);
+}
+
+// Every text of the island shows whole: none is cut short, none is taller
+// than its box.
+void expectNoTextCut(const QWidget& root, const QString& name) {
+    for (const IslandText* text : root.findChildren<IslandText*>()) {
+        if (!text->isVisibleTo(&root)) {
+            continue;
+        }
+        EXPECT_FALSE(text->isElided()) << name.toStdString() << ": " << text->text().toStdString();
+        EXPECT_LE(text->linesHeight(), text->height())
+            << name.toStdString() << ": " << text->text().toStdString();
+        const QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
+        EXPECT_TRUE(root.rect().contains(box)) << name.toStdString() << ": " << text->text().toStdString();
+    }
+}
 
 Session running(double length, double gone) {
     Session session;
@@ -223,6 +252,152 @@ TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     EXPECT_TRUE(atRest());
 }
 
+TEST_F(NotchIslandTest, AButtonHeldWhileTheIslandShrinksAwayLeavesItUnhovered) {
+    struct Case {
+        const char* name;
+        bool cameraNotch; // the island shrinks to the idle notch, else it goes
+    };
+    for (const Case& each : {Case{"camera notch", true}, Case{"drawn notch", false}}) {
+        SCOPED_TRACE(each.name);
+        Island island;
+        island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+        if (each.cameraNotch) {
+            island.services.screens = [] {
+                const QRectF frame(QGuiApplication::primaryScreen()->geometry());
+                return std::vector<NotchScreen>{NotchScreen{frame, frame, 32, std::nullopt, std::nullopt}};
+            };
+        }
+        island.session = running(1500, 300);
+        island.remaining = 1200;
+        NotchController controller(island.services);
+        controller.start();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+        NotchWindow& window = *controller.window();
+        NotchView& view = *window.view();
+        ASSERT_EQ(view.mode().kind, NotchMode::Kind::session);
+
+        // The pointer comes onto the island, which opens; a button goes down
+        // on the card and stays down.
+        QTest::mouseMove(&view, view.islandRect().center().toPoint());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.mode().kind == NotchMode::Kind::sessionExpanded; }, 10000));
+        const QPoint onCard(qRound(view.islandRect().left() + 30), qRound(view.islandRect().bottom() - 30));
+        QTest::mouseMove(&view, onCard);
+        QTest::mousePress(&view, Qt::LeftButton, {}, onCard);
+
+        // The session ends under it: the island shrinks away from the pointer.
+        island.session.reset();
+        island.remaining = 0;
+        island.changed();
+        if (each.cameraNotch) {
+            // Still held, it stays open for the idle island, far smaller
+            // than the card; the button comes up outside it.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return view.mode().kind != NotchMode::Kind::sessionExpanded; }, 10000));
+            ASSERT_FALSE(view.islandRect().contains(onCard));
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, onCard);
+            EXPECT_EQ(view.mode().kind, NotchMode::Kind::idle);
+        } else {
+            // Nothing left to show: the window goes, and no sliver of it
+            // stays at the top of the screen to catch clicks.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+        }
+        EXPECT_FALSE(island.model->hovering());
+
+        // The next session comes up compact, with the pointer far away.
+        island.session = running(1500, 0);
+        island.remaining = 1500;
+        island.changed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+        EXPECT_EQ(view.mode().kind, NotchMode::Kind::session);
+        EXPECT_EQ(window.liveRect().height(), view.geometry().height);
+        if (!each.cameraNotch) {
+            // The button comes up at last, far away.
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(5, 300));
+            EXPECT_FALSE(island.model->hovering());
+        }
+    }
+}
+
+TEST_F(NotchIslandTest, WithoutACompositorTheWindowIsCutToTheIslandAsDrawn) {
+    Island island;
+    island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
+    island.session = running(1500, 300);
+    island.remaining = 1200;
+    NotchController controller(island.services);
+    controller.start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    NotchWindow& window = *controller.window();
+    NotchView& view = *window.view();
+    // With a compositor: the island and its margins, which take clicks.
+    window.setComposited(true);
+    EXPECT_EQ(window.mask().boundingRect(), window.liveRect().toAlignedRect());
+    // Without: the island's outline, its rounded corners cut away, so
+    // nothing around it shows black.
+    window.setComposited(false);
+    const QRectF shape = view.islandRect();
+    EXPECT_EQ(window.mask().boundingRect().top(), 0);
+    EXPECT_LE(window.mask().boundingRect().height(), qCeil(shape.height()) + 1);
+    EXPECT_TRUE(window.mask().contains(shape.center().toPoint()));
+    EXPECT_FALSE(window.mask().contains(QPoint(qRound(shape.left() - 6), 8)));
+    EXPECT_FALSE(window.mask().contains(QPoint(qRound(shape.left()) + 1, qRound(shape.bottom()) - 1)));
+
+    // While it changes size, every frame is cut to the island as then drawn.
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    bool cut = true;
+    int frames = 0;
+    QObject::connect(&view, &NotchView::outlineChanged, &view, [&] {
+        ++frames;
+        const QRect drawn = view.drawnOutline().boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        cut = cut && drawn.contains(window.mask().boundingRect());
+    });
+    island.model->setHovering(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 10000));
+    island.model->setHovering(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 10000));
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(cut);
+    EXPECT_LE(window.mask().boundingRect().height(), qCeil(view.islandRect().height()) + 1);
+}
+
+TEST(IslandCountdownTest, DigitsRollAndTheColourEasesOnlyWhileMotionIsWanted) {
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    QWidget window;
+    auto* clock = new IslandCountdown(11, &window);
+    clock->setValue(ClockValue{65, false});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(clock->isMoving());
+    clock->setValue(ClockValue{64, false});
+    EXPECT_EQ(clock->text(), QStringLiteral("01:04"));
+    EXPECT_TRUE(clock->isMoving());
+    EXPECT_LT(clock->rolled(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clock->isMoving(); }, 5000));
+    EXPECT_EQ(clock->rolled(), 1);
+    // The last minute: amber, eased in.
+    clock->setValue(ClockValue{60, true});
+    EXPECT_LT(clock->amber(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clock->isMoving(); }, 5000));
+    EXPECT_EQ(clock->amber(), 1);
+    // The same value again moves nothing.
+    clock->setValue(ClockValue{60, true});
+    EXPECT_FALSE(clock->isMoving());
+    // Reduced motion: at once.
+    setAnimationsEnabled(false);
+    clock->setValue(ClockValue{59, false});
+    EXPECT_FALSE(clock->isMoving());
+    EXPECT_EQ(clock->rolled(), 1);
+    EXPECT_EQ(clock->amber(), 0);
+}
+
 TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
     for (const auto& [seconds, ticks] : {std::pair{30.0, 300}, std::pair{1.0, 10}}) {
         int ended = 0;
@@ -271,6 +446,12 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
         const Date now = Date::now();
         const OpenPass pass{Uuid::random(), "Social", now + 180, 300};
         const Browser browser{"org.example.Browser", "Example"};
+        std::size_t longestVerse = 0;
+        for (std::size_t index = 0; index < Verses::all().size(); ++index) {
+            if (Verses::all()[index].english.size() > Verses::all()[longestVerse].english.size()) {
+                longestVerse = index;
+            }
+        }
         SessionRecord record;
         record.blockName = "Deep work";
         record.startedAt = now - 1500;
@@ -290,7 +471,19 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-session", false,
              [&] {
                  island.session = session;
+                 // The first verse: two lines in English.
+                 island.monitor = showingVerse(0);
                  island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.model->setHovering(true);
+             }},
+            {"expanded-session-long-verse", false,
+             [&] {
+                 island.session = session;
+                 island.session->blockName = "Study";
+                 island.session->tier = Tier::locked;
+                 island.blocked = {{BlockedEvent::Kind::host, "news.example.com", now, std::nullopt},
+                                   {BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.monitor = showingVerse(longestVerse);
                  island.model->setHovering(true);
              }},
             {"expanded-idle", true, [&] { island.model->setHovering(true); }},
@@ -302,6 +495,10 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-closing", false,
              [&] {
                  island.closing = {{browser, 10, true}};
+             }},
+            {"expanded-closing-chromium", false,
+             [&] {
+                 island.closing = {{Browser{"org.chromium.Chromium", "Chromium Web Browser"}, 10, true}};
              }},
             {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
             {"pulse-blocked", false,
@@ -330,6 +527,21 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
                      NotchPulse{NotchPulse::Offer{OpenOffer{pass.blockID, "Social", 10, 2, 3}}});
              }},
             {"pulse-starting", false, [&] { island.model->show(NotchPulse{NotchPulse::Starting{}}); }},
+            {"pulse-tip", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("hand.point.up.left.fill"),
+                     localized(QStringLiteral("This is your session.")),
+                     localized(
+                         QStringLiteral("Hover the notch for the timer, a verse and what was blocked."))}});
+             }},
+            {"pulse-halfway", false,
+             [&] {
+                 island.model->show(NotchPulse{NotchPulse::Milestone{
+                     QStringLiteral("circle.lefthalf.filled"), localized(QStringLiteral("Halfway there.")),
+                     localized(QStringLiteral("%@ to go in %@."),
+                               {formatDuration(750), QStringLiteral("Deep work")})}});
+             }},
         };
         // One window for every picture: the island's view is replaced.
         QWidget panel;
@@ -347,6 +559,7 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             island.closing.clear();
             island.pass.reset();
             island.blocked.clear();
+            island.monitor = Date();
             island.model->dismissPulse();
             island.model->setHovering(false);
             each.set();
@@ -361,6 +574,9 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             view->show();
             ASSERT_NE(view->mode().kind, NotchMode::Kind::hidden) << each.name.toStdString();
             testing::saveScreen(panel, QStringLiteral("notch-%1-%2").arg(each.name, code));
+            if (view->content()) {
+                expectNoTextCut(*view->content(), each.name);
+            }
         }
     }
     EXPECT_TRUE(missing.all().isEmpty()) << missing.all().join(QLatin1Char('\n')).toStdString();
