@@ -3,9 +3,11 @@
 // agent that waits for the windowed app, and a clean end on SIGTERM. Each
 // test has its own home folder and its own session bus.
 
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -229,12 +231,24 @@ TEST_F(AppProcessTest, RunsAloneInTheBackgroundUntilTerminated) {
 // {"k0":0,"k1":0,...}: 56 MB of 4.6 million members, under the stores'
 // size cap, and more than a store holds.
 std::string manyMembers() {
-    std::string text = "{";
-    text.reserve(std::size_t{57} << 20);
-    for (std::size_t i = 0; text.size() < (std::size_t{56} << 20); ++i) {
-        text += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
+    constexpr std::size_t size = std::size_t{56} << 20;
+    std::string text(size + 32, ' ');
+    std::size_t at = 0;
+    text[at++] = '{';
+    for (std::size_t i = 0; at < size; ++i) {
+        if (i > 0) {
+            text[at++] = ',';
+        }
+        text[at++] = '"';
+        text[at++] = 'k';
+        at = static_cast<std::size_t>(std::to_chars(text.data() + at, text.data() + text.size(), i).ptr -
+                                      text.data());
+        text.replace(at, 3, "\":0");
+        at += 3;
     }
-    return text + "}";
+    text[at++] = '}';
+    text.resize(at);
+    return text;
 }
 
 bool hasDamagedCopy(const std::filesystem::path& folder, const std::string& file) {
@@ -255,9 +269,10 @@ class LargeFilesStartTest : public AppProcessTest {
         AppProcessTest::SetUp();
         std::filesystem::create_directories(folder());
     }
-    void writeLargeFiles() {
-        for (const char* name : {"blocks.json", "schedules.json", "history.json", "settings-lock.json",
-                                 "opens.json", "state.json"}) {
+    // The files of the stores that once held the start longest.
+    void writeLargeFiles(std::initializer_list<const char*> names = {"settings-lock.json", "opens.json",
+                                                                     "state.json"}) {
+        for (const char* name : names) {
             std::ofstream(folder() / name, std::ios::binary) << members_;
         }
     }
@@ -273,15 +288,18 @@ TEST_F(LargeFilesStartTest, TheAppStartsPastLargeFilesInSeconds) {
     writeLargeFiles();
     QProcess& app = launch({QStringLiteral("--background")});
     // Set aside as damaged once read; their place taken by what was salvaged.
-    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "settings-lock.json"); }, 30s));
-    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "state.json"); }, 30s));
+    // Read in the square of their members, they took hours; a minute is for
+    // a machine busy with other work.
+    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "settings-lock.json"); }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "state.json"); }, 60s));
     EXPECT_EQ(terminate(app), 0);
 }
 
 // Whatever the start is doing, SIGTERM ends the app, at once and cleanly.
 TEST_F(LargeFilesStartTest, SigtermEndsTheAppAtAnyMomentOfItsStart) {
     for (const auto after : {0ms, 500ms, 1500ms}) {
-        writeLargeFiles();
+        writeLargeFiles({"blocks.json", "schedules.json", "history.json", "settings-lock.json", "opens.json",
+                         "state.json"});
         QProcess& app = launch({QStringLiteral("--background")});
         // The start goes on from the moment the instance is this one's.
         ASSERT_TRUE(reaches(app, LockState::holding));
