@@ -91,6 +91,17 @@ int main(int argc, char** argv) {
     const auto smallest = [](std::size_t size) { return longArray(size, "{}"); };
     const auto empties = [](std::size_t size) { return longArray(size, "\"\""); };
     const auto deep = [](std::size_t size) { return deepNesting(size); };
+    // Real records up to the most a store holds: 120,000 sessions, a
+    // lifetime of them, in 8 values each.
+    const auto records = [](std::size_t) {
+        std::string text = "[";
+        for (int i = 0; i < 120000; ++i) {
+            text += (i == 0 ? R"({"id":")" : R"(,{"id":")") + Uuid::random().text() +
+                    R"(","blockName":"Deep Work","tier":"firm","startedAt":"2026-12-15T09:30:05Z",)"
+                    R"("endedAt":"2026-12-15T10:00:05Z","endedEarly":false})";
+        }
+        return text + "]";
+    };
     const auto settingsLock = [](const fs::path& folder) {
         SettingsLockStore store(folder, {.pause = noPause});
     };
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
         {"schedules.json", "smallest members", smallest, schedules},
         {"history.json", "smallest members", smallest, history},
         {"history.json", "empty texts", empties, history},
+        {"history.json", "120,000 records", records, history},
     };
 
     // Wall time suffers most from a busy machine; the processor time beside
