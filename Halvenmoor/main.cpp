@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
     if (acquireInstanceLock(argc, argv) == LaunchDecision::exit) {
         return 0;
     }
+    // Until the event loop answers it (installTerminationHandler()).
+    TerminationSignal::endAtOnceWhileStarting();
     return HalvenmoorApp::main(argc, argv);
 }

@@ -109,7 +109,7 @@ std::optional<SalvagedSession> SalvagedSession::decode(const Json& json) {
 
 std::optional<SalvagedState> SalvagedState::decode(std::string_view bytes) {
     try {
-        return read(parseJson(bytes));
+        return read(parseJson(bytes, savedFileLimits));
     } catch (const std::exception&) {
         return std::nullopt;
     }

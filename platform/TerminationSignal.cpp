@@ -11,9 +11,15 @@ namespace halvenmoor {
 namespace {
 
 volatile std::sig_atomic_t arrived = 0;
+// Any thread may take the signal: lock-free, so safe in the handler.
+std::atomic<bool> endAtOnce{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 int pipeEnds[2] = {-1, -1};
 
 void onTerminate(int) {
+    if (endAtOnce.load()) {
+        ::_exit(0);
+    }
     const int saved = errno;
     arrived = 1;
     if (pipeEnds[1] >= 0) {
@@ -39,6 +45,17 @@ void TerminationSignal::catchSignal() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void TerminationSignal::endAtOnceWhileStarting() {
+    endAtOnce.store(true);
+    if (arrived != 0) {
+        ::_exit(0);
+    }
+}
+
+void TerminationSignal::answerOnEventLoop() {
+    endAtOnce.store(false);
 }
 
 bool TerminationSignal::requested() {

@@ -89,6 +89,9 @@ void installTerminationHandler(bool background) {
     if (background) {
         app->installEventFilter(new MainWindowCloseWatcher(app));
     }
+    // The loop runs (this is called from its first turn) and will answer a
+    // SIGTERM from now on, one that came while starting too: the pipe holds it.
+    TerminationSignal::answerOnEventLoop();
 }
 
 } // namespace halvenmoor

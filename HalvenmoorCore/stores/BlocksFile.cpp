@@ -116,7 +116,7 @@ std::optional<BlocksFile::Salvaged> BlocksFile::read(const Json& json) {
 
 std::optional<BlocksFile::Salvaged> BlocksFile::readBytes(std::string_view bytes) {
     try {
-        return read(parseJson(bytes));
+        return read(parseJson(bytes, savedFileLimits));
     } catch (const std::exception&) {
         return std::nullopt;
     }

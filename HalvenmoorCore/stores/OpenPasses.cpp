@@ -40,16 +40,18 @@ Calendar OpenPasses::calendar() const {
 }
 
 std::string OpenPasses::encode(const std::map<Uuid, OpenUsage>& usage) {
-    Json object = Json::object();
+    std::vector<std::pair<std::string, Json>> members;
+    members.reserve(usage.size());
     for (const auto& [id, value] : usage) {
-        object[id.text()] = toJson(value, JsonCodec::reference());
+        members.emplace_back(id.text(), toJson(value, JsonCodec::reference()));
     }
-    return writeJson(object, JsonWriteOptions{.sortKeys = true, .pretty = true});
+    return writeJson(objectOfDistinctKeys(std::move(members)),
+                     JsonWriteOptions{.sortKeys = true, .pretty = true});
 }
 
 std::optional<std::map<Uuid, OpenUsage>> OpenPasses::read(std::string_view bytes) {
     try {
-        const Json json = parseJson(bytes);
+        const Json json = parseJson(bytes, savedFileLimits);
         if (!json.is_object()) {
             return std::nullopt;
         }

@@ -16,7 +16,7 @@ std::string PlacesFile::encode(const std::vector<Place>& places) {
 std::optional<LenientArray<Place>> PlacesFile::decode(std::string_view plaintext) {
     Json json;
     try {
-        json = parseJson(plaintext);
+        json = parseJson(plaintext, savedFileLimits);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -41,7 +41,7 @@ std::string SchedulesStore::encode(const std::vector<Schedule>& schedules) {
 std::optional<LenientArray<Schedule>> SchedulesStore::read(std::string_view bytes) {
     Json json;
     try {
-        json = parseJson(bytes);
+        json = parseJson(bytes, savedFileLimits);
     } catch (const std::exception&) {
         return std::nullopt;
     }

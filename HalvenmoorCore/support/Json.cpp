@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "HalvenmoorCore/support/Hashing.h"
+
 namespace halvenmoor {
 
 namespace {
 
 constexpr const char* outOfRangeDate =
     "The data couldn't be read because a date lies outside the years 0000 to 9999.";
-
-class DepthLimitExceeded : public std::exception {};
 
 void write(JsonTextWriter& out, const Json& value) {
     switch (value.type()) {
@@ -109,70 +109,256 @@ std::string describeForError(const Json& value) {
     return jsonTypeName(value);
 }
 
-// Builds the document as the plain parser does, refusing deep nesting on
-// the way in. The parser's callback form can't be used for this: it scans the
-// enclosing list each time an object ends, which makes a long list of
-// records take time in the square of its length.
-class DepthLimitedBuilder {
-  public:
-    explicit DepthLimitedBuilder(Json& result) : builder_(result) {}
+class DepthLimitExceeded : public std::exception {};
+class ValueLimitExceeded : public std::exception {};
 
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) {
-        return builder_.number_float(value, text);
-    }
-    bool string(Json::string_t& value) { return builder_.string(value); }
-    bool binary(Json::binary_t& value) { return builder_.binary(value); }
-    bool start_object(std::size_t size) {
-        enter();
-        return builder_.start_object(size);
-    }
-    bool key(Json::string_t& value) { return builder_.key(value); }
-    bool end_object() {
-        --depth_;
-        return builder_.end_object();
-    }
-    bool start_array(std::size_t size) {
-        enter();
-        return builder_.start_array(size);
-    }
-    bool end_array() {
-        --depth_;
-        return builder_.end_array();
-    }
-    template <class Exception>
-    bool parse_error(std::size_t at, const std::string& token, const Exception& error) {
-        return builder_.parse_error(at, token, error);
+// An object's members as the vector they are, indexed by place rather than key.
+using Members = Json::object_t::Container;
+
+Members& membersOf(Json& object) {
+    return object.get_ref<Json::object_t&>();
+}
+
+// The members of an object a document repeats a key in keep the first
+// member's place and the last member's value, as reading into a map in
+// document order would. Found through a table of member indexes, so an
+// object of a million members costs no more than a million small ones; when
+// the keys crowd the table (a document made to collide them), sorting finds
+// the repeats instead, so no object ever costs time in the square of its size.
+class RepeatedKeys {
+  public:
+    explicit RepeatedKeys(const Members& members) : members_(members) {}
+
+    // For each member, the index of the first member with its key; empty
+    // when every key is unique.
+    std::vector<std::size_t> firstOfEach() {
+        const std::size_t count = members_.size();
+        if (count <= 8) {
+            return byComparing();
+        }
+        if (auto found = byTable()) {
+            return std::move(*found);
+        }
+        return bySorting();
     }
 
   private:
-    // The same count the callback form passed: the top level is depth 1.
-    void enter() {
-        if (++depth_ > maxJsonDepth) {
-            throw DepthLimitExceeded();
+    const std::string& key(std::size_t index) const { return members_[index].first; }
+
+    std::vector<std::size_t> byComparing() const {
+        std::vector<std::size_t> first;
+        for (std::size_t i = 1; i < members_.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (key(i) == key(j)) {
+                    noteRepeat(first, i, j);
+                    break;
+                }
+            }
         }
+        return first;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
-    int depth_ = 0;
+    std::optional<std::vector<std::size_t>> byTable() const {
+        const std::size_t count = members_.size();
+        std::size_t slots = 16;
+        while (slots < count * 2) {
+            slots *= 2;
+        }
+        const std::size_t mask = slots - 1;
+        // Member index + 1; 0 is an empty slot.
+        std::vector<std::size_t> table(slots, 0);
+        // Beyond this many probes in all the keys collide on purpose.
+        std::size_t probesLeft = count * 8 + 1024;
+        std::vector<std::size_t> first;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t slot = hashText(key(i)) & mask;
+            for (;;) {
+                const std::size_t held = table[slot];
+                if (held == 0) {
+                    table[slot] = i + 1;
+                    break;
+                }
+                if (key(held - 1) == key(i)) {
+                    noteRepeat(first, i, held - 1);
+                    break;
+                }
+                if (probesLeft-- == 0) {
+                    return std::nullopt;
+                }
+                slot = (slot + 1) & mask;
+            }
+        }
+        return first;
+    }
+
+    std::vector<std::size_t> bySorting() const {
+        std::vector<std::size_t> order(members_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b) { return key(a) < key(b); });
+        std::vector<std::size_t> first;
+        for (std::size_t at = 1, runStart = 0; at < order.size(); ++at) {
+            if (key(order[at]) != key(order[runStart])) {
+                runStart = at;
+            } else {
+                noteRepeat(first, order[at], order[runStart]);
+            }
+        }
+        return first;
+    }
+
+    void noteRepeat(std::vector<std::size_t>& first, std::size_t member, std::size_t earlier) const {
+        if (first.empty()) {
+            first.resize(members_.size());
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                first[i] = i;
+            }
+        }
+        first[member] = earlier;
+    }
+
+    const Members& members_;
+};
+
+void dropRepeatedKeys(Json& object) {
+    Members& members = membersOf(object);
+    const std::vector<std::size_t> first = RepeatedKeys(members).firstOfEach();
+    if (first.empty()) {
+        return;
+    }
+    // In document order, so the last value of a key is the one kept.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (first[i] != i) {
+            members[first[i]].second = std::move(members[i].second);
+        }
+    }
+    Members kept;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (first[i] == i) {
+            kept.emplace_back(members[i].first, std::move(members[i].second));
+        }
+    }
+    members.swap(kept);
+}
+
+// Builds the document from the parser's events. Each member is appended
+// where it belongs without looking for its key among the earlier ones (the
+// library's own builders do, which makes one object of many members take
+// time in the square of their count); repeated keys are settled once the
+// object is whole. Deep nesting and more values than the reader allows are
+// refused on the way in, before they cost the stack or the memory.
+class DocumentBuilder {
+  public:
+    DocumentBuilder(Json& result, std::size_t maxValues) : result_(result), valuesLeft_(maxValues) {}
+
+    bool null() {
+        place(Json(nullptr));
+        return true;
+    }
+    bool boolean(bool value) {
+        place(Json(value));
+        return true;
+    }
+    bool number_integer(Json::number_integer_t value) {
+        place(Json(value));
+        return true;
+    }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        place(Json(value));
+        return true;
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t&) {
+        place(Json(value));
+        return true;
+    }
+    bool string(Json::string_t& value) {
+        place(Json(std::move(value)));
+        return true;
+    }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool key(Json::string_t& value) {
+        Members& members = membersOf(*open_.back());
+        members.emplace_back(std::move(value), nullptr);
+        member_ = &members.back().second;
+        return true;
+    }
+    bool end_object() {
+        dropRepeatedKeys(*open_.back());
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+  private:
+    Json& place(Json value) {
+        if (valuesLeft_ == 0) {
+            throw ValueLimitExceeded();
+        }
+        --valuesLeft_;
+        if (open_.empty()) {
+            result_ = std::move(value);
+            return result_;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            auto& elements = container.get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return elements.back();
+        }
+        *member_ = std::move(value);
+        return *member_;
+    }
+
+    // The top level is depth 1.
+    bool open(Json::value_t type) {
+        if (open_.size() >= static_cast<std::size_t>(maxJsonDepth)) {
+            throw DepthLimitExceeded();
+        }
+        open_.push_back(&place(Json(type)));
+        return true;
+    }
+
+    Json& result_;
+    std::vector<Json*> open_;
+    Json* member_ = nullptr;
+    std::size_t valuesLeft_;
 };
 
 } // namespace
 
-Json parseJson(std::string_view bytes) {
+Json parseJson(std::string_view bytes, const JsonReadLimits& limits) {
     Json result;
-    DepthLimitedBuilder builder(result);
+    DocumentBuilder builder(result, limits.maxValues);
     try {
         Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const DepthLimitExceeded&) {
         throw JsonError("The data couldn't be read because it is nested too deeply.");
+    } catch (const ValueLimitExceeded&) {
+        throw JsonError("The data couldn't be read because it holds more values than it may.");
     } catch (const Json::exception&) {
         throw JsonError("The data couldn't be read because it isn't in the correct format.");
     }
     return result;
+}
+
+Json objectOfDistinctKeys(std::vector<std::pair<std::string, Json>> members) {
+    Json object = Json::object();
+    Members& kept = membersOf(object);
+    kept.reserve(members.size());
+    for (auto& [key, value] : members) {
+        kept.emplace_back(std::move(key), std::move(value));
+    }
+    return object;
 }
 
 std::string writeJson(const Json& value, const JsonWriteOptions& options) {

@@ -31,9 +31,27 @@ inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of ke
 
 // ---- Parsing and writing -------------------------------------------------
 
-// Parses bytes; refuses invalid JSON, invalid UTF-8, trailing garbage and
-// nesting deeper than maxJsonDepth with a JsonError.
-Json parseJson(std::string_view bytes);
+struct JsonReadLimits {
+    // Values of every kind, arrays and objects included, the top one too.
+    std::size_t maxValues = std::numeric_limits<std::size_t>::max();
+};
+
+// What a file the system keeps may hold. Far more values than any real file
+// holds (years of history are a few hundred thousand), and few enough that
+// the largest file a store reads, made of the smallest values, is refused
+// after a few hundred MB instead of taking gigabytes to hold.
+inline constexpr JsonReadLimits savedFileLimits{.maxValues = std::size_t{1} << 20};
+
+// Parses bytes in time linear in their length; refuses invalid JSON, invalid
+// UTF-8, trailing garbage, nesting deeper than maxJsonDepth and more values
+// than the limits allow with a JsonError. A key repeated in one object keeps
+// the first member's place and takes the last member's value.
+Json parseJson(std::string_view bytes, const JsonReadLimits& limits = {});
+
+// An object of members whose keys are known to differ, a map's for example,
+// in the order given; made without looking each key up among the earlier
+// ones, so a map of any size costs time in its size.
+Json objectOfDistinctKeys(std::vector<std::pair<std::string, Json>> members);
 
 // Written by JsonTextWriter; compact by default. Whole floating-point numbers
 // are written without a fraction ("86400", not "86400.0"); NaN and

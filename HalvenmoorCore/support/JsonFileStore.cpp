@@ -65,7 +65,7 @@ JsonFileBase::Reading JsonFileBase::read() const {
     // Whoever made it, the file is the user's alone from now on.
     ::chmod(path_.c_str(), 0600);
     try {
-        reading.json = parseJson(*bytes);
+        reading.json = parseJson(*bytes, savedFileLimits);
     } catch (const std::exception&) {
         reading.damaged = true;
     }

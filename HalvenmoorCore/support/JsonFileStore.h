@@ -21,8 +21,8 @@ namespace halvenmoor {
 struct JsonFileOptions {
     // The state of a blocker is kilobytes; even a store with every list at
     // its cap is far below 1 MiB. 64 MiB is far beyond any real file and
-    // still bounds what a damaged or hostile file costs to parse (the parsed
-    // form takes several times the file's size in memory).
+    // still bounds what a damaged or hostile file costs to read; what its
+    // parsed form costs is bounded by savedFileLimits.
     std::size_t sizeLimit = std::size_t{64} << 20;
     std::size_t keptCopies = keptDamagedCopies;
     // A store whose file is only a cache may drop a damaged file instead of
@@ -35,7 +35,9 @@ struct JsonFileOptions {
 //
 // Reading: a missing file is a fresh start. Any other read error is retried
 // once after 100 ms (a second "missing" is still a fresh start). A file read
-// gets mode 0600. A file over the size limit is damaged without being parsed.
+// gets mode 0600. A file over the size limit is damaged without being parsed;
+// one holding more values than savedFileLimits allows is damaged once the
+// parser has read that many.
 //
 // Damage: a file unreadable twice, too large, not JSON, or decodable only with
 // losses is replaced by what could be salvaged and kept as a damaged copy

@@ -18,8 +18,6 @@ namespace halvenmoor {
 
 namespace {
 
-// A feed is a few kilobytes; anything much larger is not one.
-constexpr qint64 feedLimit = qint64{1} << 20;
 // A transfer that stalls this long is given up.
 constexpr int stallLimit = 30000;
 // What the network may hold of an archive before it is written out.
@@ -169,11 +167,7 @@ void UpdateController::fetchFeed() {
     }
     setPhase(Phase::checking);
     QNetworkReply* reply = get(settings_.feed);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > feedLimit) {
-            reply->abort();
-        }
-    });
+    new FeedReading(*reply);
     connect(reply, &QNetworkReply::finished, this, &UpdateController::feedArrived);
 }
 
@@ -210,7 +204,9 @@ void UpdateController::feedArrived() {
     setPhase(Phase::idle);
     std::optional<std::vector<UpdateItem>> items;
     if (answered(*reply)) {
-        items = parseAppcast(reply->readAll());
+        if (const auto feed = FeedReading::take(*reply)) {
+            items = parseAppcast(*feed);
+        }
     }
     if (!items) {
         note("the feed could not be read: " + reply->errorString().toStdString());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QNetworkReply>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -37,6 +38,37 @@ std::optional<std::vector<std::uint64_t>> numbers(const std::string& text) {
 }
 
 } // namespace
+
+FeedReading::FeedReading(QNetworkReply& reply) : QObject(&reply), reply_(reply) {
+    // What the network layer buffers before it waits for the reader.
+    reply.setReadBufferSize(qint64{64} << 10);
+    connect(&reply, &QNetworkReply::readyRead, this, &FeedReading::readArrived);
+}
+
+void FeedReading::readArrived() {
+    if (tooLong_) {
+        return;
+    }
+    // One byte past the limit tells a feed of exactly feedLimit bytes from a longer one.
+    bytes_ += reply_.read(feedLimit + 1 - bytes_.size());
+    if (bytes_.size() > feedLimit) {
+        tooLong_ = true;
+        bytes_ = QByteArray();
+        reply_.abort();
+    }
+}
+
+std::optional<QByteArray> FeedReading::take(QNetworkReply& reply) {
+    auto* reading = reply.findChild<FeedReading*>(QString(), Qt::FindDirectChildrenOnly);
+    if (reading == nullptr) {
+        return std::nullopt;
+    }
+    reading->readArrived();
+    if (reading->tooLong_) {
+        return std::nullopt;
+    }
+    return std::move(reading->bytes_);
+}
 
 std::optional<int> compareVersions(const std::string& a, const std::string& b) {
     auto left = numbers(a);

@@ -7,8 +7,36 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QObject>
+
+class QNetworkReply;
 
 namespace halvenmoor {
+
+// A feed is a few kilobytes; anything much larger is not one.
+inline constexpr qint64 feedLimit = qint64{1} << 20;
+
+// Takes a feed's bytes out of its reply as they arrive, so that the reply
+// buffers only a small window and no more than feedLimit bytes of a feed
+// are ever held: past the limit the reply is aborted. Made as a child of the
+// reply before it has read anything.
+class FeedReading : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit FeedReading(QNetworkReply& reply);
+
+    // The whole feed once its reply has finished; none when it was longer
+    // than feedLimit or no FeedReading watched the reply.
+    static std::optional<QByteArray> take(QNetworkReply& reply);
+
+  private:
+    void readArrived();
+
+    QNetworkReply& reply_;
+    QByteArray bytes_;
+    bool tooLong_ = false;
+};
 
 // One release of an update feed: an item of the widely used RSS appcast
 // form, with the Ed25519 signature and length of its archive.

@@ -3,10 +3,15 @@
 // agent that waits for the windowed app, and a clean end on SIGTERM. Each
 // test has its own home folder and its own session bus.
 
+#include <charconv>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,6 +236,91 @@ TEST_F(AppProcessTest, RunsAloneInTheBackgroundUntilTerminated) {
         std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "state.json";
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(state); }, 15s));
     EXPECT_EQ(terminate(agent), 0);
+}
+
+// {"k0":0,"k1":0,...}: 56 MB of 4.6 million members, under the stores'
+// size cap, and more than a store holds.
+std::string manyMembers() {
+    constexpr std::size_t size = std::size_t{56} << 20;
+    std::string text(size + 32, ' ');
+    std::size_t at = 0;
+    text[at++] = '{';
+    for (std::size_t i = 0; at < size; ++i) {
+        if (i > 0) {
+            text[at++] = ',';
+        }
+        text[at++] = '"';
+        text[at++] = 'k';
+        at = static_cast<std::size_t>(std::to_chars(text.data() + at, text.data() + text.size(), i).ptr -
+                                      text.data());
+        text.replace(at, 3, "\":0");
+        at += 3;
+    }
+    text[at++] = '}';
+    text.resize(at);
+    return text;
+}
+
+bool hasDamagedCopy(const std::filesystem::path& folder, const std::string& file) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(file + ".damaged-")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The files a start reads, as large as a store reads and in the shape that
+// once kept the app from starting (and from hearing SIGTERM) for minutes.
+// Each is read until it holds more than a store can, then set aside.
+class LargeFilesStartTest : public AppProcessTest {
+  protected:
+    void SetUp() override {
+        AppProcessTest::SetUp();
+        std::filesystem::create_directories(folder());
+    }
+    // The files of the stores that once held the start longest.
+    void writeLargeFiles(std::initializer_list<const char*> names = {"settings-lock.json", "opens.json",
+                                                                     "state.json"}) {
+        for (const char* name : names) {
+            std::ofstream(folder() / name, std::ios::binary) << members_;
+        }
+    }
+    std::filesystem::path folder() const {
+        return std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor";
+    }
+
+  private:
+    const std::string members_ = manyMembers();
+};
+
+TEST_F(LargeFilesStartTest, TheAppStartsPastLargeFilesInSeconds) {
+    writeLargeFiles();
+    QProcess& app = launch({QStringLiteral("--background")});
+    // Set aside as damaged once read; their place taken by what was salvaged.
+    // Read in the square of their members, they took hours; a minute is for
+    // a machine busy with other work.
+    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "settings-lock.json"); }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return hasDamagedCopy(folder(), "state.json"); }, 60s));
+    EXPECT_EQ(terminate(app), 0);
+}
+
+// Whatever the start is doing, SIGTERM ends the app, at once and cleanly.
+TEST_F(LargeFilesStartTest, SigtermEndsTheAppAtAnyMomentOfItsStart) {
+    for (const auto after : {0ms, 500ms, 1500ms}) {
+        writeLargeFiles({"blocks.json", "schedules.json", "history.json", "settings-lock.json", "opens.json",
+                         "state.json"});
+        QProcess& app = launch({QStringLiteral("--background")});
+        // The start goes on from the moment the instance is this one's.
+        ASSERT_TRUE(reaches(app, LockState::holding));
+        std::this_thread::sleep_for(after);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(terminate(app), 0) << after.count() << " ms into the start";
+        // Seconds sooner than the start would have ended: it reads six
+        // files, each up to the most a store holds.
+        EXPECT_LT(elapsed.elapsed(), 2000) << after.count() << " ms into the start";
+    }
 }
 
 } // namespace

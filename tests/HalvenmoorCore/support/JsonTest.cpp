@@ -1,5 +1,8 @@
 #include "HalvenmoorCore/support/Json.h"
 
+#include <chrono>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 using namespace halvenmoor;
@@ -95,6 +98,80 @@ TEST(JsonParser, ReadsLongListsOfRecordsWhole) {
     const Json parsed = parseJson(text);
     ASSERT_EQ(parsed.size(), 5000u);
     EXPECT_EQ(parsed, Json::parse(text));
+}
+
+// Every shape of a large document reads in time linear in its size: the
+// deadline is far beyond what each read takes, and far below what a read in
+// the square of the size would.
+TEST(JsonParser, ReadsLargeDocumentsOfEveryShapeInSeconds) {
+    std::string members = "{";
+    for (int i = 0; i < 1000000; ++i) {
+        members += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    members += "}";
+    std::string records = "[";
+    for (int i = 0; i < 1000000; ++i) {
+        records += i == 0 ? R"({"n":1})" : R"(,{"n":1})";
+    }
+    records += "]";
+    const std::string deep = std::string(maxJsonDepth - 1, '[') + std::string(maxJsonDepth - 1, ']');
+    std::string nested = "[";
+    for (int i = 0; i < 4000; ++i) {
+        nested += (i == 0 ? "" : ",") + deep;
+    }
+    nested += "]";
+    struct Case {
+        const char* shape;
+        const std::string& text;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{"many members", members, 1000000}, Case{"a long array", records, 1000000},
+                          Case{"deep nesting", nested, 4000}}) {
+        const auto start = std::chrono::steady_clock::now();
+        const Json parsed = parseJson(c.text);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.shape;
+        EXPECT_EQ(parsed.size(), c.size) << c.shape;
+    }
+    EXPECT_EQ(parseJson(members)["k999999"], 999999);
+}
+
+// As reading into a map in document order would: the first member's place,
+// the last member's value, in small objects and in large ones alike.
+TEST(JsonParser, ARepeatedKeyKeepsItsFirstPlaceAndTakesItsLastValue) {
+    EXPECT_EQ(writeJson(parseJson(R"({"b":1,"a":2,"b":3,"c":{"x":1,"x":[]}})")),
+              R"({"b":3,"a":2,"c":{"x":[]}})");
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i) {
+        text += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += R"(,"k5":-1,"k4999":-2,"k5":-3})";
+    const Json parsed = parseJson(text);
+    ASSERT_EQ(parsed.size(), 5000u);
+    EXPECT_EQ(parsed["k5"], -3);
+    EXPECT_EQ(parsed["k4999"], -2);
+    EXPECT_EQ(std::next(parsed.begin(), 5).key(), "k5");
+    EXPECT_EQ(std::prev(parsed.end()).key(), "k4999");
+    EXPECT_EQ(parsed, Json::parse(text));
+}
+
+TEST(JsonParser, RefusesMoreValuesThanItsLimitsAllow) {
+    // The array, 1, [2], 2, {"a":3} and 3.
+    const std::string text = R"([1,[2],{"a":3}])";
+    EXPECT_EQ(parseJson(text, {.maxValues = 6}), Json::parse(text));
+    EXPECT_THROW(parseJson(text, {.maxValues = 5}), JsonError);
+    // The array and maxValues - 1 zeros.
+    std::string many = "[0";
+    for (std::size_t i = 2; i < savedFileLimits.maxValues; ++i) {
+        many += ",0";
+    }
+    EXPECT_EQ(parseJson(many + "]", savedFileLimits).size(), savedFileLimits.maxValues - 1);
+    EXPECT_THROW(parseJson(many + ",0]", savedFileLimits), JsonError);
+}
+
+TEST(JsonObjects, AnObjectOfDistinctKeysKeepsTheirOrder) {
+    const Json object = objectOfDistinctKeys({{"b", Json(1)}, {"a", Json::array()}});
+    EXPECT_EQ(writeJson(object), R"({"b":1,"a":[]})");
+    EXPECT_EQ(writeJson(object, {.sortKeys = true}), R"({"a":[],"b":1})");
 }
 
 TEST(IsoDates, WholeSecondsOnlyAndUtc) {

@@ -308,6 +308,32 @@ TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
                                               chromiumID + " "}));
 }
 
+// A frame as long as a frame may be, of 95,000 members, is read in a
+// moment: reading it once kept a core busy for 20 s.
+TEST_F(BridgeBrowserModelTest, AFrameOfManyMembersIsReadInAMoment) {
+    std::vector<std::string> told;
+    std::mutex toldLock;
+    model_->setOnActivity([&](const std::string& appID, const std::string& address) {
+        std::lock_guard guard(toldLock);
+        told.push_back(appID + " " + address);
+    });
+    FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
+    ASSERT_TRUE(waitForBridges(1));
+    const std::string last = R"("event":"navigation","url":"https://b.example/"})";
+    std::string body = "{";
+    for (int i = 0; body.size() + last.size() + 16 < maxFrameBytes; ++i) {
+        body += "\"k" + std::to_string(i) + "\":0,";
+    }
+    body += last;
+    bridge.send(*encodeFrame(body) + *encodeFrame(R"({"event":"window"})"));
+    EXPECT_TRUE(testing::eventually([&] {
+        std::lock_guard guard(toldLock);
+        return told.size() == 2;
+    }));
+    std::lock_guard guard(toldLock);
+    EXPECT_EQ(told, (std::vector<std::string>{chromiumID + " https://b.example/", chromiumID + " "}));
+}
+
 TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
     auto taking = [](const Json& request) -> std::optional<std::string> {
         return FakeBridge::reply(request, Json{{"done", true}});
