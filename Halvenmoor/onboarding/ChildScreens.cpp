@@ -1,6 +1,8 @@
 // The child path's steps: the two figures, the account warning and the
 // parent password.
 
+#include "Halvenmoor/onboarding/ChildScreens.h"
+
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -13,7 +15,6 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"

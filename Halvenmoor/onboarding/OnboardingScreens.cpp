@@ -8,11 +8,15 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/ChildScreens.h"
+#include "Halvenmoor/onboarding/ChoiceScreens.h"
+#include "Halvenmoor/onboarding/EstimateScreens.h"
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingPress.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
 #include "Halvenmoor/onboarding/OnboardingQuoteView.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
+#include "Halvenmoor/onboarding/TryItScreens.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
@@ -24,8 +28,6 @@ namespace halvenmoor {
 namespace {
 
 using S = OnboardingStep;
-
-const QString table = QStringLiteral("Onboarding");
 
 // The language button: the language's own name on a white capsule with a
 // warm shadow, in fixed colours (it stands on the sky).
@@ -97,46 +99,6 @@ QWidget* logoArrival() {
 }
 
 } // namespace
-
-bool fillsWidth(QWidget* item) {
-    if (auto* arrive = qobject_cast<OnboardingArrive*>(item)) {
-        item = arrive->content();
-    }
-    const auto* label = qobject_cast<QLabel*>(item);
-    return (label != nullptr && label->wordWrap()) || qobject_cast<OnboardingQuoteView*>(item) != nullptr;
-}
-
-QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int width) {
-    auto* column = new QWidget;
-    column->setFixedWidth(width);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) {
-        // Wrapping text takes the column's width, so it breaks where it should.
-        layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    return column;
-}
-
-QLabel* skyLabel(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-QString onboardingText(const QString& key) {
-    return localized(key, {}, table);
-}
-
-QString onboardingText(const QString& key, std::initializer_list<TextArgument> arguments) {
-    return localized(key, arguments, table);
-}
 
 QWidget* languageScreen(const OnboardingScreenContext& context) {
     QFont name = serifFontAnyLanguage(92);

@@ -1,6 +1,8 @@
 // The try-it and done steps: connect a browser, open a sample site and see
 // it blocked; then the last screen.
 
+#include "Halvenmoor/onboarding/TryItScreens.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -10,7 +12,6 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingButton.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"
 #include "Halvenmoor/text/AppLanguage.h"
