@@ -15,6 +15,7 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
+#include "Halvenmoor/ui/CentredBox.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -138,7 +139,7 @@ QWidget* figureScreen(const OnboardingFigure& figure, const QString& line) {
     auto* source =
         new TextLabel(onboardingText(figureSource), systemFont(13, QFont::DemiBold), PaletteColor::accent);
     source->setAlignment(Qt::AlignHCenter);
-    return centredColumn({count, arriving(text, 1.5), arriving(source, 1.9)}, 26);
+    return centredColumn({count, arriving(new CentredBox(text), 1.5), arriving(source, 1.9)}, 26);
 }
 
 QWidget* adminAccountScreen(const OnboardingScreenContext& context) {

@@ -5,6 +5,7 @@
 
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingQuoteView.h"
+#include "Halvenmoor/ui/CentredBox.h"
 
 namespace halvenmoor {
 
@@ -19,7 +20,8 @@ bool fillsWidth(QWidget* item) {
         item = arrive->content();
     }
     const auto* label = qobject_cast<QLabel*>(item);
-    return (label != nullptr && label->wordWrap()) || qobject_cast<OnboardingQuoteView*>(item) != nullptr;
+    return (label != nullptr && label->wordWrap()) || qobject_cast<OnboardingQuoteView*>(item) != nullptr ||
+           qobject_cast<CentredBox*>(item) != nullptr;
 }
 
 QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int width) {
