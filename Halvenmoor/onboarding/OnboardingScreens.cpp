@@ -36,6 +36,9 @@ class LanguageButton : public QAbstractButton {
     LanguageButton(const QString& name, QWidget* parent = nullptr) : QAbstractButton(parent) {
         setText(name);
         setAccessibleName(name);
+        setFont(systemFont(20, QFont::DemiBold));
+        // The pill; around it, room for its shadow.
+        setContentsMargins(14, 8, 14, 20);
         setFixedSize(210 + 28, 68 + 28);
         setCursor(Qt::PointingHandCursor);
     }
@@ -44,7 +47,7 @@ class LanguageButton : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         OnboardingPress{0.98}.apply(painter, *this);
-        const QRectF pill(14, 8, 210, 68);
+        const QRectF pill(contentsRect());
         for (int ring = 14; ring > 0; ring -= 2) {
             painter.fillPath(
                 capsule(pill.translated(0, 6).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0)),
@@ -52,7 +55,7 @@ class LanguageButton : public QAbstractButton {
         }
         fillWithBorder(painter, pill, pill.height() / 2, QColor(255, 255, 255, static_cast<int>(255 * 0.72)),
                        QColor(255, 255, 255, static_cast<int>(255 * 0.9)));
-        painter.setFont(systemFont(20, QFont::DemiBold));
+        painter.setFont(font());
         painter.setPen(QColor(26, 20, 16));
         painter.drawText(pill, Qt::AlignCenter, text());
     }
@@ -65,6 +68,7 @@ class AudienceCard : public QAbstractButton {
         : QAbstractButton(parent), symbol_(symbol) {
         setText(title);
         setAccessibleName(title);
+        setFont(systemFont(20, QFont::DemiBold));
         setFixedSize(240, 168);
         setCursor(Qt::PointingHandCursor);
     }
@@ -77,13 +81,13 @@ class AudienceCard : public QAbstractButton {
         fillWithBorder(painter, frame, 22,
                        OnboardingPress::hovered(color(PaletteColor::contrast, 0.04), *this),
                        color(PaletteColor::contrast, 0.1));
-        const QFontMetrics titleMetrics(systemFont(20, QFont::DemiBold));
+        const QFontMetrics titleMetrics(font());
         const double total = 50 + 18 + titleMetrics.height();
         const double top = (height() - total) / 2;
         const QSizeF side(50, 50);
         painter.drawPixmap(QPointF(width() / 2.0 - 25, top),
                            symbolPixmap(symbol_, side, color(PaletteColor::accent), devicePixelRatioF()));
-        painter.setFont(systemFont(20, QFont::DemiBold));
+        painter.setFont(font());
         painter.setPen(color(PaletteColor::ink));
         painter.drawText(QRectF(0, top + 68, width(), titleMetrics.height()), Qt::AlignCenter, text());
     }
