@@ -31,7 +31,12 @@ QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int w
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* item : items) {
-        // Wrapping text takes the column's width, so it breaks where it should.
+        // Wrapping text takes the column's width, so it breaks where it
+        // should; narrower by its own measure, it is measured and centred
+        // at that width.
+        if (fillsWidth(item) && item->maximumWidth() < width) {
+            item = new CentredBox(item);
+        }
         layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
     }
     return column;
