@@ -1,6 +1,8 @@
 // The child path's steps: the two figures, the account warning and the
 // parent password.
 
+#include "Halvenmoor/onboarding/ChildScreens.h"
+
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -13,7 +15,7 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
+#include "Halvenmoor/ui/CentredBox.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -137,7 +139,7 @@ QWidget* figureScreen(const OnboardingFigure& figure, const QString& line) {
     auto* source =
         new TextLabel(onboardingText(figureSource), systemFont(13, QFont::DemiBold), PaletteColor::accent);
     source->setAlignment(Qt::AlignHCenter);
-    return centredColumn({count, arriving(text, 1.5), arriving(source, 1.9)}, 26);
+    return centredColumn({count, arriving(new CentredBox(text), 1.5), arriving(source, 1.9)}, 26);
 }
 
 QWidget* adminAccountScreen(const OnboardingScreenContext& context) {

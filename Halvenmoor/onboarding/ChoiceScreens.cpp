@@ -1,5 +1,7 @@
 // The pulls, goals, reason and plan steps: what the plan is made of.
 
+#include "Halvenmoor/onboarding/ChoiceScreens.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -13,7 +15,6 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingChoice.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/PullTexts.h"
 #include "Halvenmoor/ui/AccentSwitch.h"

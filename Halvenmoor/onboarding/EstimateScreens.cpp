@@ -1,6 +1,8 @@
 // The estimate steps: the verse on time, the two steppers, the reckoning of
 // the hours lost and what taking half of them back would give.
 
+#include "Halvenmoor/onboarding/EstimateScreens.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,7 +11,6 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingQuoteView.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/GoalTitles.h"

@@ -12,6 +12,7 @@ namespace halvenmoor {
 OnboardingButton::OnboardingButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setFont(systemFont(16, QFont::DemiBold));
     setFixedSize(sizeHint());
 }
 
@@ -19,6 +20,7 @@ void OnboardingButton::setLook(const QString& title, bool primary, bool enabled)
     setText(title);
     setAccessibleName(title);
     primary_ = primary;
+    setFont(primary ? systemFont(16, QFont::DemiBold) : systemFont(15, QFont::Medium));
     setEnabled(enabled);
     update();
 }
@@ -41,12 +43,11 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
         const QColor fill = isEnabled() ? OnboardingPress::hovered(color(PaletteColor::accent), *this)
                                         : color(PaletteColor::contrast, 0.07);
         painter.fillPath(continuousRoundedRect(frame, 14), fill);
-        painter.setFont(systemFont(16, QFont::DemiBold));
         painter.setPen(isEnabled() ? QColor(Qt::white) : color(PaletteColor::inkFaint));
     } else {
-        painter.setFont(systemFont(15, QFont::Medium));
         painter.setPen(color(PaletteColor::inkMuted));
     }
+    painter.setFont(font());
     painter.drawText(frame, Qt::AlignCenter, text());
 }
 
@@ -55,6 +56,9 @@ OnboardingSkyButton::OnboardingSkyButton(const QString& title, std::function<voi
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    setFont(systemFont(17, QFont::Bold));
+    // The capsule; around it, room for its shadow.
+    setContentsMargins(20, 8, 20, 22);
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
@@ -62,7 +66,7 @@ OnboardingSkyButton::OnboardingSkyButton(const QString& title, std::function<voi
 void OnboardingSkyButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OnboardingPress{0.98}.apply(painter, *this);
-    const QRectF pill(20, 8, 260, 52);
+    const QRectF pill(contentsRect());
     const QColor accent = color(PaletteColor::accent);
     // The shadow: the accent at 0.3, 16 points soft, 7 points down.
     for (int ring = 16; ring > 0; ring -= 2) {
@@ -72,7 +76,7 @@ void OnboardingSkyButton::paintEvent(QPaintEvent*) {
             capsule(pill.translated(0, 7).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0)), shade);
     }
     painter.fillPath(capsule(pill), OnboardingPress::hovered(accent, *this));
-    painter.setFont(systemFont(17, QFont::Bold));
+    painter.setFont(font());
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, text());
 }

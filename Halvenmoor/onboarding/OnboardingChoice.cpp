@@ -52,6 +52,10 @@ int OnboardingChoice::heightForWidth(int width) const {
     return std::max(60, std::min(bound.height(), 2 * metrics.lineSpacing()) + 24);
 }
 
+std::vector<DrawnText> OnboardingChoice::drawnTexts() const {
+    return {{text(), systemFont(15, QFont::DemiBold), titleRect(QRectF(rect())), 2}};
+}
+
 QSize OnboardingChoice::sizeHint() const {
     return {260, heightForWidth(260)};
 }

@@ -5,12 +5,14 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+#include "Halvenmoor/ui/DrawnText.h"
+
 namespace halvenmoor {
 
 // One answer to pick: an icon, the title and a check mark that shows while
 // it is on; a faint box, accent-washed and outlined while on. At least 60
 // points high, as wide as it is given.
-class OnboardingChoice : public QAbstractButton {
+class OnboardingChoice : public QAbstractButton, public DrawsText {
     Q_OBJECT
 
   public:
@@ -26,6 +28,8 @@ class OnboardingChoice : public QAbstractButton {
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The title, at most two lines beside the icon.
+    std::vector<DrawnText> drawnTexts() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

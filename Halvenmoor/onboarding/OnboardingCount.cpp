@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
@@ -54,17 +55,24 @@ QSize OnboardingCount::minimumSizeHint() const {
     return {full.width() / 2, full.height()};
 }
 
-void OnboardingCount::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+QFont OnboardingCount::shownFont() const {
     QFont shown = font();
-    // Shrinks down to half its size when room is short.
     const QFontMetricsF metrics(shown);
     const double needed = metrics.horizontalAdvance(text(value_));
     if (needed > width() && needed > 0) {
-        shown.setPixelSize(std::max(1, qRound(size_ * std::max(0.5, width() / needed))));
+        shown.setPixelSize(std::max(1, qFloor(size_ * std::max(0.5, width() / needed))));
     }
-    painter.setFont(shown);
+    return shown;
+}
+
+std::vector<DrawnText> OnboardingCount::drawnTexts() const {
+    return {{text(value_), shownFont(), QRectF(rect()), 1}};
+}
+
+void OnboardingCount::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(shownFont());
     painter.setPen(color(PaletteColor::accent));
     painter.drawText(rect(), Qt::AlignCenter, shownText());
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Halvenmoor/ui/DrawnText.h"
+
 class QVariantAnimation;
 
 namespace halvenmoor {
@@ -13,7 +15,7 @@ namespace halvenmoor {
 // after 0.2 s; at once with reduced motion): heavy, in the accent colour,
 // with the language's grouping and a suffix. Its width is the final text's,
 // so nothing shifts while it counts.
-class OnboardingCount : public QWidget {
+class OnboardingCount : public QWidget, public DrawsText {
     Q_OBJECT
 
   public:
@@ -28,6 +30,8 @@ class OnboardingCount : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The final text, shrunk as far as the width asks.
+    std::vector<DrawnText> drawnTexts() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,8 @@ class OnboardingCount : public QWidget {
 
   private:
     QFont font() const;
+    // The font shrunk down to half its size when room is short.
+    QFont shownFont() const;
 
     std::int64_t value_;
     double size_;

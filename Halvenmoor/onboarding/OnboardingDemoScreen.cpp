@@ -12,7 +12,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
+#include "Halvenmoor/onboarding/ScreenPieces.h"
 #include "Halvenmoor/text/GoalTitles.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/PullTexts.h"

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "HalvenmoorCore/model/OnboardingDemoScript.h"
 #include "HalvenmoorCore/model/OnboardingGoal.h"
 #include "HalvenmoorCore/model/OnboardingPull.h"
-#include "HalvenmoorCore/web/OnboardingDemoScript.h"
 
 class QPainter;
 

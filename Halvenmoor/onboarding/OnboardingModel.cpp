@@ -22,13 +22,6 @@ PresetDomains listsOr(const PresetDomains& domains) {
     return [](PresetID preset) { return Presets::domains(preset); };
 }
 
-std::string withoutWWW(std::string host) {
-    for (auto at = host.find("www."); at != std::string::npos; at = host.find("www.")) {
-        host.erase(at, 4);
-    }
-    return host;
-}
-
 } // namespace
 
 std::optional<std::string> SettingsOnboardingProgress::answers() const {
@@ -211,12 +204,10 @@ std::optional<std::string> OnboardingModel::demoAddress() const {
 }
 
 std::optional<std::string> OnboardingModel::demoHost() const {
-    const auto address = demoAddress();
-    if (!address) {
+    if (!demoAddress()) {
         return std::nullopt;
     }
-    const auto reading = WebAddress::read(*address);
-    return withoutWWW(reading.address()->host);
+    return halvenmoor::demoHost(*flow_.firstDemoPull());
 }
 
 void OnboardingModel::openDemoSite(const std::string& bundleID, const DemoSiteServices& services) {

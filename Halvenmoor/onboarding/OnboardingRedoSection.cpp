@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/onboarding/OnboardingModel.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
+#include "Halvenmoor/onboarding/ScreenPieces.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
 

@@ -8,11 +8,15 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/ChildScreens.h"
+#include "Halvenmoor/onboarding/ChoiceScreens.h"
+#include "Halvenmoor/onboarding/EstimateScreens.h"
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingPress.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
 #include "Halvenmoor/onboarding/OnboardingQuoteView.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
+#include "Halvenmoor/onboarding/TryItScreens.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
@@ -25,8 +29,6 @@ namespace {
 
 using S = OnboardingStep;
 
-const QString table = QStringLiteral("Onboarding");
-
 // The language button: the language's own name on a white capsule with a
 // warm shadow, in fixed colours (it stands on the sky).
 class LanguageButton : public QAbstractButton {
@@ -34,6 +36,9 @@ class LanguageButton : public QAbstractButton {
     LanguageButton(const QString& name, QWidget* parent = nullptr) : QAbstractButton(parent) {
         setText(name);
         setAccessibleName(name);
+        setFont(systemFont(20, QFont::DemiBold));
+        // The pill; around it, room for its shadow.
+        setContentsMargins(14, 8, 14, 20);
         setFixedSize(210 + 28, 68 + 28);
         setCursor(Qt::PointingHandCursor);
     }
@@ -42,7 +47,7 @@ class LanguageButton : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         OnboardingPress{0.98}.apply(painter, *this);
-        const QRectF pill(14, 8, 210, 68);
+        const QRectF pill(contentsRect());
         for (int ring = 14; ring > 0; ring -= 2) {
             painter.fillPath(
                 capsule(pill.translated(0, 6).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0)),
@@ -50,7 +55,7 @@ class LanguageButton : public QAbstractButton {
         }
         fillWithBorder(painter, pill, pill.height() / 2, QColor(255, 255, 255, static_cast<int>(255 * 0.72)),
                        QColor(255, 255, 255, static_cast<int>(255 * 0.9)));
-        painter.setFont(systemFont(20, QFont::DemiBold));
+        painter.setFont(font());
         painter.setPen(QColor(26, 20, 16));
         painter.drawText(pill, Qt::AlignCenter, text());
     }
@@ -63,6 +68,7 @@ class AudienceCard : public QAbstractButton {
         : QAbstractButton(parent), symbol_(symbol) {
         setText(title);
         setAccessibleName(title);
+        setFont(systemFont(20, QFont::DemiBold));
         setFixedSize(240, 168);
         setCursor(Qt::PointingHandCursor);
     }
@@ -75,13 +81,13 @@ class AudienceCard : public QAbstractButton {
         fillWithBorder(painter, frame, 22,
                        OnboardingPress::hovered(color(PaletteColor::contrast, 0.04), *this),
                        color(PaletteColor::contrast, 0.1));
-        const QFontMetrics titleMetrics(systemFont(20, QFont::DemiBold));
+        const QFontMetrics titleMetrics(font());
         const double total = 50 + 18 + titleMetrics.height();
         const double top = (height() - total) / 2;
         const QSizeF side(50, 50);
         painter.drawPixmap(QPointF(width() / 2.0 - 25, top),
                            symbolPixmap(symbol_, side, color(PaletteColor::accent), devicePixelRatioF()));
-        painter.setFont(systemFont(20, QFont::DemiBold));
+        painter.setFont(font());
         painter.setPen(color(PaletteColor::ink));
         painter.drawText(QRectF(0, top + 68, width(), titleMetrics.height()), Qt::AlignCenter, text());
     }
@@ -97,68 +103,6 @@ QWidget* logoArrival() {
 }
 
 } // namespace
-
-bool fillsWidth(QWidget* item) {
-    if (auto* arrive = qobject_cast<OnboardingArrive*>(item)) {
-        item = arrive->content();
-    }
-    const auto* label = qobject_cast<QLabel*>(item);
-    return (label != nullptr && label->wordWrap()) || qobject_cast<OnboardingQuoteView*>(item) != nullptr;
-}
-
-QWidget* centredColumn(std::initializer_list<QWidget*> items, int spacing, int width) {
-    auto* column = new QWidget;
-    column->setFixedWidth(width);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) {
-        // Wrapping text takes the column's width, so it breaks where it should.
-        layout->addWidget(item, 0, fillsWidth(item) ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    return column;
-}
-
-QLabel* skyLabel(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-namespace {
-
-const char* const returnProperty = "pressesOnReturn";
-
-} // namespace
-
-void pressesOnReturn(QAbstractButton* button) {
-    button->setProperty(returnProperty, true);
-}
-
-QAbstractButton* returnButtonOf(const QWidget* screen) {
-    if (screen == nullptr) {
-        return nullptr;
-    }
-    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
-        if (button->property(returnProperty).toBool() && button->isVisible() && button->isEnabled()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-QString onboardingText(const QString& key) {
-    return localized(key, {}, table);
-}
-
-QString onboardingText(const QString& key, std::initializer_list<TextArgument> arguments) {
-    return localized(key, arguments, table);
-}
 
 QWidget* languageScreen(const OnboardingScreenContext& context) {
     QFont name = serifFontAnyLanguage(92);

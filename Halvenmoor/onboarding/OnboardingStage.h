@@ -9,8 +9,8 @@
 
 #include "Halvenmoor/onboarding/OnboardingShieldText.h"
 #include "HalvenmoorCore/model/OnboardingAnswers.h"
+#include "HalvenmoorCore/model/OnboardingDemoScript.h"
 #include "HalvenmoorCore/support/Clock.h"
-#include "HalvenmoorCore/web/OnboardingDemoScript.h"
 
 class QAbstractButton;
 class QVariantAnimation;

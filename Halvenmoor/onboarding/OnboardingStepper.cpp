@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QtMath>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingPress.h"
+#include "Halvenmoor/ui/DrawnText.h"
 #include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
@@ -48,7 +50,7 @@ class RoundStep : public QAbstractButton {
 };
 
 // The number, heavy and in the accent colour, at least 250 points wide.
-class StepNumber : public QWidget {
+class StepNumber : public QWidget, public DrawsText {
   public:
     explicit StepNumber(QWidget* parent) : QWidget(parent) {
         setMinimumWidth(250);
@@ -58,22 +60,28 @@ class StepNumber : public QWidget {
         text_ = text;
         update();
     }
+    std::vector<DrawnText> drawnTexts() const override { return {{text_, shownFont(), QRectF(rect()), 1}}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font = monospacedDigitFont(64, QFont::Black);
-        const double needed = QFontMetricsF(font).horizontalAdvance(text_);
-        if (needed > width() && needed > 0) {
-            font.setPixelSize(std::max(1, qRound(64 * std::max(0.6, width() / needed))));
-        }
-        painter.setFont(font);
+        painter.setFont(shownFont());
         painter.setPen(color(PaletteColor::accent));
         painter.drawText(rect(), Qt::AlignCenter, text_);
     }
 
   private:
+    // Shrinks down to 0.6 of its size when room is short.
+    QFont shownFont() const {
+        QFont font = monospacedDigitFont(64, QFont::Black);
+        const double needed = QFontMetricsF(font).horizontalAdvance(text_);
+        if (needed > width() && needed > 0) {
+            font.setPixelSize(std::max(1, qFloor(64 * std::max(0.6, width() / needed))));
+        }
+        return font;
+    }
+
     QString text_;
 };
 

@@ -16,6 +16,7 @@
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/ui/CentredBox.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Symbols.h"
 
@@ -234,7 +235,8 @@ void OnboardingView::showScreen() {
     OnboardingScreenContext context{*model_, services_, [this] { completeOnboarding(); }};
     screen_ = onboardingScreen(context);
     if (screen_ != nullptr) {
-        pageLayout->addWidget(screen_, 0, Qt::AlignHCenter);
+        // Centred at its own width, and measured there.
+        pageLayout->addWidget(new CentredBox(screen_));
     }
     pageLayout->addStretch(1);
     QWidget* old = scroll_->takeWidget();

@@ -1,7 +1,10 @@
 // The try-it and done steps: connect a browser, open a sample site and see
 // it blocked; then the last screen.
 
+#include "Halvenmoor/onboarding/TryItScreens.h"
+
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -10,10 +13,10 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 #include "Halvenmoor/onboarding/OnboardingButton.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"
 #include "Halvenmoor/text/AppLanguage.h"
+#include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
@@ -36,6 +39,25 @@ QWidget* browserRows(const OnboardingScreenContext& context) {
     group->setMinimumWidth(480);
     return group;
 }
+
+// The browser rows on the sky: the sky is light in either look, so the rows,
+// drawn in the look's own colours, stand on a card of the look's surface.
+class SkyCard : public QWidget {
+  public:
+    explicit SkyCard(QWidget* content) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        followLookAndLanguage(this, [this] { update(); });
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillWithBorder(painter, QRectF(rect()), 12, color(PaletteColor::surface), Qt::transparent);
+    }
+};
 
 TextLabel* note(const QString& key) {
     auto* label = new TextLabel(onboardingText(key), systemFont(13), PaletteColor::inkMuted);
@@ -207,12 +229,12 @@ class DoneScreen : public QWidget {
         }
         column->addWidget(skyLabel(onboardingText(QStringLiteral("Connect your browser")), title, skyInk));
         column->addSpacing(10);
+        // The whole width, so its height is measured where it stands.
         column->addWidget(
             skyLabel(onboardingText(QStringLiteral("Nothing is blocked until a browser is connected.")),
-                     systemFont(17, QFont::Medium), skyInkSoft),
-            0, Qt::AlignHCenter);
+                     systemFont(17, QFont::Medium), skyInkSoft));
         column->addSpacing(28);
-        column->addWidget(arriving(browserRows(context_), 0.15), 0, Qt::AlignHCenter);
+        column->addWidget(arriving(new SkyCard(browserRows(context_)), 0.15), 0, Qt::AlignHCenter);
         column->addSpacing(30);
         auto complete = context_.complete;
         auto* button =

@@ -46,7 +46,8 @@ QWidget* figureRow(const QString& label, const QString& value) {
 
 QWidget* header() {
     auto* box = new QWidget;
-    box->setFixedHeight(26);
+    // 26 points high, taller when the language's lines are.
+    box->setMinimumHeight(26);
     box->setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(10, 0, 10, 0);

@@ -103,6 +103,22 @@ std::optional<std::string_view> demo(OnboardingPull pull) {
     return std::nullopt;
 }
 
+std::optional<std::string> demoHost(OnboardingPull pull) {
+    const auto address = demo(pull);
+    if (!address) {
+        return std::nullopt;
+    }
+    // The addresses above: "https://", the host, then maybe a path.
+    std::string_view rest = address->substr(address->find("://") + 3);
+    rest = rest.substr(0, rest.find('/'));
+    std::string host;
+    for (auto at = rest.find("www."); at != std::string_view::npos; at = rest.find("www.")) {
+        host += rest.substr(0, at);
+        rest.remove_prefix(at + 4);
+    }
+    return host += rest;
+}
+
 std::vector<std::string> sites(OnboardingPull pull, const PresetDomains& presetDomains) {
     if (pull == OnboardingPull::shorts) {
         return {shortVideoPatterns.begin(), shortVideoPatterns.end()};

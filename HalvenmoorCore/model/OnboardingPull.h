@@ -38,6 +38,8 @@ std::string_view icon(OnboardingPull pull);
 
 // The https address the onboarding demo opens for the pull, if it has one.
 std::optional<std::string_view> demo(OnboardingPull pull);
+// The host of that address with every "www." taken out ("youtube.com").
+std::optional<std::string> demoHost(OnboardingPull pull);
 
 // The starter block's website patterns: the pull's preset hosts, the built-in
 // short-video patterns for `shorts`, nothing for `adult` (which works through

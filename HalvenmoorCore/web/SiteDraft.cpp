@@ -14,8 +14,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> searchPrefixes{"search:", "word:", "search_word:", "url:"};
-
 bool isLineBreak(std::string_view character) {
     return character.starts_with("\n") || character.starts_with("\r") || character.starts_with("\v") ||
            character.starts_with("\f") || character.starts_with("\xC2\x85") ||             // U+0085

@@ -9,8 +9,6 @@ namespace halvenmoor {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> searchPrefixes{"search:", "word:", "search_word:", "url:"};
-
 // What to type to name one part of a site: the host and the first piece of
 // the path, or the host and "/" when the path has none.
 std::string firstPart(const SitePattern& pattern) {

@@ -4,6 +4,7 @@
 // site pattern (perhaps with a note on what was done instead), or refused
 // with a reason.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -14,6 +15,10 @@
 #include "HalvenmoorCore/web/SitePattern.h"
 
 namespace halvenmoor {
+
+// What starts a search rule rather than a site, in lower case: such an entry
+// is refused as a site and is one entry even with spaces and commas in it.
+inline constexpr std::array<std::string_view, 4> searchPrefixes{"search:", "word:", "search_word:", "url:"};
 
 class SiteEntry {
   public:

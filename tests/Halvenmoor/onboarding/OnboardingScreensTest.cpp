@@ -1,5 +1,6 @@
 // Pictures of every step of the flow for a person to look at: each step in
 // English and Arabic, the ones with most on them in both appearances too.
+// Every step is checked for cut text in every look.
 
 #include <QLabel>
 
@@ -7,6 +8,7 @@
 
 #include "Halvenmoor/look/AppAppearance.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/shell/MainWindow.h"
 #include "tests/Halvenmoor/onboarding/OnboardingTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 
@@ -77,16 +79,42 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
                     }
                     EXPECT_TRUE(skipNote) << look.name().toStdString();
                 }
-                if (!look.everyStep && !some.contains(step)) {
-                    continue;
+                const QString name = QStringLiteral("Onboarding-%1-%2")
+                                         .arg(QString::fromUtf8(rawValue(step).data()), look.name());
+                if (look.everyStep || some.contains(step)) {
+                    save(view, name);
+                } else {
+                    // Not kept as a picture, yet no text of it is cut short.
+                    testing::expectTextsFit(view, name);
                 }
-                save(view, QStringLiteral("Onboarding-%1-%2")
-                               .arg(QString::fromUtf8(rawValue(step).data()), look.name()));
+                // Nor at the size the app's window first takes.
+                view.resize(MainWindow::defaultSize());
+                testing::expectTextsFit(view, name + QStringLiteral("-default-size"));
+                view.resize(1000, 720);
             }
             if (audience == OnboardingAudience::me) {
                 view.model().flow().move(-1);
                 view.model().flow().setSawBlock(true);
                 save(view, QStringLiteral("Onboarding-tryIt-works-%1").arg(look.name()));
+            }
+        }
+        {
+            // No browser connected: the try-it step asks for one, and the
+            // done step asks once more on the sky.
+            testing::OnboardingApp app(false);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return app.env->browsers()->access().contains("org.chromium.Chromium"); }, 10000));
+            OnboardingServices services = app.services(true);
+            OnboardingView view(services);
+            view.resize(1000, 720);
+            view.show();
+            answerAll(view.model(), OnboardingAudience::me);
+            for (const S step : {S::tryIt, S::done}) {
+                while (view.model().step() != step) {
+                    view.model().flow().move(1);
+                }
+                save(view, QStringLiteral("Onboarding-%1-unconnected-%2")
+                               .arg(QString::fromUtf8(rawValue(step).data()), look.name()));
             }
         }
         testing::ScratchDefaults defaults;

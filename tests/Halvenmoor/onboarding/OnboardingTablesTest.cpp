@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/onboarding/ChildScreens.h"
+#include "Halvenmoor/onboarding/ChoiceScreens.h"
+#include "Halvenmoor/onboarding/EstimateScreens.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingFooter.h"
-#include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"

@@ -3,7 +3,8 @@
 // Pictures of screens for a person to look at, taken the same way by every
 // screen test: once the layout has settled, into <build>/screens (or
 // $HALVENMOOR_SCREENS when set). A screen test also fails when a text it
-// showed is missing from a text table, in either language.
+// showed is missing from a text table, in either language, and when a text
+// on a screen it draws is cut short.
 
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "tests/Halvenmoor/ui/TextFit.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
 namespace halvenmoor::testing {
@@ -80,10 +82,19 @@ inline bool waitForLayout(const QWidget& top) {
     });
 }
 
-// Saves a picture of a widget once its layout has settled; fails when it
-// came out blank.
-inline void saveScreen(QWidget& widget, const QString& name) {
+// Once its layout has settled, fails for each text of the screen that is
+// cut short.
+inline void expectTextsFit(QWidget& widget, const QString& name) {
     ASSERT_TRUE(waitForLayout(widget)) << name.toStdString();
+    const QStringList cut = cutTexts(widget);
+    EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": text cut short:\n"
+                               << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+// Saves a picture of a widget once its layout has settled; fails when it
+// came out blank or a text on it is cut short.
+inline void saveScreen(QWidget& widget, const QString& name) {
+    expectTextsFit(widget, name);
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
     ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();

@@ -77,7 +77,8 @@ QWidget* controlsGallery() {
     group->addRow(new ToggleRow(localized(QStringLiteral("Keep blocking when Halven Moor is closed")),
                                 localized(QStringLiteral("Can't be turned off while something is locked.")),
                                 true, false, std::nullopt));
-    group->addRow(new FormRow(localized(QStringLiteral("Ends %@"), {QStringLiteral("…")}), true, switchOn));
+    group->addRow(
+        new FormRow(localized(QStringLiteral("Ends %@"), {QStringLiteral("21:30")}), true, switchOn));
     const Date date = Date::fromUnix(1709649000);
     group->addRow(new FormRow(localized(QStringLiteral("Schedules")), true,
                               new PlainDateField(date, true, false, std::nullopt)));

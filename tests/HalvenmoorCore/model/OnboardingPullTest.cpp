@@ -44,6 +44,17 @@ TEST(OnboardingPullTest, ArtAndDemoAddresses) {
     EXPECT_TRUE(demo(OnboardingPull::shorts)->ends_with("/shorts"));
 }
 
+TEST(OnboardingPullTest, DemoHostsLeaveOutWWWAndThePath) {
+    const std::pair<OnboardingPull, std::optional<std::string>> cases[] = {
+        {OnboardingPull::social, "instagram.com"}, {OnboardingPull::shorts, "youtube.com"},
+        {OnboardingPull::news, "cnn.com"},         {OnboardingPull::adult, std::nullopt},
+        {OnboardingPull::dating, std::nullopt},
+    };
+    for (const auto& [pull, host] : cases) {
+        EXPECT_EQ(demoHost(pull), host) << rawValue(pull);
+    }
+}
+
 TEST(OnboardingPullTest, StarterBlocks) {
     struct Case {
         OnboardingPull pull;

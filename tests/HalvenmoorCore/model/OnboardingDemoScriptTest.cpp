@@ -1,4 +1,4 @@
-#include "HalvenmoorCore/web/OnboardingDemoScript.h"
+#include "HalvenmoorCore/model/OnboardingDemoScript.h"
 
 #include <cmath>
 #include <limits>

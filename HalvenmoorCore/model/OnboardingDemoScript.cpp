@@ -1,37 +1,12 @@
-#include "HalvenmoorCore/web/OnboardingDemoScript.h"
+#include "HalvenmoorCore/model/OnboardingDemoScript.h"
 
 #include <algorithm>
 
 #include "HalvenmoorCore/support/Text.h"
-#include "HalvenmoorCore/web/URLComponents.h"
 
 namespace halvenmoor {
 
 namespace {
-
-// The host of a sample address without any "www.".
-std::optional<std::string> sampleHost(OnboardingPull pull) {
-    const auto address = demo(pull);
-    if (!address) {
-        return std::nullopt;
-    }
-    const auto components = URLComponents::parse(*address);
-    if (!components) {
-        return std::nullopt;
-    }
-    auto host = components->host();
-    if (!host || host->empty()) {
-        return std::nullopt;
-    }
-    std::string bare;
-    std::string_view rest = *host;
-    for (auto at = rest.find("www."); at != std::string_view::npos; at = rest.find("www.")) {
-        bare += rest.substr(0, at);
-        rest.remove_prefix(at + 4);
-    }
-    bare += rest;
-    return bare;
-}
 
 // The first `count` characters of a text.
 std::string leadingCharacters(const std::string& text, std::size_t count) {
@@ -58,10 +33,10 @@ OnboardingDemoScript OnboardingDemoScript::make(const std::vector<OnboardingPull
     script.searches =
         std::find(activePulls.begin(), activePulls.end(), OnboardingPull::adult) != activePulls.end();
     if (firstDemoPull) {
-        script.site = sampleHost(*firstDemoPull);
+        script.site = demoHost(*firstDemoPull);
     }
     if (!script.site && !script.searches) {
-        script.site = sampleHost(OnboardingPull::social);
+        script.site = demoHost(OnboardingPull::social);
     }
     return script;
 }

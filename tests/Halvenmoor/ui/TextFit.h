@@ -1,0 +1,237 @@
+#pragma once
+
+// Text cut short on a screen: a label whose text was elided (unless its
+// tooltip holds the whole), whose wrapped lines stand taller than it or
+// whose one line runs wider; a button whose text is wider than its face; a
+// text a widget paints itself (DrawnText) that takes more room or lines than
+// it is given. Every screen test runs it on each screen it draws.
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include "Halvenmoor/ui/DrawnText.h"
+#include "HalvenmoorCore/support/Resources.h"
+
+namespace halvenmoor::testing {
+
+// The pieces of the text tables' wordings, between their placeholders, that
+// carry an ellipsis of their own ("Choose…", "Keep holding… "): an ellipsis
+// a screen shows outside them was put there by eliding.
+inline const QStringList& ellipsisWordings() {
+    static const QStringList pieces = [] {
+        QStringList found;
+        const QRegularExpression placeholder(QStringLiteral("%(\\d+\\$)?(@|lld|ld|d)"));
+        const QDir folder(QString::fromStdString((resourceDirectory() / "text").string()));
+        for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            QStringList wordings;
+            const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto entry = table.begin(); entry != table.end(); ++entry) {
+                wordings << entry.key();
+                if (entry.value().isString()) {
+                    wordings << entry.value().toString();
+                }
+                for (const QJsonValue& plural : entry.value().toObject()) {
+                    wordings << plural.toString();
+                }
+            }
+            for (const QString& wording : wordings) {
+                for (const QString& piece : wording.split(placeholder)) {
+                    if (piece.contains(QChar(0x2026)) && piece.size() > 1) {
+                        found << piece;
+                    }
+                }
+            }
+        }
+        found.removeDuplicates();
+        return found;
+    }();
+    return pieces;
+}
+
+// Whether every ellipsis of a shown text belongs to a wording of the tables.
+inline bool ellipsesAreWorded(const QString& text) {
+    for (qsizetype at = text.indexOf(QChar(0x2026)); at >= 0; at = text.indexOf(QChar(0x2026), at + 1)) {
+        bool worded = false;
+        for (const QString& piece : ellipsisWordings()) {
+            for (qsizetype start = text.indexOf(piece); start >= 0 && !worded;
+                 start = text.indexOf(piece, start + 1)) {
+                worded = start <= at && at < start + piece.size();
+            }
+        }
+        if (!worded) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "OnboardingView/QScrollArea/…/QLabel#title": where a widget stands under `top`.
+inline QString widgetPath(const QWidget& widget, const QWidget& top) {
+    QStringList parts;
+    for (const QWidget* each = &widget; each != nullptr; each = each->parentWidget()) {
+        QString part = QString::fromUtf8(each->metaObject()->className());
+        if (!each->objectName().isEmpty()) {
+            part += QLatin1Char('#') + each->objectName();
+        }
+        parts.prepend(part);
+        if (each == &top) {
+            break;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The lines a text takes at a width in a font, wrapping at words; a word
+// wider than the width counts as the width it needs.
+struct WrappedText {
+    int lines = 0;
+    double width = 0;
+};
+
+inline WrappedText wrapped(const QString& text, const QFont& font, double width) {
+    WrappedText result;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            result.width = std::max(result.width, line.naturalTextWidth());
+            ++result.lines;
+        }
+        layout.endLayout();
+    }
+    return result;
+}
+
+// What is wrong with one text a widget paints itself, or nothing.
+inline QString drawnTextProblem(const DrawnText& drawn) {
+    const QFontMetricsF metrics(drawn.font);
+    if (drawn.lines <= 1) {
+        const double width = metrics.horizontalAdvance(drawn.text);
+        if (width > drawn.room.width() + 0.5) {
+            return QStringLiteral("needs %1 wide, has %2").arg(width).arg(drawn.room.width());
+        }
+        if (metrics.height() > drawn.room.height() + 0.5) {
+            return QStringLiteral("needs %1 high, has %2").arg(metrics.height()).arg(drawn.room.height());
+        }
+        return {};
+    }
+    const WrappedText lines = wrapped(drawn.text, drawn.font, drawn.room.width());
+    if (lines.width > drawn.room.width() + 0.5) {
+        return QStringLiteral("a word needs %1 wide, has %2").arg(lines.width).arg(drawn.room.width());
+    }
+    if (lines.lines > drawn.lines) {
+        return QStringLiteral("takes %1 lines, may take %2").arg(lines.lines).arg(drawn.lines);
+    }
+    const double height = lines.lines * metrics.lineSpacing() - metrics.leading();
+    if (height > drawn.room.height() + 0.5) {
+        return QStringLiteral("needs %1 high, has %2").arg(height).arg(drawn.room.height());
+    }
+    return {};
+}
+
+// Whether a shown text is the widget's whole text shortened around one
+// ellipsis, the whole a hover away in its tooltip: a command or a path may
+// be kept to one line on purpose.
+inline bool shortenedTooltip(const QString& shown, const QWidget& widget) {
+    const QString whole = widget.toolTip();
+    const qsizetype at = shown.indexOf(QChar(0x2026));
+    return at >= 0 && !whole.isEmpty() && whole.startsWith(shown.left(at)) &&
+           whole.endsWith(shown.mid(at + 1)) && shown.size() <= whole.size();
+}
+
+// What is wrong with a label's text, or nothing.
+inline QString labelProblem(const QLabel& label) {
+    if (!ellipsesAreWorded(label.text()) && !shortenedTooltip(label.text(), label)) {
+        return QStringLiteral("elided");
+    }
+    // The label's own measure, whatever a subclass says its size is.
+    const int height = label.QLabel::heightForWidth(label.width());
+    if (height > label.height()) {
+        return QStringLiteral("needs %1 high, has %2").arg(height).arg(label.height());
+    }
+    const int width =
+        label.wordWrap() ? label.QLabel::minimumSizeHint().width() : label.QLabel::sizeHint().width();
+    if (width > label.width()) {
+        return QStringLiteral("needs %1 wide, has %2").arg(width).arg(label.width());
+    }
+    return {};
+}
+
+// What is wrong with a button's text, or nothing.
+inline QString buttonProblem(const QAbstractButton& button) {
+    if (!ellipsesAreWorded(button.text())) {
+        return QStringLiteral("elided");
+    }
+    if (qobject_cast<const QPushButton*>(&button) != nullptr ||
+        qobject_cast<const QCheckBox*>(&button) != nullptr ||
+        qobject_cast<const QRadioButton*>(&button) != nullptr ||
+        qobject_cast<const QToolButton*>(&button) != nullptr) {
+        // The style's own buttons: their text, indicator and padding.
+        const int width = button.sizeHint().width();
+        if (width > button.width()) {
+            return QStringLiteral("needs %1 wide, has %2").arg(width).arg(button.width());
+        }
+        return {};
+    }
+    // A button of ours paints its text in its font inside its contents.
+    QString text = button.text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return drawnTextProblem({text, button.font(), QRectF(button.contentsRect()), 1});
+}
+
+// Every text cut short among the visible widgets of `top`, each with the
+// widget's path and its text.
+inline QStringList cutTexts(const QWidget& top) {
+    QStringList problems;
+    auto report = [&](const QWidget& widget, const QString& text, const QString& problem) {
+        if (!problem.isEmpty()) {
+            problems << QStringLiteral("%1 \"%2\": %3").arg(widgetPath(widget, top), text, problem);
+        }
+    };
+    QList<const QWidget*> widgets{&top};
+    for (const QWidget* child : top.findChildren<QWidget*>()) {
+        widgets << child;
+    }
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&top) && widget != &top) {
+            continue;
+        }
+        if (const auto* drawing = dynamic_cast<const DrawsText*>(widget)) {
+            for (const DrawnText& drawn : drawing->drawnTexts()) {
+                report(*widget, drawn.text, drawnTextProblem(drawn));
+            }
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (!label->text().isEmpty()) {
+                report(*widget, label->text(), labelProblem(*label));
+            }
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            if (!button->text().isEmpty()) {
+                report(*widget, button->text(), buttonProblem(*button));
+            }
+        }
+    }
+    return problems;
+}
+
+} // namespace halvenmoor::testing
