@@ -255,9 +255,12 @@ bool exists(int procFd, std::int32_t pid) {
     return ::faccessat(procFd, relative, F_OK, 0) == 0;
 }
 
-// More new pids than this since the last listing, and listing the folder is
-// the cheaper way to find the new processes among them.
-constexpr std::int32_t probeLimit = 1024;
+// With more new pids than this since the last listing, among `known`
+// processes, listing the folder is taken to be the cheaper way to find the
+// new ones, since it reads each process once, where looking at a pid reads one.
+std::int32_t probeLimit(std::size_t known) {
+    return static_cast<std::int32_t>(std::max<std::size_t>(64, known / 2));
+}
 
 } // namespace
 
@@ -290,7 +293,7 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
     bool probedAll = false;
     // A listing of every process reads every one, so it lists the folder.
     if (!sameProcesses && fresh && wanted && last && lastPid_ && *last >= *lastPid_ &&
-        *last - *lastPid_ <= probeLimit) {
+        *last - *lastPid_ <= probeLimit(pids_.size())) {
         probedAll = true;
         for (std::int32_t pid = *lastPid_ + 1; pid <= *last; ++pid) {
             const std::string_view executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
