@@ -255,6 +255,11 @@ bool exists(int procFd, std::int32_t pid) {
     return ::faccessat(procFd, relative, F_OK, 0) == 0;
 }
 
+// However often the table is listed, a process is read again no sooner than
+// this after its last read: several pollers list it within moments of each
+// other, and what they see may be that much older.
+constexpr std::chrono::milliseconds rereadGap{250};
+
 // With more new pids than this since the last listing, among `known`
 // processes, listing the folder is taken to be the cheaper way to find the
 // new ones, since it reads each process once, where looking at a pid reads one.
@@ -302,7 +307,8 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             }
             // A pid seen before belonged to a process that ended since.
             Known& process = known_[pid];
-            process = Known{.executable = std::string(executable), .firstSeen = now, .nextRead = now};
+            process = Known{
+                .executable = std::string(executable), .firstSeen = now, .nextRead = now, .readAt = now};
             probed.push_back(pid);
         }
         if (!probed.empty()) {
@@ -340,9 +346,10 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
         const bool scheduled = now >= process.nextRead && !justRead;
         // A process listed without the folder is read again when processes
         // ended since: it may be one of them.
-        const bool verified =
-            !scheduled && !justRead && probedAll && !process.executable.empty() && wanted(process.executable);
+        const bool verified = !scheduled && !justRead && probedAll && now - process.readAt >= rereadGap &&
+                              !process.executable.empty() && wanted(process.executable);
         if (scheduled || verified) {
+            process.readAt = now;
             const std::string_view executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
             if (scheduled || executable != process.executable) {
                 process.executable = executable;
@@ -356,8 +363,9 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             }
         }
         if (scheduled || justRead) {
-            process.nextRead =
-                now - process.firstSeen < rereading_.young ? now : now + settledFor(pid, rereading_.settled);
+            process.nextRead = now - process.firstSeen < rereading_.young
+                                   ? now + rereadGap
+                                   : now + settledFor(pid, rereading_.settled);
         }
         if (process.executable.empty() || (wanted && !wanted(process.executable))) {
             continue;

@@ -28,16 +28,14 @@ struct ProcessRereading {
 // A readlink costs microseconds, and a desktop runs hundreds of processes, so
 // a table that lists twice a second can remember what it read: a process's
 // program only changes when it executes another one. Such a table reads each
-// new process at once, reads again on every listing a process it first saw
-// less than `young` ago (launch scripts hand over to the real program within
-// moments), and reads every other one again no later than `settled` after
-// its last read. It also lists the folder again only when the kernel's task
-// count or last pid changed since, or `settled` passed: on a quiet machine most
-// listings then cost one small read. Between those, when processes came or
-// went, a listing for a filter looks only at the pids handed out since the
-// last one and reads again the processes the filter wants. So a process that
-// ended but wasn't reaped yet may still be listed until it is read again.
-// Threads other than a process's first are never listed. `lookup` and
+// new process at once, reads again a process it first saw less than `young`
+// ago whenever a quarter of a second passed since its last read (launch
+// scripts hand over to the real program within moments), and reads every other one again no later than
+// `settled` after its last read. It also lists the folder again only when the kernel's task count or last pid
+// changed since, or `settled` passed: on a quiet machine most listings then cost one small read. Between
+// those, when processes came or went, a listing for a filter looks only at the pids handed out since the last
+// one and reads again the processes the filter wants. So a process that ended but wasn't reaped yet may still
+// be listed until it is read again. Threads other than a process's first are never listed. `lookup` and
 // `startTime` always read afresh.
 class ProcProcessTable final : public ProcessTable {
   public:
@@ -85,6 +83,7 @@ class ProcProcessTable final : public ProcessTable {
         std::string executable; // empty: none that can be read
         TimePoint firstSeen;
         TimePoint nextRead;
+        TimePoint readAt; // its program, last
         // Read only once a listing wanted the process.
         std::optional<std::uint64_t> startTime;
         std::optional<std::uint32_t> uid;
