@@ -15,12 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +36,7 @@
 #include "Halvenmoor/enforcement/SessionMonitor.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "HalvenmoorCore/support/Uuid.h"
+#include "bench/CpuTime.h"
 #include "bench/Sleepers.h"
 #include "platform/ProcProcessTable.h"
 
@@ -46,33 +45,12 @@ extern char** environ;
 namespace {
 
 using halvenmoor::bench::Churn;
+using halvenmoor::bench::countThreadShares;
+using halvenmoor::bench::cpuSeconds;
 using halvenmoor::bench::Sleepers;
+using halvenmoor::bench::threadSeconds;
 
 using namespace halvenmoor;
-
-// Both from the scheduler's own count of time run, in nanoseconds: the user
-// and system times of getrusage and /proc/<pid>/stat advance in whole clock
-// ticks, too coarse for a thread that runs a fraction of a millisecond at a time.
-double cpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// CPU seconds of each thread by name: the name from /proc/self/task/*/comm,
-// the time from the first field of its schedstat.
-std::map<std::string, double> threadSeconds() {
-    std::map<std::string, double> seconds;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        double nanoseconds = 0;
-        if (std::ifstream(task.path() / "schedstat") >> nanoseconds && !name.empty()) {
-            seconds[name] += nanoseconds / 1e9;
-        }
-    }
-    return seconds;
-}
 
 void runFor(std::chrono::milliseconds length) {
     QEventLoop loop;
@@ -146,11 +124,7 @@ void IdleEnforcement(benchmark::State& state) {
             const double spent = daemon->second - (earlier == threadsBefore.end() ? 0 : earlier->second);
             state.counters["daemon_ms_per_tick"] = 1000 * spent / (wall / 0.5);
         }
-        for (const auto& [name, seconds] : threadsAfter) {
-            const auto earlier = threadsBefore.find(name);
-            const double spent = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
-            state.counters[name + "_percent"] = 100 * spent / wall;
-        }
+        countThreadShares(state, threadsBefore, threadsAfter, wall);
     }
     state.counters["listed"] = static_cast<double>(ProcProcessTable().list().size());
     guard.setLocked(false);

@@ -104,8 +104,11 @@ std::optional<std::uint64_t> ProcProcessTable::parseStartTime(std::string_view s
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> ProcProcessTable::parseRealUid(std::string_view status) {
-    const auto line = procKeyLine(status, "Uid:");
+namespace {
+
+// The first number on the status line of `key`.
+template <typename Number> std::optional<Number> statusNumber(std::string_view status, std::string_view key) {
+    const auto line = procKeyLine(status, key);
     if (!line) {
         return std::nullopt;
     }
@@ -115,7 +118,17 @@ std::optional<std::uint32_t> ProcProcessTable::parseRealUid(std::string_view sta
         return std::nullopt;
     }
     value.remove_prefix(first);
-    return parseDigits<std::uint32_t>(value.substr(0, value.find_first_of(" \t")));
+    return parseDigits<Number>(value.substr(0, value.find_first_of(" \t")));
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ProcProcessTable::parseRealUid(std::string_view status) {
+    return statusNumber<std::uint32_t>(status, "Uid:");
+}
+
+std::optional<std::int32_t> ProcProcessTable::parseThreadGroup(std::string_view status) {
+    return statusNumber<std::int32_t>(status, "Tgid:");
 }
 
 std::string_view ProcProcessTable::trimDeleted(std::string_view linkTarget) {
@@ -147,11 +160,23 @@ std::optional<std::uint64_t> readStartTime(int procFd, std::int32_t pid) {
     return ProcProcessTable::parseStartTime(readStart(procFd, relative, buffer, sizeof buffer));
 }
 
-std::optional<std::uint32_t> readUid(int procFd, std::int32_t pid) {
+struct Status {
+    std::optional<std::uint32_t> uid;
+    // A thread other than its process's first, which procfs shows under its
+    // own id as well but never lists.
+    bool thread = false;
+};
+
+Status readStatus(int procFd, std::int32_t pid) {
     char relative[32];
     char buffer[4096];
     std::snprintf(relative, sizeof relative, "%d/status", pid);
-    return ProcProcessTable::parseRealUid(readStart(procFd, relative, buffer, sizeof buffer));
+    const std::string_view status = readStart(procFd, relative, buffer, sizeof buffer);
+    const auto group = ProcProcessTable::parseThreadGroup(status);
+    if (group && *group != pid) {
+        return {std::nullopt, true};
+    }
+    return {ProcProcessTable::parseRealUid(status), false};
 }
 
 } // namespace
@@ -164,7 +189,7 @@ std::optional<ProcessInfo> ProcProcessTable::read(int procFd, std::int32_t pid,
         return std::nullopt;
     }
     const auto start = readStartTime(procFd, pid);
-    const auto uid = start ? readUid(procFd, pid) : std::nullopt;
+    const auto uid = start ? readStatus(procFd, pid).uid : std::nullopt;
     if (!uid) {
         return std::nullopt;
     }
@@ -203,14 +228,43 @@ std::optional<std::vector<std::int32_t>> listPids(int procFd) {
 // ("0.20 0.18 0.12 1/80 11206"). Starting a process hands out a pid and
 // ending one lowers the count, so while both stay the same no process came
 // or went; none when the file can't be read.
-std::optional<std::string> taskSignature(int procFd) {
-    char buffer[256];
-    const std::string_view load = readStart(procFd, "loadavg", buffer, sizeof buffer);
+std::optional<std::string> taskSignature(std::string_view load) {
     const auto slash = load.find('/');
     if (slash == std::string_view::npos) {
         return std::nullopt;
     }
     return std::string(load.substr(slash + 1));
+}
+
+// The last pid handed out: the last field of loadavg.
+std::optional<std::int32_t> lastPid(std::string_view load) {
+    while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) {
+        load.remove_suffix(1);
+    }
+    const auto space = load.rfind(' ');
+    if (space == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return parseDigits<std::int32_t>(load.substr(space + 1));
+}
+
+// Whether the pid names a process, or a thread, that is still there.
+bool exists(int procFd, std::int32_t pid) {
+    char relative[16];
+    std::snprintf(relative, sizeof relative, "%d", pid);
+    return ::faccessat(procFd, relative, F_OK, 0) == 0;
+}
+
+// However often the table is listed, a process is read again no sooner than
+// this after its last read: several pollers list it within moments of each
+// other, and what they see may be that much older.
+constexpr std::chrono::milliseconds rereadGap{250};
+
+// With more new pids than this since the last listing, among `known`
+// processes, listing the folder is taken to be the cheaper way to find the
+// new ones, since it reads each process once, where looking at a pid reads one.
+std::int32_t probeLimit(std::size_t known) {
+    return static_cast<std::int32_t>(std::max<std::size_t>(64, known / 2));
 }
 
 } // namespace
@@ -226,27 +280,61 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
         }
     }
     const TimePoint now = rereading_.clock->monotonicNow();
+    char buffer[4096];
     // Read before the listing, so that a process that starts while it runs
-    // makes the next listing read the folder again.
-    auto signature = taskSignature(procFd_.get());
-    const bool sameProcesses =
-        signature && signature == signature_ && listedAt_ && now - *listedAt_ < rereading_.settled;
-    if (!sameProcesses) {
+    // makes the next listing look again.
+    char loadBuffer[256];
+    const std::string_view load = readStart(procFd_.get(), "loadavg", loadBuffer, sizeof loadBuffer);
+    auto signature = taskSignature(load);
+    const auto last = lastPid(load);
+    const bool sameProcesses = signature && signature == signature_;
+    const bool fresh = listedAt_ && now - *listedAt_ < rereading_.settled;
+    // The kernel hands out pids in turn, so every process that started since
+    // the last listing has one after the last pid then, up to the last one
+    // now: those alone are looked at, without listing the folder, which
+    // costs a look at every process. Now and then, after a turn of the pids
+    // and after too many, the folder is listed all the same.
+    std::vector<std::int32_t> probed; // read just now, ascending
+    bool probedAll = false;
+    // A listing of every process reads every one, so it lists the folder.
+    if (!sameProcesses && fresh && wanted && last && lastPid_ && *last >= *lastPid_ &&
+        *last - *lastPid_ <= probeLimit(pids_.size())) {
+        probedAll = true;
+        for (std::int32_t pid = *lastPid_ + 1; pid <= *last; ++pid) {
+            const std::string_view executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
+            if (executable.empty()) {
+                continue; // gone already, or not ours to read
+            }
+            // A pid seen before belonged to a process that ended since.
+            Known& process = known_[pid];
+            process = Known{
+                .executable = std::string(executable), .firstSeen = now, .nextRead = now, .readAt = now};
+            probed.push_back(pid);
+        }
+        if (!probed.empty()) {
+            std::vector<std::int32_t> merged;
+            merged.reserve(pids_.size() + probed.size());
+            std::set_union(pids_.begin(), pids_.end(), probed.begin(), probed.end(),
+                           std::back_inserter(merged));
+            pids_ = std::move(merged);
+        }
+    } else if (!sameProcesses || !fresh) {
         auto pids = listPids(procFd_.get());
         if (!pids) {
             return {};
         }
         pids_ = std::move(*pids);
-        signature_ = std::move(signature);
         listedAt_ = now;
         // What is no longer listed is forgotten: a pid seen again later is a new process.
         std::erase_if(known_, [&](const auto& entry) {
             return !std::binary_search(pids_.begin(), pids_.end(), entry.first);
         });
     }
+    signature_ = std::move(signature);
+    lastPid_ = last;
 
     std::vector<ProcessInfo> processes;
-    char buffer[4096];
+    std::vector<std::int32_t> gone;
     for (const std::int32_t pid : pids_) {
         const auto [found, isNew] = known_.try_emplace(pid);
         Known& process = found->second;
@@ -254,12 +342,30 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
             process.firstSeen = now;
             process.nextRead = now;
         }
-        if (now >= process.nextRead) {
-            process.executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
-            process.startTime.reset();
-            process.uid.reset();
-            process.nextRead =
-                now - process.firstSeen < rereading_.young ? now : now + settledFor(pid, rereading_.settled);
+        const bool justRead = std::binary_search(probed.begin(), probed.end(), pid);
+        const bool scheduled = now >= process.nextRead && !justRead;
+        // A process listed without the folder is read again when processes
+        // ended since: it may be one of them.
+        const bool verified = !scheduled && !justRead && probedAll && now - process.readAt >= rereadGap &&
+                              !process.executable.empty() && wanted(process.executable);
+        if (scheduled || verified) {
+            process.readAt = now;
+            const std::string_view executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
+            if (scheduled || executable != process.executable) {
+                process.executable = executable;
+                process.startTime.reset();
+                process.uid.reset();
+                process.thread = false;
+            }
+            if (executable.empty() && probedAll && !exists(procFd_.get(), pid)) {
+                gone.push_back(pid);
+                continue;
+            }
+        }
+        if (scheduled || justRead) {
+            process.nextRead = now - process.firstSeen < rereading_.young
+                                   ? now + rereadGap
+                                   : now + settledFor(pid, rereading_.settled);
         }
         if (process.executable.empty() || (wanted && !wanted(process.executable))) {
             continue;
@@ -267,12 +373,19 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
         if (!process.startTime) {
             process.startTime = readStartTime(procFd_.get(), pid);
         }
-        if (process.startTime && !process.uid) {
-            process.uid = readUid(procFd_.get(), pid);
+        if (process.startTime && !process.uid && !process.thread) {
+            const Status status = readStatus(procFd_.get(), pid);
+            process.uid = status.uid;
+            process.thread = status.thread;
         }
         if (process.startTime && process.uid) {
             processes.push_back(ProcessInfo{pid, process.executable, *process.uid, *process.startTime});
         }
+    }
+    // Those found gone are forgotten at once: their pids may come round again.
+    for (const std::int32_t pid : gone) {
+        known_.erase(pid);
+        pids_.erase(std::lower_bound(pids_.begin(), pids_.end(), pid));
     }
     return processes;
 }

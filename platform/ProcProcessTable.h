@@ -28,14 +28,15 @@ struct ProcessRereading {
 // A readlink costs microseconds, and a desktop runs hundreds of processes, so
 // a table that lists twice a second can remember what it read: a process's
 // program only changes when it executes another one. Such a table reads each
-// new process at once, reads again on every listing a process it first saw
-// less than `young` ago (launch scripts hand over to the real program within
-// moments), and reads every other one again no later than `settled` after
-// its last read. It also lists the folder again only when the kernel's task
-// count or last pid changed since, or `settled` passed: on a quiet machine most
-// listings then cost one small read. So a process that ended but wasn't reaped
-// yet may still be listed until it is read again. `lookup` and `startTime`
-// always read afresh.
+// new process at once, reads again a process it first saw less than `young`
+// ago whenever a quarter of a second passed since its last read (launch
+// scripts hand over to the real program within moments), and reads every other one again no later than
+// `settled` after its last read. It also lists the folder again only when the kernel's task count or last pid
+// changed since, or `settled` passed: on a quiet machine most listings then cost one small read. Between
+// those, when processes came or went, a listing for a filter looks only at the pids handed out since the last
+// one and reads again the processes the filter wants. So a process that ended but wasn't reaped yet may still
+// be listed until it is read again. Threads other than a process's first are never listed. `lookup` and
+// `startTime` always read afresh.
 class ProcProcessTable final : public ProcessTable {
   public:
     using TimePoint = Clock::Monotonic;
@@ -68,6 +69,9 @@ class ProcProcessTable final : public ProcessTable {
 
     // The real user id: the first number of the "Uid:" line of /proc/<pid>/status.
     static std::optional<std::uint32_t> parseRealUid(std::string_view status);
+    // The process a thread belongs to: the "Tgid:" line of /proc/<pid>/status,
+    // the pid itself for a process's first thread.
+    static std::optional<std::int32_t> parseThreadGroup(std::string_view status);
 
     // A /proc/<pid>/exe link target, without the " (deleted)" the kernel adds
     // when the program file was removed or replaced after it started.
@@ -79,9 +83,11 @@ class ProcProcessTable final : public ProcessTable {
         std::string executable; // empty: none that can be read
         TimePoint firstSeen;
         TimePoint nextRead;
+        TimePoint readAt; // its program, last
         // Read only once a listing wanted the process.
         std::optional<std::uint64_t> startTime;
         std::optional<std::uint32_t> uid;
+        bool thread = false; // a thread other than its process's first
     };
 
     std::optional<ProcessInfo> read(int procFd, std::int32_t pid,
@@ -96,7 +102,8 @@ class ProcProcessTable final : public ProcessTable {
     mutable std::unordered_map<std::int32_t, Known> known_;
     mutable std::vector<std::int32_t> pids_; // as last listed, ascending
     mutable std::optional<std::string> signature_;
-    mutable std::optional<TimePoint> listedAt_;
+    mutable std::optional<std::int32_t> lastPid_; // the kernel's last pid handed out, at the last listing
+    mutable std::optional<TimePoint> listedAt_;   // of the folder
 };
 
 } // namespace halvenmoor

@@ -193,6 +193,10 @@ void drawAppClose(QPainter& painter, const QRectF& area, const TourAppClose::Fra
 TourBlockDemo::TourBlockDemo(QWidget* parent)
     : TourStage(TourBlockScene::period, TourBlockScene::still(), parent) {}
 
+bool TourBlockDemo::looksAlike(double a, double b) const {
+    return TourBlockScene::at(a) == TourBlockScene::at(b);
+}
+
 void TourBlockDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourBlockScene::at(t);
     const QRectF stage(0, 0, stageWidth, stageHeight);

@@ -60,6 +60,10 @@ const TourBrowserDemo::Browsers& TourBrowserDemo::browsers() {
 TourBrowserDemo::TourBrowserDemo(TourBrowserScene scene, QWidget* parent)
     : TourStage(TourBrowserScene::period, TourBrowserScene::still, parent), scene_(scene) {}
 
+bool TourBrowserDemo::looksAlike(double a, double b) const {
+    return scene_.at(a) == scene_.at(b);
+}
+
 void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();

@@ -29,6 +29,7 @@ class TourBrowserDemo : public TourStage {
 
   protected:
     void drawScene(QPainter& painter, double t) override;
+    bool looksAlike(double a, double b) const override;
 
   private:
     TourBrowserScene scene_;

@@ -55,6 +55,10 @@ void drawBlockRow(QPainter& painter, qreal top, double appearance, double opacit
 TourHomeDemo::TourHomeDemo(QWidget* parent)
     : TourStage(TourHomeScene::period, TourHomeScene::still, parent) {}
 
+bool TourHomeDemo::looksAlike(double a, double b) const {
+    return TourHomeScene::at(a) == TourHomeScene::at(b);
+}
+
 void TourHomeDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourHomeScene::at(t);
     const bool rightToLeft = isRightToLeft();

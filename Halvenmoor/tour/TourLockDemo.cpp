@@ -19,6 +19,10 @@ namespace {} // namespace
 TourLockDemo::TourLockDemo(TourLockScene scene, QWidget* parent)
     : TourStage(TourLockScene::period, TourLockScene::still, parent), scene_(scene) {}
 
+bool TourLockDemo::looksAlike(double a, double b) const {
+    return scene_.at(a) == scene_.at(b);
+}
+
 void TourLockDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();

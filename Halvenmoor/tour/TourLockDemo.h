@@ -18,6 +18,7 @@ class TourLockDemo : public TourStage {
 
   protected:
     void drawScene(QPainter& painter, double t) override;
+    bool looksAlike(double a, double b) const override;
 
   private:
     TourLockScene scene_;

@@ -45,6 +45,10 @@ void TourScheduleDemo::relabel() {
     }
 }
 
+bool TourScheduleDemo::looksAlike(double a, double b) const {
+    return scene_.at(a, firstWeekday_) == scene_.at(b, firstWeekday_);
+}
+
 void TourScheduleDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t, firstWeekday_);
     const bool rightToLeft = isRightToLeft();

@@ -22,6 +22,7 @@ class TourScheduleDemo : public TourStage {
 
   protected:
     void drawScene(QPainter& painter, double t) override;
+    bool looksAlike(double a, double b) const override;
 
   private:
     // The week's order, weekday letters and hour labels in the app language

@@ -20,10 +20,30 @@ constexpr qreal ring = 124;
 constexpr qreal descriptionWidth = 190;
 constexpr qreal descriptionHeight = 44;
 
+// The ring's arc in sixteenths of a degree, clockwise from the top.
+int arcSpan(double fraction) {
+    return -static_cast<int>(fraction * 360 * 16);
+}
+
 } // namespace
 
 TourSessionDemo::TourSessionDemo(TourSessionScene scene, QWidget* parent)
     : TourStage(TourSessionScene::period, TourSessionScene::still, parent), scene_(scene) {}
+
+bool TourSessionDemo::looksAlike(double a, double b) const {
+    // The countdown moves on every frame, but it shows whole seconds and its
+    // arc is drawn in sixteenths of a degree.
+    auto first = scene_.at(a);
+    auto second = scene_.at(b);
+    if ((first.fraction > 0) != (second.fraction > 0) ||
+        arcSpan(first.fraction) != arcSpan(second.fraction) ||
+        formatClock(first.remaining) != formatClock(second.remaining)) {
+        return false;
+    }
+    first.fraction = second.fraction;
+    first.remaining = second.remaining;
+    return first == second;
+}
 
 void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
@@ -52,7 +72,7 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     painter.drawEllipse(circle);
     if (frame.fraction > 0) {
         painter.setPen(QPen(color(PaletteColor::accent), 6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(circle, 90 * 16, -static_cast<int>(frame.fraction * 360 * 16));
+        painter.drawArc(circle, 90 * 16, arcSpan(frame.fraction));
     }
     const QFont clockFont = monospacedFont(24, QFont::Medium);
     const QFont captionFont = systemFont(10, QFont::Medium);

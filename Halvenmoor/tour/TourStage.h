@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,11 +13,16 @@ namespace halvenmoor {
 
 // The 400 × 200 stage every scene of the tour is drawn on, and its clock.
 // A scene is a pure function of its time t, which runs from 0 to the scene's
-// period and starts again; the stage redraws it about once per display frame
-// while it is on screen and never while it is not. When views don't animate
+// period and starts again; the stage looks at it about once per display frame
+// while it is on screen and never while it is not, and redraws it when it
+// looks different from the frame on screen. When views don't animate
 // (animationsEnabled() is off: reduced motion) it draws the still frame
 // once. The clock starts when the stage is first shown; t is measured on a
 // monotonic clock, so a change of the wall clock never moves it.
+//
+// It paints every pixel of its rectangle, its corners in the colour of the
+// card it lies on, so that a new frame repaints the stage alone and nothing
+// that lies under it.
 class TourStage : public QWidget {
     Q_OBJECT
 
@@ -40,6 +46,10 @@ class TourStage : public QWidget {
   protected:
     // Draws the scene at t on the stage's ground; layout direction as the widget's.
     virtual void drawScene(QPainter& painter, double t) = 0;
+    // Whether the scene draws the same picture at the times a and b, so that
+    // the frame at b needn't be drawn while the one at a shows. Most of a
+    // loop holds still between its moves. Without an answer every frame is drawn.
+    virtual bool looksAlike(double a, double b) const;
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -47,6 +57,10 @@ class TourStage : public QWidget {
 
   private:
     void follow();
+    void nextFrame();
+    // The stage's rounded frame: the card's colour outside its shape, its
+    // outline, and nothing inside; made again when the look changes.
+    QImage frameImage(qreal ratio);
 
     double period_;
     double still_;
@@ -54,6 +68,10 @@ class TourStage : public QWidget {
     QElapsedTimer since_;
     QTimer frames_;
     int frameCount_ = 0;
+    std::optional<double> drawnAt_; // the scene time of the frame on screen
+    QImage frameImage_;
+    QRgb frameGround_ = 0;
+    QRgb frameLine_ = 0;
 };
 
 } // namespace halvenmoor

@@ -27,6 +27,10 @@ constexpr qreal left = (TourStage::stageWidth - cardWidth - 18 - figuresWidth) /
 TourStatsDemo::TourStatsDemo(QWidget* parent)
     : TourStage(TourStatsScene::period, TourStatsScene::still, parent) {}
 
+bool TourStatsDemo::looksAlike(double a, double b) const {
+    return TourStatsScene::at(a) == TourStatsScene::at(b);
+}
+
 void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourStatsScene::at(t);
     const bool rightToLeft = isRightToLeft();

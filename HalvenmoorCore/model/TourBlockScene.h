@@ -23,6 +23,8 @@ struct TourBrowser {
         double pageOpacity = 0;
         double pageShift = 0; // points, negative upwards: the page drops in
         double logoScale = 0.8;
+
+        bool operator==(const Frame&) const = default;
     };
 
     std::string site;
@@ -43,6 +45,8 @@ struct TourAppClose {
         double noticeShift = -8; // points; it slides down into place
         bool running = false;    // the app's running dot
         double iconRise = 0;     // points the app's tile has hopped up
+
+        bool operator==(const Frame&) const = default;
     };
 
     double bounce = 0.4; // the tile starts to bounce
@@ -60,6 +64,8 @@ struct TourBlockScene {
         std::optional<TourBrowser::Frame> browser; // none once faded out
         double appOpacity = 0;
         std::optional<TourAppClose::Frame> app; // none before it fades in
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 8.6;

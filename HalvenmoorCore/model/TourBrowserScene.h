@@ -21,6 +21,8 @@ struct TourBrowserScene {
         bool connected = false;        // the button has given way to "Connected"
         TourPointer pointer;
         double opacity = 0; // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 7.0;

@@ -12,6 +12,8 @@ struct TourHomeScene {
         double noSocial = 0; // how far the "No Social" row has come in (0…1)
         double deepWork = 0; // the same for "Deep Work"
         double opacity = 0;  // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 6.0;

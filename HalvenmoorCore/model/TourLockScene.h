@@ -19,6 +19,8 @@ struct TourLockScene {
         double chipScale = 0.8; // the added website
         double chipOpacity = 0;
         double opacity = 0; // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 7.0;

@@ -52,6 +52,7 @@ struct TourPointer {
     double visible = 0;
     double travel = 0;
     double click = 0;
+    friend bool operator==(const TourPointer&, const TourPointer&) = default;
 };
 
 // Where a pointer stands and what its click ring looks like.

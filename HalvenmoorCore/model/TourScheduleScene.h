@@ -19,6 +19,8 @@ struct TourScheduleScene {
         double fill = 0;     // the schedule's fill (0…1)
         bool active = false; // today's cell of a started session: solid
         double outline = 0;  // the clock's outline width, 0 for none
+
+        bool operator==(const Cell&) const = default;
     };
 
     struct Frame {
@@ -29,6 +31,8 @@ struct TourScheduleScene {
         double pillScale = 0.85;
         double pillOpacity = 0;
         double opacity = 0; // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 7.0;

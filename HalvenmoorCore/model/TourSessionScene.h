@@ -14,6 +14,8 @@ struct TourSessionScene {
         double firmScale = 1; // the "Firm" pill swells when clicked
         TourPointer pointer;  // at the "Firm" pill
         double opacity = 0;   // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 7.0;

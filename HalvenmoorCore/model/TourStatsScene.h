@@ -24,6 +24,8 @@ struct TourStatsScene {
         double streakScale = 1;
         std::int64_t kept = 0; // of `sessions`
         double opacity = 0;    // of the whole scene
+
+        bool operator==(const Frame&) const = default;
     };
 
     static constexpr double period = 6.5;

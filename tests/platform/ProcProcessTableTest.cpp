@@ -147,9 +147,11 @@ class RememberingTable : public ::testing::Test {
         std::filesystem::remove(link);
         std::filesystem::create_symlink(exe, link);
     }
-    // What the kernel shows when a process started or ended.
-    void processesChanged() {
-        proc.write("loadavg", "0.00 0.00 0.00 1/" + std::to_string(++tasks) + " 4242\n");
+    // What the kernel shows when a process started or ended: the tasks
+    // counted and the last pid handed out.
+    void processesChanged(int lastPid = 4242) {
+        proc.write("loadavg",
+                   "0.00 0.00 0.00 1/" + std::to_string(++tasks) + " " + std::to_string(lastPid) + "\n");
     }
 
     std::vector<std::string> programs(const std::function<bool(std::string_view)>& wanted = nullptr) {
@@ -244,6 +246,50 @@ TEST_F(RememberingTable, ReadsOwnerAndStartTimeOnlyForWantedProcessesAndAgainAft
     std::filesystem::remove(proc / "12" / "exe");
     clock->advance(settled);
     EXPECT_TRUE(table.listWhere(wanted).empty());
+}
+
+TEST_F(RememberingTable, LooksOnlyAtThePidsHandedOutSinceAndAgainAtTheWantedOnes) {
+    const auto wanted = [](std::string_view path) { return path.starts_with("/opt/"); };
+    const auto wantedPrograms = [&] { return programs(wanted); };
+    addProcess(10, "/opt/editor");
+    addProcess(20, "/usr/bin/shell");
+    processesChanged(20);
+    ASSERT_EQ(wantedPrograms(), std::vector<std::string>{"10 /opt/editor"});
+
+    // Two processes started: the kernel handed out 21 and 22. What lies in
+    // the folder under another pid is left for the next listing of it.
+    addProcess(15, "/opt/stray");
+    addProcess(21, "/opt/game");
+    addProcess(22, "/usr/bin/cat");
+    processesChanged(22);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(wantedPrograms(), (std::vector<std::string>{"10 /opt/editor", "21 /opt/game"}));
+
+    // A thread's id comes from the same count; procfs shows it under that
+    // id too, but it is no process of its own.
+    addProcess(23, "/opt/game");
+    proc.write("23/status", "Tgid:\t21\nUid:\t1000\t0\t0\t0\n");
+    processesChanged(23);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(wantedPrograms(), (std::vector<std::string>{"10 /opt/editor", "21 /opt/game"}));
+
+    // A process ended: the wanted ones are read again, and the one gone drops out.
+    std::filesystem::remove_all(proc / "21");
+    processesChanged(23);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(wantedPrograms(), std::vector<std::string>{"10 /opt/editor"});
+
+    // A pid handed out again, after a turn of the count, is a new process.
+    addProcess(21, "/opt/viewer");
+    processesChanged(21);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(wantedPrograms(),
+              (std::vector<std::string>{"10 /opt/editor", "15 /opt/stray", "21 /opt/viewer"}));
+
+    // Once `settled` passed the folder is listed all the same.
+    std::filesystem::remove_all(proc / "15");
+    clock->advance(settled);
+    EXPECT_EQ(wantedPrograms(), (std::vector<std::string>{"10 /opt/editor", "21 /opt/viewer"}));
 }
 
 TEST(ProcProcessTable, SharedTableSeesALaunchScriptBecomeItsProgram) {

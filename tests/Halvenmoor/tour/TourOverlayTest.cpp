@@ -218,6 +218,67 @@ TEST(TourStageTest, RedrawsOnlyWhileShownAndHoldsItsStillFrameWithoutMotion) {
     setAnimationsEnabled(true);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(TourOverlayTest, ANewFrameRepaintsTheStageAloneAndNothingUnderIt) {
+    setAnimationsEnabled(true);
+    model_.start();
+    showOverlay();
+    TourStage* stage = overlay_->card()->scene();
+    ASSERT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent));
+    // The scene's fade-in draws new frames from the start.
+    const int before = stage->frameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->frameCount() > before; }, 10000));
+    PaintCounter card(overlay_->card());
+    PaintCounter veil(overlay_);
+    PaintCounter under(under_);
+    const int counted = stage->frameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->frameCount() > counted + 3; }, 10000));
+    EXPECT_EQ(card.paints, 0);
+    EXPECT_EQ(veil.paints, 0);
+    EXPECT_EQ(under.paints, 0);
+    setAnimationsEnabled(false);
+}
+
+// A scene that looks alike at every time: the clock runs, but no frame after
+// the first is drawn.
+class StillStage : public TourStage {
+  public:
+    StillStage() : TourStage(6, 3) {}
+    int drawn = 0;
+
+  protected:
+    void drawScene(QPainter&, double) override { ++drawn; }
+    bool looksAlike(double, double) const override { return true; }
+};
+
+TEST(TourStageTest, AFrameThatLooksAsTheOneShownIsNotDrawnAgain) {
+    setAnimationsEnabled(true);
+    StillStage stage;
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
+    EXPECT_TRUE(stage.isAnimating());
+    const int drawn = stage.drawn;
+    // Long enough for the clock to come round many times.
+    QTest::qWait(300);
+    EXPECT_EQ(stage.drawn, drawn);
+    // A change of look still draws it.
+    stage.update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.drawn > drawn; }, 10000));
+}
+
 TEST(TourSettingsSectionTest, TakingTheTourStartsItAgainFromHome) {
     testing::ScratchDefaults defaults;
     defaults->setValue(QStringLiteral("tourSeen"), true);

@@ -495,5 +495,48 @@ TEST(TourStatsSceneTest, TheWeekCountsUpToItsSampleFigures) {
     EXPECT_DOUBLE_EQ(TourStatsScene::at(0.2).barHeights[3], 6);
 }
 
+// The frames of each scene are values: equal while the scene holds still
+// between its moves, so that a still stretch of the loop isn't drawn again,
+// and different while anything moves.
+TEST(TourScenesTest, FramesAreEqualWhileASceneHoldsStillAndDifferWhileItMoves) {
+    struct Case {
+        const char* stretch;
+        bool alike;    // the frames at its two times compare equal
+        bool expected; // whether they should
+    };
+    const auto home = [](double a, double b) { return TourHomeScene::at(a) == TourHomeScene::at(b); };
+    const auto block = [](double a, double b) { return TourBlockScene::at(a) == TourBlockScene::at(b); };
+    const auto lock = [](double a, double b) { return TourLockScene{}.at(a) == TourLockScene{}.at(b); };
+    const auto schedule = [](double a, double b) {
+        return TourScheduleScene{}.at(a, 1) == TourScheduleScene{}.at(b, 1);
+    };
+    const auto browser = [](double a, double b) {
+        return TourBrowserScene{}.at(a) == TourBrowserScene{}.at(b);
+    };
+    const auto session = [](double a, double b) {
+        return TourSessionScene{}.at(a) == TourSessionScene{}.at(b);
+    };
+    const auto stats = [](double a, double b) { return TourStatsScene::at(a) == TourStatsScene::at(b); };
+    const std::vector<Case> cases{
+        {"home: both rows in, before the fade", home(3.0, 5.5), true},
+        {"home: the first row rising", home(1.1, 1.2), false},
+        {"home: faded in, nothing come yet", home(0.4, 0.9), true},
+        {"block: the caret blinks while typing", block(0.6, 1.2), false},
+        {"block: the page dropping in", block(3.1, 3.15), false},
+        {"lock: the shake settled, before the site", lock(3.2, 3.4), true},
+        {"lock: the row shaking", lock(2.6, 2.65), false},
+        {"schedule: filled, the clock between rows", schedule(2.25, 2.6), true},
+        {"schedule: the clock moves down a row", schedule(2.6, 2.7), false},
+        {"browser: the countdown between seconds", browser(3.6, 3.7), true},
+        {"browser: the pointer travels", browser(0.8, 0.9), false},
+        {"session: the countdown runs", session(3.0, 3.1), false},
+        {"stats: all counted, before the fade", stats(4.0, 6.0), true},
+        {"stats: the bars grow", stats(0.5, 0.6), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.alike, c.expected) << c.stretch;
+    }
+}
+
 } // namespace
 } // namespace halvenmoor
