@@ -40,15 +40,24 @@ ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller:
                            {name});
     }
     if (result.error) {
-        using Kind = NativeHostInstaller::Result::Failure::Kind;
-        const QString path = bidiIsolated(QString::fromStdString(result.error->path.string()));
-        const QString reason = QString::fromStdString(result.error->reason);
-        steps.error =
-            result.error->kind == Kind::folder
-                ? localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason})
-                : localized(QStringLiteral("The file %@ could not be written: %@."), {path, reason});
+        steps.error = failureText(*result.error);
     }
     return steps;
+}
+
+QString ConnectSteps::failureText(const NativeHostInstaller::Result::Failure& failure) {
+    using Kind = NativeHostInstaller::Result::Failure::Kind;
+    const QString path = bidiIsolated(QString::fromStdString(failure.path.string()));
+    const QString reason = QString::fromStdString(failure.reason);
+    switch (failure.kind) {
+    case Kind::folder:
+        return localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason});
+    case Kind::file:
+        return localized(QStringLiteral("The file %@ could not be written: %@."), {path, reason});
+    case Kind::profile:
+        break;
+    }
+    return localized(QStringLiteral("The profile folder %@ was left alone: %@."), {path, reason});
 }
 
 ConnectStepsSheet::ConnectStepsSheet(const ConnectSteps& steps, QWidget* parent) : QDialog(parent) {

@@ -365,21 +365,48 @@ function tell(event, url) {
   post(url === undefined ? { event } : { event, url: capAddress(url) });
 }
 
+// A host that can't start yet is tried again soon, then less often, and
+// after that on the alarm: the app writes the host's manifest into a profile
+// folder of the browser's own only once it sees the browser run, which may be
+// after this script first tried, and a browser that can't be read is closed
+// within seconds while something is locked.
+const RETRY_MS = [1000, 2000, 4000, 8000, 16000];
+let retries = 0;
+let retryTimer = null;
+
+function retrySoon() {
+  if (retryTimer !== null || retries >= RETRY_MS.length) {
+    return;
+  }
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    connect();
+  }, RETRY_MS[retries++]);
+}
+
 function connect() {
   if (port) {
     return;
   }
+  let opened;
   try {
-    port = api.runtime.connectNative(HOST);
+    opened = api.runtime.connectNative(HOST);
   } catch {
-    port = null;
+    retrySoon();
     return;
   }
-  port.onMessage.addListener(onMessage);
-  port.onDisconnect.addListener(() => {
-    // Reading lastError marks it seen; the alarm below tries again.
+  port = opened;
+  opened.onMessage.addListener((request) => {
+    retries = 0; // the host answers: a later loss is tried again soon too
+    return onMessage(request);
+  });
+  opened.onDisconnect.addListener(() => {
+    // Reading lastError marks it seen.
     void api.runtime.lastError;
-    port = null;
+    if (port === opened) {
+      port = null;
+      retrySoon();
+    }
   });
 }
 
@@ -416,8 +443,9 @@ api.webNavigation.onErrorOccurred.addListener(loadEnded);
 api.tabs.onRemoved.addListener((tabId) => sends.delete(tabId));
 
 // The host stays up while the app is away, so the port normally lives as
-// long as the browser; the alarm brings it back if the host ends anyway.
-api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 1 });
+// long as the browser; the alarm brings it back if the host ends anyway, as
+// often as the browser lets an alarm ring.
+api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 0.5 });
 // Redirects left from before this script started have no lease running:
 // dropped until the app gives them again.
 if (api.declarativeNetRequest) {

@@ -534,5 +534,41 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
     EXPECT_TRUE(appRuns());
 }
 
+// A timer lock on blocked.test, running as the app starts.
+Block lockedBlock() {
+    Block block = blockNamed("Locked");
+    block.websites = {WebsiteRule{"blocked.test", false}};
+    block.lock = BlockLock::timer(Date::now() + 3600);
+    return block;
+}
+
+TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnectsWithNoManifestMadeForIt) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    ASSERT_FALSE(
+        writeSecurely(BlocksFile::encode({lockedBlock()}), folder_ / "data" / "Halvenmoor" / "blocks.json"));
+    // The user connected Chromium once: its own folder holds the manifest,
+    // as the connect action writes it.
+    const NativeHostInstaller installer(
+        {folder_ / "home", folder_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
+    const auto connected = installer.connect("org.chromium.Chromium");
+    ASSERT_TRUE(connected && !connected->error);
+    startApp();
+    ASSERT_TRUE(waitForTheApp());
+
+    // A Chromium on a profile folder of its own, the extension loaded, and
+    // no manifest in that folder: the app puts it there as it sees the
+    // browser run, and the extension finds its bridge.
+    const auto profile = folder_ / "own" / "chromium";
+    auto own = launch("own", false, {}, {"--load-extension=" + extension.string()});
+    const std::string sent = own->open("http://blocked.test/own");
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(own->address(sent)); }, 90s))
+        << own->address(sent) << "\n"
+        << browserLog("own");
+    EXPECT_EQ(testing::fileContents(profile / "NativeMessagingHosts" / "com.halvenmoor.bridge.json"),
+              installer.chromiumManifest());
+    EXPECT_FALSE(own->hasEnded());
+    EXPECT_TRUE(appRuns());
+}
+
 } // namespace
 } // namespace halvenmoor

@@ -94,6 +94,9 @@ TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
     result.error = Failure{Failure::Kind::file, "/x/host.json", "No space left on device"};
     EXPECT_EQ(ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result).error,
               QStringLiteral("The file /x/host.json could not be written: No space left on device."));
+    // A running copy's profile folder that the installer would not write into.
+    EXPECT_EQ(ConnectSteps::failureText(Failure{Failure::Kind::profile, "/etc", "Operation not permitted"}),
+              QStringLiteral("The profile folder /etc was left alone: Operation not permitted."));
 }
 
 } // namespace
