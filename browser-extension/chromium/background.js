@@ -97,6 +97,43 @@ function pieces(addresses) {
   return all;
 }
 
+// The extension's own details page, where the user switches its access to
+// private windows (Firefox: the add-ons page): while it is open the app
+// waits before it closes a browser whose private windows it can't see yet.
+function isPermissionPage(address) {
+  if (address.startsWith("about:addons")) {
+    return true;
+  }
+  const id = api.runtime.id;
+  // Only a short browser page is looked at closely: tabs may hold huge addresses.
+  if (!id || address.length > 256) {
+    return false;
+  }
+  const at = address.indexOf("://extensions");
+  if (at < 0 || at > 16) {
+    return false;
+  }
+  try {
+    const url = new URL(address);
+    return url.host === "extensions" && url.protocol !== "http:" && url.protocol !== "https:" &&
+      url.searchParams.get("id") === id;
+  } catch {
+    return false;
+  }
+}
+
+function showsPermissionPage(windows) {
+  return windows.some((window) => (window.tabs ?? []).some((tab) => isPermissionPage(tab.url || "")));
+}
+
+async function permissionPageOpen() {
+  try {
+    return showsPermissionPage([{ tabs: await api.tabs.query({}) }]);
+  } catch {
+    return false;
+  }
+}
+
 async function privateWindowsAllowed() {
   try {
     return Boolean(await api.extension.isAllowedIncognitoAccess());
@@ -118,7 +155,11 @@ async function sendWindows(request) {
       });
     }
   }
-  return { windowCount: windows.length, privateWindows: await privateWindowsAllowed() };
+  return {
+    windowCount: windows.length,
+    privateWindows: await privateWindowsAllowed(),
+    permissionPage: showsPermissionPage(windows),
+  };
 }
 
 async function findWindow(windowId) {
@@ -319,7 +360,7 @@ async function answer(request) {
   await redirectsGiven;
   switch (request.call) {
     case "state":
-      return { privateWindows: await privateWindowsAllowed() };
+      return { privateWindows: await privateWindowsAllowed(), permissionPage: await permissionPageOpen() };
     case "windows":
       return sendWindows(request);
     case "setTabURL":

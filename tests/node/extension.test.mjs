@@ -399,6 +399,25 @@ test('bad or refused redirects are answered as failed and leave none in place', 
   assert.deepEqual(state.sessionRules, []);
 });
 
+test('says whether its own details page, where private windows are allowed, is open', async () => {
+  const own = 'fghalpbfjdkocodhhjikfaclgommicnm';
+  const cases = [
+    [`chrome://extensions/?id=${own}`, true],
+    [`brave://extensions/?id=${own}`, true],
+    [`chrome://extensions/?errors=1&id=${own}`, true],
+    ['about:addons', true],
+    ['chrome://extensions/', false],
+    ['chrome://extensions/?id=aaaabbbbccccddddeeeeffffgggghhhh', false],
+    [`https://extensions/?id=${own}`, false],
+    [`chrome://settings/?id=${own}`, false],
+  ];
+  for (const [url, open] of cases) {
+    const opened = browser({ windows: [{ id: 1, incognito: false, tabs: [tab(0, 'https://a.example/'), tab(1, url)] }] });
+    assert.equal((await opened.ask({ call: 'windows' })).at(-1).permissionPage, open, url);
+    assert.equal((await opened.ask({ call: 'state' }))[0].permissionPage, open, url);
+  }
+});
+
 test('tries a host that is not there yet again within seconds', async () => {
   const opened = browser();
   assert.equal(opened.state.connects, 1);

@@ -81,7 +81,7 @@ class BrowserBlockerTest : public ::testing::Test {
 
     // A running copy of a browser, by its main process.
     static BrowserInstance copy(const std::string& id, std::int32_t pid, bool bridged) {
-        return {{id, id}, {pid, 1}, BrowserSandbox::none, bridged, true};
+        return {{id, id}, {pid, 1}, BrowserSandbox::none, bridged, true, false};
     }
 
     void connectRunning(const std::string& id, std::vector<BrowserWindow> windows) {

@@ -570,5 +570,63 @@ TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnec
     EXPECT_TRUE(appRuns());
 }
 
+TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithoutLosingTheBrowser) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    ASSERT_FALSE(
+        writeSecurely(BlocksFile::encode({lockedBlock()}), folder_ / "data" / "Halvenmoor" / "blocks.json"));
+    startApp();
+    ASSERT_TRUE(waitForTheApp());
+
+    // Connected, but its extension may not see private windows: its normal
+    // windows are read, and its countdown starts no later than that.
+    auto first = launch("user", true, {});
+    const std::string normal = first->open("http://blocked.test/normal");
+    ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(normal)); }, 90s))
+        << browserLog("user");
+    const auto countdownEnds = std::chrono::steady_clock::now() + 61s;
+
+    // The user quits it and opens it again with a private window on a
+    // blocked site, opens the extension's details at once, and takes longer
+    // than the countdown has left to switch the permission on.
+    first.reset();
+    auto reopened = launch("user", true, {"http://blocked.test/private"}, {"--incognito"});
+    const std::string details =
+        reopened->open("chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID));
+    ASSERT_FALSE(details.empty()) << browserLog("user");
+    // Developer mode on, as the user turned it on to load the extension:
+    // without it the browser disables an unpacked extension it reloads.
+    ASSERT_TRUE(reopened->evaluate(details, "chrome.developerPrivate.updateProfileConfiguration("
+                                            "{inDeveloperMode: true})"));
+    std::string privateTab;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            for (const auto& tab : reopened->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{})) {
+                if (tab.url == "http://blocked.test/private") {
+                    privateTab = tab.id;
+                }
+            }
+            return !privateTab.empty();
+        },
+        30s));
+    std::this_thread::sleep_until(countdownEnds + 10s);
+    ASSERT_FALSE(reopened->hasEnded()) << "closed while the user was on the extension's details";
+
+    // Switched on as the page's own switch does it: the browser stores the
+    // permission and reloads the extension, whose bridge goes away and
+    // comes back seeing private windows.
+    ASSERT_TRUE(reopened->evaluate(
+        details, "chrome.developerPrivate.updateExtensionConfiguration({extensionId: '" +
+                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})"));
+
+    // The private window's blocked page goes to the block page, and the
+    // browser stays past the countdown and every wait it could have had.
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(reopened->address(privateTab)); }, 60s))
+        << reopened->address(privateTab) << "\n"
+        << browserLog("user");
+    std::this_thread::sleep_until(countdownEnds + 70s);
+    EXPECT_FALSE(reopened->hasEnded());
+    EXPECT_TRUE(appRuns());
+}
+
 } // namespace
 } // namespace halvenmoor
