@@ -27,16 +27,17 @@ ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller:
                     << localized(QStringLiteral("Choose Load Temporary Add-on and pick %@."), {manifest})
                     << localized(
                            QStringLiteral(
-                               "Allow the add-on to run in private windows, or %@ is closed while something "
-                               "is locked."),
+                               "Allow the add-on to run in private windows now, before you lock anything: "
+                               "while something is locked, %@ is closed without it."),
                            {name});
     } else {
         const QString folder = bidiIsolated(QString::fromStdString(result.extensionFolder.string()));
         steps.steps << localized(QStringLiteral("In %@, open %@ and turn on Developer mode."), {name, page})
                     << localized(QStringLiteral("Choose Load unpacked and pick the folder %@."), {folder})
                     << localized(
-                           QStringLiteral("Open the extension's details and turn on Allow in Incognito, or "
-                                          "%@ is closed while something is locked."),
+                           QStringLiteral("Open the extension's details and turn on Allow in Incognito now, "
+                                          "before you lock anything: while something is locked, %@ is closed "
+                                          "without it."),
                            {name});
     }
     if (result.error) {
