@@ -70,6 +70,16 @@ std::string ProcessDetails::controlGroups(std::int32_t pid) const {
     return read(pid, "cgroup");
 }
 
+std::filesystem::path ProcessDetails::workingFolder(std::int32_t pid) const {
+    std::error_code error;
+    auto folder = std::filesystem::read_symlink(procRoot_ / std::to_string(pid) / "cwd", error);
+    // A folder removed since reads as "<path> (deleted)": nothing can be found from it.
+    if (error || !folder.is_absolute() || folder.string().ends_with(" (deleted)")) {
+        return {};
+    }
+    return folder;
+}
+
 std::optional<std::int32_t> ProcessDetails::parseParentPid(std::string_view statLine) {
     const auto close = statLine.rfind(')');
     if (close == std::string_view::npos) {

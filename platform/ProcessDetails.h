@@ -25,6 +25,8 @@ class ProcessDetails {
     bool hasInRoot(std::int32_t pid, std::string_view path) const;
     // The text of /proc/<pid>/cgroup.
     std::string controlGroups(std::int32_t pid) const;
+    // The folder the process works in; empty when it can't be read.
+    std::filesystem::path workingFolder(std::int32_t pid) const;
 
     // The parent's pid from a /proc/<pid>/stat line: its fourth field,
     // counted after the command name, which may hold spaces and brackets.

@@ -16,6 +16,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/ProcessDetails.h"
 #include "platform/SystemWorkspace.h"
 #include "platform/XdgInstalledApps.h"
 #include "platform/browser/BridgeBrowserModel.h"
@@ -41,6 +42,9 @@ constexpr auto ownID = "com.halvenmoor.app";
 // and a browser whose extension started afresh has them back soon.
 constexpr std::chrono::seconds redirectLease{20};
 constexpr std::chrono::seconds redirectRenewal{5};
+// How long a copy's profile folder may stay not ready (the copy is still
+// starting) before it is given up on.
+constexpr double copySetUpPatience = 30;
 
 QString connectedKey(const std::string& browser) {
     return QLatin1String(connectedKeyPrefix) + QString::fromStdString(browser);
@@ -62,8 +66,13 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
     // Connecting writes the bridge's host manifest for that browser and shows
     // what the user adds once; the permission question that follows finds
     // the bridge once the extension is added.
-    services.connectAction =
-        ConnectStepsSheet::connectAction(NativeHostInstaller(NativeHostInstaller::installed()));
+    const auto installer = std::make_shared<const NativeHostInstaller>(NativeHostInstaller::installed());
+    services.connectAction = ConnectStepsSheet::connectAction(*installer);
+    // A copy with a profile folder of its own reads host manifests only from
+    // there; one the user connected gets the manifest in that folder.
+    services.setUpCopy = [installer](const BrowserInstance& copy) {
+        return setUpCopyOf(*installer, copy, ProcessDetails(), *ProcProcessTable::shared());
+    };
     return services;
 }
 
@@ -137,8 +146,68 @@ double BrowserBlocker::uptime() const {
     return std::chrono::duration<double>(monotonicNow().time_since_epoch()).count();
 }
 
+BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller& installer,
+                                                      const BrowserInstance& copy,
+                                                      const ProcessDetails& details,
+                                                      const ProcessTable& processes) {
+    using Answer = CopySetUp::Answer;
+    using Outcome = NativeHostInstaller::CopyResult::Outcome;
+    if (!installer.isConnected(copy.browser.id))
+        return {};
+    const auto pid = copy.process.pid;
+    NativeHostInstaller::Copy running{pid, details.arguments(pid), details.workingFolder(pid)};
+    // What was read must be this very process's, not one that took its pid.
+    if (!processes.isRunning(copy.process))
+        return {};
+    const auto result = installer.connectCopy(copy.browser.id, running);
+    const QString name = QString::fromStdString(copy.browser.name);
+    switch (result.outcome) {
+    case Outcome::written:
+    case Outcome::defaultFolder:
+        return {};
+    case Outcome::notYet:
+        return {Answer::later,
+                localized(QStringLiteral(
+                              "The profile folder %@ isn't held by the running %@, so it was left alone."),
+                          {bidiIsolated(QString::fromStdString(result.folder.string())), name})};
+    case Outcome::refused:
+    case Outcome::failed:
+        break;
+    }
+    const QString why = result.failure ? ConnectSteps::failureText(*result.failure) : QString();
+    std::fprintf(stderr, "Halven Moor: %s\n", why.toStdString().c_str());
+    return {Answer::failed, why};
+}
+
 void BrowserBlocker::readInstances() {
     instances_ = services_.browsers->instances();
+    setUpCopies();
+}
+
+void BrowserBlocker::setUpCopies() {
+    if (!services_.setUpCopy)
+        return;
+    const double now = uptime();
+    std::set<CopyKey> live;
+    for (const auto& copy : instances_) {
+        const CopyKey key{copy.browser.id, copy.process.pid, copy.process.startTime};
+        live.insert(key);
+        // A copy that is read needs nothing; one in a sandbox can't be helped.
+        if (copy.bridged || copy.sandbox != BrowserSandbox::none || copiesDone_.contains(key))
+            continue;
+        const double first = copiesSeen_.try_emplace(key, now).first->second;
+        const auto setUp = services_.setUpCopy(copy);
+        if (setUp.answer == CopySetUp::Answer::later && now - first < copySetUpPatience)
+            continue;
+        copiesDone_.insert(key);
+        copiesSeen_.erase(key);
+        if (setUp.answer != CopySetUp::Answer::done && !setUp.why.isEmpty()) {
+            notes_[copy.browser.id] = setUp.why;
+            emit changed();
+        }
+    }
+    std::erase_if(copiesDone_, [&](const CopyKey& key) { return !live.contains(key); });
+    std::erase_if(copiesSeen_, [&](const auto& entry) { return !live.contains(entry.first); });
 }
 
 bool BrowserBlocker::anyConnected() const {
@@ -472,6 +541,12 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
     if (notes_.erase(browser.id) > 0)
         emit changed();
     services_.connectAction(browser, [this, browser] { askToConnect(browser, 0); });
+    // The action has set up the browser's own folder before it showed its
+    // steps; every copy of it running now is set up anew, so one with a
+    // profile folder of its own reaches the app once its extension is added.
+    std::erase_if(copiesDone_, [&](const CopyKey& key) { return std::get<0>(key) == browser.id; });
+    std::erase_if(copiesSeen_, [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
+    readInstances();
 }
 
 void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {

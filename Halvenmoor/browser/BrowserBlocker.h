@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <QObject>
@@ -21,10 +22,13 @@
 #include "HalvenmoorCore/web/ChannelLookup.h"
 #include "HalvenmoorCore/web/RewriteGuard.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
+#include "platform/ProcessDetails.h"
+#include "platform/ProcessTable.h"
 #include "platform/Workspace.h"
 #include "platform/browser/BrowserClosing.h"
 #include "platform/browser/BrowserDiscovery.h"
 #include "platform/browser/BrowserModel.h"
+#include "platform/browser/NativeHostInstaller.h"
 #include "platform/browser/ScriptThread.h"
 
 class QSettings;
@@ -65,6 +69,16 @@ class BrowserBlocker : public QObject {
     static constexpr int refused = ScriptError::notAllowed;
     static constexpr int notRunning = ScriptError::notRunning;
 
+    // What setting up one running copy of a browser came to: its extension
+    // can reach the app now (or never will through this), ask again later,
+    // or it failed and the user is told why.
+    struct CopySetUp {
+        enum class Answer { done, later, failed } answer = Answer::done;
+        QString why; // for failed, and for later should it stay that way
+
+        bool operator==(const CopySetUp&) const = default;
+    };
+
     struct Services {
         std::shared_ptr<BrowserModel> browsers; // none: no browser answers
         std::shared_ptr<const Clock> clock;     // none: the system's
@@ -78,6 +92,13 @@ class BrowserBlocker : public QObject {
         // reach the app and shows the user the remaining steps; calls done
         // when that is over. None: nothing can be connected.
         std::function<void(const Browser&, std::function<void()> done)> connectAction;
+        // Sets up one running copy of a browser that isn't read for its
+        // extension to reach the app (a copy with a profile folder of its own
+        // needs the bridge's host manifest in there), when the user connected
+        // that browser. Asked for each copy as it is first seen, before it is
+        // counted down, and for every running copy of a browser being
+        // connected. None: nothing to set up.
+        std::function<CopySetUp(const BrowserInstance&)> setUpCopy;
         std::chrono::milliseconds scanPause{2800};
         std::chrono::milliseconds enforcePause{700};
         std::chrono::milliseconds probeWait{100};
@@ -160,6 +181,12 @@ class BrowserBlocker : public QObject {
     // when every copy can be read (and, while websites are locked, sees
     // private windows), refused when one can't, not running when none runs.
     static int permissionStatus(const std::vector<BrowserInstance>& copies, bool locked);
+    // The system's setting up of one copy: the installer writes the host
+    // manifest into the copy's own profile folder when the user connected
+    // that browser; the copy's command line and working folder are read from
+    // procfs, and only while the process is still that copy.
+    static CopySetUp setUpCopyOf(const NativeHostInstaller& installer, const BrowserInstance& copy,
+                                 const ProcessDetails& details, const ProcessTable& processes);
 
   signals:
     // The stored session changed, so the web policy was worked out anew.
@@ -180,6 +207,8 @@ class BrowserBlocker : public QObject {
     void pump();
     void enforceBrowsers(const std::set<std::string>& only, std::function<void()> done);
     void readInstances();
+    // Sets up the copies not set up yet, as setUpCopy says.
+    void setUpCopies();
     void updateLimits();
     void scanRunning(std::function<void()> done);
     void probe(const std::string& browser);
@@ -226,8 +255,13 @@ class BrowserBlocker : public QObject {
     std::thread discovery_; // finds the installed browsers off the main thread
     bool started_ = false;
     std::vector<BrowserInstance> instances_; // every running browser, as last read
-    bool instancesFresh_ = false;            // read by the loop's pass that closing follows
-    std::set<std::string> readable_;         // browsers with some copy that can be read
+    // The copies set up (or given up on), and when each copy still asked
+    // about was first seen: by browser, pid and start time.
+    using CopyKey = std::tuple<std::string, std::int32_t, std::uint64_t>;
+    std::set<CopyKey> copiesDone_;
+    std::map<CopyKey, double> copiesSeen_;
+    bool instancesFresh_ = false;    // read by the loop's pass that closing follows
+    std::set<std::string> readable_; // browsers with some copy that can be read
     std::vector<Limited> limits_;
     // The passes: one at a time; the loop's when due, else one for the
     // browsers that asked since the last pass began.

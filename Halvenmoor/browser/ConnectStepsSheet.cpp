@@ -27,28 +27,38 @@ ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller:
                     << localized(QStringLiteral("Choose Load Temporary Add-on and pick %@."), {manifest})
                     << localized(
                            QStringLiteral(
-                               "Allow the add-on to run in private windows, or %@ is closed while something "
-                               "is locked."),
+                               "Allow the add-on to run in private windows now, before you lock anything: "
+                               "while something is locked, %@ is closed without it."),
                            {name});
     } else {
         const QString folder = bidiIsolated(QString::fromStdString(result.extensionFolder.string()));
         steps.steps << localized(QStringLiteral("In %@, open %@ and turn on Developer mode."), {name, page})
                     << localized(QStringLiteral("Choose Load unpacked and pick the folder %@."), {folder})
                     << localized(
-                           QStringLiteral("Open the extension's details and turn on Allow in Incognito, or "
-                                          "%@ is closed while something is locked."),
+                           QStringLiteral("Open the extension's details and turn on Allow in Incognito now, "
+                                          "before you lock anything: while something is locked, %@ is closed "
+                                          "without it."),
                            {name});
     }
     if (result.error) {
-        using Kind = NativeHostInstaller::Result::Failure::Kind;
-        const QString path = bidiIsolated(QString::fromStdString(result.error->path.string()));
-        const QString reason = QString::fromStdString(result.error->reason);
-        steps.error =
-            result.error->kind == Kind::folder
-                ? localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason})
-                : localized(QStringLiteral("The file %@ could not be written: %@."), {path, reason});
+        steps.error = failureText(*result.error);
     }
     return steps;
+}
+
+QString ConnectSteps::failureText(const NativeHostInstaller::Result::Failure& failure) {
+    using Kind = NativeHostInstaller::Result::Failure::Kind;
+    const QString path = bidiIsolated(QString::fromStdString(failure.path.string()));
+    const QString reason = QString::fromStdString(failure.reason);
+    switch (failure.kind) {
+    case Kind::folder:
+        return localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason});
+    case Kind::file:
+        return localized(QStringLiteral("The file %@ could not be written: %@."), {path, reason});
+    case Kind::profile:
+        break;
+    }
+    return localized(QStringLiteral("The profile folder %@ was left alone: %@."), {path, reason});
 }
 
 ConnectStepsSheet::ConnectStepsSheet(const ConnectSteps& steps, QWidget* parent) : QDialog(parent) {

@@ -23,6 +23,8 @@ struct ConnectSteps {
     std::optional<QString> error;
 
     static ConnectSteps of(const Browser& browser, const NativeHostInstaller::Result& result);
+    // Why a folder or file of the bridge's set-up was left as it was.
+    static QString failureText(const NativeHostInstaller::Result::Failure& failure);
 
     bool operator==(const ConnectSteps&) const = default;
 };

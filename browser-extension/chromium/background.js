@@ -97,6 +97,43 @@ function pieces(addresses) {
   return all;
 }
 
+// The extension's own details page, where the user switches its access to
+// private windows (Firefox: the add-ons page): while it is open the app
+// waits before it closes a browser whose private windows it can't see yet.
+function isPermissionPage(address) {
+  if (address.startsWith("about:addons")) {
+    return true;
+  }
+  const id = api.runtime.id;
+  // Only a short browser page is looked at closely: tabs may hold huge addresses.
+  if (!id || address.length > 256) {
+    return false;
+  }
+  const at = address.indexOf("://extensions");
+  if (at < 0 || at > 16) {
+    return false;
+  }
+  try {
+    const url = new URL(address);
+    return url.host === "extensions" && url.protocol !== "http:" && url.protocol !== "https:" &&
+      url.searchParams.get("id") === id;
+  } catch {
+    return false;
+  }
+}
+
+function showsPermissionPage(windows) {
+  return windows.some((window) => (window.tabs ?? []).some((tab) => isPermissionPage(tab.url || "")));
+}
+
+async function permissionPageOpen() {
+  try {
+    return showsPermissionPage([{ tabs: await api.tabs.query({}) }]);
+  } catch {
+    return false;
+  }
+}
+
 async function privateWindowsAllowed() {
   try {
     return Boolean(await api.extension.isAllowedIncognitoAccess());
@@ -118,7 +155,11 @@ async function sendWindows(request) {
       });
     }
   }
-  return { windowCount: windows.length, privateWindows: await privateWindowsAllowed() };
+  return {
+    windowCount: windows.length,
+    privateWindows: await privateWindowsAllowed(),
+    permissionPage: showsPermissionPage(windows),
+  };
 }
 
 async function findWindow(windowId) {
@@ -319,7 +360,7 @@ async function answer(request) {
   await redirectsGiven;
   switch (request.call) {
     case "state":
-      return { privateWindows: await privateWindowsAllowed() };
+      return { privateWindows: await privateWindowsAllowed(), permissionPage: await permissionPageOpen() };
     case "windows":
       return sendWindows(request);
     case "setTabURL":
@@ -365,21 +406,48 @@ function tell(event, url) {
   post(url === undefined ? { event } : { event, url: capAddress(url) });
 }
 
+// A host that can't start yet is tried again soon, then less often, and
+// after that on the alarm: the app writes the host's manifest into a profile
+// folder of the browser's own only once it sees the browser run, which may be
+// after this script first tried, and a browser that can't be read is closed
+// within seconds while something is locked.
+const RETRY_MS = [1000, 2000, 4000, 8000, 16000];
+let retries = 0;
+let retryTimer = null;
+
+function retrySoon() {
+  if (retryTimer !== null || retries >= RETRY_MS.length) {
+    return;
+  }
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    connect();
+  }, RETRY_MS[retries++]);
+}
+
 function connect() {
   if (port) {
     return;
   }
+  let opened;
   try {
-    port = api.runtime.connectNative(HOST);
+    opened = api.runtime.connectNative(HOST);
   } catch {
-    port = null;
+    retrySoon();
     return;
   }
-  port.onMessage.addListener(onMessage);
-  port.onDisconnect.addListener(() => {
-    // Reading lastError marks it seen; the alarm below tries again.
+  port = opened;
+  opened.onMessage.addListener((request) => {
+    retries = 0; // the host answers: a later loss is tried again soon too
+    return onMessage(request);
+  });
+  opened.onDisconnect.addListener(() => {
+    // Reading lastError marks it seen.
     void api.runtime.lastError;
-    port = null;
+    if (port === opened) {
+      port = null;
+      retrySoon();
+    }
   });
 }
 
@@ -416,8 +484,9 @@ api.webNavigation.onErrorOccurred.addListener(loadEnded);
 api.tabs.onRemoved.addListener((tabId) => sends.delete(tabId));
 
 // The host stays up while the app is away, so the port normally lives as
-// long as the browser; the alarm brings it back if the host ends anyway.
-api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 1 });
+// long as the browser; the alarm brings it back if the host ends anyway, as
+// often as the browser lets an alarm ring.
+api.alarms.create("halvenmoor-reconnect", { periodInMinutes: 0.5 });
 // Redirects left from before this script started have no lease running:
 // dropped until the app gives them again.
 if (api.declarativeNetRequest) {

@@ -105,12 +105,13 @@ std::vector<BrowserInstance> BridgeBrowserModel::instances() {
             if (bridge.peer.appID == instance.browser.id && bridge.peer.browser == instance.process) {
                 instance.bridged = true;
                 instance.privateWindows = bridge.privateWindows;
+                instance.permissionPage = bridge.permissionPage;
             }
         }
     };
     for (const auto& running : running_->list()) {
-        BrowserInstance instance{running.browser, running.process.identity(), running.sandbox, false,
-                                 std::nullopt};
+        BrowserInstance instance{
+            running.browser, running.process.identity(), running.sandbox, false, std::nullopt, false};
         bridged(instance);
         all.push_back(std::move(instance));
     }
@@ -120,8 +121,12 @@ std::vector<BrowserInstance> BridgeBrowserModel::instances() {
             return instance.browser.id == bridge.peer.appID && instance.process == bridge.peer.browser;
         });
         if (!listed) {
-            BrowserInstance instance{
-                {bridge.peer.appID, bridge.peer.appID}, bridge.peer.browser, BrowserSandbox::none, false, {}};
+            BrowserInstance instance{{bridge.peer.appID, bridge.peer.appID},
+                                     bridge.peer.browser,
+                                     BrowserSandbox::none,
+                                     false,
+                                     {},
+                                     false};
             bridged(instance);
             all.push_back(std::move(instance));
         }

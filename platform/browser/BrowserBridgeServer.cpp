@@ -41,6 +41,7 @@ struct BrowserBridgeServer::Connection {
     // Guarded by the server's lock_.
     bool open = true;
     std::optional<bool> privateWindows;
+    bool permissionPage = false;
     std::map<std::int64_t, Reply> replies; // waiting requests, by id
 };
 
@@ -96,7 +97,8 @@ std::vector<BrowserBridgeServer::Bridge> BrowserBridgeServer::bridges() const {
     std::lock_guard guard(lock_);
     std::vector<Bridge> bridges;
     for (const auto& connection : connections_) {
-        bridges.push_back({connection->serial, connection->peer, connection->privateWindows});
+        bridges.push_back(
+            {connection->serial, connection->peer, connection->privateWindows, connection->permissionPage});
     }
     return bridges;
 }
@@ -214,6 +216,9 @@ bool BrowserBridgeServer::take(Connection& connection, const std::string& body) 
         activity = activity_;
         if (const auto seen = message.find("privateWindows"); seen != message.end() && seen->is_boolean()) {
             connection.privateWindows = seen->get<bool>();
+        }
+        if (const auto seen = message.find("permissionPage"); seen != message.end() && seen->is_boolean()) {
+            connection.permissionPage = seen->get<bool>();
         }
         const auto id = message.find("id");
         if (id != message.end() && id->is_number_integer()) {

@@ -15,7 +15,8 @@
 // when a tab starts loading a new address or a window opens. A message with a
 // Boolean "privateWindows" tells whether the extension may see the browser's
 // private windows; the server asks for it ("call": "state") as a bridge
-// connects.
+// connects. A Boolean "permissionPage" tells whether one of its tabs shows
+// the extension's details, where that permission is switched.
 
 #include <chrono>
 #include <condition_variable>
@@ -66,6 +67,7 @@ class BrowserBridgeServer {
         std::uint64_t serial = 0; // the connection's own number, never used again
         BridgePeer peer;
         std::optional<bool> privateWindows; // as its extension last said
+        bool permissionPage = false;        // as its extension last said
 
         bool operator==(const Bridge&) const = default;
     };

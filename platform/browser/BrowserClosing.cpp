@@ -8,6 +8,31 @@ bool BrowserClosing::isReadWhileLocked(const BrowserInstance& copy) {
     return copy.bridged && copy.sandbox == BrowserSandbox::none && copy.privateWindows == true;
 }
 
+bool BrowserClosing::isSwitchingPermission(const BrowserInstance& copy) {
+    return copy.bridged && copy.sandbox == BrowserSandbox::none && copy.privateWindows == false &&
+           copy.permissionPage;
+}
+
+bool BrowserClosing::allSwitching(const std::vector<const BrowserInstance*>& copies, double now) const {
+    return !copies.empty() && std::ranges::all_of(copies, [&](const BrowserInstance* copy) {
+        if (isSwitchingPermission(*copy))
+            return true;
+        const auto seen = switching_.find({copy->browser.id, copy->process.pid, copy->process.startTime});
+        return !copy->bridged && seen != switching_.end() && now - seen->second <= reloadGrace;
+    });
+}
+
+void BrowserClosing::hold(const std::string& id, double seconds) {
+    if (!grace_.deadlines.contains(id))
+        return;
+    double& spent = held_[id];
+    const double granted = std::min(seconds, std::max(0.0, holdLimit - spent));
+    if (granted > 0) {
+        grace_.pause(id, granted);
+        spent += granted;
+    }
+}
+
 std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const Inputs& inputs,
                                                                          Workspace& workspace, double now) {
     const double previous = lastGrace_;
@@ -48,8 +73,23 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
         }
     }
 
-    if (inputs.connecting)
-        grace_.pause(*inputs.connecting, previous > 0 ? now - previous : 0);
+    // The countdowns wait while the user makes a browser readable, within
+    // the bound: an app left connecting, or a details page left open, never
+    // keeps a browser from being closed.
+    const double since = previous > 0 ? now - previous : 0;
+    if (!active) {
+        held_.clear();
+        switching_.clear();
+    }
+    for (const auto& [id, copies] : open) {
+        if (id == inputs.connecting || allSwitching(copies, now))
+            hold(id, since);
+    }
+    for (const auto& copy : inputs.instances) {
+        if (isSwitchingPermission(copy))
+            switching_[{copy.browser.id, copy.process.pid, copy.process.startTime}] = now;
+    }
+    std::erase_if(switching_, [&](const auto& entry) { return now - entry.second > reloadGrace; });
 
     std::set<std::string> openIDs;
     for (const auto& [id, copies] : open)

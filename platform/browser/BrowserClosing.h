@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HalvenmoorCore/web/BrowserGrace.h"
@@ -29,9 +30,23 @@ struct BrowserClosingCountdown {
 // copies that can't be read (no bridge of their own, a sandbox, or private
 // windows hidden from the extension) are the ones quit, never a copy that is
 // read. Times are seconds on the monotonic clock.
+//
+// A countdown waits while the user makes the browser readable: while it is
+// being connected, and while every copy of it that can't be read is one whose
+// extension is connected and lacks only the private-window permission with
+// its details page open (where that permission is switched), or whose bridge
+// went away just now after that (switching the permission reloads the
+// extension). Private windows stay unread meanwhile, so the waiting is
+// bounded: at most `holdLimit` seconds for each browser while websites stay
+// locked.
 class BrowserClosing {
   public:
     static constexpr double forceAfter = 8;
+    // The most a countdown waits for one browser while websites stay locked.
+    static constexpr double holdLimit = 60;
+    // How long a copy whose bridge went away while its permission was being
+    // switched counts as reloading its extension.
+    static constexpr double reloadGrace = 10;
 
     struct Inputs {
         bool checked = false;       // the first browser scan has finished
@@ -47,6 +62,9 @@ class BrowserClosing {
 
     // Whether a running copy of a browser is read while websites are locked.
     static bool isReadWhileLocked(const BrowserInstance& copy);
+    // Whether the user is switching on the private-window permission of a
+    // copy whose extension is connected and lacks only that.
+    static bool isSwitchingPermission(const BrowserInstance& copy);
 
     // One pass at `now`; quits through the workspace what is due and answers
     // the countdowns in candidate order (none when nothing was checked yet).
@@ -54,11 +72,22 @@ class BrowserClosing {
                                                              double now);
 
     const BrowserGrace& grace() const { return grace_; }
+    // Seconds each browser's countdown has waited while websites stayed locked.
+    const std::map<std::string, double>& held() const { return held_; }
 
   private:
+    // Whether every copy of the browser that can't be read is having its
+    // permission switched, or reloads its extension after that.
+    bool allSwitching(const std::vector<const BrowserInstance*>& copies, double now) const;
+    void hold(const std::string& id, double seconds);
+
     BrowserGrace grace_;
     std::map<std::string, double> closeAsked_;
     double lastGrace_ = 0;
+    std::map<std::string, double> held_;
+    // The copies last seen switching, by browser and process, and when.
+    using CopyKey = std::tuple<std::string, std::int32_t, std::uint64_t>;
+    std::map<CopyKey, double> switching_;
 };
 
 } // namespace halvenmoor

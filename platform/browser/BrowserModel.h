@@ -32,6 +32,7 @@ struct BrowserInstance {
     BrowserSandbox sandbox = BrowserSandbox::none;
     bool bridged = false;               // a bridge of its own is connected
     std::optional<bool> privateWindows; // whether its extension may see private windows, as it said
+    bool permissionPage = false;        // a tab shows its extension's details, where that switch is
 
     bool operator==(const BrowserInstance&) const = default;
 };

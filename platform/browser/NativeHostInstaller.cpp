@@ -1,14 +1,19 @@
 #include "platform/browser/NativeHostInstaller.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HalvenmoorCore/support/DataDirectory.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
 #include "HalvenmoorCore/support/Resources.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
+#include "platform/CurrentUser.h"
 
 namespace halvenmoor {
 
@@ -81,7 +86,49 @@ std::string pretty(const Json& value) {
     return writeJson(value, options) + "\n";
 }
 
+std::error_code errnoCode(int number) {
+    return {number, std::generic_category()};
+}
+
+bool hasControlCharacters(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// Whether the folder is a real folder of the user's that nobody else may
+// write to; the errno that says why not otherwise.
+std::error_code checkOwnFolder(const std::filesystem::path& folder, std::uint32_t user) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return errnoCode(errno);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return errnoCode(ELOOP);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return errnoCode(ENOTDIR);
+    }
+    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return errnoCode(EPERM);
+    }
+    return {};
+}
+
+// Whether the browser's SingletonLock in the folder names the process: the
+// browser makes it "<host name>-<pid>" as it takes the folder.
+bool heldBy(const std::filesystem::path& folder, std::int32_t pid) {
+    std::error_code error;
+    const auto lock = std::filesystem::read_symlink(folder / "SingletonLock", error);
+    return !error && lock.string().ends_with("-" + std::to_string(pid));
+}
+
 } // namespace
+
+std::uint32_t NativeHostInstaller::Folders::currentUser() {
+    return currentUserID();
+}
 
 NativeHostInstaller::Folders NativeHostInstaller::installed() {
     const auto executable = executablePath();
@@ -93,6 +140,135 @@ NativeHostInstaller::NativeHostInstaller(Folders folders) : folders_(std::move(f
 
 bool NativeHostInstaller::supports(std::string_view appID) {
     return find(appID) != nullptr;
+}
+
+bool NativeHostInstaller::isConnected(std::string_view appID) const {
+    const KnownBrowser* browser = find(appID);
+    if (browser == nullptr) {
+        return false;
+    }
+    const auto folder =
+        (browser->family == Family::firefox ? folders_.home : folders_.configHome) / browser->hostFolder;
+    std::error_code error;
+    return std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(folder / (std::string(hostName) + ".json"), error));
+}
+
+std::vector<std::string> NativeHostInstaller::userDataArguments(const std::vector<std::string>& arguments) {
+    // One line joined by spaces: its words stand for the arguments.
+    std::vector<std::string> words;
+    const bool joined = arguments.size() == 1 && arguments[0].find(' ') != std::string::npos;
+    if (joined) {
+        std::size_t at = 0;
+        while (at <= arguments[0].size()) {
+            const auto end = std::min(arguments[0].find(' ', at), arguments[0].size());
+            words.push_back(arguments[0].substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    const auto& list = joined ? words : arguments;
+    std::vector<std::string> found;
+    // The program's own name comes first; "--" ends the switches.
+    for (std::size_t at = 1; at < list.size(); ++at) {
+        std::string_view argument = list[at];
+        if (argument == "--") {
+            break;
+        }
+        if (argument.starts_with("--")) {
+            argument.remove_prefix(2);
+        } else if (argument.starts_with("-")) {
+            argument.remove_prefix(1);
+        } else {
+            continue;
+        }
+        constexpr std::string_view name = "user-data-dir";
+        if (!argument.starts_with(name) || (argument.size() != name.size() && argument[name.size()] != '=')) {
+            continue;
+        }
+        std::vector<std::string> readings{
+            std::string(argument.size() == name.size() ? "" : argument.substr(name.size() + 1))};
+        // Words up to the next switch may belong to the value.
+        for (std::size_t next = at + 1; joined && next < list.size() && !list[next].starts_with("-");
+             ++next) {
+            readings.push_back(readings.back() + " " + list[next]);
+        }
+        // The last switch counts, as a later one replaces an earlier one.
+        found.insert(found.begin(), readings.begin(), readings.end());
+    }
+    return found;
+}
+
+NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_view appID,
+                                                                 const Copy& copy) const {
+    using Outcome = CopyResult::Outcome;
+    using Failure = Result::Failure;
+    const KnownBrowser* browser = find(appID);
+    const auto arguments = userDataArguments(copy.arguments);
+    // Firefox reads host manifests from the home folder whatever its profile;
+    // an empty folder name leaves the browser in its own folder.
+    if (browser == nullptr || browser->family != Family::chromium || arguments.empty() ||
+        arguments.front().empty()) {
+        return {};
+    }
+    auto refusal = [](const std::filesystem::path& folder, std::error_code why) {
+        return CopyResult{Outcome::refused, folder, Failure{Failure::Kind::profile, folder, why.message()}};
+    };
+    // What the first reading came to when no folder it names is the copy's.
+    std::optional<CopyResult> first;
+    auto remember = [&](CopyResult result) {
+        if (!first) {
+            first = std::move(result);
+        }
+    };
+    for (const auto& argument : arguments) {
+        std::filesystem::path named(argument);
+        if (argument.empty() || hasControlCharacters(argument) || copy.pid <= 0) {
+            remember(refusal(named, errnoCode(EINVAL)));
+            continue;
+        }
+        if (named.is_relative()) {
+            if (copy.workingFolder.empty() || !copy.workingFolder.is_absolute()) {
+                remember(refusal(named, errnoCode(EINVAL)));
+                continue;
+            }
+            named = copy.workingFolder / named;
+        }
+        // The browser takes the real folder, links followed; so does this.
+        std::error_code error;
+        const auto folder = std::filesystem::canonical(named, error);
+        if (error) {
+            // The browser makes its folder as it starts.
+            remember(error == std::errc::no_such_file_or_directory ? CopyResult{Outcome::notYet, named, {}}
+                                                                   : refusal(named, error));
+            continue;
+        }
+        if (folder == folder.root_path()) {
+            remember(refusal(folder, errnoCode(EPERM)));
+            continue;
+        }
+        if (!heldBy(folder, copy.pid)) {
+            // Not this copy's, or not taken yet by the copy, which may still be starting.
+            remember({Outcome::notYet, folder, {}});
+            continue;
+        }
+        if (const auto why = checkOwnFolder(folder, folders_.user)) {
+            return refusal(folder, why);
+        }
+        const auto hosts = folder / "NativeMessagingHosts";
+        if (::mkdir(hosts.c_str(), 0700) != 0 && errno != EEXIST) {
+            return {Outcome::failed, folder,
+                    Failure{Failure::Kind::folder, hosts, errnoCode(errno).message()}};
+        }
+        if (const auto why = checkOwnFolder(hosts, folders_.user)) {
+            return refusal(hosts, why);
+        }
+        const auto manifest = hosts / (std::string(hostName) + ".json");
+        if (const auto failure = writeSecurely(chromiumManifest(), manifest)) {
+            return {Outcome::failed, folder, Failure{Failure::Kind::file, manifest, failure->code.message()}};
+        }
+        return {Outcome::written, folder, {}};
+    }
+    return *first;
 }
 
 void NativeHostInstaller::disconnectAll() const {

@@ -36,7 +36,16 @@ function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}
   const port = { postMessage: (message) => posted.push(JSON.parse(JSON.stringify(message))), onMessage: event(), onDisconnect: event() };
   const copy = (value) => JSON.parse(JSON.stringify(value));
   const chrome = {
-    runtime: { connectNative: () => port, onStartup: event(), onInstalled: event(), lastError: undefined },
+    runtime: {
+      id: 'fghalpbfjdkocodhhjikfaclgommicnm',
+      connectNative: () => {
+        state.connects = (state.connects ?? 0) + 1;
+        return port;
+      },
+      onStartup: event(),
+      onInstalled: event(),
+      lastError: undefined,
+    },
     alarms: { create: () => {}, onAlarm: event() },
     windows: {
       WINDOW_ID_NONE: -1,
@@ -62,7 +71,12 @@ function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}
       onRemoved: event(),
       onCreated: event(),
     },
-    tabs: { update: async (id, properties) => state.updates.push({ id, ...properties }), onUpdated: event(), onRemoved: event() },
+    tabs: {
+      update: async (id, properties) => state.updates.push({ id, ...properties }),
+      query: async () => copy(state.windows.flatMap((window) => window.tabs ?? [])),
+      onUpdated: event(),
+      onRemoved: event(),
+    },
     webNavigation: { onBeforeNavigate: event(), onCommitted: event(), onHistoryStateUpdated: event(), onErrorOccurred: event() },
     declarativeNetRequest: {
       getSessionRules: async () => copy(state.sessionRules),
@@ -85,13 +99,14 @@ function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}
     },
   };
   const performance = { now: () => state.now };
-  vm.runInNewContext(script, { chrome, TextEncoder, console, setTimeout, clearTimeout, performance });
+  vm.runInNewContext(script, { chrome, TextEncoder, URL, console, setTimeout, clearTimeout, performance });
 
   let nextID = 1;
   return {
     chrome,
     state,
     posted,
+    port,
     // Sends a request from the app and gives every message of its answer.
     async ask(request) {
       const id = request.id ?? nextID++;
@@ -382,4 +397,41 @@ test('bad or refused redirects are answered as failed and leave none in place', 
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
   assert.deepEqual(state.sessionRules, []);
+});
+
+test('says whether its own details page, where private windows are allowed, is open', async () => {
+  const own = 'fghalpbfjdkocodhhjikfaclgommicnm';
+  const cases = [
+    [`chrome://extensions/?id=${own}`, true],
+    [`brave://extensions/?id=${own}`, true],
+    [`chrome://extensions/?errors=1&id=${own}`, true],
+    ['about:addons', true],
+    ['chrome://extensions/', false],
+    ['chrome://extensions/?id=aaaabbbbccccddddeeeeffffgggghhhh', false],
+    [`https://extensions/?id=${own}`, false],
+    [`chrome://settings/?id=${own}`, false],
+  ];
+  for (const [url, open] of cases) {
+    const opened = browser({ windows: [{ id: 1, incognito: false, tabs: [tab(0, 'https://a.example/'), tab(1, url)] }] });
+    assert.equal((await opened.ask({ call: 'windows' })).at(-1).permissionPage, open, url);
+    assert.equal((await opened.ask({ call: 'state' }))[0].permissionPage, open, url);
+  }
+});
+
+test('tries a host that is not there yet again within seconds', async () => {
+  const opened = browser();
+  assert.equal(opened.state.connects, 1);
+  // The browser found no host manifest: the port ends at once.
+  opened.port.onDisconnect.fire();
+  await new Promise((resolve) => setTimeout(resolve, 1300));
+  assert.equal(opened.state.connects, 2);
+  opened.port.onDisconnect.fire();
+  await new Promise((resolve) => setTimeout(resolve, 2300));
+  assert.equal(opened.state.connects, 3);
+  // Once the host answers, a later loss is tried again as soon.
+  opened.port.onMessage.fire({ id: 1, call: 'state' });
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  opened.port.onDisconnect.fire();
+  await new Promise((resolve) => setTimeout(resolve, 1300));
+  assert.equal(opened.state.connects, 4);
 });

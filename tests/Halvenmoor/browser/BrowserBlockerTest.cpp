@@ -56,6 +56,12 @@ class BrowserBlockerTest : public ::testing::Test {
             connectActions.push_back(browser.id);
             done();
         };
+        services.setUpCopy = [this](const BrowserInstance& copy) {
+            setUps.push_back(copy.browser.id + " " + std::to_string(copy.process.pid) + " after " +
+                             std::to_string(connectActions.size()) + " connects, " +
+                             std::to_string(blocker->closing().size()) + " closing");
+            return answerSetUp(copy);
+        };
         blocker = std::make_unique<BrowserBlocker>(std::move(services));
         blocker->onBlocked = [this](const BlockedEvent& event) {
             reports.push_back(event.identifier + " in " + event.sourceApp.value_or("?"));
@@ -75,7 +81,7 @@ class BrowserBlockerTest : public ::testing::Test {
 
     // A running copy of a browser, by its main process.
     static BrowserInstance copy(const std::string& id, std::int32_t pid, bool bridged) {
-        return {{id, id}, {pid, 1}, BrowserSandbox::none, bridged, true};
+        return {{id, id}, {pid, 1}, BrowserSandbox::none, bridged, true, false};
     }
 
     void connectRunning(const std::string& id, std::vector<BrowserWindow> windows) {
@@ -119,6 +125,11 @@ class BrowserBlockerTest : public ::testing::Test {
     std::vector<std::string> connectActions;
     std::vector<std::string> reports;
     std::vector<BrowserBlocker::Closing> announced;
+    // Every copy set up, with how many connects came before and how many
+    // browsers were counted down then, and how each is answered.
+    std::vector<std::string> setUps;
+    std::function<BrowserBlocker::CopySetUp(const BrowserInstance&)> answerSetUp =
+        [](const BrowserInstance&) { return BrowserBlocker::CopySetUp{}; };
     std::unique_ptr<BrowserBlocker> blocker;
 };
 
@@ -490,6 +501,67 @@ TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
     blocker->connectBrowser({chromeID, "Chrome"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(blocker->notes().at(chromeID), QStringLiteral("Start Chrome, then connect it again."));
+}
+
+TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
+    using Answer = BrowserBlocker::CopySetUp::Answer;
+    settings.setValue("browserEverConnected", true);
+    browsers->setBrowser(chromiumID, {true, true, {}, {copy(chromiumID, 10, true)}});
+    scanWith({{chromiumID, "Chromium"}});
+    blocker->locked = true;
+    blocker->closeUnconnected();
+    EXPECT_TRUE(setUps.empty()) << "a copy that is read needs nothing";
+
+    // A copy started with a profile of its own: set up in the very pass
+    // that first sees it, before it is counted down, and once.
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 20, false)}});
+    run(&BrowserBlocker::scan);
+    blocker->closeUnconnected();
+    EXPECT_EQ(setUps, std::vector<std::string>{chromiumID + " 20 after 0 connects, 0 closing"});
+    EXPECT_EQ(blocker->closing().size(), 1u);
+    blocker->closeUnconnected();
+    EXPECT_EQ(setUps.size(), 1u);
+
+    // A copy whose folder isn't ready is asked again on every pass for half
+    // a minute, then given up on with a note; one that fails gets its note
+    // at once.
+    answerSetUp = [](const BrowserInstance& copy) {
+        return copy.process.pid == 30 ? BrowserBlocker::CopySetUp{Answer::later, QStringLiteral("not held")}
+                                      : BrowserBlocker::CopySetUp{Answer::failed, QStringLiteral("refused")};
+    };
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 30, false)}});
+    for (int pass = 0; pass < 3; ++pass) {
+        blocker->closeUnconnected();
+        EXPECT_FALSE(blocker->notes().contains(chromiumID)) << pass;
+        clock->advance(10);
+    }
+    blocker->closeUnconnected();
+    EXPECT_EQ(blocker->notes().at(chromiumID), QStringLiteral("not held"));
+    blocker->closeUnconnected();
+    EXPECT_EQ(std::ranges::count(setUps, chromiumID + " 30 after 0 connects, 1 closing"), 4);
+    EXPECT_EQ(setUps.size(), 5u);
+
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 40, false)}});
+    blocker->closeUnconnected();
+    EXPECT_EQ(blocker->notes().at(chromiumID), QStringLiteral("refused"));
+    EXPECT_EQ(setUps.size(), 6u);
+}
+
+TEST_F(BrowserBlockerTest, ConnectingSetsUpEveryRunningCopyOfThatBrowserAgain) {
+    browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 20, false)}});
+    browsers->setBrowser(chromeID, {true, false, {}, {copy(chromeID, 30, false)}});
+    scanWith({{chromiumID, "Chromium"}, {chromeID, "Chrome"}});
+    EXPECT_EQ(setUps, (std::vector<std::string>{chromeID + " 30 after 0 connects, 0 closing",
+                                                chromiumID + " 20 after 0 connects, 0 closing"}));
+    setUps.clear();
+    // The user connects Chromium after this copy was first seen: the copy is
+    // set up again once the action has set up the browser's own folder.
+    blocker->connectBrowser({chromiumID, "Chromium"});
+    EXPECT_EQ(setUps, std::vector<std::string>{chromiumID + " 20 after 1 connects, 0 closing"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
 }
 
 TEST_F(BrowserBlockerTest, WarnsWhyWebsitesArentBlocked) {

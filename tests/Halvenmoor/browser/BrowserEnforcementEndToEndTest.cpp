@@ -534,5 +534,99 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
     EXPECT_TRUE(appRuns());
 }
 
+// A timer lock on blocked.test, running as the app starts.
+Block lockedBlock() {
+    Block block = blockNamed("Locked");
+    block.websites = {WebsiteRule{"blocked.test", false}};
+    block.lock = BlockLock::timer(Date::now() + 3600);
+    return block;
+}
+
+TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnectsWithNoManifestMadeForIt) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    ASSERT_FALSE(
+        writeSecurely(BlocksFile::encode({lockedBlock()}), folder_ / "data" / "Halvenmoor" / "blocks.json"));
+    // The user connected Chromium once: its own folder holds the manifest,
+    // as the connect action writes it.
+    const NativeHostInstaller installer(
+        {folder_ / "home", folder_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
+    const auto connected = installer.connect("org.chromium.Chromium");
+    ASSERT_TRUE(connected && !connected->error);
+    startApp();
+    ASSERT_TRUE(waitForTheApp());
+
+    // A Chromium on a profile folder of its own, the extension loaded, and
+    // no manifest in that folder: the app puts it there as it sees the
+    // browser run, and the extension finds its bridge.
+    const auto profile = folder_ / "own" / "chromium";
+    auto own = launch("own", false, {}, {"--load-extension=" + extension.string()});
+    const std::string sent = own->open("http://blocked.test/own");
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(own->address(sent)); }, 90s))
+        << own->address(sent) << "\n"
+        << browserLog("own");
+    EXPECT_EQ(testing::fileContents(profile / "NativeMessagingHosts" / "com.halvenmoor.bridge.json"),
+              installer.chromiumManifest());
+    EXPECT_FALSE(own->hasEnded());
+    EXPECT_TRUE(appRuns());
+}
+
+TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithoutLosingTheBrowser) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    ASSERT_FALSE(
+        writeSecurely(BlocksFile::encode({lockedBlock()}), folder_ / "data" / "Halvenmoor" / "blocks.json"));
+    startApp();
+    ASSERT_TRUE(waitForTheApp());
+
+    // Connected, but its extension may not see private windows: its normal
+    // windows are read, and its countdown starts no later than that.
+    auto first = launch("user", true, {});
+    const std::string normal = first->open("http://blocked.test/normal");
+    ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(normal)); }, 90s))
+        << browserLog("user");
+    const auto countdownEnds = std::chrono::steady_clock::now() + 61s;
+
+    // The user quits it and opens it again with a private window on a
+    // blocked site, opens the extension's details at once, and takes longer
+    // than the countdown has left to switch the permission on.
+    first.reset();
+    auto reopened = launch("user", true, {"http://blocked.test/private"}, {"--incognito"});
+    const std::string details =
+        reopened->open("chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID));
+    ASSERT_FALSE(details.empty()) << browserLog("user");
+    // Developer mode on, as the user turned it on to load the extension:
+    // without it the browser disables an unpacked extension it reloads.
+    ASSERT_TRUE(reopened->evaluate(details, "chrome.developerPrivate.updateProfileConfiguration("
+                                            "{inDeveloperMode: true})"));
+    std::string privateTab;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            for (const auto& tab : reopened->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{})) {
+                if (tab.url == "http://blocked.test/private") {
+                    privateTab = tab.id;
+                }
+            }
+            return !privateTab.empty();
+        },
+        30s));
+    std::this_thread::sleep_until(countdownEnds + 10s);
+    ASSERT_FALSE(reopened->hasEnded()) << "closed while the user was on the extension's details";
+
+    // Switched on as the page's own switch does it: the browser stores the
+    // permission and reloads the extension, whose bridge goes away and
+    // comes back seeing private windows.
+    ASSERT_TRUE(reopened->evaluate(
+        details, "chrome.developerPrivate.updateExtensionConfiguration({extensionId: '" +
+                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})"));
+
+    // The private window's blocked page goes to the block page, and the
+    // browser stays past the countdown and every wait it could have had.
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(reopened->address(privateTab)); }, 60s))
+        << reopened->address(privateTab) << "\n"
+        << browserLog("user");
+    std::this_thread::sleep_until(countdownEnds + 70s);
+    EXPECT_FALSE(reopened->hasEnded());
+    EXPECT_TRUE(appRuns());
+}
+
 } // namespace
 } // namespace halvenmoor

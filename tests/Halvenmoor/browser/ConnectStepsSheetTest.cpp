@@ -47,8 +47,8 @@ TEST(ConnectStepsSheetTest, ConnectWritesTheManifestAndWaitsForTheSheet) {
         QStringLiteral("In Chromium, open chrome://extensions and turn on Developer mode."),
         QStringLiteral("Choose Load unpacked and pick the folder %1.").arg(folder),
         QStringLiteral(
-            "Open the extension's details and turn on Allow in Incognito, or Chromium is closed while "
-            "something is locked.")};
+            "Open the extension's details and turn on Allow in Incognito now, before you lock anything: "
+            "while something is locked, Chromium is closed without it.")};
     ASSERT_EQ(sheet->stepLabels().size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(sheet->stepLabels()[i]->text(), expected[i]);
@@ -80,11 +80,12 @@ TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
     result.extensionFolder = "/x/firefox";
     result.error = Failure{Failure::Kind::folder, "/x", "Permission denied"};
     const ConnectSteps steps = ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result);
-    EXPECT_EQ(steps.steps,
-              (QStringList{QStringLiteral("In Firefox, open about:addons."),
-                           QStringLiteral("Choose Load Temporary Add-on and pick /x/firefox/manifest.json."),
-                           QStringLiteral("Allow the add-on to run in private windows, or Firefox is closed "
-                                          "while something is locked.")}));
+    EXPECT_EQ(
+        steps.steps,
+        (QStringList{QStringLiteral("In Firefox, open about:addons."),
+                     QStringLiteral("Choose Load Temporary Add-on and pick /x/firefox/manifest.json."),
+                     QStringLiteral("Allow the add-on to run in private windows now, before you lock "
+                                    "anything: while something is locked, Firefox is closed without it.")}));
     ConnectStepsSheet sheet(steps);
     ASSERT_NE(sheet.errorLabel(), nullptr);
     EXPECT_EQ(sheet.errorLabel()->text(),
@@ -94,6 +95,9 @@ TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
     result.error = Failure{Failure::Kind::file, "/x/host.json", "No space left on device"};
     EXPECT_EQ(ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result).error,
               QStringLiteral("The file /x/host.json could not be written: No space left on device."));
+    // A running copy's profile folder that the installer would not write into.
+    EXPECT_EQ(ConnectSteps::failureText(Failure{Failure::Kind::profile, "/etc", "Operation not permitted"}),
+              QStringLiteral("The profile folder /etc was left alone: Operation not permitted."));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/browser/BrowserClosing.h"
 
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing::chromium;
 
 BrowserInstance copyOf(const Browser& browser, std::int32_t pid, bool bridged,
                        std::optional<bool> privateWindows, BrowserSandbox sandbox = BrowserSandbox::none) {
-    return {browser, {pid, 7}, sandbox, bridged, privateWindows};
+    return {browser, {pid, 7}, sandbox, bridged, privateWindows, false};
 }
 
 // What was asked to quit, by pid.
@@ -146,6 +147,121 @@ TEST(BrowserClosing, CountsABrowserKnownOnlyByWhatItRuns) {
     EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{{chromium, 60, false}}));
     closing.pass(inputs, workspace, 160);
     EXPECT_EQ(workspace.quits, std::vector<std::string>{"terminate 10"});
+}
+
+// Passes every second from `from` on, changing the copies as `copiesAt`
+// says; the time of the first polite request to quit, or none by `to`.
+std::optional<double> firstQuit(BrowserClosing& closing, BrowserClosing::Inputs inputs, double from,
+                                double to,
+                                const std::function<std::vector<BrowserInstance>(double now)>& copiesAt) {
+    RecordingWorkspace workspace;
+    for (double now = from; now <= to; now += 1) {
+        inputs.instances = copiesAt(now);
+        closing.pass(inputs, workspace, now);
+        if (!workspace.quits.empty())
+            return now;
+    }
+    return std::nullopt;
+}
+
+BrowserInstance switching(std::int32_t pid) {
+    auto copy = copyOf(chromium, pid, true, false);
+    copy.permissionPage = true;
+    return copy;
+}
+
+BrowserClosing::Inputs lockedWithChromium() {
+    auto inputs = locked();
+    inputs.installed = {chromium};
+    inputs.probed = {chromium.id};
+    return inputs;
+}
+
+TEST(BrowserClosing, ACountdownWaitsWhileThePrivateWindowPermissionIsSwitchedOn) {
+    // Connected without the permission: counted down. The user opens the
+    // extension's details at 110 and switches the permission on at 140;
+    // the extension reloads, its bridge is gone until 143 and comes back
+    // seeing private windows.
+    BrowserClosing closing;
+    auto inputs = lockedWithChromium();
+    RecordingWorkspace workspace;
+    inputs.instances = {copyOf(chromium, 10, true, false)};
+    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{{chromium, 60, true}}));
+    EXPECT_EQ(closing.pass(inputs, workspace, 110), (std::vector<Countdown>{{chromium, 50, true}}));
+    inputs.instances = {switching(10)};
+    for (double now : {111.0, 125.0, 140.0}) {
+        EXPECT_EQ(closing.pass(inputs, workspace, now), (std::vector<Countdown>{{chromium, 50, true}}))
+            << now;
+    }
+    inputs.instances = {copyOf(chromium, 10, false, std::nullopt)};
+    EXPECT_EQ(closing.pass(inputs, workspace, 143), (std::vector<Countdown>{{chromium, 50, true}}));
+    inputs.instances = {copyOf(chromium, 10, true, true)};
+    EXPECT_EQ(closing.pass(inputs, workspace, 144), std::vector<Countdown>{});
+    EXPECT_TRUE(workspace.quits.empty());
+    EXPECT_EQ(closing.held().at(chromium.id), 33);
+}
+
+TEST(BrowserClosing, TheWaitingIsBoundedWhateverTheUserLeavesOpen) {
+    using Copies = std::vector<BrowserInstance>;
+    struct Case {
+        const char* what;
+        std::function<Copies(double)> copies;
+        std::optional<std::string> connecting;
+        std::optional<double> quit; // when it is asked to quit
+    };
+    const std::vector<Case> cases = {
+        {"nothing switched", [](double) { return Copies{copyOf(chromium, 10, true, false)}; }, {}, 160},
+        {"the details page left open", [](double) { return Copies{switching(10)}; }, {}, 220},
+        {"connecting left under way", [](double) { return Copies{copyOf(chromium, 10, false, {})}; },
+         chromium.id, 220},
+        // A bridge gone for good after the page was open: ten seconds of reloading.
+        {"an extension that never comes back",
+         [](double now) { return Copies{now < 120 ? switching(10) : copyOf(chromium, 10, false, {})}; },
+         {},
+         189},
+        // The page open, then closed: the countdown goes on from where it stood.
+        {"the page closed again",
+         [](double now) { return Copies{now < 120 ? switching(10) : copyOf(chromium, 10, true, false)}; },
+         {},
+         179},
+        // Another copy that can't be read gets no waiting from it.
+        {"beside a copy without the extension",
+         [](double) {
+             return Copies{switching(10), copyOf(chromium, 11, false, {})};
+         },
+         {},
+         160},
+        // Dropping the bridge again and again adds nothing past the bound.
+        {"a bridge that keeps dropping",
+         [](double now) {
+             return Copies{static_cast<int>(now) % 4 == 0 ? switching(10) : copyOf(chromium, 10, false, {})};
+         },
+         {},
+         220},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        BrowserClosing closing;
+        auto inputs = lockedWithChromium();
+        inputs.connecting = test.connecting;
+        EXPECT_EQ(firstQuit(closing, inputs, 100, 400, test.copies), test.quit);
+    }
+}
+
+TEST(BrowserClosing, TheBoundStandsAsLongAsWebsitesStayLocked) {
+    BrowserClosing closing;
+    auto inputs = lockedWithChromium();
+    auto open = [](double) { return std::vector<BrowserInstance>{switching(10)}; };
+    EXPECT_EQ(firstQuit(closing, inputs, 100, 400, open), 220);
+    // Quit and opened again: the short countdown, with no more waiting.
+    auto none = [](double) { return std::vector<BrowserInstance>{}; };
+    EXPECT_EQ(firstQuit(closing, inputs, 221, 230, none), std::nullopt);
+    EXPECT_EQ(firstQuit(closing, inputs, 231, 400, open), 246);
+    // A new lock: the waiting is there again.
+    inputs.locked = false;
+    EXPECT_EQ(firstQuit(closing, inputs, 400, 401, open), std::nullopt);
+    inputs.locked = true;
+    EXPECT_EQ(firstQuit(closing, inputs, 402, 700, open), 522);
 }
 
 } // namespace
