@@ -16,9 +16,11 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -145,7 +147,7 @@ class HeadlessChromium {
         }
         std::string bytes = writeJson(command);
         bytes.push_back('\0');
-        if (writeFully(commands_.get(), bytes)) {
+        if (sendToBrowser(bytes)) {
             return std::nullopt;
         }
         const auto deadline = std::chrono::steady_clock::now() + within;
@@ -245,10 +247,30 @@ class HeadlessChromium {
                      {"sessionId", session}};
         std::string bytes = writeJson(command);
         bytes.push_back('\0');
-        return !writeFully(commands_.get(), bytes);
+        return !sendToBrowser(bytes);
     }
 
   private:
+    // A browser that has ended makes the write fail with EPIPE instead of
+    // ending the test program with SIGPIPE; the signal is blocked on this
+    // thread alone, since an ignored one would be inherited by the programs
+    // a test starts.
+    std::error_code sendToBrowser(const std::string& bytes) {
+        sigset_t pipe;
+        sigset_t previous;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+        const std::error_code failed = writeFully(commands_.get(), bytes);
+        if (failed) {
+            const timespec none{};
+            while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return failed;
+    }
+
     // A session on the tab, made once.
     std::string attach(const std::string& id) {
         if (const auto known = sessions_.find(id); known != sessions_.end()) {
