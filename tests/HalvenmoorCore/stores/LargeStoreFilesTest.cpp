@@ -15,6 +15,7 @@
 #include "HalvenmoorCore/stores/OpenPasses.h"
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
+#include "tests/support/StoreServices.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -23,17 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::fileContents;
 using testing::folderNames;
+using testing::noPause;
+using testing::stamp;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
 // Far beyond the second or two a load takes on a busy machine.
 constexpr auto deadline = 30s;
-
-Date stamp() {
-    return Date::fromUnix(1797327005); // 2026-12-15T09:30:05Z
-}
-
-void noPause(std::chrono::microseconds) {}
 
 // {"k0":0,"k1":0,...} of about `bytes` bytes.
 std::string manyMembers(std::size_t bytes) {

@@ -9,20 +9,17 @@
 #include "HalvenmoorCore/stores/HistoryStore.h"
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
+#include "tests/support/StoreServices.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
 using testing::folderNames;
+using testing::noPause;
+using testing::stamp;
 using testing::TempFolder;
 namespace fs = std::filesystem;
-
-Date stamp() {
-    return Date::fromUnix(1797327005);
-}
-
-void noPause(std::chrono::microseconds) {}
 
 // Each store as these tests drive it: its file, how it is opened, its n-th
 // change (which it writes) and what it holds.
