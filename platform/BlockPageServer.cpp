@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/SecureWrite.h"
 #include "platform/CurrentUser.h"
 #include "platform/SocketOwner.h"
 
@@ -116,8 +119,36 @@ void BlockPageServer::listenFrom(int port) {
     retryAt_ = SteadyClock::now() + options_.retryPause;
 }
 
-void BlockPageServer::run() {
+void BlockPageServer::listenAnew() {
+    const int end = options_.firstPort + options_.portCount;
+    int noted = 0;
+    if (!options_.portNote.empty()) {
+        // A few digits; anything longer is no note of ours.
+        if (const auto text = readFile(options_.portNote, 16)) {
+            if (std::from_chars(text->data(), text->data() + text->size(), noted).ec != std::errc()) {
+                noted = 0;
+            }
+        }
+    }
+    if (noted >= options_.firstPort && noted < end) {
+        listener_ = listenOn(noted);
+        if (listener_) {
+            listenerPort_ = noted;
+            port_ = noted;
+            retryAt_.reset();
+            return;
+        }
+    }
     listenFrom(options_.firstPort);
+    if (port_ != 0 && port_ != noted && !options_.portNote.empty()) {
+        // A note that can't be written only costs the next instance the
+        // same address.
+        (void)writeSecurely(std::to_string(port_.load()), options_.portNote);
+    }
+}
+
+void BlockPageServer::run() {
+    listenAnew();
     std::vector<pollfd> polled;
     while (!stopping_) {
         const auto now = SteadyClock::now();
@@ -128,7 +159,7 @@ void BlockPageServer::run() {
         }
         std::erase_if(connections_, [](const Connection& connection) { return !connection.socket; });
         if (retryAt_ && *retryAt_ <= now) {
-            listenFrom(options_.firstPort);
+            listenAnew();
         }
         if (acceptAfter_ && *acceptAfter_ <= now) {
             acceptAfter_.reset();

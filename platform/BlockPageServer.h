@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,11 @@ class BlockPageServer {
         std::size_t maxConnections = 16;
         // The user whose connections are answered; none: this process's.
         std::optional<std::uint32_t> user = std::nullopt;
+        // Where the port taken is noted, and the port noted there is tried
+        // first: the tabs that an instance before this one (the window, when
+        // the background agent takes over) sent to its page find this one at
+        // the same address. Empty: nothing is noted.
+        std::filesystem::path portNote;
     };
 
     // `served` is called on the server's thread each time a page response
@@ -89,6 +95,9 @@ class BlockPageServer {
     };
 
     void run();
+    // Binds the noted port, else the first free one of the range, and notes
+    // the one taken; none free: waits out the pause, then starts again.
+    void listenAnew();
     // Binds the first free port from `port` on; none free: waits out the
     // pause, then starts again from the first.
     void listenFrom(int port);

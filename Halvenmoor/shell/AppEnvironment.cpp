@@ -106,7 +106,11 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
 void AppEnvironment::makeBrowserBlocker() {
     // The browser blocker, with its block page (not listening yet) and
     // its video-channel look-up.
-    blockPage_ = std::make_unique<BlockPageService>(defaults_, dependencies_.blockPage);
+    BlockPageServer::Options pageOptions = dependencies_.blockPage;
+    if (pageOptions.portNote.empty()) {
+        pageOptions.portNote = dataFolder() / "block-page-port";
+    }
+    blockPage_ = std::make_unique<BlockPageService>(defaults_, pageOptions);
     BrowserBlocker::Services browserServices = dependencies_.browsers.value_or(BrowserBlocker::Services{});
     browserServices.defaults = &defaults_;
     if (!browserServices.channels) {

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <fstream>
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -14,12 +16,15 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::fileContents;
+using testing::TempFolder;
 
 // A fixed page: no sections, so every page is the same bytes.
 class FixedContent final : public BlockPageContent {
@@ -195,6 +200,38 @@ TEST_F(BlockPageServerTest, MovesOnWhenItsPortIsTaken) {
     // Its host check names the port it has, not the one it was asked for.
     EXPECT_TRUE(roundTrip(first + 1, get(first + 1)).starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(roundTrip(first + 1, get(first)).starts_with("HTTP/1.1 400 Bad Request\r\n"));
+}
+
+// The background agent that takes over from the window serves the page at
+// the window's address, where the window's tabs were sent; a note that isn't
+// a port of the range is passed over.
+TEST_F(BlockPageServerTest, TakesTheNotedPortFirstAndNotesTheOneItTook) {
+    const TempFolder folder;
+    const auto note = folder / "block-page-port";
+    const int first = freePorts(3);
+    const BlockPageServer::Options options{
+        .firstPort = static_cast<std::uint16_t>(first), .portCount = 3, .portNote = note};
+    {
+        const FileDescriptor taken = occupy(first);
+        start(options);
+        ASSERT_TRUE(eventually([&] { return server_->port().has_value(); }));
+        EXPECT_EQ(server_->port(), first + 1);
+        EXPECT_TRUE(eventually([&] { return fileContents(note) == std::to_string(first + 1); }));
+        server_.reset();
+    }
+    start(options);
+    ASSERT_TRUE(eventually([&] { return server_->port().has_value(); }));
+    EXPECT_EQ(server_->port(), first + 1) << "the noted port, though the first is free";
+    server_.reset();
+
+    for (const std::string& noted : {std::to_string(first + 3), std::string("x"), std::string(4096, '7')}) {
+        std::ofstream(note) << noted;
+        start(options);
+        ASSERT_TRUE(eventually([&] { return server_->port().has_value(); }));
+        EXPECT_EQ(server_->port(), first) << noted.substr(0, 16);
+        EXPECT_TRUE(eventually([&] { return fileContents(note) == std::to_string(first); }));
+        server_.reset();
+    }
 }
 
 TEST_F(BlockPageServerTest, TriesAgainFromTheFirstPortWhenAllWereTaken) {
