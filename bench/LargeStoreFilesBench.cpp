@@ -25,35 +25,15 @@
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
 #include "daemon/FileStateStore.h"
+#include "tests/support/LargeJson.h"
 
 using namespace halvenmoor;
+using testing::deepNesting;
+using testing::longArray;
+using testing::manyMembers;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string manyMembers(std::size_t bytes) {
-    std::string text = "{";
-    text.reserve(bytes + 32);
-    for (std::size_t i = 0; text.size() < bytes; ++i) {
-        text += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
-    }
-    return text + "}";
-}
-
-std::string longArray(std::size_t bytes, const std::string& element) {
-    std::string text = "[";
-    text.reserve(bytes + element.size() + 2);
-    while (text.size() < bytes) {
-        text += element;
-        text += ',';
-    }
-    text.back() = ']';
-    return text;
-}
-
-std::string deepNesting(std::size_t bytes) {
-    return longArray(bytes, std::string(maxJsonDepth - 1, '[') + std::string(maxJsonDepth - 1, ']'));
-}
 
 long statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -15,6 +15,7 @@
 #include "HalvenmoorCore/stores/OpenPasses.h"
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
+#include "tests/support/LargeJson.h"
 #include "tests/support/StoreServices.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,8 +23,11 @@ namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::deepNesting;
 using testing::fileContents;
 using testing::folderNames;
+using testing::longArray;
+using testing::manyMembers;
 using testing::noPause;
 using testing::stamp;
 using testing::TempFolder;
@@ -31,33 +35,6 @@ namespace fs = std::filesystem;
 
 // Far beyond the second or two a load takes on a busy machine.
 constexpr auto deadline = 30s;
-
-// {"k0":0,"k1":0,...} of about `bytes` bytes.
-std::string manyMembers(std::size_t bytes) {
-    std::string text = "{";
-    for (std::size_t i = 0; text.size() < bytes; ++i) {
-        text += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":0";
-    }
-    return text + "}";
-}
-
-// [element,element,...] of about `bytes` bytes.
-std::string longArray(std::size_t bytes, const std::string& element) {
-    std::string text = "[";
-    text.reserve(bytes + element.size() + 2);
-    while (text.size() < bytes) {
-        text += element;
-        text += ',';
-    }
-    text.back() = ']';
-    return text;
-}
-
-// Arrays nested as deeply as a store reads, `copies` times over.
-std::string deepNesting(std::size_t copies) {
-    const std::string one = std::string(maxJsonDepth - 1, '[') + std::string(maxJsonDepth - 1, ']');
-    return longArray(copies * (one.size() + 1), one);
-}
 
 class LargeStoreFilesTest : public ::testing::Test {
   protected:
@@ -131,7 +108,7 @@ TEST_F(LargeStoreFilesTest, DeepNestingOverAndOverIsSetAsideInSeconds) {
     for (const std::size_t copies : {std::size_t{4000}, std::size_t{100000}}) {
         TempFolder own;
         const auto start = std::chrono::steady_clock::now();
-        own.write("blocks.json", deepNesting(copies));
+        own.write("blocks.json", deepNesting(copies * 2 * maxJsonDepth));
         BlocksStore store(own.path(), {.now = stamp, .pause = noPause});
         EXPECT_LT(std::chrono::steady_clock::now() - start, deadline) << copies;
         EXPECT_TRUE(store.damagedFileKept()) << copies;
