@@ -120,8 +120,6 @@ class UpdateController : public QObject {
 
     void setAutomaticallyChecksForUpdates(bool on) { automaticChecks_ = on; }
     void setAutomaticallyDownloadsUpdates(bool on) { automaticDownloads_ = on; }
-    bool automaticallyChecksForUpdates() const { return automaticChecks_; }
-    bool automaticallyDownloadsUpdates() const { return automaticDownloads_; }
 
     void startUpdater();
     bool started() const { return started_; }
