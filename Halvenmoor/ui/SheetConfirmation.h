@@ -4,11 +4,12 @@
 #include <QList>
 #include <QPointer>
 
+#include "Halvenmoor/ui/SheetButton.h"
+
 class QHBoxLayout;
 
 namespace halvenmoor {
 
-class SheetButton;
 class TextLabel;
 
 // A question drawn like the app's sheets: a title, a message, and a row of
