@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/HalvenmoorCore/control/SocketTestSupport.h"
+#include "tests/support/Sanitizers.h"
 
 namespace halvenmoor {
 namespace {
@@ -33,17 +34,7 @@ using Reply = ControlChannel::Reply;
 
 // The sanitizers' runtime opens descriptors of its own to check memory, so
 // it can't run in a process whose descriptor table is full.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using testing::sanitized;
 
 constexpr std::string_view unreadable = "{\"ok\":false,\"text\":\"Couldn't read the request.\"}\n";
 

@@ -16,6 +16,7 @@
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
 #include "tests/support/LargeJson.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/StoreServices.h"
 #include "tests/support/TempFolder.h"
 
@@ -33,8 +34,10 @@ using testing::stamp;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-// Far beyond the second or two a load takes on a busy machine.
-constexpr auto deadline = 30s;
+// Far beyond the second or two a load takes on a busy machine, and under the
+// sanitizers, which make it some ten times slower; a read in the square of
+// its size takes hours either way.
+constexpr auto deadline = testing::sanitized ? 300s : 30s;
 
 class LargeStoreFilesTest : public ::testing::Test {
   protected:
