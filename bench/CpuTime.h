@@ -6,6 +6,7 @@
 // and /proc/<pid>/stat advance in whole clock ticks, too coarse for a thread
 // that runs a fraction of a millisecond at a time.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,6 +47,30 @@ inline void countThreadShares(benchmark::State& state, const std::map<std::strin
         const double spent = seconds - (earlier == before.end() ? 0 : earlier->second);
         state.counters[name + "_percent"] = 100 * spent / wall;
     }
+}
+
+// What one timed run took: each thread's seconds before and after it, and
+// its length in seconds.
+struct TimedRun {
+    std::map<std::string, double> before;
+    std::map<std::string, double> after;
+    double wall = 0;
+};
+
+// Runs `run` for `length` as the benchmark's iteration time, and counts the
+// process's share of one core ("cpu_percent") and each thread's.
+template <class Run> TimedRun timeShares(benchmark::State& state, std::chrono::seconds length, Run run) {
+    TimedRun timed;
+    timed.before = threadSeconds();
+    const double before = cpuSeconds();
+    run(length);
+    const double used = cpuSeconds() - before;
+    timed.after = threadSeconds();
+    timed.wall = static_cast<double>(length.count());
+    state.SetIterationTime(timed.wall);
+    state.counters["cpu_percent"] = 100 * used / timed.wall;
+    countThreadShares(state, timed.before, timed.after, timed.wall);
+    return timed;
 }
 
 } // namespace halvenmoor::bench

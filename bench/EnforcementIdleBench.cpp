@@ -45,10 +45,9 @@ extern char** environ;
 namespace {
 
 using halvenmoor::bench::Churn;
-using halvenmoor::bench::countThreadShares;
-using halvenmoor::bench::cpuSeconds;
 using halvenmoor::bench::Sleepers;
-using halvenmoor::bench::threadSeconds;
+using halvenmoor::bench::TimedRun;
+using halvenmoor::bench::timeShares;
 
 using namespace halvenmoor;
 
@@ -110,21 +109,13 @@ void IdleEnforcement(benchmark::State& state) {
     runFor(std::chrono::seconds(2)); // every loop has started and the caches are warm
 
     for (auto _ : state) {
-        const auto threadsBefore = threadSeconds();
-        const double before = cpuSeconds();
-        runFor(length);
-        const double used = cpuSeconds() - before;
-        const auto threadsAfter = threadSeconds();
-        const double wall = static_cast<double>(length.count());
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100 * used / wall;
-        if (const auto daemon = threadsAfter.find("hm-daemon"); daemon != threadsAfter.end()) {
+        const TimedRun timed = timeShares(state, length, runFor);
+        if (const auto daemon = timed.after.find("hm-daemon"); daemon != timed.after.end()) {
             // The daemon thread ticks every 0.5 s; its time per tick against the 2 ms limit.
-            const auto earlier = threadsBefore.find("hm-daemon");
-            const double spent = daemon->second - (earlier == threadsBefore.end() ? 0 : earlier->second);
-            state.counters["daemon_ms_per_tick"] = 1000 * spent / (wall / 0.5);
+            const auto earlier = timed.before.find("hm-daemon");
+            const double spent = daemon->second - (earlier == timed.before.end() ? 0 : earlier->second);
+            state.counters["daemon_ms_per_tick"] = 1000 * spent / (timed.wall / 0.5);
         }
-        countThreadShares(state, threadsBefore, threadsAfter, wall);
     }
     state.counters["listed"] = static_cast<double>(ProcProcessTable().list().size());
     guard.setLocked(false);

@@ -35,9 +35,8 @@
 namespace {
 
 using namespace halvenmoor;
-using halvenmoor::bench::countThreadShares;
-using halvenmoor::bench::cpuSeconds;
-using halvenmoor::bench::threadSeconds;
+using halvenmoor::bench::TimedRun;
+using halvenmoor::bench::timeShares;
 
 HalvenmoorApp* app = nullptr;
 
@@ -79,17 +78,9 @@ void TourCardShowing(benchmark::State& state) {
     const auto length = std::chrono::seconds(configured ? std::atoi(configured) : 60);
     for (auto _ : state) {
         const int framesBefore = card != nullptr ? card->scene()->frameCount() : 0;
-        const auto threadsBefore = threadSeconds();
-        const double before = cpuSeconds();
-        runFor(length);
-        const double used = cpuSeconds() - before;
-        const auto threadsAfter = threadSeconds();
-        const double wall = static_cast<double>(length.count());
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100 * used / wall;
-        countThreadShares(state, threadsBefore, threadsAfter, wall);
+        const TimedRun timed = timeShares(state, length, runFor);
         if (card != nullptr) {
-            state.counters["frames_per_second"] = (card->scene()->frameCount() - framesBefore) / wall;
+            state.counters["frames_per_second"] = (card->scene()->frameCount() - framesBefore) / timed.wall;
         }
     }
 }
