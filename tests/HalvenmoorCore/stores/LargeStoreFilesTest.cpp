@@ -34,10 +34,7 @@ using testing::stamp;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-// Far beyond the second or two a load takes on a busy machine, and under the
-// sanitizers, which make it some ten times slower; a read in the square of
-// its size takes hours either way.
-constexpr auto deadline = testing::sanitized ? 300s : 30s;
+constexpr auto deadline = testing::largeInputDeadline;
 
 class LargeStoreFilesTest : public ::testing::Test {
   protected:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Sanitizers.h"
+
 using namespace halvenmoor;
 
 namespace {
@@ -100,9 +102,7 @@ TEST(JsonParser, ReadsLongListsOfRecordsWhole) {
     EXPECT_EQ(parsed, Json::parse(text));
 }
 
-// Every shape of a large document reads in time linear in its size: the
-// deadline is far beyond what each read takes, and far below what a read in
-// the square of the size would.
+// Every shape of a large document reads in time linear in its size.
 TEST(JsonParser, ReadsLargeDocumentsOfEveryShapeInSeconds) {
     std::string members = "{";
     for (int i = 0; i < 1000000; ++i) {
@@ -129,7 +129,8 @@ TEST(JsonParser, ReadsLargeDocumentsOfEveryShapeInSeconds) {
                           Case{"deep nesting", nested, 4000}}) {
         const auto start = std::chrono::steady_clock::now();
         const Json parsed = parseJson(c.text);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.shape;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, halvenmoor::testing::largeInputDeadline)
+            << c.shape;
         EXPECT_EQ(parsed.size(), c.size) << c.shape;
     }
     EXPECT_EQ(parseJson(members)["k999999"], 999999);
