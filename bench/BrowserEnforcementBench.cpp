@@ -39,7 +39,7 @@
 
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/HeadlessChromium.h"
-#include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -145,7 +145,7 @@ class Setup {
     }
 
     testing::HeadlessChromium& browser() { return *browser_; }
-    const testing::LoopbackPages& pages() const { return pages_; }
+    const testing::LoopbackServer& pages() const { return pages_; }
     pid_t app() const { return app_; }
 
   private:
@@ -161,7 +161,7 @@ class Setup {
     }
 
     testing::TempFolder folder_;
-    testing::LoopbackPages pages_;
+    testing::LoopbackServer pages_{testing::LoopbackServer::titledPage};
     pid_t app_ = -1;
     std::unique_ptr<testing::HeadlessChromium> browser_;
 };
@@ -219,7 +219,7 @@ bool timeNavigations(benchmark::State& state, const std::string& host,
 }
 
 void NavigationToBlockPage(benchmark::State& state) {
-    const testing::LoopbackPages& pages = setup().pages();
+    const testing::LoopbackServer& pages = setup().pages();
     int shown = 0;
     int asked = 0;
     const bool done = timeNavigations(

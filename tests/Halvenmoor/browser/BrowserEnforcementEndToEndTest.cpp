@@ -40,7 +40,7 @@
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
-#include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/RunningSession.h"
 #include "tests/support/TempFolder.h"
@@ -216,7 +216,7 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
 
     TempFolder folder_;
     pid_t app_ = -1;
-    testing::LoopbackPages pages_;
+    testing::LoopbackServer pages_{testing::LoopbackServer::titledPage};
     std::unique_ptr<testing::HeadlessChromium> browser_;
 };
 
@@ -230,7 +230,7 @@ Block blockNamed(const std::string& name) {
 
 TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabIsSentToTheBlockPage) {
     HALVENMOOR_REQUIRE_CHROMIUM();
-    const testing::LoopbackPages pages;
+    const testing::LoopbackServer pages(testing::LoopbackServer::titledPage);
     Block block;
     block.id = Uuid::random();
     block.name = "Focus";

@@ -1,63 +1,29 @@
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/browser/ChannelFetcher.h"
 #include "Halvenmoor/browser/NetworkChannelLookup.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace halvenmoor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::LoopbackServer;
 
-// A loopback HTTP server: "/ok..." and "/oembed..." answer 200 with a body
-// (and a cookie), "/missing" 404, "/silent" never answers. It keeps every
-// request head it read.
-class LoopbackServer {
-  public:
-    LoopbackServer() {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-            }
-        });
+// "/ok..." and "/oembed..." answer 200 with a body (and a cookie),
+// "/missing" 404, and anything else never answers.
+LoopbackServer::Page channelPage(const std::string& path) {
+    if (path.starts_with("/ok") || path.starts_with("/oembed")) {
+        return {200, "Set-Cookie: tracked=1\r\nContent-Type: application/json\r\n",
+                R"({"author_url":"https://www.youtube.com/@Name"})"};
     }
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
-    QByteArrayList heads;
-
-  private:
-    void read(QTcpSocket* socket) {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            return;
-        }
-        const QByteArray head = buffer.left(end);
-        heads.append(head);
-        const QByteArray path = head.split(' ').value(1);
-        QByteArray response;
-        if (path.startsWith("/ok") || path.startsWith("/oembed")) {
-            const QByteArray body = R"({"author_url":"https://www.youtube.com/@Name"})";
-            response = "HTTP/1.1 200 OK\r\nSet-Cookie: tracked=1\r\nContent-Type: application/json\r\n"
-                       "Content-Length: " +
-                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        } else if (path.startsWith("/missing")) {
-            response = "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\nno";
-        } else {
-            return; // silent
-        }
-        socket->write(response);
-        socket->disconnectFromHost();
+    if (path.starts_with("/missing")) {
+        return {404, "", "no"};
     }
-
-    QTcpServer server_;
-    std::map<QTcpSocket*, QByteArray> buffers_;
-};
+    return {.answered = false};
+}
 
 // What a fetch gave, once it is over.
 std::optional<std::optional<std::string>> fetched(ChannelFetcher& fetcher, const std::string& address) {
@@ -70,27 +36,28 @@ std::optional<std::optional<std::string>> fetched(ChannelFetcher& fetcher, const
 TEST(ChannelFetcher, GivesTheBodyOnlyOfAnAnswerWithStatus200) {
     // A fetch that ended without a body (not one that never ended).
     const std::optional<std::optional<std::string>> noBody{std::in_place};
-    LoopbackServer server;
+    const LoopbackServer server(channelPage);
     // Answers get all the time a busy machine needs; only the silent
     // request is given a short time-out, to see it given up.
     NetworkChannelFetcher fetcher(10s);
-    EXPECT_EQ(fetched(fetcher, server.base() + "/ok"),
+    EXPECT_EQ(fetched(fetcher, server.url("/ok")),
               std::optional<std::string>(R"({"author_url":"https://www.youtube.com/@Name"})"));
-    EXPECT_EQ(fetched(fetcher, server.base() + "/missing"), noBody);
+    EXPECT_EQ(fetched(fetcher, server.url("/missing")), noBody);
     // Nothing listens here.
     EXPECT_EQ(fetched(fetcher, "http://127.0.0.1:1/ok"), noBody);
     NetworkChannelFetcher impatient(300ms);
-    EXPECT_EQ(fetched(impatient, server.base() + "/silent"), noBody);
+    EXPECT_EQ(fetched(impatient, server.url("/silent")), noBody);
 }
 
 TEST(ChannelFetcher, SendsNoCookieAnAnswerSet) {
-    LoopbackServer server;
+    const LoopbackServer server(channelPage);
     NetworkChannelFetcher fetcher;
-    ASSERT_TRUE(fetched(fetcher, server.base() + "/ok"));
-    ASSERT_TRUE(fetched(fetcher, server.base() + "/ok-again"));
-    ASSERT_EQ(server.heads.size(), 2);
-    EXPECT_FALSE(server.heads[1].toLower().contains("cookie")) << server.heads[1].toStdString();
-    EXPECT_TRUE(server.heads[1].startsWith("GET /ok-again HTTP/1.1\r\n"));
+    ASSERT_TRUE(fetched(fetcher, server.url("/ok")));
+    ASSERT_TRUE(fetched(fetcher, server.url("/ok-again")));
+    const std::vector<std::string> heads = server.heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_FALSE(QByteArray::fromStdString(heads[1]).toLower().contains("cookie")) << heads[1];
+    EXPECT_TRUE(heads[1].starts_with("GET /ok-again HTTP/1.1\r\n")) << heads[1];
 }
 
 // Sends the look-up addresses to the loopback server instead of the video
@@ -110,16 +77,17 @@ class LoopbackFetcher final : public ChannelFetcher {
 };
 
 TEST(NetworkChannelLookup, AnswersUnknownWhileFetchingThenTheChannelFound) {
-    LoopbackServer server;
+    const LoopbackServer server(channelPage);
     const SystemClock clock;
-    NetworkChannelLookup lookup(std::make_unique<LoopbackFetcher>(server.base()), clock);
+    NetworkChannelLookup lookup(std::make_unique<LoopbackFetcher>(server.url("")), clock);
     const std::string video = "v:dQw4w9WgXcQ";
     EXPECT_EQ(lookup.cachedChannel(video), YouTube::Channel::unknown());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return lookup.cachedChannel(video) != YouTube::Channel::unknown(); }, 10000));
     EXPECT_EQ(lookup.cachedChannel(video), YouTube::Channel::known("name"));
-    ASSERT_EQ(server.heads.size(), 1);
-    EXPECT_TRUE(server.heads[0].startsWith("GET /oembed?format=json&url="));
+    const std::vector<std::string> heads = server.heads();
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_TRUE(heads[0].starts_with("GET /oembed?format=json&url=")) << heads[0];
 }
 
 } // namespace

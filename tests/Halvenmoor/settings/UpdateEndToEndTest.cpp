@@ -34,11 +34,11 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "HalvenmoorCore/support/Json.h"
 #include "tests/platform/desktop/EventLoopWait.h"
-#include "tests/platform/update/FeedServer.h"
 #include "tests/support/AppHome.h"
 #include "tests/support/ChildModes.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/LaunchedApp.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/TempFolder.h"
 
@@ -80,7 +80,8 @@ struct Feeds {
     std::string older = {};
 };
 
-std::optional<Feeds> makeFeeds(testing::FeedServer& server, const fs::path& releases, const fs::path& work) {
+std::optional<Feeds> makeFeeds(testing::LoopbackServer& server, const fs::path& releases,
+                               const fs::path& work) {
     const auto sign = [&](const char* archive, const std::string& url, const fs::path& feed) {
         const auto [code, item] =
             runProgram(QString::fromStdString(tool()),
@@ -115,7 +116,7 @@ bool giveTreeTheKey(const fs::path& tree, const std::string& feed) {
     return info["version"].is_string() && !environmentValue("HALVENMOOR_E2E_PUBLIC_KEY").empty();
 }
 
-bool refusals(testing::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
+bool refusals(testing::LoopbackServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
               SheetButton& checkButton, const fs::path& place) {
     struct Case {
         const char* name;
@@ -164,7 +165,7 @@ bool refusals(testing::FeedServer& server, const Feeds& feeds, Updater& updater,
     return true;
 }
 
-bool update(testing::FeedServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
+bool update(testing::LoopbackServer& server, const Feeds& feeds, Updater& updater, UpdateWindow& window,
             MainWindow& main) {
     server.serve("/appcast.xml", {200, "", feeds.next});
     if (!testing::childCheck(testing::waitUntil([&] { return updater.canCheck(); }, 60s),
@@ -204,7 +205,7 @@ int runUpdateApp(int argc, char** argv) {
     const fs::path tree = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     const fs::path releases = environmentValue("HALVENMOOR_E2E_RELEASES");
     testing::TempFolder work;
-    testing::FeedServer server;
+    testing::LoopbackServer server;
     const auto feeds = makeFeeds(server, releases, work.path());
     if (!testing::childCheck(feeds.has_value(), "feeds signed by the script") ||
         !testing::childCheck(giveTreeTheKey(tree, server.url("/appcast.xml")), "the tree carries the key")) {

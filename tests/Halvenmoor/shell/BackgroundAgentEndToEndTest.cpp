@@ -31,7 +31,7 @@
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/InstanceLockState.h"
-#include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/OwnProcessView.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -241,7 +241,7 @@ TEST_F(BackgroundAgentEndToEndTest, SwitchedOffTheAgentEndsAndQuittingLeavesNoth
 
 TEST_F(BackgroundAgentEndToEndTest, TheAgentSendsABlockedSiteToTheBlockPageWhenTheWindowQuits) {
     HALVENMOOR_REQUIRE_CHROMIUM();
-    const testing::LoopbackPages pages;
+    const testing::LoopbackServer pages(testing::LoopbackServer::titledPage);
     writeLockedBlock({}, {WebsiteRule{"blocked.test", false}});
     // The agent as registering starts it: the build's app, started here.
     QProcess& window = start(HALVENMOOR_APP_PATH, {});

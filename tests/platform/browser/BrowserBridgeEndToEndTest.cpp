@@ -11,7 +11,7 @@
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/Chromium.h"
 #include "tests/support/HeadlessChromium.h"
-#include "tests/support/LoopbackPages.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 
 #ifndef HALVENMOOR_BRIDGE_PATH
@@ -52,7 +52,7 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     ASSERT_EQ(connected->error, std::nullopt);
 
     // Headless Chromium opens one page.
-    const testing::LoopbackPages pages;
+    const testing::LoopbackServer pages(testing::LoopbackServer::titledPage);
     const std::string first = pages.url("/one");
     testing::HeadlessChromium browser(folder / "config" / "chromium", extension,
                                       {"HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + data.string(),

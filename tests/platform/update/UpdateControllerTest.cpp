@@ -6,8 +6,8 @@
 
 #include "platform/install/InstallTree.h"
 #include "platform/update/UpdateArchive.h"
-#include "tests/platform/update/FeedServer.h"
 #include "tests/platform/update/UpdateFixtures.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -146,7 +146,7 @@ class UpdateControllerTest : public ::testing::Test {
     TempFolder folder;
     fs::path root;
     testing::Signer signer;
-    testing::FeedServer server;
+    testing::LoopbackServer server;
     RecordingDriver driver;
     RecordingDelegate delegate;
     std::string bytes;
