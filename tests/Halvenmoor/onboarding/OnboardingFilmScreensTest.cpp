@@ -3,14 +3,9 @@
 // dark and light. They land in <build>/screens, or in $HALVENMOOR_SCREENS.
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "Halvenmoor/look/AppLook.h"
-#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingEmber.h"
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
@@ -22,10 +17,6 @@ namespace {
 
 using testing::allLooks;
 using testing::Look;
-
-void save(QWidget& widget, const QString& name) {
-    testing::saveScreen(widget, name);
-}
 
 OnboardingStage::Answers sampleAnswers(std::vector<OnboardingPull> pulls) {
     OnboardingStage::Answers answers;
@@ -64,14 +55,7 @@ class Backdrop : public QWidget {
     OnboardingStage* stage_;
 };
 
-class OnboardingFilmScreensTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        setAnimationsEnabled(false);
-        installAppLook();
-    }
-    static void TearDownTestSuite() { setAnimationsEnabled(true); }
-};
+class OnboardingFilmScreensTest : public testing::ScreenTest {};
 
 // The film at a few moments: the lid opening, the app's rows, the search
 // typed, the search blocked with the caption, the address typed, the
