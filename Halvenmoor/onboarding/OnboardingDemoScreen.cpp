@@ -43,6 +43,15 @@ QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A rectangle given from the leading edge of a screen `width` wide, where it
+// lies.
+QRectF placedOn(const QRectF& leading, qreal width, bool rightToLeft) {
+    if (!rightToLeft) {
+        return leading;
+    }
+    return {width - leading.right(), leading.top(), leading.width(), leading.height()};
+}
+
 // Pictures drawn from SVGs and their glows, kept while the same ones are
 // drawn frame after frame; a change of appearance or size asks for new ones.
 class PictureCache {
@@ -116,13 +125,7 @@ class Picture {
     qreal W() const { return size_.width(); }
     qreal H() const { return size_.height(); }
 
-    // A rectangle given from the screen's leading edge, where it lies.
-    QRectF placed(const QRectF& leading) const {
-        if (!rightToLeft_) {
-            return leading;
-        }
-        return {W() - leading.right(), leading.top(), leading.width(), leading.height()};
-    }
+    QRectF placed(const QRectF& leading) const { return placedOn(leading, W(), rightToLeft_); }
     Qt::Alignment leadingAlignment() const { return rightToLeft_ ? Qt::AlignRight : Qt::AlignLeft; }
 
     void multiplyOpacity(qreal factor) { p_.setOpacity(p_.opacity() * factor); }
@@ -156,30 +159,19 @@ class Picture {
         p_.drawPixmap(QPointF(0, 0), ground);
     }
 
-    void capsuleAt(const QRectF& leading, const QColor& colour) {
-        p_.fillPath(capsule(placed(leading)), colour);
-    }
-
     void menuBar() {
-        const qreal height = 0.052 * H();
-        p_.fillRect(QRectF(0, 0, W(), height), QColor::fromRgbF(0, 0, 0, 0.45));
+        const OnboardingDemoScreen::MenuBar bar = OnboardingDemoScreen::menuBar(size_, rightToLeft_);
+        p_.fillRect(bar.bar, QColor::fromRgbF(0, 0, 0, 0.45));
         const QColor mark = onDark(PaletteColor::contrast, 0.16);
-        const qreal middle = height / 2;
-        qreal x = 16;
-        for (const qreal width : {46.0, 30.0, 38.0}) {
-            capsuleAt({x, middle - 3, width, 6}, mark);
-            x += width + 14;
+        for (const QRectF& place : bar.capsules) {
+            p_.fillPath(capsule(place), mark);
         }
-        const qreal last = W() - 16 - 40;
-        capsuleAt({last, middle - 3, 40, 6}, mark);
-        const qreal group = last - 14 - (13 + 5 + 6);
-        const QRectF logo = placed({group, middle - 6.5, 13, 13});
         const QColor ink = onDark(PaletteColor::ink);
-        p_.drawPixmap(logo.topLeft(), cache().get(keyOf(QStringLiteral("logo"), 13, ink, dpr_),
-                                                  [&] { return Logo::pixmap(13, ink, dpr_); }));
+        p_.drawPixmap(bar.logo.topLeft(), cache().get(keyOf(QStringLiteral("logo"), 13, ink, dpr_),
+                                                      [&] { return Logo::pixmap(13, ink, dpr_); }));
         p_.setPen(Qt::NoPen);
         p_.setBrush(color(PaletteColor::success));
-        p_.drawEllipse(placed({group + 18, middle - 3, 6, 6}));
+        p_.drawEllipse(bar.dot);
     }
 
     // The fill, clip, outline and shadow every window shares; `inside` draws
@@ -687,6 +679,24 @@ OnboardingPull OnboardingDemoScreen::blockedPull(const Content& content) {
         return *content.sitePull;
     }
     return content.pulls.empty() ? OnboardingPull::social : content.pulls.front();
+}
+
+OnboardingDemoScreen::MenuBar OnboardingDemoScreen::menuBar(QSizeF size, bool rightToLeft) {
+    const auto placed = [&](const QRectF& leading) { return placedOn(leading, size.width(), rightToLeft); };
+    MenuBar bar;
+    bar.bar = QRectF(0, 0, size.width(), 0.052 * size.height());
+    const qreal middle = bar.bar.height() / 2;
+    qreal x = 16;
+    for (const qreal width : {46.0, 30.0, 38.0}) {
+        bar.capsules.push_back(placed({x, middle - 3, width, 6}));
+        x += width + 14;
+    }
+    const qreal last = size.width() - 16 - 40;
+    bar.capsules.push_back(placed({last, middle - 3, 40, 6}));
+    const qreal group = last - 14 - (13 + 5 + 6);
+    bar.logo = placed({group, middle - 6.5, 13, 13});
+    bar.dot = placed({group + 18, middle - 3, 6, 6});
+    return bar;
 }
 
 QPointF OnboardingDemoScreen::pointerTip(OnboardingDemoScript::Point cursor, QSizeF size, bool rightToLeft) {

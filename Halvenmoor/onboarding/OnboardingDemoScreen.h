@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -61,6 +62,17 @@ class OnboardingDemoScreen : public QWidget {
     // Where the pointer's tip lies on a screen of `size`; mirrored in a
     // right-to-left layout.
     static QPointF pointerTip(OnboardingDemoScript::Point cursor, QSizeF size, bool rightToLeft);
+
+    // The menu bar across the top of a screen of `size` and where its
+    // pieces lie: the capsules standing for menus, the leading ones first
+    // and then the one at the trailing end, the logo and the dot beside it.
+    struct MenuBar {
+        QRectF bar;
+        std::vector<QRectF> capsules;
+        QRectF logo;
+        QRectF dot;
+    };
+    static MenuBar menuBar(QSizeF size, bool rightToLeft);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

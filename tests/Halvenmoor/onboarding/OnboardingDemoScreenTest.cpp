@@ -104,6 +104,7 @@ TEST(OnboardingDemoScreen, LaysTheAppOutInTheLanguagesDirection) {
 // bar's capsules and logo, and the words typed on the search page, must stand
 // out from them in the light look as in the dark one.
 TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
+    testing::LanguageScope english(AppLanguage::Choice::english);
     for (const auto look : {AppAppearance::Choice::dark, AppAppearance::Choice::light}) {
         testing::AppearanceScope scope(look);
         DemoContent content;
@@ -127,14 +128,15 @@ TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
             return most;
         };
         // The bar between the first capsules, the first capsule, and the
-        // logo before the dot and the last capsule.
-        const qreal middle = 0.052 * size.height() / 2;
-        const int bar = brightest({64, middle - 1, 12, 2});
-        const qreal logo = size.width() - 16 - 40 - 14 - 24;
-        EXPECT_GT(brightest({18, middle - 2, 42, 4}), bar + 8)
+        // logo, each away from its edges.
+        const OnboardingDemoScreen::MenuBar places = OnboardingDemoScreen::menuBar(QSizeF(size), false);
+        const QRectF first = places.capsules.at(0);
+        const qreal middle = first.center().y();
+        const int bar =
+            brightest({first.right() + 2, middle - 1, places.capsules.at(1).left() - first.right() - 4, 2});
+        EXPECT_GT(brightest(first.adjusted(2, 1, -2, -1)), bar + 8)
             << "the capsules, look " << static_cast<int>(look);
-        EXPECT_GT(brightest({logo, middle - 6, 13, 12}), bar + 40)
-            << "the logo, look " << static_cast<int>(look);
+        EXPECT_GT(brightest(places.logo), bar + 40) << "the logo, look " << static_cast<int>(look);
         // The page below the browser's toolbar, where only the typed words
         // are light.
         const QRectF page(0.19 * size.width() + 20, 0.13 * size.height() + 60, 0.74 * size.width() - 40,
