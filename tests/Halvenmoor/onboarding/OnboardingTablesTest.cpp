@@ -1,5 +1,5 @@
 // The choices of the onboarding window that follow from the model alone: the
-// bottom bar, the top bar, the try-it screen's title and notes, the hours'
+// bottom bar, the top bar, the try-it screen's texts, the hours'
 // unit word, the reason's limit, the counting number and the serif face.
 
 #include <QAbstractButton>
@@ -16,9 +16,10 @@
 #include "Halvenmoor/onboarding/OnboardingFooter.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
-#include "Halvenmoor/onboarding/TryItContent.h"
+#include "Halvenmoor/onboarding/TryItScreens.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/Resources.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -169,73 +170,138 @@ TEST(OnboardingFooterTest, TheTopBarFollowsTheStep) {
     EXPECT_DOUBLE_EQ(OnboardingChrome::of(flowAt(S::theReturn)).emberStrength, 0.2);
 }
 
-TEST(TryItContentTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
+class TryItScreenTest : public testing::ScreenTest {};
+
+// The texts the try-it screen shows, sorted: its title and hint, its notes
+// and the open button.
+QStringList shownTexts(const QWidget& screen) {
+    QStringList shown;
+    for (const QLabel* label : screen.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&screen) && !label->text().isEmpty()) {
+            shown.append(label->text());
+        }
+    }
+    for (const QAbstractButton* button : screen.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&screen)) {
+            shown.append(button->text());
+        }
+    }
+    shown.sort();
+    return shown;
+}
+
+// The screen's title and notes follow the test and the browsers; each text
+// it shows is the table's entry, in either language.
+TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
     struct Case {
         const char* what;
         OnboardingAudience audience;
         std::optional<std::int64_t> lockDays;
         bool connected;
-        std::optional<std::string> host;
+        OnboardingPull pull; // social has a sample site to open, adult none
         bool saw;
-        TryItContent content;
+        std::vector<QString> keys; // besides the open button's
+        bool open;
+        bool seal;
     };
     const QString connect = QStringLiteral("Connect your browser");
     const QString allow = QStringLiteral("Your Mac will ask if Halven Moor may control it. Choose Allow.");
+    const QString noBrowser = QStringLiteral("Nothing is blocked until a browser is connected.");
+    const QString whileLocked =
+        QStringLiteral("While locked, a browser that isn't connected is closed after a minute.");
+    const QString skip =
+        QStringLiteral("Skip this and the lock isn't set. Set it later from the lock on any block.");
+    const QString now = QStringLiteral("Now on your Mac.");
     const std::vector<Case> cases{
         {"nothing connected",
          OnboardingAudience::me,
          1,
          false,
-         "example.com",
+         OnboardingPull::social,
          false,
-         {connect, allow, false, true, true, true, std::nullopt}},
+         {connect, allow, noBrowser, whileLocked, skip},
+         false,
+         false},
         {"connected, a site to open",
          OnboardingAudience::me,
          1,
          true,
-         "example.com",
+         OnboardingPull::social,
          false,
-         {QStringLiteral("Now on your Mac."), std::nullopt, false, false, true, true,
-          QStringLiteral("example.com")}},
+         {now, whileLocked, skip},
+         true,
+         false},
         {"not now",
          OnboardingAudience::me,
          std::nullopt,
          true,
-         "example.com",
+         OnboardingPull::social,
          false,
-         {QStringLiteral("Now on your Mac."), std::nullopt, false, false, false, false,
-          QStringLiteral("example.com")}},
+         {now},
+         true,
+         false},
         {"nothing to open",
          OnboardingAudience::me,
          1,
          true,
-         std::nullopt,
+         OnboardingPull::adult,
          false,
-         {QStringLiteral("Your plan is on."), std::nullopt, false, false, true, false, std::nullopt}},
+         {QStringLiteral("Your plan is on."), whileLocked},
+         false,
+         false},
         {"a child",
          OnboardingAudience::child,
          std::nullopt,
          false,
-         "example.com",
+         OnboardingPull::social,
          false,
-         {connect, allow, false, true, true, false, std::nullopt}},
+         {connect, allow, noBrowser, whileLocked},
+         false,
+         false},
         {"seen",
          OnboardingAudience::me,
          1,
          true,
-         "example.com",
+         OnboardingPull::social,
          true,
-         {QStringLiteral("It works."), std::nullopt, true, false, false, false, std::nullopt}},
+         {QStringLiteral("It works.")},
+         false,
+         true},
     };
-    for (const Case& c : cases) {
-        OnboardingFlow flow(true, nullptr);
-        OnboardingAnswers answers;
-        answers.audience = c.audience;
-        answers.lockDays = c.lockDays;
-        answers.pulls = {c.host ? OnboardingPull::social : OnboardingPull::adult};
-        flow.setAnswers(answers);
-        flow.setSawBlock(c.saw);
-        EXPECT_EQ(TryItContent::of(flow, c.connected, c.host), c.content) << c.what;
+    for (const auto language : AppLanguage::allChoices) {
+        testing::LanguageScope scope(language);
+        for (const Case& c : cases) {
+            testing::ScratchDefaults defaults;
+            OnboardingModel model(*defaults, true);
+            model.editAnswers([&](OnboardingAnswers& answers) {
+                answers.audience = c.audience;
+                answers.lockDays = c.lockDays;
+                answers.pulls = {c.pull};
+            });
+            model.flow().setSawBlock(c.saw);
+            OnboardingServices services;
+            services.connectedBrowser = [&c]() -> std::optional<Browser> {
+                return c.connected ? std::optional(Browser{"org.chromium.Chromium", "Chromium"})
+                                   : std::nullopt;
+            };
+            const std::unique_ptr<QWidget> screen(tryItScreen({model, services, {}}));
+            QStringList expected;
+            for (const QString& key : c.keys) {
+                expected.append(localized(key, {}, QStringLiteral("Onboarding")));
+            }
+            if (c.open) {
+                ASSERT_TRUE(model.demoHost()) << c.what;
+                expected.append(localized(QStringLiteral("Open %@"),
+                                          {QString::fromStdString(*model.demoHost())},
+                                          QStringLiteral("Onboarding")));
+            }
+            expected.sort();
+            const std::string what =
+                std::string(c.what) + ", " + AppLanguage::rawValue(language).toStdString();
+            EXPECT_EQ(shownTexts(*screen), expected) << what;
+            const QLabel* seal = screen->findChild<QLabel*>(QStringLiteral("seal"));
+            EXPECT_EQ(seal != nullptr && seal->isVisibleTo(screen.get()), c.seal) << what;
+        }
     }
 }
 
