@@ -7,6 +7,7 @@
 // its own, so a test may wait for it in any way: spinning a Qt event loop or
 // sleeping.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +34,9 @@ class LoopbackServer {
         int status = 200;
         std::string headers; // extra lines, each ending in "\r\n"
         std::string body;
+        // Spaces sent after the body, made as they go: a body of any length
+        // that this process never holds.
+        std::size_t filler = 0;
         // Whether it is sent at all: a page that isn't holds its request
         // open, unanswered, for as long as the server lives.
         bool answered = true;
@@ -174,10 +179,20 @@ class LoopbackServer {
         if (!page.answered) {
             return false;
         }
-        (void)sendFully(connection, "HTTP/1.1 " + std::to_string(page.status) + " " + reason(page.status) +
-                                        "\r\n" + page.headers +
-                                        "Content-Length: " + std::to_string(page.body.size()) +
-                                        "\r\nConnection: close\r\n\r\n" + page.body);
+        const std::size_t length = page.body.size() + page.filler;
+        if (sendFully(connection, "HTTP/1.1 " + std::to_string(page.status) + " " + reason(page.status) +
+                                      "\r\n" + page.headers + "Content-Length: " + std::to_string(length) +
+                                      "\r\nConnection: close\r\n\r\n" + page.body)) {
+            return true; // the client went away
+        }
+        const std::string spaces(std::min<std::size_t>(page.filler, 65536), ' ');
+        for (std::size_t sent = 0; sent < page.filler;) {
+            const std::size_t part = std::min(spaces.size(), page.filler - sent);
+            if (sendFully(connection, std::string_view(spaces).substr(0, part))) {
+                break;
+            }
+            sent += part;
+        }
         return true;
     }
 

@@ -1,13 +1,7 @@
-#include <arpa/inet.h>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,6 +13,7 @@
 #include "platform/update/UpdateArchive.h"
 #include "platform/update/UpdateFeed.h"
 #include "tests/platform/update/UpdateFixtures.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -29,66 +24,6 @@ using testing::Entry;
 using testing::makeArchive;
 using testing::Signer;
 using testing::TempFolder;
-
-// A server in a process of its own, so that what it sends is never held
-// in this one: it answers one request with a body of `length` bytes, sent
-// as fast as it is taken, and ends when it is all sent or no longer taken.
-class StreamingServer {
-  public:
-    explicit StreamingServer(std::size_t length) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
-        EXPECT_EQ(::listen(listener_, 1), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            serve(length);
-        }
-    }
-    ~StreamingServer() {
-        ::close(listener_);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/appcast.xml"; }
-
-  private:
-    [[noreturn]] void serve(std::size_t length) {
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        std::string request;
-        char buffer[65536];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::read(connection, buffer, sizeof buffer);
-            if (got <= 0) {
-                ::_exit(1);
-            }
-            request.append(buffer, static_cast<std::size_t>(got));
-        }
-        const std::string head =
-            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
-        ::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
-        std::fill(std::begin(buffer), std::end(buffer), ' ');
-        for (std::size_t sent = 0; sent < length;) {
-            const ssize_t put =
-                ::send(connection, buffer, std::min(sizeof buffer, length - sent), MSG_NOSIGNAL);
-            if (put <= 0) {
-                ::_exit(0);
-            }
-            sent += static_cast<std::size_t>(put);
-        }
-        ::_exit(0);
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    pid_t pid_ = -1;
-};
 
 long statusKilobytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -115,21 +50,21 @@ std::optional<QByteArray> fetchFeed(const std::string& url) {
 // The reader takes a feed out of the network as it comes and stops at
 // 1 MiB: a 100 MB feed never costs more than a few MB to refuse.
 TEST(UpdateFeedTest, AFeedIsReadUpToItsLimitAndNoFurther) {
-    {
-        StreamingServer server(static_cast<std::size_t>(feedLimit));
-        const auto feed = fetchFeed(server.url());
-        ASSERT_TRUE(feed);
-        EXPECT_EQ(feed->size(), feedLimit);
-    }
-    {
-        StreamingServer server(static_cast<std::size_t>(feedLimit) + 1);
-        EXPECT_FALSE(fetchFeed(server.url()));
-    }
+    // Feeds of spaces, made as they are sent: this process never holds them.
+    testing::LoopbackServer server;
+    const std::string url = server.url("/appcast.xml");
+    const auto limit = static_cast<std::size_t>(feedLimit);
+    server.serve("/appcast.xml", {.filler = limit});
+    const auto feed = fetchFeed(url);
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->size(), feedLimit);
+    server.serve("/appcast.xml", {.filler = limit + 1});
+    EXPECT_FALSE(fetchFeed(url));
     // Resets the peak (VmHWM) to what is held now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKilobytes("VmHWM");
-    StreamingServer server(std::size_t{100} << 20);
-    EXPECT_FALSE(fetchFeed(server.url()));
+    server.serve("/appcast.xml", {.filler = std::size_t{100} << 20});
+    EXPECT_FALSE(fetchFeed(url));
     EXPECT_LT(statusKilobytes("VmHWM") - before, 16 * 1024) << "kB more at the peak";
 }
 
