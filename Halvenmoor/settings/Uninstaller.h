@@ -11,6 +11,7 @@
 namespace halvenmoor {
 
 class Daemon;
+class LockQuestions;
 
 class SerialQueue;
 
@@ -57,8 +58,8 @@ class UninstallPlatform {
 
 // What the uninstaller asks of the rest of the app.
 struct UninstallServices {
-    std::function<bool()> anyBlockLocked{};
-    std::function<bool()> settingsLockEngaged{};
+    // Whether a block or the settings lock holds; none: nothing is locked.
+    const LockQuestions* locks = nullptr;
     // Runs `operation` with the session daemon on its queue, after
     // everything queued before it; `done` gets its answer on the main
     // thread while `context` lives.

@@ -47,17 +47,6 @@ std::vector<AppRule> scannedAppRules() {
     return apps;
 }
 
-// One lock question as a callback for a service; once the environment is
-// gone it answers as nothing is locked, like every other call of a service.
-template <class Result, class... Args>
-std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>& locks,
-                                      Result (LockQuestions::*question)(Args...) const) {
-    return [weak = std::weak_ptr<const LockQuestions>(locks), question](Args... args) -> Result {
-        const auto held = weak.lock();
-        return held ? ((*held).*question)(args...) : Result{};
-    };
-}
-
 // One of the environment's handlers as a callback: it runs while the
 // environment lives and ignores what the callback is passed.
 template <class... Args, class Handler>
@@ -232,7 +221,7 @@ void AppEnvironment::makeDecisions() {
         .unlockSheet = unlockSheetServices(),
         .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices()); },
         .settingsLock = settingsLock_.get(),
-        .lockTime = answer(locks_, &LockQuestions::lockTime),
+        .locks = locks_.get(),
     });
 }
 
@@ -273,8 +262,7 @@ AppEnvironment::~AppEnvironment() = default;
 void AppEnvironment::makeUninstaller() {
     const QPointer<AppEnvironment> self(this);
     UninstallServices services;
-    services.anyBlockLocked = answer(locks_, &LockQuestions::isAnyBlockLocked);
-    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.locks = locks_.get();
     services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
                                std::function<void(int)> done) {
         if (self) {
@@ -362,10 +350,13 @@ void AppEnvironment::wireTimedOpens() {
 void AppEnvironment::wireStoreLocks() {
     // A locked block is neither changed nor deleted, and no save locks
     // websites in without a browser to enforce them.
-    blocks_->store().isLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    blocks_->store().refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    const LockQuestions& locks = *locks_;
+    blocks_->store().isLocked = [&locks](const Block& block) { return locks.isBlockLocked(block); };
+    blocks_->store().refusesSiteLock = [&locks](const std::optional<Block>& from, const Block& to) {
+        return locks.refusesSiteLock(from, to);
+    };
     // The settings lock covering blocks protects the enabled schedules.
-    schedules_->store().isLocked = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+    schedules_->store().isLocked = [&locks] { return locks.isSettingsCoverEngaged(); };
 }
 
 void AppEnvironment::wireGuard() {
@@ -618,12 +609,7 @@ LockQuestions::Sources AppEnvironment::lockSources() {
 BlocksServices AppEnvironment::blocksServices() {
     BlocksServices services;
     services.store = blocks_.get();
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    services.sessionBlock = answer(locks_, &LockQuestions::sessionBlockID);
-    services.isEnforced = answer(locks_, &LockQuestions::isBlockEnforced);
-    services.websitesExposed = answer(locks_, &LockQuestions::websitesExposed);
-    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+    services.locks = locks_.get();
     return services;
 }
 
@@ -638,18 +624,13 @@ BlockEditorServices AppEnvironment::blockEditorServices() {
         }
     };
     services.blocks = blocksCall();
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    services.locks = locks_.get();
     services.settingsLock = [self]() -> std::optional<SettingsLock> {
         if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
             return std::nullopt;
         }
         return self->settingsLockValue();
     };
-    services.isSettingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.now = answer(locks_, &LockQuestions::lockTime);
-    services.runningBlockID = answer(locks_, &LockQuestions::sessionBlockID);
     services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
     services.unlockSettings = [self](const QString& blockName, QWidget* over) {
         if (self) {
@@ -702,9 +683,7 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     SettingsLockServices services;
     services.store = settingsLock_.get();
     services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.refusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
-    services.engaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
+    services.locks = locks_.get();
     services.chooseLock = [self](QWidget* over) {
         if (self) {
             self->sheets_->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
@@ -727,12 +706,8 @@ LockSheetServices AppEnvironment::lockSheetServices() {
     LockSheetServices services;
     services.storedBlock = storedBlockCall();
     services.save = saveBlockCall();
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    services.settingsLockRefusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
+    services.locks = locks_.get();
     services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
     services.placesAuthorizedAlways = locationAllowedCall();
     services.placeNames = [self](const std::set<Uuid>& ids) {
         std::vector<std::string> names;
@@ -745,7 +720,6 @@ LockSheetServices AppEnvironment::lockSheetServices() {
         }
         return names;
     };
-    services.now = answer(locks_, &LockQuestions::lockTime);
     services.browsersClosedByLock = [self] {
         return self && self->browsers_ ? browsersClosedByLock(*self->browsers_) : QStringList{};
     };
@@ -758,7 +732,7 @@ OpenControlServices AppEnvironment::openControlServices() {
     services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
         return self ? self->opens_->state(block, now) : std::nullopt;
     };
-    services.now = answer(locks_, &LockQuestions::lockTime);
+    services.locks = locks_.get();
     services.open = [self](const Uuid& id) { return self && self->opens_->open(id); };
     services.close = [self](const Uuid& id) {
         if (self) {
@@ -786,7 +760,7 @@ SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
 PlaceLockServices AppEnvironment::placeLockServices() {
     const QPointer<AppEnvironment> self(this);
     PlaceLockServices services;
-    services.isLocked = answer(locks_, &LockQuestions::isPlaceHeld);
+    services.locks = locks_.get();
     services.forgetPlace = [self](const Uuid& place) {
         if (self) {
             self->placeForgetter_->forget(place);
@@ -800,8 +774,7 @@ UnlockSheetServices AppEnvironment::unlockSheetServices() {
     UnlockSheetServices services;
     services.storedBlock = storedBlockCall();
     services.save = saveBlockCall();
-    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
-    services.now = answer(locks_, &LockQuestions::lockTime);
+    services.locks = locks_.get();
     services.backOff = backOff_.get();
     services.clock = dependencies_.clock;
     services.locationKnown = [self] { return self && self->presence().inside.has_value(); };

@@ -76,6 +76,11 @@ LockRules::ForgetPlace LockQuestions::forgetPlace(const Uuid& place, Date now) c
     return ask([&](const LockRules& rules) { return rules.forgetPlace(place, now); });
 }
 
+bool LockQuestions::isBlockOrSettingsLocked() const {
+    return ask(
+        [](const LockRules& rules) { return rules.isAnyBlockLocked() || rules.isSettingsLockEngaged(); });
+}
+
 bool LockQuestions::isSomethingLocked() const {
     return ask(
         [&](const LockRules& rules) { return rules.isSomethingLocked(sources_.state().activeSession); });
