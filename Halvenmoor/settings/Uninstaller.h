@@ -86,6 +86,10 @@ class Uninstaller : public QObject {
     Q_OBJECT
 
   public:
+    // What the daemon's half answers through `onDaemon`; a daemon that
+    // couldn't be asked answers `failed`.
+    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
+
     Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                 QObject* parent = nullptr);
     // Waits for a removal under way to end.
@@ -103,9 +107,6 @@ class Uninstaller : public QObject {
     void progressChanged();
 
   private:
-    // What the daemon's half answers.
-    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
-
     void setProgress(std::optional<QString> progress);
     // A block or the settings lock holds.
     bool lockedNow() const;

@@ -121,21 +121,9 @@ void AppEnvironment::makeStores() {
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
         places.openPrivacySettings = locationSettingsOpener();
-        // Asked once every store is built: the blocks and the settings lock.
+        // Asked once every store is built.
         places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
-            std::set<Uuid> named;
-            const auto add = [&](const BlockLock& lock) {
-                if (const auto* location = lock.get<BlockLock::Location>()) {
-                    named.insert(location->places.begin(), location->places.end());
-                }
-            };
-            if (self && self->blocks_ && self->settingsLock_) {
-                for (const Block& block : self->storedBlocks()) {
-                    add(block.lock);
-                }
-                add(self->settingsLockValue().lock);
-            }
-            return named;
+            return self ? self->locks_->namedPlaces() : std::set<Uuid>{};
         };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
@@ -268,7 +256,7 @@ void AppEnvironment::makeUninstaller() {
         if (self) {
             self->client_->call(std::move(operation), context,
                                 [done = std::move(done)](const DaemonReply<int>& reply) {
-                                    done(reply.ok() ? reply.value() : 3);
+                                    done(reply.ok() ? reply.value() : Uninstaller::failed);
                                 });
         }
     };
@@ -413,10 +401,7 @@ void AppEnvironment::start() {
     notchController_ = std::make_unique<NotchController>(notchServices());
     notchController_->start();
     // 7. The AI connector's server, on control.sock in the data folder.
-    control_ = std::make_unique<ControlServer>(
-        controlServices(),
-        ((dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder) / "control.sock")
-            .string());
+    control_ = std::make_unique<ControlServer>(controlServices(), (dataFolder() / "control.sock").string());
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
         const QPointer<AppEnvironment> self(this);
@@ -682,7 +667,9 @@ SettingsLockServices AppEnvironment::settingsLockServices() {
     const QPointer<AppEnvironment> self(this);
     SettingsLockServices services;
     services.store = settingsLock_.get();
-    services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
+    services.monitorNow = [self, clock = dependencies_.clock] {
+        return self ? self->monitor_->now() : clock->now();
+    };
     services.locks = locks_.get();
     services.chooseLock = [self](QWidget* over) {
         if (self) {

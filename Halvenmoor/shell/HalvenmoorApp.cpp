@@ -183,11 +183,8 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
         return new SettingsLockSection(environment.settingsLockServices(), parent);
     };
     services.lockGuard = [&environment](QWidget* parent) {
-        return new LockGuardSection(
-            [&environment] {
-                return environment.locks().isAnyBlockLocked() || environment.locks().isSettingsLockEngaged();
-            },
-            userDefaults(), parent);
+        return new LockGuardSection([&environment] { return environment.locks().isBlockOrSettingsLocked(); },
+                                    userDefaults(), parent);
     };
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(
@@ -199,11 +196,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     };
     services.uninstall = [&environment](QWidget* parent) {
         return new UninstallSection(
-            environment.uninstaller(),
-            [&environment] {
-                const auto& session = environment.monitor().state().activeSession;
-                return environment.locks().isAnyBlockLocked() || (session && session->tier != Tier::gentle);
-            },
+            environment.uninstaller(), [&environment] { return environment.locks().isSomethingLocked(); },
             parent);
     };
     services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ class LockQuestions {
     // A lock in force holds the place: the settings lock naming it while
     // engaged, or a locked block naming it.
     virtual bool isPlaceHeld(const Uuid& place) const;
+    // The places the stored locks name, the blocks' and the settings
+    // lock's, in force or not.
+    virtual std::set<Uuid> namedPlaces() const;
     // What forgetting the place would change; `now` is the lock time the
     // settings' open window is judged and set on.
     virtual LockRules::ForgetPlace forgetPlace(const Uuid& place, Date now) const;

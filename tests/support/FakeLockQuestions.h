@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,7 @@ class FakeLockQuestions : public LockQuestions {
     std::function<bool(const BlockLock&, bool)> settingsSitesRefused;
     std::function<bool(const Uuid&)> placeLocked;
     std::function<bool(const Uuid&)> placeHeld;
+    std::function<std::set<Uuid>()> named;
     std::function<LockRules::ForgetPlace(const Uuid&, Date)> forgetting;
     std::function<bool()> blockOrSettingsLocked;
     std::function<bool()> somethingLocked;
@@ -58,6 +60,7 @@ class FakeLockQuestions : public LockQuestions {
     }
     bool isPlaceLocked(const Uuid& place) const override { return ask(placeLocked, false, place); }
     bool isPlaceHeld(const Uuid& place) const override { return ask(placeHeld, false, place); }
+    std::set<Uuid> namedPlaces() const override { return ask(named, std::set<Uuid>{}); }
     LockRules::ForgetPlace forgetPlace(const Uuid& place, Date now) const override {
         return ask(forgetting, LockRules::ForgetPlace{}, place, now);
     }
