@@ -8,13 +8,15 @@
 #include <QWidget>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
-#include "Halvenmoor/browser/BrowsersClosedByLock.h"
-#include "Halvenmoor/enforcement/InstalledAppsProvider.h"
-#include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/ControlWiring.h"
 #include "Halvenmoor/shell/LockSheetPlaces.h"
+#include "Halvenmoor/shell/LocksWiring.h"
 #include "Halvenmoor/shell/MainWindows.h"
+#include "Halvenmoor/shell/NotchWiring.h"
+#include "Halvenmoor/shell/PlacesWiring.h"
+#include "Halvenmoor/shell/SettingsWiring.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
@@ -34,18 +36,6 @@
 namespace halvenmoor {
 
 namespace {
-
-// A fresh scan of the apps that can be put into a block.
-std::vector<AppRule> scannedAppRules() {
-    InstalledAppsProvider provider;
-    provider.refresh();
-    std::vector<AppRule> apps;
-    apps.reserve(provider.apps().size());
-    for (const auto& app : provider.apps()) {
-        apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
-    }
-    return apps;
-}
 
 // One of the environment's handlers as a callback: it runs while the
 // environment lives and ignores what the callback is passed.
@@ -162,23 +152,7 @@ void AppEnvironment::makeSystemParts() {
 void AppEnvironment::makeNotch() {
     // The notch model, with its switches in the user defaults.
     notchSettings_ = std::make_unique<NotchSettings>(defaults_);
-    NotchModel::Services services;
-    services.settings = notchSettings_.get();
-    services.clock = dependencies_.clock;
-    services.blocks = blocksCall();
-    services.block = storedBlockCall();
-    services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                   std::function<void(std::optional<QString>)> done) {
-        startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-            done(startSessionErrorMessage(reply.error()));
-        });
-    };
-    services.requestEnd = [this](QObject* context, std::function<void()> done) {
-        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
-    };
-    services.refresh = [this] { monitor_->refreshState(); };
-    notch_ = std::make_unique<NotchModel>(std::move(services));
+    notch_ = std::make_unique<NotchModel>(notchModelServices(*this));
 }
 
 void AppEnvironment::makeDecisions() {
@@ -205,9 +179,9 @@ void AppEnvironment::makeDecisions() {
         .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
     });
     sheets_ = std::make_unique<LockSheets>(LockSheets::Services{
-        .lockSheet = lockSheetServices(),
-        .unlockSheet = unlockSheetServices(),
-        .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices()); },
+        .lockSheet = lockSheetServices(*this),
+        .unlockSheet = unlockSheetServices(*this),
+        .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices(*this)); },
         .settingsLock = settingsLock_.get(),
         .locks = locks_.get(),
     });
@@ -248,28 +222,6 @@ void AppEnvironment::makeEnforcement() {
 AppEnvironment::~AppEnvironment() = default;
 
 void AppEnvironment::makeUninstaller() {
-    const QPointer<AppEnvironment> self(this);
-    UninstallServices services;
-    services.locks = locks_.get();
-    services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
-                               std::function<void(int)> done) {
-        if (self) {
-            self->client_->call(std::move(operation), context,
-                                [done = std::move(done)](const DaemonReply<int>& reply) {
-                                    done(reply.ok() ? reply.value() : Uninstaller::failed);
-                                });
-        }
-    };
-    services.keeperOn = [self] {
-        return self && (self->background_->agent().keepAgentInstalled() ||
-                        self->background_->status() == BackgroundKeeper::Status::enabled);
-    };
-    services.setKeeper = [self](bool on) {
-        if (self) {
-            self->background_->setEnabled(on);
-        }
-    };
-    services.background = dependencies_.background;
     auto platform = dependencies_.uninstall;
     if (!platform) {
         platform = std::make_shared<SystemUninstallPlatform>(
@@ -284,7 +236,7 @@ void AppEnvironment::makeUninstaller() {
             dependencies_.secrets != nullptr ? Keychain(*dependencies_.secrets) : Keychain::shared(),
             std::make_shared<SpawnCommandRunner>());
     }
-    uninstaller_ = std::make_unique<Uninstaller>(std::move(services), std::move(platform));
+    uninstaller_ = std::make_unique<Uninstaller>(uninstallServices(*this), std::move(platform));
 }
 
 void AppEnvironment::wire() {
@@ -398,10 +350,11 @@ void AppEnvironment::start() {
         background_->keepAgentRunning();
     }
     // 6. The notch's island.
-    notchController_ = std::make_unique<NotchController>(notchServices());
+    notchController_ = std::make_unique<NotchController>(notchControllerServices(*this));
     notchController_->start();
     // 7. The AI connector's server, on control.sock in the data folder.
-    control_ = std::make_unique<ControlServer>(controlServices(), (dataFolder() / "control.sock").string());
+    control_ =
+        std::make_unique<ControlServer>(controlServices(*this), (dataFolder() / "control.sock").string());
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
         const QPointer<AppEnvironment> self(this);
@@ -470,105 +423,6 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
 }
 
-SessionServices AppEnvironment::sessionServices() {
-    SessionServices services;
-    services.block = storedBlockCall();
-    services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                   std::function<void(std::exception_ptr)> done) {
-        startSession(request, context,
-                     [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply.error()); });
-    };
-    services.requestEnd = [this](QObject* context,
-                                 std::function<void(std::optional<EndChallenge>, std::exception_ptr)> done) {
-        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<EndChallenge>& reply) {
-                          done(reply.ok() ? std::optional(reply.value()) : std::nullopt, reply.error());
-                      });
-    };
-    services.cancelPendingEnd = [this](QObject* context, std::function<void()> done) {
-        client_->call([](Daemon& daemon) { daemon.cancelPendingEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<std::monostate>&) { done(); });
-    };
-    services.submitEndChallenge = [this](const std::string& typed, QObject* context,
-                                         std::function<void(bool)> done) {
-        client_->call(
-            [typed](Daemon& daemon) { return daemon.submitEndChallenge(typed); }, context,
-            [done = std::move(done)](const DaemonReply<bool>& reply) { done(reply.ok() && reply.value()); });
-    };
-    services.refresh = refreshCall();
-    return services;
-}
-
-NotchController::Services AppEnvironment::notchServices() {
-    NotchController::Services services;
-    NotchViewServices& view = services.view;
-    view.model = notch_.get();
-    view.settings = notchSettings_.get();
-    view.closing = [this] { return browsers_->closing(); };
-    view.connecting = [this] { return browsers_->connecting(); };
-    view.pass = [this](Date now) { return opens_->firstPass(now); };
-    view.session = [this] { return monitor_->state().activeSession; };
-    view.progress = [this] { return monitor_->progress(); };
-    view.remaining = [this] { return monitor_->remaining(); };
-    view.blocked = [this] { return monitor_->state().recentBlocked; };
-    view.monitorNow = [this] { return monitor_->now(); };
-    // The offer's button takes the same path as the blocks screen's Open.
-    view.openBlock = [this](const Uuid& block) { opens_->open(block); };
-    view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
-    view.showApp = [this] { showMainWindow(); };
-    view.follow = [this](QObject* context, std::function<void()> changed) {
-        QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context, changed);
-        QObject::connect(browsers_.get(), &BrowserBlocker::changed, context, changed);
-        QObject::connect(passes_.get(), &ObservableOpenPasses::usageChanged, context, changed);
-        QObject::connect(blocks_.get(), &ObservableBlocksStore::blocksChanged, context, changed);
-    };
-    services.hasSomethingToShow = [this] { return opens_->passRuns(); };
-    return services;
-}
-
-// ---- Calls the service bundles share ---------------------------------------------
-
-std::function<std::vector<Block>()> AppEnvironment::blocksCall() {
-    return [self = QPointer<AppEnvironment>(this)] {
-        return self ? self->storedBlocks() : std::vector<Block>{};
-    };
-}
-
-std::function<std::optional<Block>(const Uuid&)> AppEnvironment::storedBlockCall() {
-    return [self = QPointer<AppEnvironment>(this)](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-}
-
-std::function<bool(const Block&, bool, bool)> AppEnvironment::saveBlockCall() {
-    return [self = QPointer<AppEnvironment>(this)](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
-}
-
-std::function<bool()> AppEnvironment::locationAllowedCall() {
-    return [self = QPointer<AppEnvironment>(this)] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
-}
-
-std::function<void(QObject*, std::function<void()>)> AppEnvironment::refreshCall() {
-    return [self = QPointer<AppEnvironment>(this)](QObject* context, std::function<void()> done) {
-        if (!self) {
-            return;
-        }
-        // Reads run in order on the daemon's queue: the next refresh to end
-        // is the one asked for here or a later one.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
-                                       [connection, done = std::move(done)] {
-                                           QObject::disconnect(*connection);
-                                           done();
-                                       });
-        self->monitor_->refreshState();
-    };
-}
-
 // ---- Lock questions ---------------------------------------------------------------
 
 LockQuestions::Sources AppEnvironment::lockSources() {
@@ -589,183 +443,6 @@ LockQuestions::Sources AppEnvironment::lockSources() {
             },
         .clock = dependencies_.clock,
     };
-}
-
-BlocksServices AppEnvironment::blocksServices() {
-    BlocksServices services;
-    services.store = blocks_.get();
-    services.locks = locks_.get();
-    return services;
-}
-
-BlockEditorServices AppEnvironment::blockEditorServices() {
-    const QPointer<AppEnvironment> self(this);
-    BlockEditorServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.remove = [self](const Uuid& id) {
-        if (self) {
-            self->blocks_->remove(id);
-        }
-    };
-    services.blocks = blocksCall();
-    services.locks = locks_.get();
-    services.settingsLock = [self]() -> std::optional<SettingsLock> {
-        if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
-            return std::nullopt;
-        }
-        return self->settingsLockValue();
-    };
-    services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
-    services.unlockSettings = [self](const QString& blockName, QWidget* over) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
-        }
-    };
-    services.unlockBlock = [self](const Block& stored, QWidget* over) {
-        if (self) {
-            self->sheets_->openUnlockSheet(stored, over);
-        }
-    };
-    services.installedApps = scannedAppRules;
-    return services;
-}
-
-ControlServices AppEnvironment::controlServices() {
-    const QPointer<AppEnvironment> self(this);
-    ControlServices services;
-    services.blocks = blocksCall();
-    services.block = storedBlockCall();
-    services.save = saveBlockCall();
-    services.locks = locks_.get();
-    services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
-    services.refreshState = refreshCall();
-    services.startSession = [self](const StartSessionRequest& request, QObject* context,
-                                   ControlServices::SessionStarted done) {
-        if (!self) {
-            return;
-        }
-        self->startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-            if (reply.ok()) {
-                done(reply.value(), nullptr);
-            } else {
-                done(std::nullopt, reply.error());
-            }
-        });
-    };
-    services.history = [self] { return self ? self->history_->records() : std::vector<SessionRecord>{}; };
-    services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
-    services.places = [self] { return self ? self->places_->places() : std::vector<Place>{}; };
-    services.placesReadable = [self] { return self && !self->places_->unreadable(); };
-    services.locationAllowed = locationAllowedCall();
-    services.scanApps = scannedAppRules;
-    services.clock = dependencies_.clock;
-    return services;
-}
-
-SettingsLockServices AppEnvironment::settingsLockServices() {
-    const QPointer<AppEnvironment> self(this);
-    SettingsLockServices services;
-    services.store = settingsLock_.get();
-    services.monitorNow = [self, clock = dependencies_.clock] {
-        return self ? self->monitor_->now() : clock->now();
-    };
-    services.locks = locks_.get();
-    services.chooseLock = [self](QWidget* over) {
-        if (self) {
-            self->sheets_->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
-                if (self) {
-                    self->settingsLock_->setLock(lock);
-                }
-            });
-        }
-    };
-    services.unlock = [self](QWidget* over) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::settings, std::nullopt, over);
-        }
-    };
-    return services;
-}
-
-LockSheetServices AppEnvironment::lockSheetServices() {
-    const QPointer<AppEnvironment> self(this);
-    LockSheetServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.locks = locks_.get();
-    services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
-    services.placesAuthorizedAlways = locationAllowedCall();
-    services.placeNames = [self](const std::set<Uuid>& ids) {
-        std::vector<std::string> names;
-        if (self) {
-            for (const Place& place : self->places_->places()) {
-                if (ids.contains(place.id)) {
-                    names.push_back(place.name);
-                }
-            }
-        }
-        return names;
-    };
-    services.browsersClosedByLock = [self] {
-        return self && self->browsers_ ? browsersClosedByLock(*self->browsers_) : QStringList{};
-    };
-    return services;
-}
-
-OpenControlServices AppEnvironment::openControlServices() {
-    const QPointer<AppEnvironment> self(this);
-    OpenControlServices services;
-    services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
-        return self ? self->opens_->state(block, now) : std::nullopt;
-    };
-    services.locks = locks_.get();
-    services.open = [self](const Uuid& id) { return self && self->opens_->open(id); };
-    services.close = [self](const Uuid& id) {
-        if (self) {
-            self->opens_->close(id);
-        }
-    };
-    return services;
-}
-
-SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
-    const QPointer<AppEnvironment> self(this);
-    SchedulesServices services;
-    services.store = schedules_.get();
-    services.blocks = blocksCall();
-    services.guardAvailable = [self] { return self && self->monitor_->state().guardAvailable; };
-    services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
-                                                                     std::function<void()> closed) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, name, over, std::move(closed));
-        }
-    };
-    return services;
-}
-
-PlaceLockServices AppEnvironment::placeLockServices() {
-    const QPointer<AppEnvironment> self(this);
-    PlaceLockServices services;
-    services.locks = locks_.get();
-    services.forgetPlace = [self](const Uuid& place) {
-        if (self) {
-            self->placeForgetter_->forget(place);
-        }
-    };
-    return services;
-}
-
-UnlockSheetServices AppEnvironment::unlockSheetServices() {
-    const QPointer<AppEnvironment> self(this);
-    UnlockSheetServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.locks = locks_.get();
-    services.backOff = backOff_.get();
-    services.clock = dependencies_.clock;
-    services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
-    return services;
 }
 
 void AppEnvironment::saveFailureNotice() {
