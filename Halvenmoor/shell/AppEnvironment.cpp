@@ -35,21 +35,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-// One of the environment's handlers as a callback: it runs while the
-// environment lives and ignores what the callback is passed.
-template <class... Args, class Handler>
-std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self, Handler handler) {
-    return [self, handler](Args...) {
-        if (self) {
-            std::invoke(handler, *self);
-        }
-    };
-}
-
-} // namespace
-
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
@@ -65,7 +50,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     if (!dependencies_.clock) {
         dependencies_.clock = std::make_shared<SystemClock>();
     }
-    locks_ = std::make_shared<LockQuestions>(lockSources());
+    locks_ = std::make_unique<LockQuestions>(lockSources());
     // The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
@@ -95,6 +80,7 @@ void AppEnvironment::makeBrowserBlocker() {
     if (!browserServices.channels) {
         browserServices.channels = SystemServices::channelLookup();
     }
+    // Guarded: the daemon holds the blocker too, so it can outlive the page.
     browserServices.blockPagePort = [page = QPointer<BlockPageService>(blockPage_.get())] {
         return page ? page->port() : std::nullopt;
     };
@@ -112,9 +98,7 @@ void AppEnvironment::makeStores() {
         places.now = [clock = dependencies_.clock] { return clock->now(); };
         places.openPrivacySettings = locationSettingsOpener();
         // Asked once every store is built.
-        places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
-            return self ? self->locks_->namedPlaces() : std::set<Uuid>{};
-        };
+        places.namedPlaces = [this] { return locks_->namedPlaces(); };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
     schedules_ = std::make_unique<ObservableSchedulesStore>(dataFolder());
@@ -248,43 +232,26 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::wireEnforcement() {
-    const QPointer<AppEnvironment> self(this);
     // Every poll of the daemon state.
-    monitor_->onStateUpdated = [self](const DaemonState& state) {
-        if (self) {
-            self->handleDaemonState(state);
-        }
-    };
+    monitor_->onStateUpdated = [this](const DaemonState& state) { handleDaemonState(state); };
     // The schedules and blocks go to the daemon when they change; what is
     // enforced follows the blocks, the timed opens (a pass starts or ends),
     // the settings lock and the places (or where the machine is).
-    const auto apply = [](AppEnvironment& environment) { environment.enforcement_->apply(); };
-    schedules_->store().onChange = handlerCall<const std::vector<Schedule>&>(
-        self, [](AppEnvironment& environment) { environment.enforcement_->pushSchedules(); });
-    blocks_->store().onChange = handlerCall<const std::vector<Block>&>(self, &AppEnvironment::blocksChanged);
-    passes_->store().onChange = handlerCall(self, apply);
-    settingsLock_->store().onChange = handlerCall(self, apply);
-    places_->onChange = handlerCall(self, apply);
+    schedules_->store().onChange = [this](const std::vector<Schedule>&) { enforcement_->pushSchedules(); };
+    blocks_->store().onChange = [this](const std::vector<Block>&) { blocksChanged(); };
+    const auto apply = [this] { enforcement_->apply(); };
+    passes_->store().onChange = apply;
+    settingsLock_->store().onChange = apply;
+    places_->onChange = apply;
 }
 
 void AppEnvironment::wireTimedOpens() {
-    const QPointer<AppEnvironment> self(this);
     // A pass with a minute left is announced.
-    passes_->store().onEnding = [self](const Uuid& block) {
-        if (self) {
-            self->opens_->passEnding(block);
-        }
-    };
+    passes_->store().onEnding = [this](const Uuid& block) { opens_->passEnding(block); };
     // A page blocked by a named block: the notch offers to open it.
-    browsers_->onBlockedBy = [self](const std::string& blockName) {
-        if (self) {
-            self->opens_->pageBlocked(blockName);
-        }
-    };
+    browsers_->onBlockedBy = [this](const std::string& blockName) { opens_->pageBlocked(blockName); };
     // The block page's count of opens left: none during a session.
-    browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
-        return self ? self->opens_->opensLeft(blockName) : std::nullopt;
-    };
+    browsers_->opensLeft = [this](const std::string& blockName) { return opens_->opensLeft(blockName); };
 }
 
 void AppEnvironment::wireStoreLocks() {
@@ -300,37 +267,25 @@ void AppEnvironment::wireStoreLocks() {
 }
 
 void AppEnvironment::wireGuard() {
-    const QPointer<AppEnvironment> self(this);
     // Panels are left alone while a browser is being connected.
-    lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
+    lockGuard_->isConnecting = [this] { return browsers_->connecting().has_value(); };
     // The Login Items panel is left alone while the login agent waits for
     // the user's approval.
-    lockGuard_->awaitsApproval = [self] {
-        if (!self) {
-            return false;
-        }
-        self->background_->refreshStatus();
-        return self->background_->status() == BackgroundKeeper::Status::requiresApproval;
+    lockGuard_->awaitsApproval = [this] {
+        background_->refreshStatus();
+        return background_->status() == BackgroundKeeper::Status::requiresApproval;
     };
-    lockGuard_->onClosed = [self](LockGuard::Closed what) {
-        if (self) {
-            self->guardNotice(what);
-        }
-    };
+    lockGuard_->onClosed = [this](LockGuard::Closed what) { guardNotice(what); };
 }
 
 void AppEnvironment::wireNotices() {
-    const QPointer<AppEnvironment> self(this);
     // The daemon's saves failing: the session goes on in memory, but the user
     // must know it won't survive a restart until a save succeeds again.
-    connect(client_.get(), &DaemonClient::saveFailureChanged, this,
-            handlerCall(self, &AppEnvironment::saveFailureNotice));
+    connect(client_.get(), &DaemonClient::saveFailureChanged, this, &AppEnvironment::saveFailureNotice);
     // Each browser newly counted down for closing.
-    browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
-        if (self) {
-            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
-                                            closing.canConnect);
-        }
+    browsers_->onClosing = [this](const BrowserBlocker::Closing& closing) {
+        notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
+                                  closing.canConnect);
     };
 }
 
@@ -357,13 +312,8 @@ void AppEnvironment::start() {
         std::make_unique<ControlServer>(controlServices(*this), (dataFolder() / "control.sock").string());
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
-        const QPointer<AppEnvironment> self(this);
         showWindow_ = std::make_unique<ShowWindowSignal>(
-            [self] {
-                if (self) {
-                    self->showMainWindow();
-                }
-            },
+            [this] { showMainWindow(); },
             dependencies_.showWindowBus.value_or(QDBusConnection::sessionBus()));
     }
 }

@@ -60,6 +60,17 @@ class ShowWindowSignal;
 // pass, forgetting a place); the wiring files beside it (BlocksWiring,
 // LocksWiring, ...) hand them out through narrow services. It lives until
 // the process ends. Main thread only.
+//
+// Lifetimes, and so what a callback captures: the environment outlives
+// everything made from it. The app closes its windows, and with them every
+// view holding a service bundle, before it (HalvenmoorApp's destructor); its
+// own members go in the reverse of their order below, the lock questions
+// last, and no event is handled meanwhile. So a callback made here or in a
+// wiring file captures `this` or the environment's parts by reference,
+// unguarded. A guarded pointer (QPointer) is for a receiver that can go
+// before the callback: a window or context passed in from outside (`over`),
+// or a part called from an object the environment shares beyond itself
+// (the browser blocker, which the daemon holds too).
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -191,6 +202,9 @@ class AppEnvironment : public QObject {
 
     Dependencies dependencies_;
     QSettings& defaults_;
+    // First, so last to go: every part below asks it, and every window
+    // asking it goes before the environment, so nothing asks it once gone.
+    std::unique_ptr<LockQuestions> locks_;
     std::unique_ptr<DaemonClient> client_;
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
@@ -211,7 +225,6 @@ class AppEnvironment : public QObject {
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
-    std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
     std::unique_ptr<LockGuard> lockGuard_;
     std::unique_ptr<EnforcementPass> enforcement_;
