@@ -166,7 +166,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     AppEnvironment& environment = env();
     SettingsServices services;
     services.defaults = &userDefaults();
-    services.engaged = [&environment] { return environment.locks().isSettingsLockEngaged(); };
+    services.locks = &environment.locks();
     services.followLock = [&environment](QObject* context, std::function<void()> changed) {
         ObservableSettingsLockStore& lock = environment.settingsLock();
         QObject::connect(&lock, &ObservableSettingsLockStore::valueChanged, context, changed);

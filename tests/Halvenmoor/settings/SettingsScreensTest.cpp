@@ -78,7 +78,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
 
         SettingsServices services;
         services.defaults = &*defaults;
-        services.engaged = [&engaged] { return engaged; };
+        services.locks = &locks;
         services.lockedView = [&](QWidget* parent) { return new LockedSettingsView(lockServices, parent); };
         services.browserRows = [&](QWidget* parent) { return new BrowserRows(browsers, parent); };
         services.location.authorization = [] { return 2; };
