@@ -63,7 +63,11 @@ std::optional<Block> BlockEditorModel::stored() const {
 }
 
 bool BlockEditorModel::isLocked(const std::optional<Block>& stored) const {
-    return !isNew_ && stored && services_.isBlockLocked && services_.isBlockLocked(*stored);
+    return !isNew_ && stored && services_.locks != nullptr && services_.locks->isBlockLocked(*stored);
+}
+
+bool BlockEditorModel::refusesSiteLock(const std::optional<Block>& from, const Block& to) const {
+    return services_.locks != nullptr && services_.locks->refusesSiteLock(from, to);
 }
 
 bool BlockEditorModel::isLocked() const {
@@ -119,8 +123,8 @@ std::optional<BlockEditorModel::Banner> BlockEditorModel::banner() const {
         return std::nullopt;
     }
     const auto settings = services_.settingsLock ? services_.settingsLock() : std::nullopt;
-    const bool covered = settings && settings->coversBlocks && services_.isSettingsLockEngaged &&
-                         services_.isSettingsLockEngaged();
+    const bool covered = settings && settings->coversBlocks && services_.locks != nullptr &&
+                         services_.locks->isSettingsLockEngaged();
     const BlockLock& deciding = covered ? settings->lock : block->lock;
     Banner banner;
     banner.opensSettings = covered;
@@ -175,7 +179,8 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
         footer.isProblem = true;
         footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
                                        : untranslated("This block is locked now, so nothing was saved.");
-    } else if (const auto running = services_.runningBlockID ? services_.runningBlockID() : std::nullopt;
+    } else if (const auto running =
+                   services_.locks != nullptr ? services_.locks->sessionBlockID() : std::nullopt;
                running && *running == block_.id) {
         footer.message = untranslated("Changes apply to the next session");
     }
@@ -213,8 +218,8 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
     const auto canClose = services_.canClose;
     const ControlRules rules(
         [canClose](std::string_view bundleID) { return canClose && canClose(bundleID); });
-    const Date now = services_.now ? services_.now() : Date::now();
-    const auto bootID = services_.bootSessionID ? services_.bootSessionID() : std::nullopt;
+    const Date now = services_.locks != nullptr ? services_.locks->lockTime() : Date::now();
+    const auto bootID = services_.locks != nullptr ? services_.locks->bootID() : std::nullopt;
     if (rules.check(block, merged, true, now, bootID)) {
         std::optional<std::string> app;
         for (const auto& rule : merged.apps) {
@@ -226,11 +231,11 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
         refuse(false, std::move(app));
         return Result::stay;
     }
-    if (services_.refusesSiteLock && services_.refusesSiteLock(block, merged)) {
+    if (refusesSiteLock(block, merged)) {
         refuse(true);
         return Result::stay;
     }
-    const bool allowLocked = services_.isBlockLocked && services_.isBlockLocked(*block);
+    const bool allowLocked = services_.locks != nullptr && services_.locks->isBlockLocked(*block);
     if (services_.save && services_.save(merged, allowLocked, false)) {
         return Result::dismiss;
     }
@@ -257,7 +262,7 @@ BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
     if (turnOn) {
         copy.isEnabled = true;
     }
-    if (services_.refusesSiteLock && services_.refusesSiteLock(block, copy)) {
+    if (refusesSiteLock(block, copy)) {
         refuse(true);
         return Result::stay;
     }

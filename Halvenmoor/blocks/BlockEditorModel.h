@@ -118,6 +118,7 @@ class BlockEditorModel {
   private:
     std::optional<Block> stored() const;
     bool isLocked(const std::optional<Block>& stored) const;
+    bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
     bool namePresent() const;
     void refuse(bool browser, std::optional<std::string> app = std::nullopt);
 

@@ -10,6 +10,7 @@
 
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "HalvenmoorCore/support/Uuid.h"
@@ -29,16 +30,11 @@ struct BlockEditorServices {
     std::function<void(const Uuid& id)> remove;
     std::function<std::vector<Block>()> blocks; // the saved blocks, in store order
 
-    // The lock questions, answered for now.
-    std::function<bool(const Block& block)> isBlockLocked;
-    std::function<bool(const std::optional<Block>& from, const Block& to)> refusesSiteLock;
+    // The lock questions, answered for now, and the block of the running
+    // session; none: nothing is locked, on the system's clock.
+    const LockQuestions* locks = nullptr;
     std::function<std::optional<SettingsLock>()> settingsLock; // none while none is set
-    std::function<bool()> isSettingsLockEngaged;
-    std::function<std::optional<std::string>()> bootSessionID;
-    std::function<Date()> now;
 
-    // The block of the running session, if one runs.
-    std::function<std::optional<Uuid>()> runningBlockID;
     // Whether the daemon may ever close an app (the add-and-tighten test).
     std::function<bool(std::string_view bundleID)> canClose;
     // The apps that can be put into a block, sorted by name; `path` is the

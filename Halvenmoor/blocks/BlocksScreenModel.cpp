@@ -7,11 +7,12 @@ namespace halvenmoor {
 
 BlockRowFlags BlocksScreenModel::flags(const Block& block) const {
     BlockRowFlags flags;
-    const auto session = services_.sessionBlock ? services_.sessionBlock() : std::nullopt;
+    const LockQuestions* locks = services_.locks;
+    const auto session = locks != nullptr ? locks->sessionBlockID() : std::nullopt;
     flags.inSession = session && *session == block.id;
-    flags.isLocked = services_.isBlockLocked && services_.isBlockLocked(block);
-    flags.isEnforced = services_.isEnforced ? services_.isEnforced(block) : block.isEnabled;
-    flags.blocksNothing = services_.websitesExposed && services_.websitesExposed();
+    flags.isLocked = locks != nullptr && locks->isBlockLocked(block);
+    flags.isEnforced = locks != nullptr ? locks->isBlockEnforced(block) : block.isEnabled;
+    flags.blocksNothing = locks != nullptr && locks->websitesExposed();
     return flags;
 }
 
@@ -45,13 +46,13 @@ bool BlocksScreenModel::setEnabled(const Uuid& id, bool on) {
         open(*current);
         return false;
     }
-    if (!on && services_.isBlockLocked && services_.isBlockLocked(*current)) {
+    if (!on && blockLocked(*current)) {
         unlock(*current, [this, id] { setEnabled(id, false); });
         return false;
     }
     Block copy = *current;
     copy.isEnabled = on;
-    if (on && services_.refusesSiteLock && services_.refusesSiteLock(current, copy)) {
+    if (on && services_.locks != nullptr && services_.locks->refusesSiteLock(current, copy)) {
         return true;
     }
     services_.store->save(copy, false, false);
@@ -63,7 +64,7 @@ void BlocksScreenModel::lockTapped(const Uuid& id) {
     if (!current) {
         return;
     }
-    if (services_.isBlockLocked && services_.isBlockLocked(*current)) {
+    if (blockLocked(*current)) {
         unlock(*current, [this, id] { lockTapped(id); });
         return;
     }
@@ -73,12 +74,12 @@ void BlocksScreenModel::lockTapped(const Uuid& id) {
 }
 
 void BlocksScreenModel::unlock(const Block& block, std::function<void()> then) {
-    if (services_.settingsCoverEngaged && services_.settingsCoverEngaged()) {
+    if (coverEngaged()) {
         if (services_.openSettingsUnlock) {
             // Run the first request again only once the settings were opened;
             // it then meets the block's own lock.
             services_.openSettingsUnlock(block, [this, then = std::move(then)] {
-                if (!services_.settingsCoverEngaged || !services_.settingsCoverEngaged()) {
+                if (!coverEngaged()) {
                     then();
                 }
             });
@@ -88,6 +89,14 @@ void BlocksScreenModel::unlock(const Block& block, std::function<void()> then) {
     if (services_.openUnlockSheet) {
         services_.openUnlockSheet(block);
     }
+}
+
+bool BlocksScreenModel::blockLocked(const Block& block) const {
+    return services_.locks != nullptr && services_.locks->isBlockLocked(block);
+}
+
+bool BlocksScreenModel::coverEngaged() const {
+    return services_.locks != nullptr && services_.locks->isSettingsCoverEngaged();
 }
 
 void BlocksScreenModel::remove(const Uuid& id) {

@@ -5,6 +5,7 @@
 
 #include "Halvenmoor/blocks/BlockRowLook.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 
 class QWidget;
 
@@ -16,16 +17,9 @@ class ObservableBlocksStore;
 // is not opened.
 struct BlocksServices {
     ObservableBlocksStore* store = nullptr;
-    std::function<bool(const Block&)> isBlockLocked{};
-    std::function<bool(const std::optional<Block>&, const Block&)> refusesSiteLock{};
-    // The block of the running session, if any.
-    std::function<std::optional<Uuid>()> sessionBlock{};
-    // The block is on and its place rule applies where the machine is.
-    std::function<bool(const Block&)> isEnforced{};
-    // The blocker checked the browsers, has site rules, and none is connected.
-    std::function<bool()> websitesExposed{};
-    // The settings lock covers blocks and holds now.
-    std::function<bool()> settingsCoverEngaged{};
+    // Whether a block is locked, enforced or in the running session, and
+    // whether the settings lock covers it; none: nothing is locked.
+    const LockQuestions* locks = nullptr;
     std::function<void(const Block&, bool isNew)> openEditor{};
     std::function<void(const Block&)> openLockSheet{};
     // The block's own unlock sheet (unlock to switch it off).
@@ -61,6 +55,8 @@ class BlocksScreenModel {
 
   private:
     void unlock(const Block& block, std::function<void()> then);
+    bool blockLocked(const Block& block) const;
+    bool coverEngaged() const;
 
     BlocksServices services_;
 };

@@ -25,7 +25,7 @@ void EnforcementPass::polled() {
     const LockQuestions& locks = *services_.locks;
     services_.setSitesLocked(locks.isAnySiteBlockLocked());
     // The guard runs while anything is locked.
-    services_.setGuardLocked(locks.isAnyBlockLocked() || locks.isSettingsLockEngaged());
+    services_.setGuardLocked(locks.isBlockOrSettingsLocked());
     if (!pushedSchedules_ && services_.daemonReachable()) {
         pushedSchedules_ = true;
         pushSchedules();

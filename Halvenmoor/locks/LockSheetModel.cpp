@@ -77,7 +77,11 @@ LockSheetModel::LockSheetModel(LockSheetServices services, Block block, OnSave o
 }
 
 Date LockSheetModel::now() const {
-    return services_.now ? services_.now() : Date::now();
+    return services_.locks != nullptr ? services_.locks->lockTime() : Date::now();
+}
+
+std::optional<std::string> LockSheetModel::bootID() const {
+    return services_.locks != nullptr ? services_.locks->bootID() : std::nullopt;
 }
 
 void LockSheetModel::loadCurrentLock() {
@@ -141,7 +145,7 @@ bool LockSheetModel::isComplete() const {
     case LockKind::timeRange:
         return !form_.days.empty() && form_.start != form_.end;
     case LockKind::restart:
-        return services_.bootSessionID && services_.bootSessionID().has_value();
+        return bootID().has_value();
     case LockKind::password:
         return !form_.password.empty() && form_.noResetOK && passwordsMatch();
     case LockKind::location:
@@ -167,7 +171,7 @@ std::optional<BlockLock> LockSheetModel::builtLock() const {
     case LockKind::delay:
         return BlockLock::delay(form_.delaySeconds);
     case LockKind::restart:
-        return BlockLock::restart(*services_.bootSessionID());
+        return BlockLock::restart(*bootID());
     case LockKind::password:
         return BlockLock::password(form_.password);
     case LockKind::location:
@@ -182,7 +186,7 @@ bool LockSheetModel::refusesLock() const {
     }
     if (isSettingsPath()) {
         const bool covers = services_.settingsCoversBlocks && services_.settingsCoversBlocks();
-        return services_.settingsLockRefusesSites && services_.settingsLockRefusesSites(probeLock(), covers);
+        return services_.locks != nullptr && services_.locks->settingsLockRefusesSites(probeLock(), covers);
     }
     const std::optional<Block> stored =
         services_.storedBlock ? services_.storedBlock(block_.id) : std::nullopt;
@@ -191,7 +195,7 @@ bool LockSheetModel::refusesLock() const {
     }
     Block probed = *stored;
     probed.lock = probeLock();
-    return services_.refusesSiteLock && services_.refusesSiteLock(stored, probed);
+    return services_.locks != nullptr && services_.locks->refusesSiteLock(stored, probed);
 }
 
 QString LockSheetModel::primaryTitle() const {
@@ -200,11 +204,11 @@ QString LockSheetModel::primaryTitle() const {
 
 bool LockSheetModel::isLocked() const {
     if (isSettingsPath()) {
-        return services_.settingsLockEngaged && services_.settingsLockEngaged();
+        return services_.locks != nullptr && services_.locks->isSettingsLockEngaged();
     }
     const std::optional<Block> stored =
         services_.storedBlock ? services_.storedBlock(block_.id) : std::nullopt;
-    return stored && services_.isBlockLocked && services_.isBlockLocked(*stored);
+    return stored && services_.locks != nullptr && services_.locks->isBlockLocked(*stored);
 }
 
 bool LockSheetModel::save() {

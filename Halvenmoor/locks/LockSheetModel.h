@@ -14,6 +14,7 @@
 #include "HalvenmoorCore/model/BlockLock.h"
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/HourMinute.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/Place.h"
 #include "HalvenmoorCore/model/Weekday.h"
 #include "HalvenmoorCore/support/Date.h"
@@ -38,17 +39,14 @@ QString lockKindSymbol(LockKind kind);
 struct LockSheetServices {
     std::function<std::optional<Block>(const Uuid& id)> storedBlock;
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
-    std::function<bool(const std::optional<Block>& from, const Block& to)> refusesSiteLock;
-    std::function<bool(const BlockLock& lock, bool coversBlocks)> settingsLockRefusesSites;
     // The lock questions of what the sheet edits, answered for now: a stored
-    // block (its own lock or the settings lock covering it), or the settings.
-    std::function<bool(const Block& block)> isBlockLocked;
-    std::function<bool()> settingsLockEngaged;
+    // block (its own lock or the settings lock covering it), or the settings;
+    // the lock time and the boot's identifier. None: nothing is locked, on
+    // the system's clock, with no boot to tell.
+    const LockQuestions* locks = nullptr;
     std::function<bool()> settingsCoversBlocks;
-    std::function<std::optional<std::string>()> bootSessionID;
     // The location permission lets place locks work in the background.
     std::function<bool()> placesAuthorizedAlways;
-    std::function<Date()> now;
     // The names of the saved places among these, in the places' own order.
     std::function<std::vector<std::string>(const std::set<Uuid>& ids)> placeNames;
     // The browsers a lock on websites would close: installed and not
@@ -175,6 +173,7 @@ class LockSheetModel {
 
     // The time the sheet reads.
     Date now() const;
+    std::optional<std::string> bootID() const;
 
   private:
     bool passwordsMatch() const;

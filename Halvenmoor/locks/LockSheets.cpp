@@ -59,10 +59,10 @@ void LockSheets::openSettingsUnlock(UnlockPurpose purpose, const std::optional<Q
         block.name = name->toStdString();
     }
     const QString code = challengeCode(block);
-    auto onUnlock = [store = services_.settingsLock, lockTime = services_.lockTime] {
-        if (store && lockTime) {
+    auto onUnlock = [store = services_.settingsLock, locks = services_.locks] {
+        if (store && locks != nullptr) {
             // On the lock time's line, which the open window is judged by.
-            store->setOpenUntil(lockTime() + SettingsLock::openTime);
+            store->setOpenUntil(locks->lockTime() + SettingsLock::openTime);
         }
     };
     auto* sheet = new UnlockSheet(services_.unlockSheet, block, purpose, onUnlock, code, windowOf(over));

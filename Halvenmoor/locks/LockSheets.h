@@ -11,6 +11,7 @@
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/support/Date.h"
 
 class QWidget;
@@ -31,7 +32,7 @@ class LockSheets {
         QPointer<ObservableSettingsLockStore> settingsLock;
         // The time the locks are judged by: the settings open window starts
         // on its line.
-        std::function<Date()> lockTime;
+        const LockQuestions* locks = nullptr;
     };
 
     explicit LockSheets(Services services);

@@ -45,7 +45,8 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
         // A refused cover stays off, whatever reaches the switch; and once the
         // lock holds again (the page may not have given way to the locked
         // view yet), the cover stays on.
-        if ((on && coverRefused()) || (!on && services_.engaged && services_.engaged())) {
+        if ((on && coverRefused()) ||
+            (!on && services_.locks != nullptr && services_.locks->isSettingsLockEngaged())) {
             refresh();
             return;
         }
@@ -67,7 +68,7 @@ BlockLock SettingsLockSection::effectiveLock() const {
     const BlockLock& lock = services_.store->value().lock;
     const Date now = services_.monitorNow ? services_.monitorNow() : Date::now();
     const std::optional<std::string> boot =
-        services_.bootSessionID ? services_.bootSessionID() : std::nullopt;
+        services_.locks != nullptr ? services_.locks->bootID() : std::nullopt;
     return lock.hasRunOut(now, boot) ? BlockLock::none() : lock;
 }
 
@@ -76,7 +77,7 @@ bool SettingsLockSection::coverRefused() const {
     if (value.coversBlocks) {
         return false;
     }
-    return services_.refusesSites && services_.refusesSites(value.lock, true);
+    return services_.locks != nullptr && services_.locks->settingsLockRefusesSites(value.lock, true);
 }
 
 void SettingsLockSection::refresh() {

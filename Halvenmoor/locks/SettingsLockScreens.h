@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "HalvenmoorCore/model/BlockLock.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 
 class QWidget;
 
@@ -19,15 +20,14 @@ class WarningLine;
 // What the settings lock screens ask of the app besides the store.
 struct SettingsLockServices {
     ObservableSettingsLockStore* store = nullptr;
-    // The monitor's time of its last refresh, and the boot's identifier:
-    // a lock that has run out by them shows as no lock.
+    // The monitor's time of its last refresh, and the boot's identifier
+    // (of the lock questions): a lock that has run out by them shows as no
+    // lock.
     std::function<Date()> monitorNow{};
-    std::function<std::optional<std::string>()> bootSessionID{};
-    // Would this lock, covering blocks or not, be refused for want of a
-    // connected browser?
-    std::function<bool(const BlockLock& lock, bool coversBlocks)> refusesSites{};
-    // The settings lock holds now and the settings are not open.
-    std::function<bool()> engaged{};
+    // Whether the settings lock holds now and the settings are not open, and
+    // whether a lock, covering blocks or not, would be refused for want of a
+    // connected browser; none: nothing is locked or refused.
+    const LockQuestions* locks = nullptr;
     // The lock sheet for the settings lock, and its unlock sheet, over a view.
     std::function<void(QWidget* over)> chooseLock{};
     std::function<void(QWidget* over)> unlock{};

@@ -13,7 +13,7 @@ UnlockSheetModel::UnlockSheetModel(UnlockSheetServices services, Block block, Un
       onUnlock_(std::move(onUnlock)), code_(std::move(code)) {}
 
 Date UnlockSheetModel::now() const {
-    return services_.now ? services_.now() : Date::now();
+    return services_.locks != nullptr ? services_.locks->lockTime() : Date::now();
 }
 
 QString UnlockSheetModel::backOffID() const {
@@ -75,7 +75,7 @@ void UnlockSheetModel::finish() {
         onUnlock_();
         return;
     }
-    if (services_.settingsCoverEngaged && services_.settingsCoverEngaged()) {
+    if (services_.locks != nullptr && services_.locks->isSettingsCoverEngaged()) {
         // The block stays on, held by the settings lock.
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 
@@ -21,10 +22,10 @@ enum class UnlockPurpose { block, settings, blocks };
 struct UnlockSheetServices {
     std::function<std::optional<Block>(const Uuid& id)> storedBlock;
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
-    // The settings lock covers blocks and is engaged now.
-    std::function<bool()> settingsCoverEngaged;
-    // The time the locks are judged by (the app's lock time).
-    std::function<Date()> now;
+    // Whether the settings lock covers blocks and is engaged now, and the
+    // time the locks are judged by (the app's lock time); none: nothing is
+    // locked, on the system's clock.
+    const LockQuestions* locks = nullptr;
     PasswordBackOff* backOff = nullptr;
     // The clock a delay counts down on; none: the system's.
     std::shared_ptr<const Clock> clock;

@@ -53,7 +53,7 @@ void OpenControl::setSymbolColor(PaletteColor tint) {
 }
 
 void OpenControl::refresh() {
-    const Date now = services_.now ? services_.now() : Date::now();
+    const Date now = services_.locks != nullptr ? services_.locks->lockTime() : Date::now();
     state_ = services_.state ? services_.state(block_, now) : std::nullopt;
     setVisible(state_.has_value());
     open_->hide();

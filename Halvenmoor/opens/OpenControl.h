@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/stores/OpenDecisions.h"
 
 class QLabel;
@@ -19,8 +20,8 @@ class TextLabel;
 // What the open control asks of the app.
 struct OpenControlServices {
     std::function<std::optional<OpenState>(const Block&, Date)> state{};
-    // The later of the session monitor's last poll and the clock.
-    std::function<Date()> now{};
+    // The lock time the countdown is judged by; none: the system's clock.
+    const LockQuestions* locks = nullptr;
     std::function<bool(const Uuid&)> open{};
     std::function<void(const Uuid&)> close{};
 };

@@ -161,7 +161,7 @@ void PlaceLockForm::addPlace() {
 void PlaceLockForm::resize(const Uuid& id, int radius) {
     // Asked again at this moment: a lock that began since the row was drawn
     // holds the place, and a smaller circle would loosen it.
-    if (services_.isLocked && services_.isLocked(id)) {
+    if (services_.locks != nullptr && services_.locks->isPlaceHeld(id)) {
         refresh();
         return;
     }
@@ -206,7 +206,7 @@ QWidget* PlaceLockForm::makeRow(const Place& place, bool first) {
     const Uuid id = place.id;
     const QString name = QString::fromStdString(place.name);
     const bool selected = placeIDs_.contains(id);
-    const bool locked = services_.isLocked && services_.isLocked(id);
+    const bool locked = services_.locks != nullptr && services_.locks->isPlaceHeld(id);
     const auto& inside = places_.presence().inside;
     const bool here = inside && inside->contains(id);
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "Halvenmoor/places/PlacePicker.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/Place.h"
 
 class QVBoxLayout;
@@ -22,9 +23,10 @@ class TextLabel;
 
 // What the place lock form asks of the app.
 struct PlaceLockServices {
-    // A lock in force holds the place (the settings lock naming it while
-    // engaged, or a locked block naming it): it can't be resized or deleted.
-    std::function<bool(const Uuid&)> isLocked{};
+    // Whether a lock in force holds a place (the settings lock naming it
+    // while engaged, or a locked block naming it): it can't be resized or
+    // deleted. None: nothing is locked.
+    const LockQuestions* locks = nullptr;
     // Deletes the place from the store and from every lock that names it,
     // unless a lock in force protects it.
     std::function<void(const Uuid&)> forgetPlace{};

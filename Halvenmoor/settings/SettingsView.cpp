@@ -10,6 +10,7 @@
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 
 namespace halvenmoor {
 
@@ -29,7 +30,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 }
 
 void SettingsView::refresh() {
-    const bool engaged = services_.engaged && services_.engaged();
+    const bool engaged = services_.locks != nullptr && services_.locks->isSettingsLockEngaged();
     if (engaged && locked_ == nullptr) {
         delete scroll_;
         locked_ = services_.lockedView ? services_.lockedView(this) : new QWidget(this);

@@ -14,6 +14,8 @@ class QStackedLayout;
 
 namespace halvenmoor {
 
+class LockQuestions;
+
 // What the settings page is made of. Each section of another part of the app
 // comes as a maker, called each time the page is built; a maker left empty
 // (a part not built yet) takes no place on the page.
@@ -21,8 +23,9 @@ struct SettingsServices {
     using Maker = std::function<QWidget*(QWidget* parent)>;
 
     QSettings* defaults = nullptr; // the user defaults the page's own rows bind
-    // The settings lock holds now and the settings are not open.
-    std::function<bool()> engaged{};
+    // Whether the settings lock holds now and the settings are not open;
+    // none: it never does.
+    const LockQuestions* locks = nullptr;
     // Calls `changed` whenever the settings lock or its open window changes,
     // while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> followLock{};

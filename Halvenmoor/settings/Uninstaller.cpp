@@ -1,6 +1,7 @@
 #include "Halvenmoor/settings/Uninstaller.h"
 
 #include "Halvenmoor/text/Localized.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 #include "daemon/Daemon.h"
 #include "daemon/SerialQueue.h"
 
@@ -20,8 +21,7 @@ void Uninstaller::setProgress(std::optional<QString> progress) {
 }
 
 bool Uninstaller::lockedNow() const {
-    return (services_.anyBlockLocked && services_.anyBlockLocked()) ||
-           (services_.settingsLockEngaged && services_.settingsLockEngaged());
+    return services_.locks != nullptr && services_.locks->isBlockOrSettingsLocked();
 }
 
 void Uninstaller::uninstall(std::function<void(bool)> done) {

@@ -11,6 +11,7 @@
 namespace halvenmoor {
 
 class Daemon;
+class LockQuestions;
 
 class SerialQueue;
 
@@ -57,8 +58,8 @@ class UninstallPlatform {
 
 // What the uninstaller asks of the rest of the app.
 struct UninstallServices {
-    std::function<bool()> anyBlockLocked{};
-    std::function<bool()> settingsLockEngaged{};
+    // Whether a block or the settings lock holds; none: nothing is locked.
+    const LockQuestions* locks = nullptr;
     // Runs `operation` with the session daemon on its queue, after
     // everything queued before it; `done` gets its answer on the main
     // thread while `context` lives.
@@ -85,6 +86,10 @@ class Uninstaller : public QObject {
     Q_OBJECT
 
   public:
+    // What the daemon's half answers through `onDaemon`; a daemon that
+    // couldn't be asked answers `failed`.
+    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
+
     Uninstaller(UninstallServices services, std::shared_ptr<UninstallPlatform> platform,
                 QObject* parent = nullptr);
     // Waits for a removal under way to end.
@@ -102,9 +107,6 @@ class Uninstaller : public QObject {
     void progressChanged();
 
   private:
-    // What the daemon's half answers.
-    enum Step { refused = 0, removed = 1, cancelled = 2, failed = 3, purgeRefused = 4 };
-
     void setProgress(std::optional<QString> progress);
     // A block or the settings lock holds.
     bool lockedNow() const;

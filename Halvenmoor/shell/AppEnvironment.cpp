@@ -8,13 +8,15 @@
 #include <QWidget>
 
 #include "Halvenmoor/browser/BrowserBlocker.h"
-#include "Halvenmoor/browser/BrowsersClosedByLock.h"
-#include "Halvenmoor/enforcement/InstalledAppsProvider.h"
-#include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/settings/SystemUninstallPlatform.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/ControlWiring.h"
 #include "Halvenmoor/shell/LockSheetPlaces.h"
+#include "Halvenmoor/shell/LocksWiring.h"
 #include "Halvenmoor/shell/MainWindows.h"
+#include "Halvenmoor/shell/NotchWiring.h"
+#include "Halvenmoor/shell/PlacesWiring.h"
+#include "Halvenmoor/shell/SettingsWiring.h"
 #include "Halvenmoor/shell/SystemServices.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/support/DataDirectory.h"
@@ -33,44 +35,6 @@
 
 namespace halvenmoor {
 
-namespace {
-
-// A fresh scan of the apps that can be put into a block.
-std::vector<AppRule> scannedAppRules() {
-    InstalledAppsProvider provider;
-    provider.refresh();
-    std::vector<AppRule> apps;
-    apps.reserve(provider.apps().size());
-    for (const auto& app : provider.apps()) {
-        apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
-    }
-    return apps;
-}
-
-// One lock question as a callback for a service; once the environment is
-// gone it answers as nothing is locked, like every other call of a service.
-template <class Result, class... Args>
-std::function<Result(Args...)> answer(const std::shared_ptr<const LockQuestions>& locks,
-                                      Result (LockQuestions::*question)(Args...) const) {
-    return [weak = std::weak_ptr<const LockQuestions>(locks), question](Args... args) -> Result {
-        const auto held = weak.lock();
-        return held ? ((*held).*question)(args...) : Result{};
-    };
-}
-
-// One of the environment's handlers as a callback: it runs while the
-// environment lives and ignores what the callback is passed.
-template <class... Args, class Handler>
-std::function<void(Args...)> handlerCall(const QPointer<AppEnvironment>& self, Handler handler) {
-    return [self, handler](Args...) {
-        if (self) {
-            std::invoke(handler, *self);
-        }
-    };
-}
-
-} // namespace
-
 AppEnvironment::Dependencies AppEnvironment::Dependencies::system() {
     Dependencies dependencies;
     dependencies.agentPaths = XdgLoginAgent::Paths::forThisUser();
@@ -86,7 +50,7 @@ AppEnvironment::AppEnvironment(Dependencies dependencies, QObject* parent)
     if (!dependencies_.clock) {
         dependencies_.clock = std::make_shared<SystemClock>();
     }
-    locks_ = std::make_shared<LockQuestions>(lockSources());
+    locks_ = std::make_unique<LockQuestions>(lockSources());
     // The host of the session daemon.
     client_ = std::make_unique<DaemonClient>(dependencies_.daemon ? *dependencies_.daemon
                                                                   : SystemServices::daemonCollaborators(),
@@ -116,6 +80,7 @@ void AppEnvironment::makeBrowserBlocker() {
     if (!browserServices.channels) {
         browserServices.channels = SystemServices::channelLookup();
     }
+    // Guarded: the daemon holds the blocker too, so it can outlive the page.
     browserServices.blockPagePort = [page = QPointer<BlockPageService>(blockPage_.get())] {
         return page ? page->port() : std::nullopt;
     };
@@ -132,22 +97,8 @@ void AppEnvironment::makeStores() {
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
         places.openPrivacySettings = locationSettingsOpener();
-        // Asked once every store is built: the blocks and the settings lock.
-        places.namedPlaces = [self = QPointer<AppEnvironment>(this)] {
-            std::set<Uuid> named;
-            const auto add = [&](const BlockLock& lock) {
-                if (const auto* location = lock.get<BlockLock::Location>()) {
-                    named.insert(location->places.begin(), location->places.end());
-                }
-            };
-            if (self && self->blocks_ && self->settingsLock_) {
-                for (const Block& block : self->storedBlocks()) {
-                    add(block.lock);
-                }
-                add(self->settingsLockValue().lock);
-            }
-            return named;
-        };
+        // Asked once every store is built.
+        places.namedPlaces = [this] { return locks_->namedPlaces(); };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));
     }
     schedules_ = std::make_unique<ObservableSchedulesStore>(dataFolder());
@@ -185,23 +136,7 @@ void AppEnvironment::makeSystemParts() {
 void AppEnvironment::makeNotch() {
     // The notch model, with its switches in the user defaults.
     notchSettings_ = std::make_unique<NotchSettings>(defaults_);
-    NotchModel::Services services;
-    services.settings = notchSettings_.get();
-    services.clock = dependencies_.clock;
-    services.blocks = blocksCall();
-    services.block = storedBlockCall();
-    services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                   std::function<void(std::optional<QString>)> done) {
-        startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-            done(startSessionErrorMessage(reply.error()));
-        });
-    };
-    services.requestEnd = [this](QObject* context, std::function<void()> done) {
-        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<EndChallenge>&) { done(); });
-    };
-    services.refresh = [this] { monitor_->refreshState(); };
-    notch_ = std::make_unique<NotchModel>(std::move(services));
+    notch_ = std::make_unique<NotchModel>(notchModelServices(*this));
 }
 
 void AppEnvironment::makeDecisions() {
@@ -228,11 +163,11 @@ void AppEnvironment::makeDecisions() {
         .setSettingsOpenUntil = [this](Date until) { settingsLock_->setOpenUntil(until); },
     });
     sheets_ = std::make_unique<LockSheets>(LockSheets::Services{
-        .lockSheet = lockSheetServices(),
-        .unlockSheet = unlockSheetServices(),
-        .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices()); },
+        .lockSheet = lockSheetServices(*this),
+        .unlockSheet = unlockSheetServices(*this),
+        .locationForm = [this] { return lockSheetPlaces(*places_, placeLockServices(*this)); },
         .settingsLock = settingsLock_.get(),
-        .lockTime = answer(locks_, &LockQuestions::lockTime),
+        .locks = locks_.get(),
     });
 }
 
@@ -271,29 +206,6 @@ void AppEnvironment::makeEnforcement() {
 AppEnvironment::~AppEnvironment() = default;
 
 void AppEnvironment::makeUninstaller() {
-    const QPointer<AppEnvironment> self(this);
-    UninstallServices services;
-    services.anyBlockLocked = answer(locks_, &LockQuestions::isAnyBlockLocked);
-    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.onDaemon = [self](std::function<int(Daemon&)> operation, QObject* context,
-                               std::function<void(int)> done) {
-        if (self) {
-            self->client_->call(std::move(operation), context,
-                                [done = std::move(done)](const DaemonReply<int>& reply) {
-                                    done(reply.ok() ? reply.value() : 3);
-                                });
-        }
-    };
-    services.keeperOn = [self] {
-        return self && (self->background_->agent().keepAgentInstalled() ||
-                        self->background_->status() == BackgroundKeeper::Status::enabled);
-    };
-    services.setKeeper = [self](bool on) {
-        if (self) {
-            self->background_->setEnabled(on);
-        }
-    };
-    services.background = dependencies_.background;
     auto platform = dependencies_.uninstall;
     if (!platform) {
         platform = std::make_shared<SystemUninstallPlatform>(
@@ -308,7 +220,7 @@ void AppEnvironment::makeUninstaller() {
             dependencies_.secrets != nullptr ? Keychain(*dependencies_.secrets) : Keychain::shared(),
             std::make_shared<SpawnCommandRunner>());
     }
-    uninstaller_ = std::make_unique<Uninstaller>(std::move(services), std::move(platform));
+    uninstaller_ = std::make_unique<Uninstaller>(uninstallServices(*this), std::move(platform));
 }
 
 void AppEnvironment::wire() {
@@ -320,86 +232,60 @@ void AppEnvironment::wire() {
 }
 
 void AppEnvironment::wireEnforcement() {
-    const QPointer<AppEnvironment> self(this);
     // Every poll of the daemon state.
-    monitor_->onStateUpdated = [self](const DaemonState& state) {
-        if (self) {
-            self->handleDaemonState(state);
-        }
-    };
+    monitor_->onStateUpdated = [this](const DaemonState& state) { handleDaemonState(state); };
     // The schedules and blocks go to the daemon when they change; what is
     // enforced follows the blocks, the timed opens (a pass starts or ends),
     // the settings lock and the places (or where the machine is).
-    const auto apply = [](AppEnvironment& environment) { environment.enforcement_->apply(); };
-    schedules_->store().onChange = handlerCall<const std::vector<Schedule>&>(
-        self, [](AppEnvironment& environment) { environment.enforcement_->pushSchedules(); });
-    blocks_->store().onChange = handlerCall<const std::vector<Block>&>(self, &AppEnvironment::blocksChanged);
-    passes_->store().onChange = handlerCall(self, apply);
-    settingsLock_->store().onChange = handlerCall(self, apply);
-    places_->onChange = handlerCall(self, apply);
+    schedules_->store().onChange = [this](const std::vector<Schedule>&) { enforcement_->pushSchedules(); };
+    blocks_->store().onChange = [this](const std::vector<Block>&) { blocksChanged(); };
+    const auto apply = [this] { enforcement_->apply(); };
+    passes_->store().onChange = apply;
+    settingsLock_->store().onChange = apply;
+    places_->onChange = apply;
 }
 
 void AppEnvironment::wireTimedOpens() {
-    const QPointer<AppEnvironment> self(this);
     // A pass with a minute left is announced.
-    passes_->store().onEnding = [self](const Uuid& block) {
-        if (self) {
-            self->opens_->passEnding(block);
-        }
-    };
+    passes_->store().onEnding = [this](const Uuid& block) { opens_->passEnding(block); };
     // A page blocked by a named block: the notch offers to open it.
-    browsers_->onBlockedBy = [self](const std::string& blockName) {
-        if (self) {
-            self->opens_->pageBlocked(blockName);
-        }
-    };
+    browsers_->onBlockedBy = [this](const std::string& blockName) { opens_->pageBlocked(blockName); };
     // The block page's count of opens left: none during a session.
-    browsers_->opensLeft = [self](const std::string& blockName) -> std::optional<int> {
-        return self ? self->opens_->opensLeft(blockName) : std::nullopt;
-    };
+    browsers_->opensLeft = [this](const std::string& blockName) { return opens_->opensLeft(blockName); };
 }
 
 void AppEnvironment::wireStoreLocks() {
     // A locked block is neither changed nor deleted, and no save locks
     // websites in without a browser to enforce them.
-    blocks_->store().isLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    blocks_->store().refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
+    const LockQuestions& locks = *locks_;
+    blocks_->store().isLocked = [&locks](const Block& block) { return locks.isBlockLocked(block); };
+    blocks_->store().refusesSiteLock = [&locks](const std::optional<Block>& from, const Block& to) {
+        return locks.refusesSiteLock(from, to);
+    };
     // The settings lock covering blocks protects the enabled schedules.
-    schedules_->store().isLocked = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
+    schedules_->store().isLocked = [&locks] { return locks.isSettingsCoverEngaged(); };
 }
 
 void AppEnvironment::wireGuard() {
-    const QPointer<AppEnvironment> self(this);
     // Panels are left alone while a browser is being connected.
-    lockGuard_->isConnecting = [self] { return self && self->browsers_->connecting().has_value(); };
+    lockGuard_->isConnecting = [this] { return browsers_->connecting().has_value(); };
     // The Login Items panel is left alone while the login agent waits for
     // the user's approval.
-    lockGuard_->awaitsApproval = [self] {
-        if (!self) {
-            return false;
-        }
-        self->background_->refreshStatus();
-        return self->background_->status() == BackgroundKeeper::Status::requiresApproval;
+    lockGuard_->awaitsApproval = [this] {
+        background_->refreshStatus();
+        return background_->status() == BackgroundKeeper::Status::requiresApproval;
     };
-    lockGuard_->onClosed = [self](LockGuard::Closed what) {
-        if (self) {
-            self->guardNotice(what);
-        }
-    };
+    lockGuard_->onClosed = [this](LockGuard::Closed what) { guardNotice(what); };
 }
 
 void AppEnvironment::wireNotices() {
-    const QPointer<AppEnvironment> self(this);
     // The daemon's saves failing: the session goes on in memory, but the user
     // must know it won't survive a restart until a save succeeds again.
-    connect(client_.get(), &DaemonClient::saveFailureChanged, this,
-            handlerCall(self, &AppEnvironment::saveFailureNotice));
+    connect(client_.get(), &DaemonClient::saveFailureChanged, this, &AppEnvironment::saveFailureNotice);
     // Each browser newly counted down for closing.
-    browsers_->onClosing = [self](const BrowserBlocker::Closing& closing) {
-        if (self) {
-            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
-                                            closing.canConnect);
-        }
+    browsers_->onClosing = [this](const BrowserBlocker::Closing& closing) {
+        notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
+                                  closing.canConnect);
     };
 }
 
@@ -419,22 +305,15 @@ void AppEnvironment::start() {
         background_->keepAgentRunning();
     }
     // 6. The notch's island.
-    notchController_ = std::make_unique<NotchController>(notchServices());
+    notchController_ = std::make_unique<NotchController>(notchControllerServices(*this));
     notchController_->start();
     // 7. The AI connector's server, on control.sock in the data folder.
-    control_ = std::make_unique<ControlServer>(
-        controlServices(),
-        ((dependencies_.dataFolder.empty() ? dataDirectory() : dependencies_.dataFolder) / "control.sock")
-            .string());
+    control_ =
+        std::make_unique<ControlServer>(controlServices(*this), (dataFolder() / "control.sock").string());
     // 8. A second launch hands over to this instance.
     if (dependencies_.listenForShowWindow) {
-        const QPointer<AppEnvironment> self(this);
         showWindow_ = std::make_unique<ShowWindowSignal>(
-            [self] {
-                if (self) {
-                    self->showMainWindow();
-                }
-            },
+            [this] { showMainWindow(); },
             dependencies_.showWindowBus.value_or(QDBusConnection::sessionBus()));
     }
 }
@@ -494,105 +373,6 @@ void AppEnvironment::startSession(const StartSessionRequest& request, QObject* c
         context, [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply); });
 }
 
-SessionServices AppEnvironment::sessionServices() {
-    SessionServices services;
-    services.block = storedBlockCall();
-    services.startSession = [this](const StartSessionRequest& request, QObject* context,
-                                   std::function<void(std::exception_ptr)> done) {
-        startSession(request, context,
-                     [done = std::move(done)](const DaemonReply<Session>& reply) { done(reply.error()); });
-    };
-    services.requestEnd = [this](QObject* context,
-                                 std::function<void(std::optional<EndChallenge>, std::exception_ptr)> done) {
-        client_->call([](Daemon& daemon) { return daemon.requestEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<EndChallenge>& reply) {
-                          done(reply.ok() ? std::optional(reply.value()) : std::nullopt, reply.error());
-                      });
-    };
-    services.cancelPendingEnd = [this](QObject* context, std::function<void()> done) {
-        client_->call([](Daemon& daemon) { daemon.cancelPendingEnd(); }, context,
-                      [done = std::move(done)](const DaemonReply<std::monostate>&) { done(); });
-    };
-    services.submitEndChallenge = [this](const std::string& typed, QObject* context,
-                                         std::function<void(bool)> done) {
-        client_->call(
-            [typed](Daemon& daemon) { return daemon.submitEndChallenge(typed); }, context,
-            [done = std::move(done)](const DaemonReply<bool>& reply) { done(reply.ok() && reply.value()); });
-    };
-    services.refresh = refreshCall();
-    return services;
-}
-
-NotchController::Services AppEnvironment::notchServices() {
-    NotchController::Services services;
-    NotchViewServices& view = services.view;
-    view.model = notch_.get();
-    view.settings = notchSettings_.get();
-    view.closing = [this] { return browsers_->closing(); };
-    view.connecting = [this] { return browsers_->connecting(); };
-    view.pass = [this](Date now) { return opens_->firstPass(now); };
-    view.session = [this] { return monitor_->state().activeSession; };
-    view.progress = [this] { return monitor_->progress(); };
-    view.remaining = [this] { return monitor_->remaining(); };
-    view.blocked = [this] { return monitor_->state().recentBlocked; };
-    view.monitorNow = [this] { return monitor_->now(); };
-    // The offer's button takes the same path as the blocks screen's Open.
-    view.openBlock = [this](const Uuid& block) { opens_->open(block); };
-    view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
-    view.showApp = [this] { showMainWindow(); };
-    view.follow = [this](QObject* context, std::function<void()> changed) {
-        QObject::connect(monitor_.get(), &SessionMonitor::refreshed, context, changed);
-        QObject::connect(browsers_.get(), &BrowserBlocker::changed, context, changed);
-        QObject::connect(passes_.get(), &ObservableOpenPasses::usageChanged, context, changed);
-        QObject::connect(blocks_.get(), &ObservableBlocksStore::blocksChanged, context, changed);
-    };
-    services.hasSomethingToShow = [this] { return opens_->passRuns(); };
-    return services;
-}
-
-// ---- Calls the service bundles share ---------------------------------------------
-
-std::function<std::vector<Block>()> AppEnvironment::blocksCall() {
-    return [self = QPointer<AppEnvironment>(this)] {
-        return self ? self->storedBlocks() : std::vector<Block>{};
-    };
-}
-
-std::function<std::optional<Block>(const Uuid&)> AppEnvironment::storedBlockCall() {
-    return [self = QPointer<AppEnvironment>(this)](const Uuid& id) -> std::optional<Block> {
-        return self ? self->blocks_->block(id) : std::nullopt;
-    };
-}
-
-std::function<bool(const Block&, bool, bool)> AppEnvironment::saveBlockCall() {
-    return [self = QPointer<AppEnvironment>(this)](const Block& block, bool allowLocked, bool allowSiteLock) {
-        return self && self->blocks_->save(block, allowLocked, allowSiteLock);
-    };
-}
-
-std::function<bool()> AppEnvironment::locationAllowedCall() {
-    return [self = QPointer<AppEnvironment>(this)] {
-        return self && self->places_->authorization() == LocationSource::authorized;
-    };
-}
-
-std::function<void(QObject*, std::function<void()>)> AppEnvironment::refreshCall() {
-    return [self = QPointer<AppEnvironment>(this)](QObject* context, std::function<void()> done) {
-        if (!self) {
-            return;
-        }
-        // Reads run in order on the daemon's queue: the next refresh to end
-        // is the one asked for here or a later one.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(self->monitor_.get(), &SessionMonitor::refreshed, context,
-                                       [connection, done = std::move(done)] {
-                                           QObject::disconnect(*connection);
-                                           done();
-                                       });
-        self->monitor_->refreshState();
-    };
-}
-
 // ---- Lock questions ---------------------------------------------------------------
 
 LockQuestions::Sources AppEnvironment::lockSources() {
@@ -613,199 +393,6 @@ LockQuestions::Sources AppEnvironment::lockSources() {
             },
         .clock = dependencies_.clock,
     };
-}
-
-BlocksServices AppEnvironment::blocksServices() {
-    BlocksServices services;
-    services.store = blocks_.get();
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    services.sessionBlock = answer(locks_, &LockQuestions::sessionBlockID);
-    services.isEnforced = answer(locks_, &LockQuestions::isBlockEnforced);
-    services.websitesExposed = answer(locks_, &LockQuestions::websitesExposed);
-    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
-    return services;
-}
-
-BlockEditorServices AppEnvironment::blockEditorServices() {
-    const QPointer<AppEnvironment> self(this);
-    BlockEditorServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.remove = [self](const Uuid& id) {
-        if (self) {
-            self->blocks_->remove(id);
-        }
-    };
-    services.blocks = blocksCall();
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    services.settingsLock = [self]() -> std::optional<SettingsLock> {
-        if (!self || self->settingsLockValue().lock.kind() == BlockLock::Kind::none) {
-            return std::nullopt;
-        }
-        return self->settingsLockValue();
-    };
-    services.isSettingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.now = answer(locks_, &LockQuestions::lockTime);
-    services.runningBlockID = answer(locks_, &LockQuestions::sessionBlockID);
-    services.canClose = [](std::string_view bundleID) { return Daemon::canClose(bundleID); };
-    services.unlockSettings = [self](const QString& blockName, QWidget* over) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, blockName, over);
-        }
-    };
-    services.unlockBlock = [self](const Block& stored, QWidget* over) {
-        if (self) {
-            self->sheets_->openUnlockSheet(stored, over);
-        }
-    };
-    services.installedApps = scannedAppRules;
-    return services;
-}
-
-ControlServices AppEnvironment::controlServices() {
-    const QPointer<AppEnvironment> self(this);
-    ControlServices services;
-    services.blocks = blocksCall();
-    services.block = storedBlockCall();
-    services.save = saveBlockCall();
-    services.locks = locks_.get();
-    services.state = [self] { return self ? self->monitor_->state() : DaemonState::empty(); };
-    services.refreshState = refreshCall();
-    services.startSession = [self](const StartSessionRequest& request, QObject* context,
-                                   ControlServices::SessionStarted done) {
-        if (!self) {
-            return;
-        }
-        self->startSession(request, context, [done = std::move(done)](const DaemonReply<Session>& reply) {
-            if (reply.ok()) {
-                done(reply.value(), nullptr);
-            } else {
-                done(std::nullopt, reply.error());
-            }
-        });
-    };
-    services.history = [self] { return self ? self->history_->records() : std::vector<SessionRecord>{}; };
-    services.schedules = [self] { return self ? self->storedSchedules() : std::vector<Schedule>{}; };
-    services.places = [self] { return self ? self->places_->places() : std::vector<Place>{}; };
-    services.placesReadable = [self] { return self && !self->places_->unreadable(); };
-    services.locationAllowed = locationAllowedCall();
-    services.scanApps = scannedAppRules;
-    services.clock = dependencies_.clock;
-    return services;
-}
-
-SettingsLockServices AppEnvironment::settingsLockServices() {
-    const QPointer<AppEnvironment> self(this);
-    SettingsLockServices services;
-    services.store = settingsLock_.get();
-    services.monitorNow = [self] { return self ? self->monitor_->now() : Date::now(); };
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.refusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
-    services.engaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.chooseLock = [self](QWidget* over) {
-        if (self) {
-            self->sheets_->openLockSheet(self->settingsLock_->asBlock(), over, [self](const BlockLock& lock) {
-                if (self) {
-                    self->settingsLock_->setLock(lock);
-                }
-            });
-        }
-    };
-    services.unlock = [self](QWidget* over) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::settings, std::nullopt, over);
-        }
-    };
-    return services;
-}
-
-LockSheetServices AppEnvironment::lockSheetServices() {
-    const QPointer<AppEnvironment> self(this);
-    LockSheetServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.refusesSiteLock = answer(locks_, &LockQuestions::refusesSiteLock);
-    services.settingsLockRefusesSites = answer(locks_, &LockQuestions::settingsLockRefusesSites);
-    services.settingsCoversBlocks = [self] { return self && self->settingsLockValue().coversBlocks; };
-    services.isBlockLocked = answer(locks_, &LockQuestions::isBlockLocked);
-    services.settingsLockEngaged = answer(locks_, &LockQuestions::isSettingsLockEngaged);
-    services.bootSessionID = answer(locks_, &LockQuestions::bootID);
-    services.placesAuthorizedAlways = locationAllowedCall();
-    services.placeNames = [self](const std::set<Uuid>& ids) {
-        std::vector<std::string> names;
-        if (self) {
-            for (const Place& place : self->places_->places()) {
-                if (ids.contains(place.id)) {
-                    names.push_back(place.name);
-                }
-            }
-        }
-        return names;
-    };
-    services.now = answer(locks_, &LockQuestions::lockTime);
-    services.browsersClosedByLock = [self] {
-        return self && self->browsers_ ? browsersClosedByLock(*self->browsers_) : QStringList{};
-    };
-    return services;
-}
-
-OpenControlServices AppEnvironment::openControlServices() {
-    const QPointer<AppEnvironment> self(this);
-    OpenControlServices services;
-    services.state = [self](const Block& block, Date now) -> std::optional<OpenState> {
-        return self ? self->opens_->state(block, now) : std::nullopt;
-    };
-    services.now = answer(locks_, &LockQuestions::lockTime);
-    services.open = [self](const Uuid& id) { return self && self->opens_->open(id); };
-    services.close = [self](const Uuid& id) {
-        if (self) {
-            self->opens_->close(id);
-        }
-    };
-    return services;
-}
-
-SchedulesServices AppEnvironment::schedulesServices(QWidget* over) {
-    const QPointer<AppEnvironment> self(this);
-    SchedulesServices services;
-    services.store = schedules_.get();
-    services.blocks = blocksCall();
-    services.guardAvailable = [self] { return self && self->monitor_->state().guardAvailable; };
-    services.unlockSettings = [self, over = QPointer<QWidget>(over)](const std::optional<QString>& name,
-                                                                     std::function<void()> closed) {
-        if (self) {
-            self->sheets_->openSettingsUnlock(UnlockPurpose::blocks, name, over, std::move(closed));
-        }
-    };
-    return services;
-}
-
-PlaceLockServices AppEnvironment::placeLockServices() {
-    const QPointer<AppEnvironment> self(this);
-    PlaceLockServices services;
-    services.isLocked = answer(locks_, &LockQuestions::isPlaceHeld);
-    services.forgetPlace = [self](const Uuid& place) {
-        if (self) {
-            self->placeForgetter_->forget(place);
-        }
-    };
-    return services;
-}
-
-UnlockSheetServices AppEnvironment::unlockSheetServices() {
-    const QPointer<AppEnvironment> self(this);
-    UnlockSheetServices services;
-    services.storedBlock = storedBlockCall();
-    services.save = saveBlockCall();
-    services.settingsCoverEngaged = answer(locks_, &LockQuestions::isSettingsCoverEngaged);
-    services.now = answer(locks_, &LockQuestions::lockTime);
-    services.backOff = backOff_.get();
-    services.clock = dependencies_.clock;
-    services.locationKnown = [self] { return self && self->presence().inside.has_value(); };
-    return services;
 }
 
 void AppEnvironment::saveFailureNotice() {

@@ -12,8 +12,6 @@
 #include <QObject>
 #include <QSettings>
 
-#include "Halvenmoor/blocks/BlockEditorServices.h"
-#include "Halvenmoor/blocks/BlocksScreenModel.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
 #include "Halvenmoor/browser/BlockPageService.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
@@ -22,25 +20,18 @@
 #include "Halvenmoor/enforcement/EnforcementPass.h"
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/enforcement/SessionMonitor.h"
-#include "Halvenmoor/locks/LockSheetModel.h"
 #include "Halvenmoor/locks/LockSheets.h"
 #include "Halvenmoor/locks/ObservableSettingsLockStore.h"
 #include "Halvenmoor/locks/PasswordBackOff.h"
-#include "Halvenmoor/locks/SettingsLockScreens.h"
-#include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/notch/NotchController.h"
 #include "Halvenmoor/notch/NotchModel.h"
 #include "Halvenmoor/notch/NotchSettings.h"
 #include "Halvenmoor/opens/ObservableOpenPasses.h"
-#include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/opens/TimedOpens.h"
 #include "Halvenmoor/places/PlaceForgetter.h"
-#include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/schedules/ObservableSchedulesStore.h"
-#include "Halvenmoor/schedules/SchedulesView.h"
 #include "Halvenmoor/sessions/ObservableHistoryStore.h"
-#include "Halvenmoor/sessions/SessionServices.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 #include "Halvenmoor/settings/Uninstaller.h"
 #include "Halvenmoor/settings/Updater.h"
@@ -52,7 +43,6 @@
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
-#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 #include "daemon/StartSessionRequest.h"
@@ -67,8 +57,20 @@ class ShowWindowSignal;
 // need it, that builds every service in a fixed order, connects their
 // callbacks and starts the timed loops. What the app decides lives in the
 // objects it builds (the lock questions, the timed opens, the enforcement
-// pass, forgetting a place); the spine hands them out through narrow
-// services. It lives until the process ends. Main thread only.
+// pass, forgetting a place); the wiring files beside it (BlocksWiring,
+// LocksWiring, ...) hand them out through narrow services. It lives until
+// the process ends. Main thread only.
+//
+// Lifetimes, and so what a callback captures: the environment outlives
+// everything made from it. The app closes its windows, and with them every
+// view holding a service bundle, before it (HalvenmoorApp's destructor); its
+// own members go in the reverse of their order below, the lock questions
+// last, and no event is handled meanwhile. So a callback made here or in a
+// wiring file captures `this` or the environment's parts by reference,
+// unguarded. A guarded pointer (QPointer) is for a receiver that can go
+// before the callback: a window or context passed in from outside (`over`),
+// or a part called from an object the environment shares beyond itself
+// (the browser blocker, which the daemon holds too).
 class AppEnvironment : public QObject {
     Q_OBJECT
 
@@ -126,6 +128,8 @@ class AppEnvironment : public QObject {
     ObservableOpenPasses& passes() { return *passes_; }
     TimedOpens& opens() { return *opens_; }
     const PlaceForgetter& placeForgetter() const { return *placeForgetter_; }
+    // The unlock sheets' password back-off.
+    PasswordBackOff& backOff() { return *backOff_; }
     NotchSettings& notchSettings() { return *notchSettings_; }
     NotchModel& notch() { return *notch_; }
     // The island's controller; none until the container has started.
@@ -149,6 +153,9 @@ class AppEnvironment : public QObject {
 
     // The wall clock every part of the app reads.
     const Clock& clock() const { return *dependencies_.clock; }
+    const std::shared_ptr<Clock>& sharedClock() const { return dependencies_.clock; }
+    // Started with --background.
+    bool startedInBackground() const { return dependencies_.background; }
     // The user defaults every part of the app reads.
     QSettings& defaults() const { return defaults_; }
     // The category lists blocks are made from (empty: the built-in ones).
@@ -157,27 +164,6 @@ class AppEnvironment : public QObject {
     // ---- Lock questions -------------------------------------------------------
     // Where every lock question of the app is answered.
     const LockQuestions& locks() const { return *locks_; }
-
-    // What starting and ending sessions from the app's windows needs.
-    SessionServices sessionServices();
-    // What the blocks screen needs; the sheets it opens are connected by
-    // whoever builds the screen.
-    BlocksServices blocksServices();
-    // What the block editor asks of the app.
-    BlockEditorServices blockEditorServices();
-    // What the control server asks of the app.
-    ControlServices controlServices();
-    // What the open controls, the schedules screen and the place lock form
-    // ask of the app; `over` is the window the settings unlock opens over.
-    OpenControlServices openControlServices();
-    SchedulesServices schedulesServices(QWidget* over);
-    PlaceLockServices placeLockServices();
-    // What the unlock sheets ask of the app.
-    UnlockSheetServices unlockSheetServices();
-    // What the settings lock screens ask of the app.
-    SettingsLockServices settingsLockServices();
-    // What the lock sheet asks of the app.
-    LockSheetServices lockSheetServices();
     // The lock and unlock sheets.
     const LockSheets& sheets() const { return *sheets_; }
 
@@ -206,15 +192,6 @@ class AppEnvironment : public QObject {
     void wireNotices();
     void start();
     LockQuestions::Sources lockSources();
-    // The calls several service bundles make, each made here once; after the
-    // environment is gone they do nothing and answer empty.
-    std::function<std::vector<Block>()> blocksCall();
-    std::function<std::optional<Block>(const Uuid&)> storedBlockCall();
-    std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> saveBlockCall();
-    std::function<bool()> locationAllowedCall();
-    // A fresh read of the daemon's state; `done` runs once the monitor has
-    // it, unless `context` is gone.
-    std::function<void(QObject* context, std::function<void()> done)> refreshCall();
 
     // What the stores hold.
     const std::vector<Block>& storedBlocks() const;
@@ -222,10 +199,12 @@ class AppEnvironment : public QObject {
     const SettingsLock& settingsLockValue() const;
     const PlacePresence& presence() const;
     std::filesystem::path dataFolder() const;
-    NotchController::Services notchServices();
 
     Dependencies dependencies_;
     QSettings& defaults_;
+    // First, so last to go: every part below asks it, and every window
+    // asking it goes before the environment, so nothing asks it once gone.
+    std::unique_ptr<LockQuestions> locks_;
     std::unique_ptr<DaemonClient> client_;
     std::unique_ptr<SessionMonitor> monitor_;
     std::shared_ptr<BrowserBlocker> browsers_;
@@ -246,7 +225,6 @@ class AppEnvironment : public QObject {
     std::shared_ptr<NotificationCenter> notifications_;
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ObservableSettingsLockStore> settingsLock_;
-    std::shared_ptr<LockQuestions> locks_;
     std::unique_ptr<PasswordBackOff> backOff_;
     std::unique_ptr<LockGuard> lockGuard_;
     std::unique_ptr<EnforcementPass> enforcement_;

@@ -34,12 +34,17 @@
 #include "Halvenmoor/settings/UpdateNotice.h"
 #include "Halvenmoor/settings/UpdatesSection.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
+#include "Halvenmoor/shell/BlocksWiring.h"
+#include "Halvenmoor/shell/LocksWiring.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/OnboardingWiring.h"
+#include "Halvenmoor/shell/OpensWiring.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
+#include "Halvenmoor/shell/SchedulesWiring.h"
+#include "Halvenmoor/shell/SessionsWiring.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
@@ -122,7 +127,7 @@ void HalvenmoorApp::makeMainWindow() {
         [this, &browsers](QWidget* parent) {
             auto* root = new RootView(userDefaults(), parent);
             root->setSectionScreen(AppSection::blocks, makeBlocksView(root));
-            auto* schedules = new SchedulesView(env().schedulesServices(root), root);
+            auto* schedules = new SchedulesView(schedulesServices(env(), root), root);
             QObject::connect(&env().blocks(), &ObservableBlocksStore::blocksChanged, schedules,
                              &SchedulesView::refresh);
             root->setSectionScreen(AppSection::schedules, schedules);
@@ -161,14 +166,14 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     AppEnvironment& environment = env();
     SettingsServices services;
     services.defaults = &userDefaults();
-    services.engaged = [&environment] { return environment.locks().isSettingsLockEngaged(); };
+    services.locks = &environment.locks();
     services.followLock = [&environment](QObject* context, std::function<void()> changed) {
         ObservableSettingsLockStore& lock = environment.settingsLock();
         QObject::connect(&lock, &ObservableSettingsLockStore::valueChanged, context, changed);
         QObject::connect(&lock, &ObservableSettingsLockStore::openUntilChanged, context, changed);
     };
     services.lockedView = [&environment](QWidget* parent) {
-        return new LockedSettingsView(environment.settingsLockServices(), parent);
+        return new LockedSettingsView(settingsLockServices(environment), parent);
     };
     services.browserRows = [this](QWidget* parent) { return new BrowserRows(browserViews(), parent); };
     PlacesStore& places = environment.places();
@@ -180,14 +185,11 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
         QObject::connect(&places, &PlacesStore::changed, context, std::move(changed));
     };
     services.settingsLock = [&environment](QWidget* parent) {
-        return new SettingsLockSection(environment.settingsLockServices(), parent);
+        return new SettingsLockSection(settingsLockServices(environment), parent);
     };
     services.lockGuard = [&environment](QWidget* parent) {
-        return new LockGuardSection(
-            [&environment] {
-                return environment.locks().isAnyBlockLocked() || environment.locks().isSettingsLockEngaged();
-            },
-            userDefaults(), parent);
+        return new LockGuardSection([&environment] { return environment.locks().isBlockOrSettingsLocked(); },
+                                    userDefaults(), parent);
     };
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(
@@ -199,11 +201,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     };
     services.uninstall = [&environment](QWidget* parent) {
         return new UninstallSection(
-            environment.uninstaller(),
-            [&environment] {
-                const auto& session = environment.monitor().state().activeSession;
-                return environment.locks().isAnyBlockLocked() || (session && session->tier != Tier::gentle);
-            },
+            environment.uninstaller(), [&environment] { return environment.locks().isSomethingLocked(); },
             parent);
     };
     services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };
@@ -294,7 +292,7 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
 SessionViewServices HalvenmoorApp::sessionViewServices() {
     AppEnvironment& environment = env();
     SessionViewServices services;
-    services.session = environment.sessionServices();
+    services.session = sessionServices(environment);
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
     services.now = [&environment] { return environment.monitor().now(); };
     services.blocks = [&environment] { return environment.blocks().blocks(); };
@@ -365,9 +363,9 @@ NowView* HalvenmoorApp::makeNowView(QWidget* parent) {
 BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
     AppEnvironment& environment = env();
     // The lock sheet is connected here as it joins.
-    BlocksServices services = environment.blocksServices();
+    BlocksServices services = blocksServices(environment);
     services.openEditor = [&environment, parent](const Block& block, bool isNew) {
-        auto* editor = new BlockEditor(environment.blockEditorServices(), block, isNew, parent->window());
+        auto* editor = new BlockEditor(blockEditorServices(environment), block, isNew, parent->window());
         editor->setAttribute(Qt::WA_DeleteOnClose);
         // The store, the session and the locks change while it is open.
         QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, editor,
@@ -387,7 +385,7 @@ BlocksView* HalvenmoorApp::makeBlocksView(QWidget* parent) {
     };
     // Each row's timed-open control, counting down with the monitor.
     services.makeRowAccessory = [&environment](const Block& block) -> QWidget* {
-        auto* control = new OpenControl(environment.openControlServices(), block);
+        auto* control = new OpenControl(openControlServices(environment), block);
         QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, control, &OpenControl::refresh);
         QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, control,
                          &OpenControl::refresh);
@@ -441,7 +439,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
     relabel();
     connectQuickStart(*panel, environment);
     // The blocks with timed opens and their controls.
-    auto* opens = new OpensList(environment.openControlServices(),
+    auto* opens = new OpensList(openControlServices(environment),
                                 [&environment] { return environment.blocks().blocks(); });
     panel->setOpensList(opens);
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, opens, &OpensList::refresh);

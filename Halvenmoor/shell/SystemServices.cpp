@@ -55,7 +55,8 @@ void SystemServices::startDaemon(DaemonClient& client, const std::shared_ptr<Bro
     if (client.isStarted() || browsers == nullptr) {
         return;
     }
-    // Each report becomes its own operation, in the order reported.
+    // Each report becomes its own operation, in the order reported. Guarded:
+    // the daemon holds the blocker, so the blocker can outlive the client.
     browsers->onBlocked = [client = QPointer<DaemonClient>(&client)](const BlockedEvent& event) {
         if (client) {
             client->post([event](Daemon& daemon) { daemon.reportBlocked(event); });

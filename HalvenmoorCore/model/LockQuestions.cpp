@@ -72,8 +72,27 @@ bool LockQuestions::isPlaceHeld(const Uuid& place) const {
     return ask([&](const LockRules& rules) { return rules.isPlaceHeld(place); });
 }
 
+std::set<Uuid> LockQuestions::namedPlaces() const {
+    std::set<Uuid> named;
+    const auto add = [&named](const BlockLock& lock) {
+        if (const auto* location = lock.get<BlockLock::Location>()) {
+            named.insert(location->places.begin(), location->places.end());
+        }
+    };
+    for (const Block& block : sources_.blocks()) {
+        add(block.lock);
+    }
+    add(sources_.settingsLock().lock);
+    return named;
+}
+
 LockRules::ForgetPlace LockQuestions::forgetPlace(const Uuid& place, Date now) const {
     return ask([&](const LockRules& rules) { return rules.forgetPlace(place, now); });
+}
+
+bool LockQuestions::isBlockOrSettingsLocked() const {
+    return ask(
+        [](const LockRules& rules) { return rules.isAnyBlockLocked() || rules.isSettingsLockEngaged(); });
 }
 
 bool LockQuestions::isSomethingLocked() const {

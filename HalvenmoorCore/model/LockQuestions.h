@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace halvenmoor {
 // what the lock rules need afresh on each question (the stores, the session
 // monitor's last state, the browsers) and answers for that moment, on the
 // lock time. Made once by the app's spine and handed out; main thread only.
+// The questions are virtual so that a test can answer them as it likes.
 class LockQuestions {
   public:
     // What the browser blocker knows of the browsers.
@@ -48,13 +50,16 @@ class LockQuestions {
     };
 
     explicit LockQuestions(Sources sources) : sources_(std::move(sources)) {}
+    LockQuestions(const LockQuestions&) = default;
+    LockQuestions& operator=(const LockQuestions&) = default;
+    virtual ~LockQuestions() = default;
 
     // The time every lock is judged by: the clock on the boot's time line
     // once the daemon has anchored it, so that no change of the wall clock
     // loosens a lock; until then the later of the monitor's last poll and
     // the clock.
-    Date lockTime() const;
-    std::optional<std::string> bootID() const { return sources_.bootID(); }
+    virtual Date lockTime() const;
+    virtual std::optional<std::string> bootID() const { return sources_.bootID(); }
 
     // Several answers that must agree, read at one moment.
     template <class Ask> auto ask(Ask&& question) const {
@@ -63,33 +68,39 @@ class LockQuestions {
         return question(rules(calendar, boot));
     }
 
-    bool isBlockLocked(const Block& block) const;
-    bool isAnyBlockLocked() const;
-    bool isSettingsLockEngaged() const;
+    virtual bool isBlockLocked(const Block& block) const;
+    virtual bool isAnyBlockLocked() const;
+    virtual bool isSettingsLockEngaged() const;
     // The settings lock covers blocks and holds now.
-    bool isSettingsCoverEngaged() const;
-    bool isAnySiteBlockLocked() const;
-    bool settingsCoverHolds() const;
-    bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
-    bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
+    virtual bool isSettingsCoverEngaged() const;
+    virtual bool isAnySiteBlockLocked() const;
+    virtual bool settingsCoverHolds() const;
+    virtual bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
+    virtual bool settingsLockRefusesSites(const BlockLock& lock, bool coversBlocks) const;
     // A locked block names the place.
-    bool isPlaceLocked(const Uuid& place) const;
+    virtual bool isPlaceLocked(const Uuid& place) const;
     // A lock in force holds the place: the settings lock naming it while
     // engaged, or a locked block naming it.
-    bool isPlaceHeld(const Uuid& place) const;
+    virtual bool isPlaceHeld(const Uuid& place) const;
+    // The places the stored locks name, the blocks' and the settings
+    // lock's, in force or not.
+    virtual std::set<Uuid> namedPlaces() const;
     // What forgetting the place would change; `now` is the lock time the
     // settings' open window is judged and set on.
-    LockRules::ForgetPlace forgetPlace(const Uuid& place, Date now) const;
+    virtual LockRules::ForgetPlace forgetPlace(const Uuid& place, Date now) const;
+    // A block is locked or the settings lock is engaged: the lock guard
+    // runs, and the app can't be uninstalled.
+    virtual bool isBlockOrSettingsLocked() const;
     // A running firm or locked session, or a locked block.
-    bool isSomethingLocked() const;
+    virtual bool isSomethingLocked() const;
     // The block of the running session, if one runs.
-    std::optional<Uuid> sessionBlockID() const;
+    virtual std::optional<Uuid> sessionBlockID() const;
     // The block is on and its place rule, if any, holds here now.
-    bool isBlockEnforced(const Block& block) const;
+    virtual bool isBlockEnforced(const Block& block) const;
     // Websites go unblocked: the blocker has checked the browsers, has site
     // rules, no browser is connected, and a browser that opens is left open
     // (while websites are locked it is closed instead).
-    bool websitesExposed() const;
+    virtual bool websitesExposed() const;
 
   private:
     LockRules rules(const Calendar& calendar, const std::optional<std::string>& bootID) const;

@@ -13,6 +13,7 @@
 
 #include "Halvenmoor/blocks/BlockEditorServices.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor::testing {
 
@@ -36,6 +37,7 @@ struct EditorWorld {
     std::vector<std::optional<Block>> siteLockQuestions; // the `from` of each question
     std::vector<Uuid> unlockedBlocks;
     std::vector<QString> unlockedSettings;
+    FakeLockQuestions locks;
 
     Block* find(const Uuid& id) {
         for (auto& block : blocks) {
@@ -74,19 +76,20 @@ struct EditorWorld {
             }
         };
         s.blocks = [this] { return blocks; };
-        s.isBlockLocked = [this](const Block& block) {
+        locks.blockLocked = [this](const Block& block) {
             return block.isEnabled && (locked.count(block.id) != 0 ||
                                        (settingsLock && settingsLock->coversBlocks && settingsEngaged));
         };
-        s.refusesSiteLock = [this](const std::optional<Block>& from, const Block&) {
+        locks.siteLockRefused = [this](const std::optional<Block>& from, const Block&) {
             siteLockQuestions.push_back(from);
             return siteLockRefused;
         };
+        locks.settingsLockEngaged = [this] { return settingsEngaged; };
+        locks.bootIDIs = [] { return std::optional<std::string>("boot-1"); };
+        locks.time = Date{800000000};
+        locks.sessionBlock = [this] { return runningBlock; };
+        s.locks = &locks;
         s.settingsLock = [this] { return settingsLock; };
-        s.isSettingsLockEngaged = [this] { return settingsEngaged; };
-        s.bootSessionID = [] { return std::optional<std::string>("boot-1"); };
-        s.now = [] { return Date{800000000}; };
-        s.runningBlockID = [this] { return runningBlock; };
         s.canClose = [this](std::string_view id) { return unclosable.count(std::string(id)) == 0; };
         s.installedApps = [this] { return installed; };
         s.unlockBlock = [this](const Block& block, QWidget*) { unlockedBlocks.push_back(block.id); };

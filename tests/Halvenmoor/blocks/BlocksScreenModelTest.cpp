@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Halvenmoor/blocks/StoredBlocksTest.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -13,11 +14,12 @@ class BlocksScreenModelTest : public testing::StoredBlocksTest {
   protected:
     void SetUp() override {
         services.store = store.get();
-        services.isBlockLocked = [this](const Block& block) { return locked.contains(block.id); };
-        services.refusesSiteLock = [this](const std::optional<Block>&, const Block& to) {
+        locks.blockLocked = [this](const Block& block) { return locked.contains(block.id); };
+        locks.siteLockRefused = [this](const std::optional<Block>&, const Block& to) {
             return !browserConnected && locked.contains(to.id) && to.isEnabled;
         };
-        services.settingsCoverEngaged = [this] { return settingsEngaged; };
+        locks.settingsCoverEngaged = [this] { return settingsEngaged; };
+        services.locks = &locks;
         services.openEditor = [this](const Block& block, bool isNew) { edited.emplace_back(block, isNew); };
         services.openLockSheet = [this](const Block& block) { lockSheets.push_back(block.id); };
         services.openUnlockSheet = [this](const Block& block) { unlockSheets.push_back(block.id); };
@@ -29,6 +31,7 @@ class BlocksScreenModelTest : public testing::StoredBlocksTest {
     const Block& stored(std::size_t index) const { return store->blocks()[index]; }
 
     BlocksServices services;
+    testing::FakeLockQuestions locks;
     std::set<Uuid> locked;
     bool browserConnected = false;
     bool settingsEngaged = false;
@@ -122,9 +125,9 @@ TEST_F(BlocksScreenModelTest, TheLockControlChoosesTheLockOrTheUnlockSheet) {
 }
 
 TEST_F(BlocksScreenModelTest, RowFlagsComeFromTheServices) {
-    services.sessionBlock = [this] { return std::optional<Uuid>(stored(0).id); };
-    services.websitesExposed = [] { return true; };
-    services.isEnforced = [](const Block&) { return true; };
+    locks.sessionBlock = [this] { return std::optional<Uuid>(stored(0).id); };
+    locks.exposed = [] { return true; };
+    locks.blockEnforced = [](const Block&) { return true; };
     BlocksScreenModel model(services);
     locked.insert(stored(1).id);
     const BlockRowFlags first = model.flags(stored(0));

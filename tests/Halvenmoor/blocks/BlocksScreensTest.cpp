@@ -17,6 +17,7 @@
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -66,7 +67,9 @@ TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
 
         BlocksServices services;
         services.store = &store;
-        services.isBlockLocked = [id = locked.id](const Block& block) { return block.id == id; };
+        testing::FakeLockQuestions locks;
+        locks.blockLocked = [id = locked.id](const Block& block) { return block.id == id; };
+        services.locks = &locks;
         MainWindow window;
         auto* view = new BlocksView(services);
         window.setContent(view);

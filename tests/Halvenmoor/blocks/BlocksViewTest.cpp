@@ -10,6 +10,7 @@
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/blocks/StoredBlocksTest.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -81,8 +82,9 @@ TEST_F(BlocksViewTest, AFailedSaveShowsALineUntilASaveWorks) {
 
 TEST_F(BlocksViewTest, TheSwitchSavesOrAsksForABrowser) {
     bool refuse = true;
-    BlocksView view({.store = store.get(),
-                     .refusesSiteLock = [&](const std::optional<Block>&, const Block&) { return refuse; }});
+    testing::FakeLockQuestions locks;
+    locks.siteLockRefused = [&](const std::optional<Block>&, const Block&) { return refuse; };
+    BlocksView view({.store = store.get(), .locks = &locks});
     view.show();
     view.rows()[0]->toggle()->click();
     ASSERT_NE(view.alert(), nullptr);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/locks/LockSheetModel.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor::testing {
 
@@ -30,8 +31,21 @@ struct LockSheetFixture {
     QStringList closedBrowsers;
     std::optional<std::pair<std::optional<Block>, Block>> refusalAsked;
     std::optional<std::pair<BlockLock, bool>> settingsRefusalAsked;
+    FakeLockQuestions locks;
 
     LockSheetServices services() {
+        locks.siteLockRefused = [this](const std::optional<Block>& from, const Block& to) {
+            refusalAsked = std::make_pair(from, to);
+            return refuses;
+        };
+        locks.settingsSitesRefused = [this](const BlockLock& lock, bool covers) {
+            settingsRefusalAsked = std::make_pair(lock, covers);
+            return settingsRefuses;
+        };
+        locks.blockLocked = [this](const Block& block) { return locked.contains(block.id); };
+        locks.settingsLockEngaged = [this] { return settingsEngaged; };
+        locks.bootIDIs = [this] { return bootID; };
+        locks.time = now;
         return {
             .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
                 const auto found = stored.find(id);
@@ -48,22 +62,9 @@ struct LockSheetFixture {
                     stored[block.id] = block;
                     return true;
                 },
-            .refusesSiteLock =
-                [this](const std::optional<Block>& from, const Block& to) {
-                    refusalAsked = std::make_pair(from, to);
-                    return refuses;
-                },
-            .settingsLockRefusesSites =
-                [this](const BlockLock& lock, bool covers) {
-                    settingsRefusalAsked = std::make_pair(lock, covers);
-                    return settingsRefuses;
-                },
-            .isBlockLocked = [this](const Block& block) { return locked.contains(block.id); },
-            .settingsLockEngaged = [this] { return settingsEngaged; },
+            .locks = &locks,
             .settingsCoversBlocks = [this] { return settingsCovers; },
-            .bootSessionID = [this] { return bootID; },
             .placesAuthorizedAlways = [this] { return authorizedAlways; },
-            .now = [] { return now; },
             .placeNames =
                 [this](const std::set<Uuid>& ids) {
                     std::vector<std::string> names;

@@ -26,6 +26,7 @@
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -101,9 +102,11 @@ TEST_F(LocksScreensTest, LockSheetOfEveryKind) {
         for (const LockKind kind : allLockKinds()) {
             Block block = sampleBlock("Deep Work", false);
             block.isEnabled = false;
+            testing::FakeLockQuestions locks;
+            locks.bootIDIs = [] { return std::optional<std::string>("boot"); };
             LockSheetServices services;
             services.storedBlock = [block](const Uuid&) { return std::optional<Block>(block); };
-            services.bootSessionID = [] { return std::optional<std::string>("boot"); };
+            services.locks = &locks;
             LockSheetSamples samples{
                 std::string("Hk7mQx2pZr9wTb4nVc6yLs3dFg8jRt5eWq2xNp7kMz4bYh9cJv3tGs6dLf8rPw5a") +
                     std::string(448, 'x'),
@@ -131,7 +134,9 @@ TEST_F(LocksScreensTest, SettingsLockSectionAndLockedSettings) {
         QTemporaryDir folder;
         ObservableSettingsLockStore store(folder.path().toStdString());
         bool engaged = false;
-        SettingsLockServices services{.store = &store, .engaged = [&engaged] { return engaged; }};
+        testing::FakeLockQuestions locks;
+        locks.settingsLockEngaged = [&engaged] { return engaged; };
+        SettingsLockServices services{.store = &store, .locks = &locks};
         for (const auto& [name, lock] :
              std::vector<std::pair<QString, BlockLock>>{{QStringLiteral("none"), BlockLock::none()},
                                                         {QStringLiteral("delay"), BlockLock::delay(300)}}) {

@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "Halvenmoor/ui/WarningLine.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -24,18 +25,20 @@ const Date lockScreensNow = Date::fromUnix(1797327005);
 class SettingsLockScreensTest : public ::testing::Test {
   protected:
     SettingsLockServices services() {
+        locks.bootIDIs = [] { return std::optional<std::string>("boot-2"); };
+        locks.settingsSitesRefused = [this](const BlockLock&, bool covers) { return covers && refuses; };
+        locks.settingsLockEngaged = [this] { return engaged; };
         return {
             .store = &store,
             .monitorNow = [] { return lockScreensNow; },
-            .bootSessionID = [] { return std::optional<std::string>("boot-2"); },
-            .refusesSites = [this](const BlockLock&, bool covers) { return covers && refuses; },
-            .engaged = [this] { return engaged; },
+            .locks = &locks,
             .chooseLock = [this](QWidget*) { ++chosen; },
             .unlock = [this](QWidget*) { ++unlocked; },
         };
     }
     QTemporaryDir folder;
     ObservableSettingsLockStore store{folder.path().toStdString()};
+    testing::FakeLockQuestions locks;
     bool refuses = false;
     bool engaged = false;
     int chosen = 0;

@@ -11,6 +11,7 @@
 #include "Halvenmoor/locks/PasswordBackOff.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor::testing {
 
@@ -26,6 +27,8 @@ class UnlockFixture : public ::testing::Test {
     }
 
     UnlockSheetServices services() {
+        locks.settingsCoverEngaged = [this] { return coverEngaged; };
+        locks.lockTimeIs = [this] { return now; };
         return {
             .storedBlock = [this](const Uuid& id) -> std::optional<Block> {
                 const auto found = stored.find(id);
@@ -39,8 +42,7 @@ class UnlockFixture : public ::testing::Test {
                     ++saves;
                     return true;
                 },
-            .settingsCoverEngaged = [this] { return coverEngaged; },
-            .now = [this] { return now; },
+            .locks = &locks,
             .backOff = &backOff,
             .clock = clock,
         };
@@ -65,6 +67,7 @@ class UnlockFixture : public ::testing::Test {
     // The clock the sheet's delay counts down on.
     std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>(start);
     int saves = 0;
+    FakeLockQuestions locks;
 };
 
 } // namespace halvenmoor::testing

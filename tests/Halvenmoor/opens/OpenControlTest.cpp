@@ -7,6 +7,7 @@
 #include "Halvenmoor/opens/OpensList.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -19,9 +20,11 @@ TEST(OpenControlTest, EachStateHasItsFaceAndActions) {
     const Date now = Date::fromUnix(1797327005);
     std::vector<Uuid> opened;
     std::vector<Uuid> closed;
+    testing::FakeLockQuestions locks;
+    locks.time = now;
     OpenControlServices services;
     services.state = [&](const Block&, Date) { return state; };
-    services.now = [&] { return now; };
+    services.locks = &locks;
     services.open = [&](const Uuid& id) {
         opened.push_back(id);
         state = OpenState{OpenState::Open{now + 299, 300}};

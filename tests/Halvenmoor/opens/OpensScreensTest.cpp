@@ -37,7 +37,6 @@ TEST_F(OpensScreensTest, OpenControls) {
         for (const auto& [name, face] : faces) {
             OpenControlServices services;
             services.state = [face = face](const Block&, Date) { return std::optional<OpenState>(face); };
-            services.now = [] { return Date::now(); };
             column->addWidget(new OpenControl(services, sampleBlock("Social", false), &strip));
         }
         strip.resize(360, 160);

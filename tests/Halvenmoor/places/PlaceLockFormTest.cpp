@@ -13,6 +13,7 @@
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -33,7 +34,8 @@ class PlaceLockFormTest : public ::testing::Test {
     }
     PlaceLockServices services() {
         PlaceLockServices made;
-        made.isLocked = [this](const Uuid& id) { return lockedPlaces.contains(id); };
+        locks.placeHeld = [this](const Uuid& id) { return lockedPlaces.contains(id); };
+        made.locks = &locks;
         made.forgetPlace = [this](const Uuid& id) {
             forgotten.push_back(id);
             places->remove(id);
@@ -50,6 +52,7 @@ class PlaceLockFormTest : public ::testing::Test {
         std::make_shared<testing::FakeLocation::Record>();
     std::unique_ptr<PlacesStore> places;
     std::set<Uuid> lockedPlaces;
+    testing::FakeLockQuestions locks;
     std::vector<Uuid> forgotten;
 };
 

@@ -34,6 +34,7 @@
 #include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -62,7 +63,9 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         QTemporaryDir folder;
         ObservableSettingsLockStore lock(folder.path().toStdString());
         bool engaged = false;
-        SettingsLockServices lockServices{.store = &lock, .engaged = [&engaged] { return engaged; }};
+        testing::FakeLockQuestions locks;
+        locks.settingsLockEngaged = [&engaged] { return engaged; };
+        SettingsLockServices lockServices{.store = &lock, .locks = &locks};
         BrowserViewSource browsers(
             BrowserViewState{.installed = {chrome, chromium},
                              .access = {{chrome.id, BrowserBlocker::Access::connected}},
@@ -75,7 +78,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
 
         SettingsServices services;
         services.defaults = &*defaults;
-        services.engaged = [&engaged] { return engaged; };
+        services.locks = &locks;
         services.lockedView = [&](QWidget* parent) { return new LockedSettingsView(lockServices, parent); };
         services.browserRows = [&](QWidget* parent) { return new BrowserRows(browsers, parent); };
         services.location.authorization = [] { return 2; };

@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/TextLabel.h"
 #include "platform/desktop/UserDefaults.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -46,7 +47,8 @@ class SettingsViewTest : public ::testing::Test {
     SettingsServices services() {
         SettingsServices s;
         s.defaults = &*defaults;
-        s.engaged = [this] { return engaged; };
+        locks.settingsLockEngaged = [this] { return engaged; };
+        s.locks = &locks;
         s.lockedView = named("locked");
         s.browserRows = named("browserRows");
         s.location.authorization = [this] { return authorization; };
@@ -62,6 +64,7 @@ class SettingsViewTest : public ::testing::Test {
 
     testing::ScratchDefaults defaults;
     bool engaged = false;
+    testing::FakeLockQuestions locks;
     int authorization = 0;
     int requests = 0;
 };

@@ -12,6 +12,7 @@
 #include "Halvenmoor/ui/SheetConfirmation.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/daemon/DaemonTestSupport.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -49,8 +50,8 @@ class UninstallerTest : public testing::DaemonFixture {
   protected:
     UninstallServices services() {
         UninstallServices s;
-        s.anyBlockLocked = [this] { return blockLocked.load(); };
-        s.settingsLockEngaged = [] { return false; };
+        locks.blockOrSettingsLocked = [this] { return blockLocked.load(); };
+        s.locks = &locks;
         // One operation at a time on the daemon, answered later on the main thread.
         s.onDaemon = [this](std::function<int(Daemon&)> operation, QObject* context,
                             std::function<void(int)> done) {
@@ -79,6 +80,7 @@ class UninstallerTest : public testing::DaemonFixture {
 
     std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
     std::atomic<bool> blockLocked = false; // set from the removal's thread too
+    testing::FakeLockQuestions locks;
     bool keeperOn = true;
     bool background = false;
     std::vector<bool> keeperCalls;

@@ -24,7 +24,9 @@
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
+#include "Halvenmoor/shell/BlocksWiring.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
+#include "Halvenmoor/shell/LocksWiring.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
@@ -332,7 +334,7 @@ TEST_F(AppEnvironmentTest, ABlockMadeInTheEditorIsStoredAndEnforced) {
 
     Block fresh = BlocksScreenModel::newBlock();
     fresh.name = "  Games  ";
-    BlockEditorModel editor(env->blockEditorServices(), fresh, true);
+    BlockEditorModel editor(blockEditorServices(*env), fresh, true);
     editor.block().apps = {AppRule{"org.example.Game", "Game", std::nullopt}};
     editor.sites().text = "games.example";
     ASSERT_EQ(editor.save(true), BlockEditorModel::Result::dismiss);
@@ -348,7 +350,7 @@ TEST_F(AppEnvironmentTest, ABlockMadeInTheEditorIsStoredAndEnforced) {
     const auto sweep = [&] { return sweptApps(env->client(), *apps); };
     EXPECT_EQ(sweep(), std::set<std::string>{"org.example.Game"});
 
-    BlockEditorModel again(env->blockEditorServices(), *stored, false);
+    BlockEditorModel again(blockEditorServices(*env), *stored, false);
     EXPECT_TRUE(again.showsDelete());
     again.deleteBlock();
     EXPECT_FALSE(env->blocks().block(fresh.id).has_value());
@@ -451,7 +453,7 @@ TEST_F(AppEnvironmentTest, ALockSetInTheSheetHoldsUntilItsRuleLiftsIt) {
 TEST_F(AppEnvironmentTest, TheSettingsLockChosenInItsSectionIsStored) {
     auto env = make();
     QWidget window;
-    env->settingsLockServices().chooseLock(&window);
+    settingsLockServices(*env).chooseLock(&window);
     LockSheet* sheet = window.findChild<LockSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->model().block().name, localized(QStringLiteral("Settings")).toStdString());
@@ -509,7 +511,7 @@ TEST_F(SheetRaceTest, TheSettingsLockSheetCantRemoveALockThatHasBegun) {
     env->settingsLock().setLock(range);
     ASSERT_FALSE(env->locks().isSettingsLockEngaged());
     QWidget window;
-    env->settingsLockServices().chooseLock(&window);
+    settingsLockServices(*env).chooseLock(&window);
     QPointer<LockSheet> sheet = window.findChild<LockSheet*>();
     ASSERT_TRUE(sheet);
     sheet->choose(LockKind::none);
@@ -540,7 +542,7 @@ TEST_F(SheetRaceTest, LockSheetsCloseAtOnceWhenWhatTheyEditIsLocked) {
     QWidget window;
     env->sheets().openLockSheet(block, &window);
     QPointer<LockSheet> onBlock = window.findChild<LockSheet*>();
-    env->settingsLockServices().chooseLock(&window);
+    settingsLockServices(*env).chooseLock(&window);
     QPointer<LockSheet> onSettings;
     for (LockSheet* sheet : window.findChildren<LockSheet*>()) {
         if (sheet != onBlock) {
@@ -565,7 +567,7 @@ TEST_F(SheetRaceTest, TheBlockEditorTurnsToAddingOnlyWhenTheLockBegins) {
     block.lock = rangeFromNextMinute(*env);
     // No browser is connected here; locking websites in is this test's choice.
     ASSERT_TRUE(env->blocks().save(block, false, /*allowSiteLock=*/true));
-    BlockEditor editor(env->blockEditorServices(), block, false);
+    BlockEditor editor(blockEditorServices(*env), block, false);
     editor.show();
     editor.model().block().websites.pop_back();
     editor.refresh();
@@ -786,7 +788,7 @@ TEST_F(BootClockLocksTest, ThePasswordWaitNeitherShrinksNorGrowsWithTheClock) {
         ASSERT_TRUE(env->blocks().save(block, false, false));
         defaults_->setValue(QStringLiteral("passwordFails.") + QString::fromStdString(block.id.text()), 7);
 
-        UnlockSheetModel model(env->unlockSheetServices(), block, UnlockPurpose::block);
+        UnlockSheetModel model(unlockSheetServices(*env), block, UnlockPurpose::block);
         ASSERT_EQ(model.submitPassword(QStringLiteral("wrong")), UnlockSheetModel::Submit::wrong);
         EXPECT_EQ(model.secondsToWait(), 600);
 

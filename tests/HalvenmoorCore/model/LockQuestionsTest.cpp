@@ -30,5 +30,28 @@ TEST(LockQuestionsTest, WebsitesAreExposedOnlyWhenNoBrowserBlocksThemAndNoneIsCl
     }
 }
 
+// The places store asks which places the stored locks name, so that places
+// lost with locks still naming them are never taken for none.
+TEST(LockQuestionsTest, NamedPlacesAreThoseOfEveryStoredLocationLock) {
+    const Uuid home = Uuid::random();
+    const Uuid work = Uuid::random();
+    const Uuid library = Uuid::random();
+    std::vector<Block> blocks(3);
+    blocks[0].lock = BlockLock::location(PlaceMode::only, {home});
+    blocks[1].lock = BlockLock::location(PlaceMode::except, {home, work});
+    blocks[1].isEnabled = false; // named though off
+    blocks[2].lock = BlockLock::timer(Date{900000000});
+    SettingsLock settings{BlockLock::location(PlaceMode::only, {library}), false};
+    const LockQuestions questions(LockQuestions::Sources{
+        .blocks = [&]() -> const std::vector<Block>& { return blocks; },
+        .settingsLock = [&]() -> const SettingsLock& { return settings; },
+    });
+    EXPECT_EQ(questions.namedPlaces(), (std::set<Uuid>{home, work, library}));
+
+    blocks.clear();
+    settings = SettingsLock{};
+    EXPECT_EQ(questions.namedPlaces(), std::set<Uuid>{});
+}
+
 } // namespace
 } // namespace halvenmoor
