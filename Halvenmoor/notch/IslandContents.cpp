@@ -197,11 +197,4 @@ PulseCard pulseCard(const NotchPulse& pulse) {
     return card;
 }
 
-QString holdLabel(const HoldCount& count) {
-    if (count.ticks() == 0) {
-        return text("Hold to end");
-    }
-    return text("Keep holding… %llds", {count.secondsLeft()});
-}
-
 } // namespace halvenmoor::IslandContents

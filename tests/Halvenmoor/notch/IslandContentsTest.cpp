@@ -255,17 +255,6 @@ TEST(IslandContents, EachPulseHasItsCard) {
     }
 }
 
-TEST(IslandContents, TheHoldTellsTheWholeSecondsStillToHold) {
-    HoldCount hold(30);
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Hold to end"));
-    hold.tick();
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Keep holding… %llds", {30}));
-    for (int i = 1; i < 11; ++i) {
-        hold.tick();
-    }
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Keep holding… %llds", {29}));
-}
-
 TEST(IslandShapes, TheShakeFadesAndTheBarKeepsANub) {
     EXPECT_NEAR(IslandShapes::shakeOffset(0.5), -2.5, 1e-9);
     for (const qreal whole : {0.0, 1.0, 7.0}) {

@@ -2,6 +2,7 @@
 // its settings section, on the screens the test's display has.
 
 #include <cmath>
+#include <cstdint>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -402,14 +403,19 @@ TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
     for (const auto& [seconds, ticks] : {std::pair{30.0, 300}, std::pair{1.0, 10}}) {
         int ended = 0;
         IslandHold hold(seconds, [&ended] { ++ended; });
+        EXPECT_EQ(hold.label(), text("Hold to end"));
         hold.setChecked(true);
-        for (int tick = 1; tick < ticks; ++tick) {
+        hold.tick();
+        // The whole seconds still to hold, rounded up.
+        EXPECT_EQ(hold.label(), text("Keep holding… %llds", {static_cast<std::int64_t>(seconds)}));
+        for (int tick = 2; tick < ticks; ++tick) {
             hold.tick();
         }
         EXPECT_EQ(ended, 0) << seconds;
         hold.tick();
         EXPECT_EQ(ended, 1) << seconds;
         EXPECT_FALSE(hold.isHolding());
+        EXPECT_EQ(hold.label(), text("Hold to end"));
     }
 }
 
