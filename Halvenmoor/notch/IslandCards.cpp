@@ -1,6 +1,7 @@
 #include "Halvenmoor/notch/IslandCards.h"
 
 #include <cmath>
+#include <memory>
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -80,32 +81,33 @@ QVBoxLayout* cardColumn(QWidget* card, const NotchGeometry& geometry, int bottom
     return column;
 }
 
-// The row a pass card and a closing card share: a ring, the title over the
-// detail, and a countdown at its end. The caller adds what follows the
-// countdown, then the row to its column.
-struct CountdownRow {
-    QHBoxLayout* row;
-    IslandRing* ring;
+// A card's title over its detail, centred in the height they are given.
+struct TextPair {
+    QVBoxLayout* lines;
     IslandText* title;
     IslandText* detail;
-    IslandCountdown* clock;
 };
 
-CountdownRow countdownRow(const QString& title, const QString& detail, QWidget* card) {
-    CountdownRow made{new QHBoxLayout, new IslandRing(22, card),
-                      line({title, CardLine::Style::pairTitle}, card),
-                      line({detail, CardLine::Style::detail}, card), new IslandCountdown(20, card)};
-    made.row->setSpacing(12);
-    made.row->addWidget(made.ring, 0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    lines->addStretch(1);
-    lines->addWidget(made.title);
-    lines->addWidget(made.detail);
-    lines->addStretch(1);
-    made.row->addLayout(lines, 1);
-    made.row->addWidget(made.clock, 0, Qt::AlignVCenter);
+TextPair textPair(const QString& title, const QString& detail, QWidget* parent) {
+    TextPair made{new QVBoxLayout, line({title, CardLine::Style::pairTitle}, parent),
+                  line({detail, CardLine::Style::detail}, parent)};
+    made.lines->setSpacing(2);
+    made.lines->addStretch(1);
+    made.lines->addWidget(made.title);
+    made.lines->addWidget(made.detail);
+    made.lines->addStretch(1);
     return made;
+}
+
+// A card's row under the band: a widget of its own, so that it can go while
+// the band stays.
+QHBoxLayout* cardRow(QVBoxLayout* column, QWidget* card) {
+    auto* box = new QWidget(card);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    column->addWidget(box, 1);
+    return row;
 }
 
 // The verse under the bar: the Arabic up to two lines, shrinking to 0.7 of
@@ -425,13 +427,40 @@ IslandCard* pass(const IslandCardContext& context, QWidget* parent) {
     if (!card) {
         return widget;
     }
-    auto* column = cardColumn(widget, context.geometry);
-    const CountdownRow made = countdownRow(card->title, card->detail, widget);
-    column->addLayout(made.row, 1);
-    widget->onRefresh([context, ring = made.ring, clock = made.clock] {
+    QHBoxLayout* row = cardRow(cardColumn(widget, context.geometry), widget);
+    auto* ring = new IslandRing(22, widget);
+    row->addWidget(ring, 0, Qt::AlignVCenter);
+    row->addLayout(textPair(card->title, card->detail, widget).lines, 1);
+    row->addSpacing(8);
+    auto* clock = new IslandCountdown(20, widget);
+    row->addWidget(clock, 0, Qt::AlignVCenter);
+    // The pass the button closes: the one shown, which may change while the
+    // card is open.
+    auto shown = std::make_shared<Uuid>(card->blockID);
+    auto close = context.services->closePass;
+    // Closing a pass only takes back what it let through: no lock stands in
+    // its way.
+    row->addWidget(new IslandButton(
+                       card->button, false,
+                       [close, shown, card = QPointer<IslandCard>(widget)] {
+                           if (close) {
+                               close(*shown);
+                           }
+                           if (card) {
+                               card->refresh();
+                           }
+                       },
+                       widget),
+                   0, Qt::AlignVCenter);
+    QWidget* box = row->parentWidget();
+    widget->onRefresh([context, ring, clock, shown, box] {
         const Date at = context.now();
-        if (const auto values = IslandContents::passCard(
-                context.services->pass ? context.services->pass(at) : std::nullopt, at)) {
+        const auto values =
+            IslandContents::passCard(context.services->pass ? context.services->pass(at) : std::nullopt, at);
+        // A pass that has gone leaves the band alone.
+        box->setVisible(values.has_value());
+        if (values) {
+            *shown = values->blockID;
             ring->setValue(values->ring);
             clock->setValue(values->clock);
         }
@@ -448,8 +477,14 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
         return widget;
     }
     auto* column = cardColumn(widget, context.geometry);
-    const CountdownRow made = countdownRow(card->title, card->detail, widget);
-    auto* row = made.row;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* ring = new IslandRing(22, widget);
+    row->addWidget(ring, 0, Qt::AlignVCenter);
+    const TextPair pair = textPair(card->title, card->detail, widget);
+    row->addLayout(pair.lines, 1);
+    auto* clock = new IslandCountdown(20, widget);
+    row->addWidget(clock, 0, Qt::AlignVCenter);
     if (card->button) {
         auto connect = context.services->connect;
         const Browser browser = card->browser;
@@ -464,8 +499,7 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
                        0, Qt::AlignVCenter);
     }
     column->addLayout(row, 1);
-    widget->onRefresh([context, ring = made.ring, clock = made.clock, title = made.title,
-                       detail = made.detail] {
+    widget->onRefresh([context, ring, clock, title = pair.title, detail = pair.detail] {
         const auto values = IslandContents::closingCard(
             NotchModes::closingCandidate(ask(context.services->closing)), ask(context.services->connecting));
         if (!values) {

@@ -34,6 +34,7 @@ struct NotchViewServices {
     std::function<std::vector<BlockedEvent>()> blocked;
     std::function<Date()> monitorNow; // the time of the daemon's last state
     std::function<void(const Uuid& block)> openBlock;
+    std::function<void(const Uuid& block)> closePass; // ends the block's pass now
     std::function<void(const Browser& browser)> connect;
     std::function<void()> showApp;
     // Calls `changed` whenever something the island shows may have changed,

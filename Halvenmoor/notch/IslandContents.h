@@ -80,6 +80,7 @@ struct PassCard {
     ClockValue clock;
     QString title;
     QString detail;
+    QString button; // ends the pass now
 };
 
 struct ClosingCard {

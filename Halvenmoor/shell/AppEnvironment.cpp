@@ -538,6 +538,7 @@ NotchController::Services AppEnvironment::notchServices() {
     view.monitorNow = [this] { return monitor_->now(); };
     // The offer's button takes the same path as the blocks screen's Open.
     view.openBlock = [this](const Uuid& block) { opens_->open(block); };
+    view.closePass = [this](const Uuid& block) { passes_->close(block); };
     view.connect = [this](const Browser& browser) { browsers_->connectBrowser(browser); };
     view.showApp = [this] { showMainWindow(); };
     view.follow = [this](QObject* context, std::function<void()> changed) {

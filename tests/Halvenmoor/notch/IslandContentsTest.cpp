@@ -143,6 +143,7 @@ TEST(IslandContents, ThePassAndClosingCardsCountDown) {
     EXPECT_EQ(running->ring, (RingValue{0.3, false}));
     EXPECT_EQ(running->title, text("%@ is open", {"Video"}));
     EXPECT_EQ(running->detail, text("Blocked again at %@", {formattedTime(now + 90)}));
+    EXPECT_EQ(running->button, text("Close now"));
     EXPECT_TRUE(IslandContents::passCard(pass(300, 60), now)->ring.urgent);
     EXPECT_EQ(IslandContents::passCard(pass(300, -5), now)->clock, (ClockValue{0, true}));
     EXPECT_FALSE(IslandContents::passCard(std::nullopt, now));

@@ -22,6 +22,7 @@
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -98,6 +99,20 @@ Session running(double length, double gone) {
     session.endsAt = session.startedAt + length;
     return session;
 }
+
+// The island's view alone in a window of 640 × 320, hovering nothing
+// wherever the test's pointer is.
+struct IslandPanel {
+    explicit IslandPanel(const NotchViewServices& services) {
+        panel.setFixedSize(640, 320);
+        view = new NotchView(NotchGeometry{160, 32, false}, services, {}, &panel);
+        view->setGeometry(panel.rect());
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel.show();
+    }
+    QWidget panel;
+    NotchView* view = nullptr;
+};
 
 class NotchIslandTest : public ::testing::Test {
   protected:
@@ -187,6 +202,51 @@ TEST_F(NotchIslandTest, AnOfferOpensItsBlockThroughTheApp) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
 }
 
+TEST_F(NotchIslandTest, CloseNowEndsThePassAtOnceAndLeavesOnlyTheBand) {
+    testing::TempFolder folder;
+    OpenPasses passes(folder.path());
+    Block block;
+    block.name = "Social";
+    block.isEnabled = true;
+    block.openLimit = OpenLimit{3, 5};
+    const std::vector<Block> blocks{block};
+    const PlacePresence presence;
+    ASSERT_TRUE(passes.grant(block, Date::now()));
+    Island island;
+    island.services.view.pass = [&](Date now) {
+        return OpenDecisions(blocks, presence, false, passes).firstPass(now);
+    };
+    island.services.view.closePass = [&](const Uuid& id) { passes.close(id); };
+    passes.onChange = [&] { island.changed(); };
+    island.model->setHovering(true);
+    IslandPanel shown(island.services.view);
+    NotchView* view = shown.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.panel));
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::passExpanded);
+    QPointer<QWidget> card = view->content();
+    ASSERT_NE(card, nullptr);
+    const auto buttons = card->findChildren<IslandButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    IslandButton* close = buttons.front();
+    EXPECT_EQ(close->text(), text("Close now"));
+    EXPECT_FALSE(close->prominent());
+    const auto clocks = card->findChildren<IslandCountdown*>();
+    ASSERT_EQ(clocks.size(), 1);
+    ASSERT_TRUE(clocks.front()->isVisibleTo(card));
+
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_FALSE(passes.isOpen(block.id, Date::now())) << "the pass ends at once";
+    EXPECT_FALSE(passes.usage().at(block.id).passUntil.has_value());
+    EXPECT_EQ(passes.usage().at(block.id).used, 1) << "the open stays counted";
+    // The card that was pressed keeps only its band until it is gone, and
+    // the island no longer shows a pass.
+    if (card) {
+        EXPECT_FALSE(clocks.front()->isVisibleTo(card));
+        EXPECT_FALSE(close->isVisibleTo(card));
+    }
+    EXPECT_NE(view->mode().kind, NotchMode::Kind::passExpanded);
+}
+
 TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     using namespace std::chrono_literals;
     setAnimationsEnabled(true);
@@ -198,13 +258,9 @@ TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     island.session = running(1500, 300);
     island.remaining = 1200;
     island.progress = 0.2;
-    QWidget panel;
-    panel.setFixedSize(640, 320);
-    auto* view = new NotchView(NotchGeometry{160, 32, false}, island.services.view, {}, &panel);
-    view->setGeometry(panel.rect());
-    // Wherever the test's pointer is, it hovers nothing here.
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    panel.show();
+    IslandPanel shown(island.services.view);
+    QWidget& panel = shown.panel;
+    NotchView* view = shown.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     auto atRest = [&] {
         return !view->isAnimating() && view->drawnIslandRect() == view->islandRect() &&
