@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QStackedLayout>
@@ -476,15 +477,21 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
     if (!card) {
         return widget;
     }
-    auto* column = cardColumn(widget, context.geometry);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* ring = new IslandRing(22, widget);
-    row->addWidget(ring, 0, Qt::AlignVCenter);
+    QHBoxLayout* row = cardRow(cardColumn(widget, context.geometry), widget);
+    // The dial: the seconds left, in amber, over a ring that empties with
+    // them, a minute being its whole.
+    auto* dial = new QWidget(widget);
+    auto* stack = new QGridLayout(dial);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* ring = new IslandRing(34, dial);
+    stack->addWidget(ring, 0, 0, Qt::AlignCenter);
+    auto* seconds =
+        new IslandCountdown(monospacedDigitFont(12, QFont::DemiBold), CountdownForm::seconds, dial);
+    stack->addWidget(seconds, 0, 0, Qt::AlignCenter);
+    row->addWidget(dial, 0, Qt::AlignVCenter);
     const TextPair pair = textPair(card->title, card->detail, widget);
     row->addLayout(pair.lines, 1);
-    auto* clock = new IslandCountdown(20, widget);
-    row->addWidget(clock, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
     if (card->button) {
         auto connect = context.services->connect;
         const Browser browser = card->browser;
@@ -498,15 +505,17 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
                            widget),
                        0, Qt::AlignVCenter);
     }
-    column->addLayout(row, 1);
-    widget->onRefresh([context, ring, clock, title = pair.title, detail = pair.detail] {
+    QWidget* box = row->parentWidget();
+    widget->onRefresh([context, box, ring, seconds, title = pair.title, detail = pair.detail] {
         const auto values = IslandContents::closingCard(
             NotchModes::closingCandidate(ask(context.services->closing)), ask(context.services->connecting));
+        // A browser no longer about to close leaves the band alone.
+        box->setVisible(values.has_value());
         if (!values) {
             return;
         }
         ring->setValue(RingValue{values->ring, true});
-        clock->setValue(ClockValue{static_cast<double>(values->seconds), true});
+        seconds->setValue(ClockValue{static_cast<double>(values->seconds), true});
         title->setText(values->title);
         detail->setText(values->detail);
     });

@@ -258,7 +258,10 @@ QColor mixed(const QColor& from, const QColor& to, qreal share) {
 } // namespace
 
 IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
-    : QWidget(parent), font_(monospacedDigitFont(points, QFont::Medium)), roll_(250, easeOutCurve()),
+    : IslandCountdown(monospacedDigitFont(points, QFont::Medium), CountdownForm::clock, parent) {}
+
+IslandCountdown::IslandCountdown(const QFont& font, CountdownForm form, QWidget* parent)
+    : QWidget(parent), font_(font), form_(form), roll_(250, easeOutCurve()),
       tint_(quickAnimation().milliseconds, quickAnimation().curve) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&roll_, &Tween::changed, this, [this](qreal value) {
@@ -271,8 +274,17 @@ IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
     });
 }
 
+QString IslandCountdown::format(double remaining) const {
+    if (form_ == CountdownForm::clock) {
+        return formatClock(remaining);
+    }
+    // Whole seconds, rounded up as the clock rounds them; far-off values
+    // stay in range.
+    return QString::number(static_cast<long long>(std::ceil(std::clamp(remaining, 0.0, 1e12))));
+}
+
 QString IslandCountdown::text() const {
-    return formatClock(value_.remaining);
+    return format(value_.remaining);
 }
 
 bool IslandCountdown::isMoving() const {
@@ -281,7 +293,7 @@ bool IslandCountdown::isMoving() const {
 
 void IslandCountdown::setValue(const ClockValue& value) {
     const QString before = text();
-    const QString after = formatClock(value.remaining);
+    const QString after = format(value.remaining);
     const bool urgencyChanged = value.urgent != value_.urgent;
     value_ = value;
     if (before == after && !urgencyChanged) {

@@ -76,14 +76,23 @@ class IslandText : public QWidget {
     int overflow_ = 0;
 };
 
-// A clock counting down: minutes and seconds, amber when urgent. Each
-// changed digit rolls down into place over a quarter second, eased out, and
-// the colour eases to and from amber; only the clock is drawn again then.
+// How a countdown writes its seconds.
+enum class CountdownForm {
+    clock,   // minutes and seconds: 04:59
+    seconds, // a plain whole number: 12
+};
+
+// A countdown, amber when urgent. Each changed digit rolls down into place
+// over a quarter second, eased out, and the colour eases to and from amber;
+// only the countdown is drawn again then.
 class IslandCountdown : public QWidget {
     Q_OBJECT
 
   public:
+    // A clock at a size, medium weight.
     explicit IslandCountdown(qreal points, QWidget* parent = nullptr);
+    // Digits of one width in the font.
+    IslandCountdown(const QFont& font, CountdownForm form, QWidget* parent = nullptr);
     void setValue(const ClockValue& value);
     const ClockValue& value() const { return value_; }
     QString text() const;
@@ -99,7 +108,10 @@ class IslandCountdown : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QString format(double remaining) const;
+
     QFont font_;
+    CountdownForm form_;
     ClockValue value_;
     QString leaving_; // the text rolling out
     qreal rolled_ = 1;

@@ -247,6 +247,57 @@ TEST_F(NotchIslandTest, CloseNowEndsThePassAtOnceAndLeavesOnlyTheBand) {
     EXPECT_NE(view->mode().kind, NotchMode::Kind::passExpanded);
 }
 
+TEST_F(NotchIslandTest, ABrowserItCantReadShowsItsSecondsOnTheDialAndNoButton) {
+    Island island;
+    island.closing = {{Browser{"org.example.Reader", "Reader"}, 12, false}};
+    IslandPanel shown(island.services.view);
+    NotchView* view = shown.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.panel));
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::closingExpanded);
+    QWidget* card = view->content();
+    ASSERT_NE(card, nullptr);
+    const auto rings = card->findChildren<IslandRing*>();
+    const auto numbers = card->findChildren<IslandCountdown*>();
+    ASSERT_EQ(rings.size(), 1);
+    ASSERT_EQ(numbers.size(), 1);
+    IslandRing* ring = rings.front();
+    IslandCountdown* number = numbers.front();
+    EXPECT_EQ(ring->value(), (RingValue{0.2, true}));
+    EXPECT_EQ(number->text(), QStringLiteral("12"));
+    EXPECT_EQ(number->amber(), 1);
+    // The number stands on the ring's centre.
+    const QPoint ringCentre = ring->mapTo(card, ring->rect().center());
+    const QPoint numberCentre = number->mapTo(card, number->rect().center());
+    EXPECT_LE((ringCentre - numberCentre).manhattanLength(), 2);
+    QStringList texts;
+    for (const IslandText* each : card->findChildren<IslandText*>()) {
+        texts << each->text();
+    }
+    EXPECT_TRUE(texts.contains(text("%@ is about to close", {"Reader"}))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(text("Halven Moor can't read it. Use a connected browser.")));
+    EXPECT_TRUE(card->findChildren<IslandButton*>().isEmpty());
+
+    // A second later the number rolls down to 11, and with motion reduced
+    // it changes at once.
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    island.closing.front().seconds = 11;
+    island.changed();
+    EXPECT_EQ(number->text(), QStringLiteral("11"));
+    EXPECT_TRUE(number->isMoving());
+    EXPECT_LT(number->rolled(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return !number->isMoving(); }, std::chrono::seconds(5)));
+    setAnimationsEnabled(false);
+    island.closing.front().seconds = 10;
+    island.changed();
+    EXPECT_EQ(number->text(), QStringLiteral("10"));
+    EXPECT_FALSE(number->isMoving());
+    EXPECT_EQ(number->rolled(), 1);
+    EXPECT_EQ(ring->value(), (RingValue{10.0 / 60, true}));
+}
+
 TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     using namespace std::chrono_literals;
     setAnimationsEnabled(true);
@@ -557,6 +608,10 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-closing", false,
              [&] {
                  island.closing = {{browser, 10, true}};
+             }},
+            {"expanded-closing-unreadable", false,
+             [&] {
+                 island.closing = {{Browser{"org.example.Reader", "Reader"}, 12, false}};
              }},
             {"expanded-closing-chromium", false,
              [&] {
