@@ -122,9 +122,12 @@ std::optional<PassCard> passCard(const std::optional<OpenPass>& pass, Date now) 
     }
     const double remaining = pass->until - now;
     const bool urgent = std::max(remaining, 0.0) <= 60;
-    return PassCard{pass->blockID, RingValue{passShare(remaining, pass->length), urgent},
-                    ClockValue{std::max(remaining, 0.0), urgent}, text("%@ is open", {name(pass->name)}),
-                    text("Blocked again at %@", {formattedTime(pass->until)})};
+    return PassCard{pass->blockID,
+                    RingValue{passShare(remaining, pass->length), urgent},
+                    ClockValue{std::max(remaining, 0.0), urgent},
+                    text("%@ is open", {name(pass->name)}),
+                    text("Blocked again at %@", {formattedTime(pass->until)}),
+                    text("Close now")};
 }
 
 std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdown>& closing,
@@ -195,13 +198,6 @@ PulseCard pulseCard(const NotchPulse& pulse) {
         card.lines = {{text("Starting…"), Style::title}, {text("Snapshotting your block."), Style::detail}};
     }
     return card;
-}
-
-QString holdLabel(const HoldCount& count) {
-    if (count.ticks() == 0) {
-        return text("Hold to end");
-    }
-    return text("Keep holding… %llds", {count.secondsLeft()});
 }
 
 } // namespace halvenmoor::IslandContents

@@ -9,8 +9,8 @@
 
 #include "Halvenmoor/notch/NotchModel.h"
 #include "Halvenmoor/notch/NotchPulse.h"
+#include "Halvenmoor/ui/ProgressRing.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
-#include "HalvenmoorCore/model/HoldCount.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/model/Verse.h"
@@ -29,12 +29,6 @@ enum class IslandInk {
     accent,
     amber,
     red,
-};
-
-struct RingValue {
-    double progress = 0; // 0 ... 1
-    bool urgent = false;
-    bool operator==(const RingValue&) const = default;
 };
 
 struct ClockValue {
@@ -86,6 +80,7 @@ struct PassCard {
     ClockValue clock;
     QString title;
     QString detail;
+    QString button; // ends the pass now
 };
 
 struct ClosingCard {
@@ -147,9 +142,6 @@ std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdo
                                        const std::optional<std::string>& connecting);
 
 PulseCard pulseCard(const NotchPulse& pulse);
-
-// The hold's label: "Hold to end", then the whole seconds still to hold.
-QString holdLabel(const HoldCount& count);
 
 } // namespace IslandContents
 

@@ -21,9 +21,4 @@ qreal shakeOffset(qreal times);
 // The progress bar's fill: its share of the width, but never under 3 points.
 qreal barFill(qreal width, double progress);
 
-// The ring's scale and opacity while it breathes (an urgent ring swings
-// between its normal and this state).
-inline constexpr qreal breathScale = 1.18;
-inline constexpr qreal breathOpacity = 0.75;
-
 } // namespace halvenmoor::IslandShapes

@@ -32,17 +32,6 @@ QColor white(qreal opacity) {
     return color;
 }
 
-// The progress spring, as the nearest eased curve.
-void animateTo(QVariantAnimation& animation, double from, double to) {
-    animation.stop();
-    const Animation spring = softSpringAnimation();
-    animation.setDuration(spring.milliseconds);
-    animation.setEasingCurve(spring.curve);
-    animation.setStartValue(from);
-    animation.setEndValue(to);
-    animation.start();
-}
-
 // The lines of a text laid out at a width, at most `maxLines`, the last one
 // cut when more would follow.
 struct Laid {
@@ -121,41 +110,6 @@ QColor islandColor(IslandInk ink) {
         return paletteColor(PaletteColor::danger).dark();
     }
     return white(0.95);
-}
-
-// ---- Tween ----------------------------------------------------------------------
-
-IslandTween::IslandTween(int milliseconds, QEasingCurve curve, bool looping, int step, QObject* parent)
-    : QObject(parent), milliseconds_(milliseconds), curve_(std::move(curve)), looping_(looping) {
-    timer_.setInterval(step);
-    connect(&timer_, &QTimer::timeout, this, &IslandTween::step);
-}
-
-void IslandTween::start(qreal from, qreal to) {
-    from_ = from;
-    to_ = to;
-    value_ = from;
-    clock_.start();
-    timer_.start();
-    emit changed(value_);
-}
-
-void IslandTween::stop() {
-    timer_.stop();
-}
-
-void IslandTween::step() {
-    const double elapsed = static_cast<double>(clock_.elapsed()) / milliseconds_;
-    if (looping_) {
-        const double phase = std::fmod(elapsed, 2.0);
-        value_ = phase <= 1 ? phase : 2 - phase;
-    } else if (elapsed >= 1) {
-        value_ = to_;
-        timer_.stop();
-    } else {
-        value_ = from_ + (to_ - from_) * curve_.valueForProgress(elapsed);
-    }
-    emit changed(value_);
 }
 
 // ---- Text -------------------------------------------------------------------
@@ -304,21 +258,33 @@ QColor mixed(const QColor& from, const QColor& to, qreal share) {
 } // namespace
 
 IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
-    : QWidget(parent), font_(monospacedDigitFont(points, QFont::Medium)), roll_(250, easeOutCurve()),
+    : IslandCountdown(monospacedDigitFont(points, QFont::Medium), CountdownForm::clock, parent) {}
+
+IslandCountdown::IslandCountdown(const QFont& font, CountdownForm form, QWidget* parent)
+    : QWidget(parent), font_(font), form_(form), roll_(250, easeOutCurve()),
       tint_(quickAnimation().milliseconds, quickAnimation().curve) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&roll_, &IslandTween::changed, this, [this](qreal value) {
+    connect(&roll_, &Tween::changed, this, [this](qreal value) {
         rolled_ = value;
         update();
     });
-    connect(&tint_, &IslandTween::changed, this, [this](qreal value) {
+    connect(&tint_, &Tween::changed, this, [this](qreal value) {
         amber_ = value;
         update();
     });
 }
 
+QString IslandCountdown::format(double remaining) const {
+    if (form_ == CountdownForm::clock) {
+        return formatClock(remaining);
+    }
+    // Whole seconds, rounded up as the clock rounds them; far-off values
+    // stay in range.
+    return QString::number(static_cast<long long>(std::ceil(std::clamp(remaining, 0.0, 1e12))));
+}
+
 QString IslandCountdown::text() const {
-    return formatClock(value_.remaining);
+    return format(value_.remaining);
 }
 
 bool IslandCountdown::isMoving() const {
@@ -327,7 +293,7 @@ bool IslandCountdown::isMoving() const {
 
 void IslandCountdown::setValue(const ClockValue& value) {
     const QString before = text();
-    const QString after = formatClock(value.remaining);
+    const QString after = format(value.remaining);
     const bool urgencyChanged = value.urgent != value_.urgent;
     value_ = value;
     if (before == after && !urgencyChanged) {
@@ -408,72 +374,9 @@ void IslandCountdown::paintEvent(QPaintEvent*) {
 // ---- Ring -------------------------------------------------------------------------
 
 IslandRing::IslandRing(qreal diameter, QWidget* parent)
-    : QWidget(parent), diameter_(diameter), breath_(900, QEasingCurve(), true, 60) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        shown_ = value.toDouble();
-        update();
-    });
-    // 0.9 s each way, in steps of a sixth of a pixel or less: 16 a second.
-    connect(&breath_, &IslandTween::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize IslandRing::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(diameter_ * IslandShapes::breathScale)) + 2;
-    return {side, side};
-}
-
-void IslandRing::setValue(const RingValue& value) {
-    if (value == value_ && (move_.startValue().isValid() || shown_ != 0 || value_ != RingValue{})) {
-        return;
-    }
-    const bool first = !move_.startValue().isValid() && shown_ == 0 && value_ == RingValue{};
-    const bool colour = value.urgent != value_.urgent;
-    if (value.progress != value_.progress) {
-        // A session's ring moves a few hundredths of a pixel a second: such
-        // a step is taken at once, and drawn only once it shows.
-        const double pixels = std::abs(value.progress - shown_) * std::numbers::pi * diameter_;
-        if (animationsEnabled() && !first && pixels >= 1) {
-            animateTo(move_, shown_, value.progress);
-        } else {
-            move_.stop();
-            shown_ = value.progress;
-        }
-    }
-    value_ = value;
-    const bool breathe = value_.urgent && animationsEnabled();
-    if (breathe && !breathing()) {
-        breath_.start();
-    } else if (!breathe && breathing()) {
-        breath_.stop();
-    }
-    if (colour || std::abs(shown_ - drawn_) * std::numbers::pi * diameter_ >= 0.25) {
-        update();
-    }
-}
-
-void IslandRing::paintEvent(QPaintEvent*) {
-    drawn_ = shown_;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // A swing between the ring at rest and larger and dimmer, eased both ways.
-    const double phase = breathing() ? (1 - std::cos(std::numbers::pi * breath_.value())) / 2 : 0;
-    const qreal scale = 1 + (IslandShapes::breathScale - 1) * phase;
-    painter.setOpacity(1 - (1 - IslandShapes::breathOpacity) * phase);
-    painter.translate(QRectF(rect()).center());
-    painter.scale(scale, scale);
-    const qreal radius = diameter_ / 2 - 1;
-    const QRectF circle(-radius, -radius, 2 * radius, 2 * radius);
-    painter.setPen(QPen(islandColor(IslandInk::quiet), 2));
-    painter.drawEllipse(circle);
-    const double share = clamp01(shown_);
-    if (share > 0) {
-        painter.setPen(QPen(islandColor(value_.urgent ? IslandInk::amber : IslandInk::accent), 2,
-                            Qt::SolidLine, Qt::RoundCap));
-        // From twelve o'clock, clockwise.
-        painter.drawArc(circle, 90 * 16, -static_cast<int>(std::round(share * 360 * 16)));
-    }
-}
+    : ProgressRing(RingLook{diameter, 2, islandColor(IslandInk::quiet), islandColor(IslandInk::accent),
+                            islandColor(IslandInk::amber), true},
+                   parent) {}
 
 // ---- Bar ------------------------------------------------------------------------------
 
@@ -494,7 +397,7 @@ void IslandBar::setProgress(double progress) {
     const double pixels =
         std::abs(IslandShapes::barFill(width(), progress) - IslandShapes::barFill(width(), shown_));
     if (animationsEnabled() && isVisible() && pixels >= 1) {
-        animateTo(move_, shown_, progress);
+        springTo(move_, shown_, progress);
     } else {
         move_.stop();
         shown_ = progress;
@@ -686,97 +589,23 @@ void IslandButton::paintEvent(QPaintEvent*) {
 
 // ---- Hold ---------------------------------------------------------------------------------------
 
+namespace {
+
+HoldLook islandHoldLook() {
+    QColor red = islandColor(IslandInk::red);
+    red.setAlphaF(0.35F);
+    return HoldLook{.size = {128, 24},
+                    .radius = 12,
+                    .track = islandColor(IslandInk::quiet),
+                    .fill = red,
+                    .ink = islandColor(IslandInk::red),
+                    .font = systemFont(11, QFont::DemiBold),
+                    .idleKey = QStringLiteral("Hold to end")};
+}
+
+} // namespace
+
 IslandHold::IslandHold(double seconds, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), action_(std::move(action)), count_(seconds), timer_(new QTimer(this)) {
-    setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(localized(QStringLiteral("Hold for %lld seconds to end the session"),
-                                {static_cast<std::int64_t>(std::llround(seconds))}));
-    timer_->setInterval(static_cast<int>(HoldCount::tickSeconds * 1000));
-    connect(timer_, &QTimer::timeout, this, &IslandHold::tick);
-    // A press of an assistive tool toggles the hold; the mouse holds it.
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
-            startHold();
-        } else {
-            endHold();
-        }
-    });
-    described();
-}
-
-bool IslandHold::isHolding() const {
-    return timer_->isActive();
-}
-
-void IslandHold::startHold() {
-    if (!timer_->isActive()) {
-        timer_->start();
-    }
-}
-
-void IslandHold::endHold() {
-    timer_->stop();
-    if (count_.ticks() != 0) {
-        count_.reset();
-    }
-    if (isChecked()) {
-        setChecked(false);
-    }
-    described();
-    update();
-}
-
-void IslandHold::tick() {
-    if (!timer_->isActive()) {
-        return;
-    }
-    if (!count_.tick()) {
-        described();
-        update();
-        return;
-    }
-    endHold();
-    if (action_) {
-        action_();
-    }
-}
-
-void IslandHold::described() {
-    setAccessibleDescription(count_.ticks() > 0 ? label() : QString());
-}
-
-void IslandHold::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setChecked(true);
-    }
-}
-
-void IslandHold::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setChecked(false);
-    }
-}
-
-void IslandHold::mouseMoveEvent(QMouseEvent*) {}
-
-void IslandHold::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    const QPainterPath shape = capsule(box);
-    painter.setClipPath(shape);
-    painter.fillPath(shape, islandColor(IslandInk::quiet));
-    const qreal filled = box.width() * count_.progress();
-    if (filled > 0) {
-        QColor red = islandColor(IslandInk::red);
-        red.setAlphaF(0.35F);
-        painter.fillPath(capsule(QRectF(0, 0, std::max(filled, box.height()), box.height())), red);
-    }
-    painter.setFont(systemFont(11, QFont::DemiBold));
-    painter.setPen(islandColor(IslandInk::red));
-    painter.drawText(box, Qt::AlignCenter, label());
-}
+    : HoldButton(seconds, islandHoldLook(), std::move(action), parent) {}
 
 } // namespace halvenmoor

@@ -14,7 +14,9 @@
 #include <QWidget>
 
 #include "Halvenmoor/notch/IslandContents.h"
-#include "HalvenmoorCore/model/HoldCount.h"
+#include "Halvenmoor/ui/HoldButton.h"
+#include "Halvenmoor/ui/ProgressRing.h"
+#include "Halvenmoor/ui/Tween.h"
 #include "HalvenmoorCore/model/Tier.h"
 
 namespace halvenmoor {
@@ -25,38 +27,6 @@ namespace halvenmoor {
 // reduce-motion reading (animationsEnabled) says so.
 
 QColor islandColor(IslandInk ink);
-
-// A value eased from one end to another over a time, stepped every `step`
-// milliseconds (25 times a second unless told): the island's small motions
-// travel a few pixels, for which that is smooth enough, at well under half
-// the wake-ups of the display's rate. Looping, it swings from 0 to 1 and
-// back, linearly, until stopped.
-class IslandTween : public QObject {
-    Q_OBJECT
-
-  public:
-    IslandTween(int milliseconds, QEasingCurve curve, bool looping = false, int step = 40,
-                QObject* parent = nullptr);
-    void start(qreal from = 0, qreal to = 1);
-    void stop();
-    bool isRunning() const { return timer_.isActive(); }
-    qreal value() const { return value_; }
-
-  signals:
-    void changed(qreal value);
-
-  private:
-    void step();
-
-    int milliseconds_;
-    QEasingCurve curve_;
-    bool looping_;
-    qreal from_ = 0;
-    qreal to_ = 1;
-    qreal value_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
 
 // Text in one font and ink, up to a number of lines, the last one cut with
 // an ellipsis; a text may first shrink down to a share of its size before it
@@ -106,14 +76,23 @@ class IslandText : public QWidget {
     int overflow_ = 0;
 };
 
-// A clock counting down: minutes and seconds, amber when urgent. Each
-// changed digit rolls down into place over a quarter second, eased out, and
-// the colour eases to and from amber; only the clock is drawn again then.
+// How a countdown writes its seconds.
+enum class CountdownForm {
+    clock,   // minutes and seconds: 04:59
+    seconds, // a plain whole number: 12
+};
+
+// A countdown, amber when urgent. Each changed digit rolls down into place
+// over a quarter second, eased out, and the colour eases to and from amber;
+// only the countdown is drawn again then.
 class IslandCountdown : public QWidget {
     Q_OBJECT
 
   public:
+    // A clock at a size, medium weight.
     explicit IslandCountdown(qreal points, QWidget* parent = nullptr);
+    // Digits of one width in the font.
+    IslandCountdown(const QFont& font, CountdownForm form, QWidget* parent = nullptr);
     void setValue(const ClockValue& value);
     const ClockValue& value() const { return value_; }
     QString text() const;
@@ -129,37 +108,25 @@ class IslandCountdown : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QString format(double remaining) const;
+
     QFont font_;
+    CountdownForm form_;
     ClockValue value_;
     QString leaving_; // the text rolling out
     qreal rolled_ = 1;
     qreal amber_ = 0;
-    IslandTween roll_;
-    IslandTween tint_;
+    Tween roll_;
+    Tween tint_;
 };
 
-// A small ring filling clockwise from twelve o'clock; an urgent ring is
-// amber and breathes.
-class IslandRing : public QWidget {
+// The island's small ring: a track in white at 0.12, an arc of 2 points in
+// the accent colour, amber when urgent, and an urgent ring breathes.
+class IslandRing : public ProgressRing {
     Q_OBJECT
 
   public:
     explicit IslandRing(qreal diameter, QWidget* parent = nullptr);
-    void setValue(const RingValue& value);
-    const RingValue& value() const { return value_; }
-    bool breathing() const { return breath_.isRunning(); }
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    qreal diameter_;
-    RingValue value_;
-    double shown_ = 0; // the progress shown, on its way to value_
-    double drawn_ = 0; // the progress last painted
-    QVariantAnimation move_;
-    IslandTween breath_;
 };
 
 // A thin bar with a glowing fill, never under a 3-point nub.
@@ -273,39 +240,13 @@ class IslandButton : public QAbstractButton {
     bool prominent_;
 };
 
-// Press and hold to end: a red capsule that fills in whole ticks of a tenth
-// of a second and runs its action when the hold is complete; letting go
-// starts it again. For assistive tools it is a button that starts the hold
-// with one press (it then completes by itself) and stops it with the next.
-class IslandHold : public QAbstractButton {
+// The island's hold to end a session: a red capsule 128 × 24 that reads
+// "Hold to end" until it is held.
+class IslandHold : public HoldButton {
     Q_OBJECT
 
   public:
     IslandHold(double seconds, std::function<void()> action, QWidget* parent = nullptr);
-    bool isHolding() const;
-    const HoldCount& count() const { return count_; }
-    QString label() const { return IslandContents::holdLabel(count_); }
-    QSize sizeHint() const override { return {128, 24}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  public slots:
-    // One tick of the hold's timer; public so tests can count ticks.
-    void tick();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-  private:
-    void startHold();
-    void endHold();
-    void described();
-
-    std::function<void()> action_;
-    HoldCount count_;
-    QTimer* timer_;
 };
 
 } // namespace halvenmoor

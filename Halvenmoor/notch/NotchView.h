@@ -10,40 +10,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Halvenmoor/notch/IslandCards.h"
 #include "Halvenmoor/notch/IslandContents.h"
 #include "Halvenmoor/notch/IslandMotion.h"
 #include "Halvenmoor/notch/NotchMode.h"
 #include "Halvenmoor/notch/NotchPlacement.h"
-#include "HalvenmoorCore/model/BlockedEvent.h"
-#include "HalvenmoorCore/model/Session.h"
-#include "HalvenmoorCore/stores/OpenDecisions.h"
 #include "HalvenmoorCore/support/Date.h"
-#include "platform/browser/BrowserClosing.h"
 
 namespace halvenmoor {
-
-class NotchModel;
-class NotchSettings;
-
-// What the island reads of the rest of the app, and what its buttons ask of it.
-struct NotchViewServices {
-    NotchModel* model = nullptr;       // required
-    NotchSettings* settings = nullptr; // required
-    std::function<std::vector<BrowserClosingCountdown>()> closing;
-    std::function<std::optional<std::string>()> connecting; // the browser being connected
-    std::function<std::optional<OpenPass>(Date now)> pass;  // the running pass that ends first
-    std::function<std::optional<Session>()> session;
-    std::function<double()> progress;  // the session's elapsed share
-    std::function<double()> remaining; // the session's seconds left
-    std::function<std::vector<BlockedEvent>()> blocked;
-    std::function<Date()> monitorNow; // the time of the daemon's last state
-    std::function<void(const Uuid& block)> openBlock;
-    std::function<void(const Browser& browser)> connect;
-    std::function<void()> showApp;
-    // Calls `changed` whenever something the island shows may have changed,
-    // while `context` lives.
-    std::function<void(QObject* context, std::function<void()> changed)> follow;
-};
 
 // The island: a black shape hanging from the top centre of its panel, as big
 // as its mode wants, holding the mode's contents. It picks its mode afresh on
@@ -122,14 +96,7 @@ class NotchView : public QWidget {
     // while something moves.
     double frameTime() const;
     void pulseChangedTo(const std::optional<NotchPulse>& pulse);
-    QWidget* build(const NotchMode& mode);
-    QWidget* compactRow();
-    QWidget* pulseCard(const NotchPulse& pulse);
-    QWidget* sessionCard();
-    QWidget* passCard();
-    QWidget* closingCard();
-    QWidget* idleCard();
-    CompactRow rowFor(NotchMode::Kind kind) const;
+    IslandCard* build(const NotchMode& mode);
 
     NotchGeometry geometry_;
     NotchViewServices services_;
@@ -138,9 +105,7 @@ class NotchView : public QWidget {
     QString contentID_;
     QSizeF size_{-1, -1};
     std::vector<BrowserClosingCountdown> closing_; // as last read
-    QPointer<QWidget> content_;
-    // Updates the live parts of the contents in place (clocks and rings).
-    std::function<void()> update_;
+    QPointer<IslandCard> content_;
 
     bool placed_ = false;             // the first frame is shown at once
     std::optional<NotchPulse> pulse_; // as last heard, for the shake

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "Halvenmoor/ui/ProgressRing.h"
 
 namespace halvenmoor {
 
 // How much of the running session has passed, as an arc over a circle, with
 // the time left in its centre ("of 50 min" below it in the large variant,
-// from 120 points on). Laid out left to right in every language. It redraws
-// only when its clock text changes, which is at most once a second, however
-// often it is given new values.
-class SessionRing : public QWidget {
+// from 120 points on). Laid out left to right in every language; its colours
+// follow the app's appearance. The arc moves with the clock: it redraws only
+// when its clock text changes, which is at most once a second, however often
+// it is given new values.
+class SessionRing : public ProgressRing {
     Q_OBJECT
 
   public:
@@ -25,8 +26,6 @@ class SessionRing : public QWidget {
     // How many times it has been drawn.
     int paintCount() const { return paints_; }
 
-    QSize sizeHint() const override;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -37,6 +36,7 @@ class SessionRing : public QWidget {
     QString clock_;
     QString totalText_;
     int paints_ = 0;
+    bool valued_ = false; // a value has been given
 };
 
 } // namespace halvenmoor

@@ -43,6 +43,7 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.monitorNow = [&environment] { return environment.monitor().now(); };
     // The offer's button takes the same path as the blocks screen's Open.
     view.openBlock = [&environment](const Uuid& block) { environment.opens().open(block); };
+    view.closePass = [&environment](const Uuid& block) { environment.passes().close(block); };
     view.connect = [&environment](const Browser& browser) {
         environment.browsers()->connectBrowser(browser);
     };

@@ -143,6 +143,7 @@ TEST(IslandContents, ThePassAndClosingCardsCountDown) {
     EXPECT_EQ(running->ring, (RingValue{0.3, false}));
     EXPECT_EQ(running->title, text("%@ is open", {"Video"}));
     EXPECT_EQ(running->detail, text("Blocked again at %@", {formattedTime(now + 90)}));
+    EXPECT_EQ(running->button, text("Close now"));
     EXPECT_TRUE(IslandContents::passCard(pass(300, 60), now)->ring.urgent);
     EXPECT_EQ(IslandContents::passCard(pass(300, -5), now)->clock, (ClockValue{0, true}));
     EXPECT_FALSE(IslandContents::passCard(std::nullopt, now));
@@ -253,17 +254,6 @@ TEST(IslandContents, EachPulseHasItsCard) {
     for (std::size_t index = 0; index < std::size(cases); ++index) {
         EXPECT_EQ(IslandContents::pulseCard(cases[index].pulse), cases[index].card) << "case " << index;
     }
-}
-
-TEST(IslandContents, TheHoldTellsTheWholeSecondsStillToHold) {
-    HoldCount hold(30);
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Hold to end"));
-    hold.tick();
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Keep holding… %llds", {30}));
-    for (int i = 1; i < 11; ++i) {
-        hold.tick();
-    }
-    EXPECT_EQ(IslandContents::holdLabel(hold), text("Keep holding… %llds", {29}));
 }
 
 TEST(IslandShapes, TheShakeFadesAndTheBarKeepsANub) {

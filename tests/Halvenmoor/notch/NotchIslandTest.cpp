@@ -2,6 +2,7 @@
 // its settings section, on the screens the test's display has.
 
 #include <cmath>
+#include <cstdint>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -97,6 +99,20 @@ Session running(double length, double gone) {
     session.endsAt = session.startedAt + length;
     return session;
 }
+
+// The island's view alone in a window of 640 × 320, hovering nothing
+// wherever the test's pointer is.
+struct IslandPanel {
+    explicit IslandPanel(const NotchViewServices& services) {
+        panel.setFixedSize(640, 320);
+        view = new NotchView(NotchGeometry{160, 32, false}, services, {}, &panel);
+        view->setGeometry(panel.rect());
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel.show();
+    }
+    QWidget panel;
+    NotchView* view = nullptr;
+};
 
 class NotchIslandTest : public ::testing::Test {
   protected:
@@ -186,6 +202,102 @@ TEST_F(NotchIslandTest, AnOfferOpensItsBlockThroughTheApp) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
 }
 
+TEST_F(NotchIslandTest, CloseNowEndsThePassAtOnceAndLeavesOnlyTheBand) {
+    testing::TempFolder folder;
+    OpenPasses passes(folder.path());
+    Block block;
+    block.name = "Social";
+    block.isEnabled = true;
+    block.openLimit = OpenLimit{3, 5};
+    const std::vector<Block> blocks{block};
+    const PlacePresence presence;
+    ASSERT_TRUE(passes.grant(block, Date::now()));
+    Island island;
+    island.services.view.pass = [&](Date now) {
+        return OpenDecisions(blocks, presence, false, passes).firstPass(now);
+    };
+    island.services.view.closePass = [&](const Uuid& id) { passes.close(id); };
+    passes.onChange = [&] { island.changed(); };
+    island.model->setHovering(true);
+    IslandPanel shown(island.services.view);
+    NotchView* view = shown.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.panel));
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::passExpanded);
+    QPointer<QWidget> card = view->content();
+    ASSERT_NE(card, nullptr);
+    const auto buttons = card->findChildren<IslandButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    IslandButton* close = buttons.front();
+    EXPECT_EQ(close->text(), text("Close now"));
+    EXPECT_FALSE(close->prominent());
+    const auto clocks = card->findChildren<IslandCountdown*>();
+    ASSERT_EQ(clocks.size(), 1);
+    ASSERT_TRUE(clocks.front()->isVisibleTo(card));
+
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_FALSE(passes.isOpen(block.id, Date::now())) << "the pass ends at once";
+    EXPECT_FALSE(passes.usage().at(block.id).passUntil.has_value());
+    EXPECT_EQ(passes.usage().at(block.id).used, 1) << "the open stays counted";
+    // The card that was pressed keeps only its band until it is gone, and
+    // the island no longer shows a pass.
+    if (card) {
+        EXPECT_FALSE(clocks.front()->isVisibleTo(card));
+        EXPECT_FALSE(close->isVisibleTo(card));
+    }
+    EXPECT_NE(view->mode().kind, NotchMode::Kind::passExpanded);
+}
+
+TEST_F(NotchIslandTest, ABrowserItCantReadShowsItsSecondsOnTheDialAndNoButton) {
+    Island island;
+    island.closing = {{Browser{"org.example.Reader", "Reader"}, 12, false}};
+    IslandPanel shown(island.services.view);
+    NotchView* view = shown.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.panel));
+    ASSERT_EQ(view->mode().kind, NotchMode::Kind::closingExpanded);
+    QWidget* card = view->content();
+    ASSERT_NE(card, nullptr);
+    const auto rings = card->findChildren<IslandRing*>();
+    const auto numbers = card->findChildren<IslandCountdown*>();
+    ASSERT_EQ(rings.size(), 1);
+    ASSERT_EQ(numbers.size(), 1);
+    IslandRing* ring = rings.front();
+    IslandCountdown* number = numbers.front();
+    EXPECT_EQ(ring->value(), (RingValue{0.2, true}));
+    EXPECT_EQ(number->text(), QStringLiteral("12"));
+    EXPECT_EQ(number->amber(), 1);
+    // The number stands on the ring's centre.
+    const QPoint ringCentre = ring->mapTo(card, ring->rect().center());
+    const QPoint numberCentre = number->mapTo(card, number->rect().center());
+    EXPECT_LE((ringCentre - numberCentre).manhattanLength(), 2);
+    QStringList texts;
+    for (const IslandText* each : card->findChildren<IslandText*>()) {
+        texts << each->text();
+    }
+    EXPECT_TRUE(texts.contains(text("%@ is about to close", {"Reader"}))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(text("Halven Moor can't read it. Use a connected browser.")));
+    EXPECT_TRUE(card->findChildren<IslandButton*>().isEmpty());
+
+    // A second later the number rolls down to 11, and with motion reduced
+    // it changes at once.
+    setAnimationsEnabled(true);
+    struct Still {
+        ~Still() { setAnimationsEnabled(false); }
+    } still;
+    island.closing.front().seconds = 11;
+    island.changed();
+    EXPECT_EQ(number->text(), QStringLiteral("11"));
+    EXPECT_TRUE(number->isMoving());
+    EXPECT_LT(number->rolled(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return !number->isMoving(); }, std::chrono::seconds(5)));
+    setAnimationsEnabled(false);
+    island.closing.front().seconds = 10;
+    island.changed();
+    EXPECT_EQ(number->text(), QStringLiteral("10"));
+    EXPECT_FALSE(number->isMoving());
+    EXPECT_EQ(number->rolled(), 1);
+    EXPECT_EQ(ring->value(), (RingValue{10.0 / 60, true}));
+}
+
 TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     using namespace std::chrono_literals;
     setAnimationsEnabled(true);
@@ -197,13 +309,9 @@ TEST_F(NotchIslandTest, TheIslandMovesOnlyWhileItChangesAndIsSeen) {
     island.session = running(1500, 300);
     island.remaining = 1200;
     island.progress = 0.2;
-    QWidget panel;
-    panel.setFixedSize(640, 320);
-    auto* view = new NotchView(NotchGeometry{160, 32, false}, island.services.view, {}, &panel);
-    view->setGeometry(panel.rect());
-    // Wherever the test's pointer is, it hovers nothing here.
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    panel.show();
+    IslandPanel shown(island.services.view);
+    QWidget& panel = shown.panel;
+    NotchView* view = shown.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     auto atRest = [&] {
         return !view->isAnimating() && view->drawnIslandRect() == view->islandRect() &&
@@ -402,14 +510,19 @@ TEST(IslandHoldTest, AHoldEndsOnItsLastWholeTick) {
     for (const auto& [seconds, ticks] : {std::pair{30.0, 300}, std::pair{1.0, 10}}) {
         int ended = 0;
         IslandHold hold(seconds, [&ended] { ++ended; });
+        EXPECT_EQ(hold.label(), text("Hold to end"));
         hold.setChecked(true);
-        for (int tick = 1; tick < ticks; ++tick) {
+        hold.tick();
+        // The whole seconds still to hold, rounded up.
+        EXPECT_EQ(hold.label(), text("Keep holding… %llds", {static_cast<std::int64_t>(seconds)}));
+        for (int tick = 2; tick < ticks; ++tick) {
             hold.tick();
         }
         EXPECT_EQ(ended, 0) << seconds;
         hold.tick();
         EXPECT_EQ(ended, 1) << seconds;
         EXPECT_FALSE(hold.isHolding());
+        EXPECT_EQ(hold.label(), text("Hold to end"));
     }
 }
 
@@ -495,6 +608,10 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             {"expanded-closing", false,
              [&] {
                  island.closing = {{browser, 10, true}};
+             }},
+            {"expanded-closing-unreadable", false,
+             [&] {
+                 island.closing = {{Browser{"org.example.Reader", "Reader"}, 12, false}};
              }},
             {"expanded-closing-chromium", false,
              [&] {

@@ -64,6 +64,27 @@ TEST(HoldToEndButton, ReleaseOrLeavingEndsTheHoldAndASecondPressKeepsOne) {
     EXPECT_FALSE(button.isHolding());
 }
 
+TEST(HoldToEndButton, AnAssistivePressStartsAHoldThatCompletesAndTheNextStopsIt) {
+    int ended = 0;
+    HoldToEndButton button(1, [&] { ++ended; });
+    // What an assistive tool's press does.
+    button.click();
+    ASSERT_TRUE(button.isHolding());
+    for (int i = 0; i < 5; ++i) {
+        button.tick();
+    }
+    button.click();
+    EXPECT_FALSE(button.isHolding());
+    EXPECT_EQ(button.count().ticks(), 0);
+    button.click();
+    for (int i = 0; i < 10; ++i) {
+        button.tick();
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(button.isHolding());
+    EXPECT_FALSE(button.isChecked());
+}
+
 TEST(SessionRing, RedrawsOnlyWhenItsClockTextChanges) {
     SessionRing ring(220);
     ring.show();

@@ -1,0 +1,54 @@
+#include "Halvenmoor/ui/Tween.h"
+
+#include <cmath>
+
+#include <QVariantAnimation>
+
+#include "Halvenmoor/look/Typography.h"
+
+namespace halvenmoor {
+
+Tween::Tween(int milliseconds, QEasingCurve curve, bool looping, int step, QObject* parent)
+    : QObject(parent), milliseconds_(milliseconds), curve_(std::move(curve)), looping_(looping) {
+    timer_.setInterval(step);
+    connect(&timer_, &QTimer::timeout, this, &Tween::step);
+}
+
+void Tween::start(qreal from, qreal to) {
+    from_ = from;
+    to_ = to;
+    value_ = from;
+    clock_.start();
+    timer_.start();
+    emit changed(value_);
+}
+
+void Tween::stop() {
+    timer_.stop();
+}
+
+void Tween::step() {
+    const double elapsed = static_cast<double>(clock_.elapsed()) / milliseconds_;
+    if (looping_) {
+        const double phase = std::fmod(elapsed, 2.0);
+        value_ = phase <= 1 ? phase : 2 - phase;
+    } else if (elapsed >= 1) {
+        value_ = to_;
+        timer_.stop();
+    } else {
+        value_ = from_ + (to_ - from_) * curve_.valueForProgress(elapsed);
+    }
+    emit changed(value_);
+}
+
+void springTo(QVariantAnimation& animation, double from, double to) {
+    animation.stop();
+    const Animation spring = softSpringAnimation();
+    animation.setDuration(spring.milliseconds);
+    animation.setEasingCurve(spring.curve);
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.start();
+}
+
+} // namespace halvenmoor
