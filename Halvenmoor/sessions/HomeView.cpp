@@ -144,14 +144,14 @@ HomeView::Active HomeView::entry(const Block& block) const {
     if (block.lock.kind() == BlockLock::Kind::location) {
         detail = localized(QStringLiteral("Blocked at this location"));
     }
-    if (services_.websitesUnprotected() && block.blocksSites()) {
+    if (websitesExposed() && block.blocksSites()) {
         detail = localized(QStringLiteral("Not blocking websites"));
     }
     if (block.lock.kind() != BlockLock::Kind::none) {
         detail += QStringLiteral(" · ") + services_.lockKindName(block.lock);
     }
     return {block.id, QString::fromStdString(block.name), QString::fromStdString(block.icon), detail,
-            services_.isLocked(block)};
+            services_.locks != nullptr && services_.locks->isBlockLocked(block)};
 }
 
 std::vector<HomeView::Active> HomeView::active() const {
@@ -166,23 +166,27 @@ std::vector<HomeView::Active> HomeView::active() const {
                          true});
     }
     for (const Block& block : services_.blocks()) {
-        if (services_.isEnforced(block)) {
+        if (services_.locks != nullptr ? services_.locks->isBlockEnforced(block) : block.isEnabled) {
             lines.push_back(entry(block));
         }
     }
     return lines;
 }
 
+bool HomeView::websitesExposed() const {
+    return services_.locks != nullptr && services_.locks->websitesExposed();
+}
+
 bool HomeView::shieldActive() const {
-    return !active().empty() && !services_.websitesUnprotected();
+    return !active().empty() && !websitesExposed();
 }
 
 QString HomeView::statusWord() const {
     if (active().empty()) {
         return localized(QStringLiteral("IDLE"));
     }
-    return services_.websitesUnprotected() ? localized(QStringLiteral("NOT PROTECTED"))
-                                           : localized(QStringLiteral("FOCUS ACTIVE"));
+    return websitesExposed() ? localized(QStringLiteral("NOT PROTECTED"))
+                             : localized(QStringLiteral("FOCUS ACTIVE"));
 }
 
 QString HomeView::statusLine() const {
@@ -196,7 +200,7 @@ QString HomeView::statusLine() const {
 
 void HomeView::refresh() {
     const auto lines = active();
-    shield_->setActive(!lines.empty() && !services_.websitesUnprotected());
+    shield_->setActive(!lines.empty() && !websitesExposed());
     caption_->setText(localized(QStringLiteral("CURRENT STATUS")));
     QFont captionFont = fonts::caption();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, noTracking() ? 0 : 1);

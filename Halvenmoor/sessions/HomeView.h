@@ -8,6 +8,7 @@
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 
 class QVBoxLayout;
 
@@ -21,11 +22,9 @@ struct HomeServices {
     std::function<const DaemonState&()> state;
     std::function<std::vector<Block>()> blocks;
     std::function<std::optional<Block>(const Uuid&)> block;
-    // The block is switched on and its place rule, if any, holds here now.
-    std::function<bool(const Block&)> isEnforced;
-    std::function<bool(const Block&)> isLocked;
-    // The blocker has looked for browsers, has site rules, and none is connected.
-    std::function<bool()> websitesUnprotected;
+    // Which blocks are enforced and locked, and whether websites go
+    // unblocked; without them nothing is locked and every block on is enforced.
+    const LockQuestions* locks = nullptr;
     std::function<std::optional<QString>()> browserWarning;
     // A block's picture at a side in points.
     std::function<QWidget*(const QString& icon, int side)> blockIcon;
@@ -66,6 +65,8 @@ class HomeView : public QWidget {
     bool shieldActive() const;
 
   private:
+    // The blocker has looked for browsers, has site rules, and none is connected.
+    bool websitesExposed() const;
     void rebuildList(const std::vector<Active>& lines);
 
     HomeServices services_;

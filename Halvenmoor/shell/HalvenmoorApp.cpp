@@ -325,13 +325,7 @@ QWidget* HalvenmoorApp::makeHomeView(RootView& root) {
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
     services.blocks = [&environment] { return environment.blocks().blocks(); };
     services.block = [&environment](const Uuid& id) { return environment.blocks().block(id); };
-    services.isEnforced = [&environment](const Block& block) {
-        return environment.locks().isBlockEnforced(block);
-    };
-    services.isLocked = [&environment](const Block& block) {
-        return environment.locks().isBlockLocked(block);
-    };
-    services.websitesUnprotected = [&environment] { return environment.locks().websitesExposed(); };
+    services.locks = &environment.locks();
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };
     services.blockIcon = [](const QString& icon, int side) -> QWidget* { return new BlockIcon(icon, side); };
     services.lockKindName = [](const BlockLock& lock) { return kindName(lock); };

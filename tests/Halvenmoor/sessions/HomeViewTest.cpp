@@ -5,6 +5,7 @@
 #include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 #include "tests/support/Chromium.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -14,6 +15,7 @@ struct HomeScene {
     std::vector<Block> blocks;
     bool unprotected = false;
     std::optional<QString> warning;
+    testing::FakeLockQuestions locks;
 
     HomeServices services() {
         HomeServices s;
@@ -27,9 +29,9 @@ struct HomeScene {
             }
             return std::nullopt;
         };
-        s.isEnforced = [](const Block& block) { return block.isEnabled; };
-        s.isLocked = [](const Block& block) { return block.lock.kind() != BlockLock::Kind::none; };
-        s.websitesUnprotected = [this] { return unprotected; };
+        locks.blockLocked = [](const Block& block) { return block.lock.kind() != BlockLock::Kind::none; };
+        locks.exposed = [this] { return unprotected; };
+        s.locks = &locks;
         s.browserWarning = [this] { return warning; };
         s.lockKindName = [](const BlockLock&) { return QStringLiteral("Timer lock"); };
         return s;

@@ -35,6 +35,7 @@
 #include "tests/support/AppScopes.h"
 #include "tests/support/Berlin.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -222,16 +223,14 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
         }
         // Home's services for the scene: the enforced blocks are listed, and
         // the browsers say whether websites go unblocked and why.
-        auto homeServices = [&scene, &study](std::function<bool(const Block&)> isEnforced,
-                                             std::function<bool()> unprotected,
+        auto homeServices = [&scene, &study](testing::FakeLockQuestions& locks,
                                              std::function<std::optional<QString>()> warning) {
             HomeServices home;
             home.state = [&scene]() -> const DaemonState& { return scene.state; };
             home.blocks = [&scene] { return scene.blocks; };
             home.block = [&scene](const Uuid& id) { return scene.services().session.block(id); };
-            home.isEnforced = std::move(isEnforced);
-            home.isLocked = [&study](const Block& block) { return block.id == study.id; };
-            home.websitesUnprotected = std::move(unprotected);
+            locks.blockLocked = [&study](const Block& block) { return block.id == study.id; };
+            home.locks = &locks;
             home.browserWarning = std::move(warning);
             home.blockIcon = [](const QString& icon, int side) -> QWidget* {
                 return new BlockIcon(icon, side);
@@ -262,11 +261,11 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             // Whole, with nothing to scroll and every browser's name in full.
             testing::ScratchDefaults defaults;
             MainWindow window;
+            testing::FakeLockQuestions locks;
+            locks.blockEnforced = [running](const Block& block) { return running && block.isEnabled; };
             HomeView* homeView =
                 showHome(window, new RootView(*defaults),
-                         homeServices([running](const Block& block) { return running && block.isEnabled; },
-                                      [] { return false; }, [] { return std::optional<QString>(); }),
-                         browsers, running);
+                         homeServices(locks, [] { return std::optional<QString>(); }), browsers, running);
             const QString name =
                 QStringLiteral("home-%1-%2")
                     .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name());
@@ -320,11 +319,12 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             BrowserViewSource lockedBrowsers(state, {});
             testing::ScratchDefaults defaults;
             MainWindow window;
-            HomeView* homeView = showHome(window, new RootView(*defaults),
-                                          homeServices([](const Block& block) { return block.isEnabled; },
-                                                       [&locks] { return locks.websitesExposed(); },
-                                                       [&inputs] { return browserStatusLine(inputs); }),
-                                          lockedBrowsers, false);
+            testing::FakeLockQuestions homeLocks;
+            homeLocks.exposed = [&locks] { return locks.websitesExposed(); };
+            HomeView* homeView =
+                showHome(window, new RootView(*defaults),
+                         homeServices(homeLocks, [&inputs] { return browserStatusLine(inputs); }),
+                         lockedBrowsers, false);
             const QString name =
                 QStringLiteral("home-locked-%1-%2")
                     .arg(back ? QStringLiteral("private-windows") : QStringLiteral("closed"), look.name());
