@@ -31,16 +31,13 @@ std::optional<std::string> readEntryFile(const fs::path& path) {
     return *std::move(text);
 }
 
-std::optional<fs::file_time_type> modificationTime(const fs::path& directory) {
-    std::error_code error;
-    if (!fs::is_directory(directory, error)) {
+// One stat: the daemon looks at every folder on each of its ticks.
+std::optional<std::pair<std::int64_t, std::int64_t>> modificationTime(const fs::path& directory) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return std::nullopt;
     }
-    const auto time = fs::last_write_time(directory, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return time;
+    return std::pair<std::int64_t, std::int64_t>{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
 bool isExecutableFile(const fs::path& path) {

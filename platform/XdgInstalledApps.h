@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/InstalledApps.h"
@@ -42,7 +44,8 @@ class XdgInstalledApps final : public InstalledApps {
   private:
     struct Stamp {
         std::filesystem::path directory;
-        std::optional<std::filesystem::file_time_type> modified;
+        // Its modification time in seconds and nanoseconds; none unless a folder.
+        std::optional<std::pair<std::int64_t, std::int64_t>> modified;
         bool operator==(const Stamp&) const = default;
     };
 
