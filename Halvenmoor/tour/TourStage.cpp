@@ -1,9 +1,12 @@
 #include "Halvenmoor/tour/TourStage.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "HalvenmoorCore/model/TourMotion.h"
 
@@ -25,8 +28,86 @@ TourStage::TourStage(double period, double still, QWidget* parent)
     followLookAndLanguage(this, [this] { update(); });
 }
 
+namespace {
+
+// How many kept pieces a stage holds at most; a piece kept at ever new
+// positions would otherwise grow the store frame by frame.
+constexpr std::size_t keptLimit = 64;
+
+} // namespace
+
 bool TourStage::looksAlike(double, double) const {
     return false;
+}
+
+QRect TourStage::changedArea(double, double) const {
+    return rect();
+}
+
+void TourStage::drawBackdrop(QPainter&) {}
+
+double TourStage::backdropOpacity(double) const {
+    return 1;
+}
+
+void TourStage::checkKept(qreal ratio) {
+    // Every colour of the palette, the language, the direction and the
+    // pixel ratio the kept images were drawn for.
+    QString stamp =
+        QStringLiteral("%1 %2 %3").arg(ratio).arg(AppLanguage::shared().isArabic()).arg(isRightToLeft());
+    for (std::size_t i = 0; i < paletteColorCount; ++i) {
+        stamp += QLatin1Char(' ') + QString::number(color(static_cast<PaletteColor>(i)).rgba(), 16);
+    }
+    if (stamp != keptFor_) {
+        keptFor_ = stamp;
+        kept_.clear();
+        backdrop_ = QImage();
+        backdropDrawn_ = false;
+    }
+}
+
+void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& area,
+                         const std::function<void(QPainter&)>& draw) {
+    const QTransform transform = painter.worldTransform();
+    if (transform.type() > QTransform::TxTranslate) {
+        draw(painter);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    checkKept(ratio);
+    // In device pixels: the image starts at the whole pixel at or before the
+    // area, and the piece is drawn in it at the same fraction of a pixel as
+    // on the stage, so that it is the same picture.
+    const QRectF device(transform.map(area.topLeft()) * ratio, area.size() * ratio);
+    const QPoint whole(static_cast<int>(std::floor(device.left())),
+                       static_cast<int>(std::floor(device.top())));
+    const QPointF phase = device.topLeft() - QPointF(whole);
+    const QString name =
+        key +
+        QStringLiteral("@%1,%2 %3x%4").arg(phase.x()).arg(phase.y()).arg(area.width()).arg(area.height());
+    auto it = kept_.find(name);
+    if (it == kept_.end()) {
+        if (kept_.size() >= keptLimit) {
+            kept_.clear();
+        }
+        const QSize size(static_cast<int>(std::ceil(device.right())) - whole.x() + 1,
+                         static_cast<int>(std::ceil(device.bottom())) - whole.y() + 1);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter piece(&image);
+            piece.setRenderHints(painter.renderHints());
+            piece.setLayoutDirection(painter.layoutDirection());
+            piece.translate(phase / ratio - area.topLeft());
+            draw(piece);
+        }
+        it = kept_.emplace(name, std::move(image)).first;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(whole) / ratio, it->second);
+    painter.restore();
 }
 
 void TourStage::nextFrame() {
@@ -35,8 +116,11 @@ void TourStage::nextFrame() {
         update();
         return;
     }
-    if (!drawnAt_ || !looksAlike(*drawnAt_, sceneTime())) {
+    const double t = sceneTime();
+    if (!drawnAt_) {
         update();
+    } else if (!looksAlike(*drawnAt_, t)) {
+        update(changedArea(*drawnAt_, t));
     }
 }
 
@@ -109,10 +193,34 @@ void TourStage::paintEvent(QPaintEvent*) {
     const double t = sceneTime();
     drawnAt_ = t;
     QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    checkKept(ratio);
+    if (!backdropDrawn_) {
+        // On the stage's ground, so that its texts are smoothed as they
+        // are on the stage; laid over that ground at the scene's fade it
+        // fades as one picture.
+        QImage image(QSize(stageWidth, stageHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(color(PaletteColor::canvas));
+        QPainter backdrop(&image);
+        backdrop.setLayoutDirection(layoutDirection());
+        backdrop.setRenderHint(QPainter::Antialiasing);
+        backdrop.setRenderHint(QPainter::TextAntialiasing);
+        drawBackdrop(backdrop);
+        backdrop.end();
+        backdrop_ = image;
+        backdropDrawn_ = true;
+    }
     // The scene is drawn on the whole rectangle, and the frame then covers
     // it outside the rounded shape: the same picture as a scene clipped to
     // that shape, for a fraction of the work a clip costs every drawing.
     painter.fillRect(rect(), color(PaletteColor::canvas));
+    const double opacity = backdropOpacity(t);
+    if (opacity > 0) {
+        painter.setOpacity(opacity);
+        painter.drawImage(QPointF(0, 0), backdrop_);
+        painter.setOpacity(1);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.save();
