@@ -33,6 +33,9 @@ namespace {
 // How many kept pieces a stage holds at most; a piece kept at ever new
 // positions would otherwise grow the store frame by frame.
 constexpr std::size_t keptLimit = 64;
+// Points kept around a piece's area: antialiased edges, and the marks of a
+// text that reach past its line (the dots under an Arabic yeh).
+constexpr qreal keptMargin = 6;
 
 } // namespace
 
@@ -66,7 +69,7 @@ void TourStage::checkKept(qreal ratio) {
     }
 }
 
-void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& area,
+void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& bounds,
                          const std::function<void(QPainter&)>& draw) {
     const QTransform transform = painter.worldTransform();
     if (transform.type() > QTransform::TxTranslate) {
@@ -75,6 +78,7 @@ void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& ar
     }
     const qreal ratio = painter.device()->devicePixelRatioF();
     checkKept(ratio);
+    const QRectF area = bounds.adjusted(-keptMargin, -keptMargin, keptMargin, keptMargin);
     // In device pixels: the image starts at the whole pixel at or before the
     // area, and the piece is drawn in it at the same fraction of a pixel as
     // on the stage, so that it is the same picture.

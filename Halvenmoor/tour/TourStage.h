@@ -66,9 +66,10 @@ class TourStage : public QWidget {
     virtual double backdropOpacity(double t) const;
     // Draws a piece that looks the same from frame to frame, as `draw` would
     // draw it now, from an image kept under `key` (with the look and the
-    // language). `area` bounds what `draw` paints, in the painter's
-    // coordinates. Drawn directly while the painter scales or rotates.
-    void drawKept(QPainter& painter, const QString& key, const QRectF& area,
+    // language). `bounds` is about what `draw` paints, in the painter's
+    // coordinates (a margin around it is kept too). Drawn directly while
+    // the painter scales or rotates.
+    void drawKept(QPainter& painter, const QString& key, const QRectF& bounds,
                   const std::function<void(QPainter&)>& draw);
 
     void paintEvent(QPaintEvent* event) override;
