@@ -45,6 +45,38 @@ bool TourSessionDemo::looksAlike(double a, double b) const {
     return first == second;
 }
 
+QRectF TourSessionDemo::ringRect() const {
+    const QSizeF gentleSize = pillSize(localized(QStringLiteral("Gentle")));
+    const QSizeF firmSize = pillSize(localized(QStringLiteral("Firm")));
+    const qreal columnWidth = std::max(descriptionWidth, gentleSize.width() + 8 + firmSize.width());
+    const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
+    return mirrored(QRectF(left, (stageHeight - ring) / 2, ring, ring), TourStage::stageWidth,
+                    isRightToLeft());
+}
+
+QRect TourSessionDemo::changedArea(double a, double b) const {
+    // Once the pointer has gone, only the ring and its countdown move.
+    auto first = scene_.at(a);
+    const auto second = scene_.at(b);
+    first.fraction = second.fraction;
+    first.remaining = second.remaining;
+    if (first == second && second.fraction > 0) {
+        return ringRect().adjusted(-2, -2, 2, 2).toAlignedRect();
+    }
+    return rect();
+}
+
+double TourSessionDemo::backdropOpacity(double t) const {
+    return scene_.at(t).opacity;
+}
+
+// The ring's track holds still.
+void TourSessionDemo::drawBackdrop(QPainter& painter) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color(PaletteColor::line), 6, Qt::SolidLine, Qt::FlatCap));
+    painter.drawEllipse(ringRect().adjusted(3, 3, -3, -3));
+}
+
 void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();
@@ -63,14 +95,12 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
 
     // The ring, left to right in every language: the arc grows clockwise
-    // from the top.
-    const QRectF ringRect = place(QRectF(left, (stageHeight - ring) / 2, ring, ring));
+    // from the top over the track.
+    const QRectF ringRect = this->ringRect();
     const QRectF circle = ringRect.adjusted(3, 3, -3, -3);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color(PaletteColor::line), 6, Qt::SolidLine, Qt::FlatCap));
-    painter.drawEllipse(circle);
     if (frame.fraction > 0) {
+        painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color(PaletteColor::accent), 6, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(circle, 90 * 16, arcSpan(frame.fraction));
     }
@@ -84,20 +114,27 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     drawLine(painter, QRectF(ringRect.left(), textTop, ring, clockHeight), Qt::AlignCenter,
              formatClock(frame.remaining), clockFont, color(PaletteColor::ink));
     painter.restore();
-    drawLine(painter, QRectF(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight),
-             Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));
+    const QRectF caption(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight);
+    drawKept(painter, QStringLiteral("caption %1").arg(frame.firm), caption, [&](QPainter& piece) {
+        drawLine(piece, caption, Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));
+    });
 
     // The tiers and the chosen one's rule.
     const qreal columnLeft = left + ring + 26;
     const qreal columnTop = (stageHeight - (28 + 12 + descriptionHeight)) / 2;
     const QRectF description = place(QRectF(columnLeft, columnTop + 40, descriptionWidth, descriptionHeight));
-    drawWrapped(painter, description, tierDescription(tier), systemFont(11), color(PaletteColor::inkMuted), 0,
-                3, 0.8, rightToLeft);
-    drawPill(painter, place(QRectF(QPointF(columnLeft, columnTop), gentleSize)), gentle, !frame.firm);
+    drawKept(painter, QStringLiteral("description %1").arg(frame.firm), description, [&](QPainter& piece) {
+        drawWrapped(piece, description, tierDescription(tier), systemFont(11), color(PaletteColor::inkMuted),
+                    0, 3, 0.8, rightToLeft);
+    });
+    const QRectF gentlePill = place(QRectF(QPointF(columnLeft, columnTop), gentleSize));
+    drawKept(painter, QStringLiteral("gentle %1").arg(!frame.firm), gentlePill,
+             [&](QPainter& piece) { drawPill(piece, gentlePill, gentle, !frame.firm); });
     const QRectF firmPill = place(QRectF(QPointF(columnLeft + gentleSize.width() + 8, columnTop), firmSize));
     painter.save();
     scaleAbout(painter, firmPill.center(), frame.firmScale);
-    drawPill(painter, firmPill, firm, frame.firm);
+    drawKept(painter, QStringLiteral("firm %1").arg(frame.firm), firmPill,
+             [&](QPainter& piece) { drawPill(piece, firmPill, firm, frame.firm); });
     painter.restore();
     drawPointer(
         painter, firmPill.center(),

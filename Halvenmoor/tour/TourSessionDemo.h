@@ -19,8 +19,14 @@ class TourSessionDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    QRect changedArea(double a, double b) const override;
+    void drawBackdrop(QPainter& painter) override;
+    double backdropOpacity(double t) const override;
 
   private:
+    // Where the ring stands.
+    QRectF ringRect() const;
+
     TourSessionScene scene_;
 };
 
