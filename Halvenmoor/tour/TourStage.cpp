@@ -12,22 +12,6 @@
 
 namespace halvenmoor {
 
-TourStage::TourStage(double period, double still, QWidget* parent)
-    : QWidget(parent), period_(period), still_(still) {
-    setFixedSize(stageWidth, stageHeight);
-    // A picture only: what it shows is said by the card's texts.
-    setAccessibleName(QString());
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    // About once per display frame.
-    frames_.setInterval(16);
-    frames_.setTimerType(Qt::PreciseTimer);
-    // Painting every pixel, it is repainted alone.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&frames_, &QTimer::timeout, this, &TourStage::nextFrame);
-    followLookAndLanguage(this, [this] { update(); });
-}
-
 namespace {
 
 // How many kept pieces a stage holds at most; a piece kept at ever new
@@ -36,8 +20,29 @@ constexpr std::size_t keptLimit = 64;
 // Points kept around a piece's area: antialiased edges, and the marks of a
 // text that reach past its line (the dots under an Arabic yeh).
 constexpr qreal keptMargin = 6;
+// About one display frame, and how many of them the stage looks ahead for
+// the next change.
+constexpr int frameMilliseconds = 16;
+constexpr double frameSeconds = frameMilliseconds / 1000.0;
+constexpr int framesAhead = 60;
 
 } // namespace
+
+TourStage::TourStage(double period, double still, QWidget* parent)
+    : QWidget(parent), period_(period), still_(still) {
+    setFixedSize(stageWidth, stageHeight);
+    // A picture only: what it shows is said by the card's texts.
+    setAccessibleName(QString());
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // About once per display frame.
+    frames_.setInterval(frameMilliseconds);
+    frames_.setTimerType(Qt::PreciseTimer);
+    // Painting every pixel, it is repainted alone.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&frames_, &QTimer::timeout, this, &TourStage::nextFrame);
+    followLookAndLanguage(this, [this] { update(); });
+}
 
 bool TourStage::looksAlike(double, double) const {
     return false;
@@ -121,11 +126,22 @@ void TourStage::nextFrame() {
         return;
     }
     const double t = sceneTime();
+    std::optional<double> shown = drawnAt_;
     if (!drawnAt_) {
         update();
+        shown = t;
     } else if (!looksAlike(*drawnAt_, t)) {
         update(changedArea(*drawnAt_, t));
+        shown = t;
     }
+    // Sleeps until the first display frame that will look different from
+    // the one shown, a second ahead at most: most of a loop holds still,
+    // and every wake-up costs.
+    int frames = 1;
+    while (frames < framesAhead && looksAlike(*shown, std::fmod(t + frames * frameSeconds, period_))) {
+        ++frames;
+    }
+    frames_.start(frames * frameMilliseconds);
 }
 
 double TourStage::sceneTime() const {
