@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TierName.h"
@@ -45,13 +46,28 @@ bool TourSessionDemo::looksAlike(double a, double b) const {
     return first == second;
 }
 
-QRectF TourSessionDemo::ringRect() const {
-    const QSizeF gentleSize = pillSize(localized(QStringLiteral("Gentle")));
-    const QSizeF firmSize = pillSize(localized(QStringLiteral("Firm")));
-    const qreal columnWidth = std::max(descriptionWidth, gentleSize.width() + 8 + firmSize.width());
-    const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
-    return mirrored(QRectF(left, (stageHeight - ring) / 2, ring, ring), TourStage::stageWidth,
-                    isRightToLeft());
+const TourSessionDemo::Layout& TourSessionDemo::layout() const {
+    const bool arabic = AppLanguage::shared().isArabic();
+    if (!layout_ || layout_->arabic != arabic || layout_->rightToLeft != isRightToLeft()) {
+        Layout layout;
+        layout.arabic = arabic;
+        layout.rightToLeft = isRightToLeft();
+        layout.gentle = localized(QStringLiteral("Gentle"));
+        layout.firm = localized(QStringLiteral("Firm"));
+        layout.gentleSize = pillSize(layout.gentle);
+        layout.firmSize = pillSize(layout.firm);
+        const qreal columnWidth =
+            std::max(descriptionWidth, layout.gentleSize.width() + 8 + layout.firmSize.width());
+        layout.left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
+        layout.ringRect = mirrored(QRectF(layout.left, (stageHeight - ring) / 2, ring, ring),
+                                   TourStage::stageWidth, layout.rightToLeft);
+        layout.clockFont = monospacedFont(24, QFont::Medium);
+        layout.captionFont = systemFont(10, QFont::Medium);
+        layout.clockHeight = QFontMetricsF(layout.clockFont).height();
+        layout.captionHeight = QFontMetricsF(layout.captionFont).height();
+        layout_ = layout;
+    }
+    return *layout_;
 }
 
 QRect TourSessionDemo::changedArea(double a, double b) const {
@@ -86,13 +102,12 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const Tier tier = frame.firm ? Tier::firm : Tier::gentle;
     painter.setOpacity(frame.opacity);
 
-    const QString gentle = localized(QStringLiteral("Gentle"));
-    const QString firm = localized(QStringLiteral("Firm"));
-    const QSizeF gentleSize = pillSize(gentle);
-    const QSizeF firmSize = pillSize(firm);
-    const qreal pillsWidth = gentleSize.width() + 8 + firmSize.width();
-    const qreal columnWidth = std::max(descriptionWidth, pillsWidth);
-    const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
+    const Layout& layout = this->layout();
+    const QString& gentle = layout.gentle;
+    const QString& firm = layout.firm;
+    const QSizeF gentleSize = layout.gentleSize;
+    const QSizeF firmSize = layout.firmSize;
+    const qreal left = layout.left;
 
     // The ring, left to right in every language: the arc grows clockwise
     // from the top over the track.
@@ -104,15 +119,18 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
         painter.setPen(QPen(color(PaletteColor::accent), 6, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(circle, 90 * 16, arcSpan(frame.fraction));
     }
-    const QFont clockFont = monospacedFont(24, QFont::Medium);
-    const QFont captionFont = systemFont(10, QFont::Medium);
-    const qreal clockHeight = QFontMetricsF(clockFont).height();
-    const qreal captionHeight = QFontMetricsF(captionFont).height();
+    const QFont& captionFont = layout.captionFont;
+    const qreal clockHeight = layout.clockHeight;
+    const qreal captionHeight = layout.captionHeight;
     const qreal textTop = ringRect.center().y() - (clockHeight + 2 + captionHeight) / 2;
+    // The countdown always fits: drawn without the eliding a line of text
+    // takes, it is shaped once a frame.
     painter.save();
     painter.setLayoutDirection(Qt::LeftToRight);
-    drawLine(painter, QRectF(ringRect.left(), textTop, ring, clockHeight), Qt::AlignCenter,
-             formatClock(frame.remaining), clockFont, color(PaletteColor::ink));
+    painter.setFont(layout.clockFont);
+    painter.setPen(color(PaletteColor::ink));
+    painter.drawText(QRectF(ringRect.left(), textTop, ring, clockHeight),
+                     static_cast<int>(Qt::AlignCenter | Qt::TextSingleLine), formatClock(frame.remaining));
     painter.restore();
     const QRectF caption(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight);
     drawKept(painter, QStringLiteral("caption %1").arg(frame.firm), caption, [&](QPainter& piece) {
