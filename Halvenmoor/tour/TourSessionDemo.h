@@ -26,6 +26,7 @@ class TourSessionDemo : public TourStage {
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
     QRect changedArea(double a, double b) const override;
+    double frameGap(double shown) const override;
     void drawBackdrop(QPainter& painter) override;
     double backdropOpacity(double t) const override;
 

@@ -52,6 +52,10 @@ QRect TourStage::changedArea(double, double) const {
     return rect();
 }
 
+double TourStage::frameGap(double) const {
+    return 0;
+}
+
 void TourStage::drawBackdrop(QPainter&) {}
 
 double TourStage::backdropOpacity(double) const {
@@ -130,7 +134,7 @@ void TourStage::nextFrame() {
     if (!drawnAt_) {
         update();
         shown = t;
-    } else if (!looksAlike(*drawnAt_, t)) {
+    } else if (!looksAlike(*drawnAt_, t) && !(t >= *drawnAt_ && t - *drawnAt_ < frameGap(*drawnAt_))) {
         update(changedArea(*drawnAt_, t));
         shown = t;
     }

@@ -58,6 +58,10 @@ class TourStage : public QWidget {
     // Where the pictures at the times a and b differ, in the stage's
     // coordinates; only that is drawn again. The whole stage by default.
     virtual QRect changedArea(double a, double b) const;
+    // The least scene time between two frames drawn while the frame on
+    // screen is that at `shown`: a motion whose every step moves less than
+    // a pixel needn't be drawn on every display frame. None by default.
+    virtual double frameGap(double shown) const;
     // Draws what holds still through the whole loop but for the scene's
     // fade; the stage keeps it as an image, made again when the look, the
     // language or the pixel ratio changes, and lays it under each frame at

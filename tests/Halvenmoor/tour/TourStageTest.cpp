@@ -115,5 +115,31 @@ TEST(TourStageTest, AStageAsleepUntilItsNextChangeDrawsThatChange) {
     EXPECT_LE(stage.drawnAt.size(), 4U);
 }
 
+// A scene that changes on every frame but asks for a frame gap of 25 ms.
+class GappedStage : public TourStage {
+  public:
+    GappedStage() : TourStage(100, 0) {}
+    int drawn = 0;
+
+  protected:
+    void drawScene(QPainter&, double) override { ++drawn; }
+    double frameGap(double) const override { return 0.025; }
+};
+
+TEST(TourStageTest, AFrameGapSkipsTheDisplayFramesInsideIt) {
+    setAnimationsEnabled(true);
+    GappedStage stage;
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
+    const int before = stage.drawn;
+    const double from = stage.sceneTime();
+    QTest::qWait(1000);
+    const double seconds = stage.sceneTime() - from;
+    // Every other display frame at most: about 31 a second, never 60.
+    EXPECT_LE((stage.drawn - before) / seconds, 40);
+    EXPECT_GT(stage.drawn, before);
+}
+
 } // namespace
 } // namespace halvenmoor
