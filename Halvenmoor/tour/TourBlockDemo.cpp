@@ -1,5 +1,8 @@
 #include "Halvenmoor/tour/TourBlockDemo.h"
 
+#include <cmath>
+#include <functional>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -22,107 +25,131 @@ void drawWindowDots(QPainter& painter, qreal left, qreal centreY) {
     }
 }
 
+// Draws a piece that looks the same from frame to frame: TourStage::drawKept.
+using Keep =
+    std::function<void(QPainter&, const QString&, const QRectF&, const std::function<void(QPainter&)>&)>;
+
 // The browser window, laid out left to right in every language but for the
 // block page's texts.
 void drawBrowser(QPainter& painter, const QRectF& window, const TourBrowser::Frame& frame,
-                 const QString& site) {
+                 const QString& site, const Keep& keep) {
     const QPainterPath shape = continuousRoundedRect(window, 10);
-    painter.save();
-    painter.setClipPath(shape);
-    painter.fillRect(window, color(PaletteColor::surface));
-
-    // The toolbar and the address field.
     const QRectF toolbar(window.left(), window.top(), window.width(), 34);
-    painter.fillRect(toolbar, color(PaletteColor::contrast, 0.03));
-    drawWindowDots(painter, toolbar.left() + 12, toolbar.center().y());
     const QRectF field(toolbar.left() + 12 + 31 + 10, toolbar.top() + 6, toolbar.width() - 12 - 31 - 10 - 12,
                        22);
-    fillWithBorder(painter, field, 11, color(PaletteColor::contrast, 0.07),
-                   frame.outline ? color(PaletteColor::accent, 0.6) : QColor(Qt::transparent));
-    drawSymbol(painter, frame.entered ? QStringLiteral("lock.fill") : QStringLiteral("magnifyingglass"),
-               QPointF(field.left() + 10 + 4.5, field.center().y()), 9, color(PaletteColor::inkFaint));
+    keep(painter, QStringLiteral("browser"), window, [&](QPainter& piece) {
+        piece.setClipPath(shape);
+        piece.fillRect(window, color(PaletteColor::surface));
+        // The toolbar and the address field.
+        piece.fillRect(toolbar, color(PaletteColor::contrast, 0.03));
+        drawWindowDots(piece, toolbar.left() + 12, toolbar.center().y());
+    });
+    keep(painter, QStringLiteral("field %1 %2").arg(frame.outline).arg(frame.entered), field,
+         [&](QPainter& piece) {
+             fillWithBorder(piece, field, 11, color(PaletteColor::contrast, 0.07),
+                            frame.outline ? color(PaletteColor::accent, 0.6) : QColor(Qt::transparent));
+             drawSymbol(
+                 piece, frame.entered ? QStringLiteral("lock.fill") : QStringLiteral("magnifyingglass"),
+                 QPointF(field.left() + 10 + 4.5, field.center().y()), 9, color(PaletteColor::inkFaint));
+         });
     const QFont addressFont = systemFont(12);
     const QString typed = QString::fromStdString(frame.typed);
     const qreal typedLeft = field.left() + 10 + 9 + 5;
-    painter.save();
-    painter.setLayoutDirection(Qt::LeftToRight);
-    drawLine(painter, QRectF(typedLeft, field.top(), field.right() - 10 - typedLeft, field.height()),
-             Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, typed, addressFont,
-             color(PaletteColor::ink));
-    painter.restore();
+    const QRectF address(typedLeft, field.top(), field.right() - 10 - typedLeft, field.height());
+    keep(painter, QStringLiteral("typed ") + typed, address, [&](QPainter& piece) {
+        piece.setLayoutDirection(Qt::LeftToRight);
+        drawLine(piece, address, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, typed, addressFont,
+                 color(PaletteColor::ink));
+    });
+    // The caret and the loading strip lie inside the window's straight edges.
     if (frame.caret > 0) {
         const qreal caretLeft = typedLeft + textWidth(addressFont, typed);
         painter.fillRect(QRectF(caretLeft, field.center().y() - 6.5, 1.5, 13), color(PaletteColor::accent));
     }
-
-    // The loading strip.
     if (frame.loadingShown) {
         painter.fillRect(QRectF(window.left(), toolbar.bottom(), window.width() * frame.loading, 2),
                          color(PaletteColor::accent));
     }
 
-    // The page: the site's posts, then the block page over them.
+    // The page: the site's posts, then the block page over them, inside the window.
     const QRectF page(window.left(), toolbar.bottom() + 2, window.width(),
                       window.bottom() - toolbar.bottom() - 2);
-    painter.setClipRect(page, Qt::IntersectClip);
+    const auto clipToPage = [&](QPainter& target) {
+        target.setClipPath(shape);
+        target.setClipRect(page, Qt::IntersectClip);
+    };
     if (frame.feed > 0) {
         painter.save();
         painter.setOpacity(painter.opacity() * frame.feed);
-        painter.setPen(Qt::NoPen);
-        const qreal feedLeft = page.center().x() - (3 * 100 + 2 * 14) / 2.0;
-        for (int i = 0; i < 3; ++i) {
-            const qreal left = feedLeft + i * 114;
-            const qreal postTop = page.top() + 14;
-            painter.setBrush(color(PaletteColor::contrast, 0.10));
-            painter.drawEllipse(QRectF(left, postTop, 16, 16));
-            painter.drawPath(capsule(QRectF(left + 22, postTop + 5, 46, 6)));
-            painter.fillPath(continuousRoundedRect(QRectF(left, postTop + 22, 100, 70), 6),
-                             color(PaletteColor::contrast, 0.07));
-            painter.fillPath(capsule(QRectF(left, postTop + 98, i == 1 ? 60 : 80, 5)),
-                             color(PaletteColor::contrast, 0.08));
-        }
+        keep(painter, QStringLiteral("feed"), page, [&](QPainter& piece) {
+            clipToPage(piece);
+            piece.setPen(Qt::NoPen);
+            const qreal feedLeft = page.center().x() - (3 * 100 + 2 * 14) / 2.0;
+            for (int i = 0; i < 3; ++i) {
+                const qreal left = feedLeft + i * 114;
+                const qreal postTop = page.top() + 14;
+                piece.setBrush(color(PaletteColor::contrast, 0.10));
+                piece.drawEllipse(QRectF(left, postTop, 16, 16));
+                piece.drawPath(capsule(QRectF(left + 22, postTop + 5, 46, 6)));
+                piece.fillPath(continuousRoundedRect(QRectF(left, postTop + 22, 100, 70), 6),
+                               color(PaletteColor::contrast, 0.07));
+                piece.fillPath(capsule(QRectF(left, postTop + 98, i == 1 ? 60 : 80, 5)),
+                               color(PaletteColor::contrast, 0.08));
+            }
+        });
         painter.restore();
     }
     if (frame.blockPage) {
+        // It drops in under the toolbar; once in place it is kept.
+        const auto drawPage = [&](QPainter& target, double shift, double logoScale) {
+            clipToPage(target);
+            target.translate(0, shift);
+            target.fillRect(page, color(PaletteColor::canvas));
+            const QString blocked = uppercasedUnlessArabic(localized(QStringLiteral("Blocked")));
+            const QString by = uppercasedUnlessArabic(localized(QStringLiteral("Blocked by Halven Moor")));
+            const QFont blockedFont = spaced(systemFont(22, QFont::Black), -0.3);
+            const QFont siteFont = systemFont(11);
+            const QFont byFont = spaced(systemFont(9, QFont::Medium), 1);
+            const qreal blockedHeight = QFontMetricsF(blockedFont).height();
+            const qreal siteHeight = QFontMetricsF(siteFont).height();
+            const qreal byHeight = QFontMetricsF(byFont).height();
+            const qreal height = 34 + 4 + 4 + blockedHeight + 4 + siteHeight + 4 + 4 + byHeight;
+            qreal y = page.center().y() - height / 2;
+            target.save();
+            scaleAbout(target, QPointF(page.center().x(), y + 17), logoScale);
+            drawLogo(target, QPointF(page.center().x(), y + 17), 34, color(PaletteColor::ink), true);
+            target.restore();
+            y += 34 + 4 + 4;
+            const Qt::Alignment centre = Qt::AlignCenter;
+            drawLine(target, QRectF(page.left(), y, page.width(), blockedHeight), centre, blocked,
+                     blockedFont, color(PaletteColor::ink));
+            y += blockedHeight + 4;
+            drawLine(target, QRectF(page.left(), y, page.width(), siteHeight), centre, site, siteFont,
+                     color(PaletteColor::inkMuted));
+            y += siteHeight + 4 + 4;
+            drawLine(target, QRectF(page.left(), y, page.width(), byHeight), centre, by, byFont,
+                     color(PaletteColor::inkFaint));
+        };
         painter.save();
         painter.setOpacity(painter.opacity() * frame.pageOpacity);
-        painter.translate(0, frame.pageShift);
-        painter.fillRect(page, color(PaletteColor::canvas));
-        const QString blocked = uppercasedUnlessArabic(localized(QStringLiteral("Blocked")));
-        const QString by = uppercasedUnlessArabic(localized(QStringLiteral("Blocked by Halven Moor")));
-        const QFont blockedFont = spaced(systemFont(22, QFont::Black), -0.3);
-        const QFont siteFont = systemFont(11);
-        const QFont byFont = spaced(systemFont(9, QFont::Medium), 1);
-        const qreal blockedHeight = QFontMetricsF(blockedFont).height();
-        const qreal siteHeight = QFontMetricsF(siteFont).height();
-        const qreal byHeight = QFontMetricsF(byFont).height();
-        const qreal height = 34 + 4 + 4 + blockedHeight + 4 + siteHeight + 4 + 4 + byHeight;
-        qreal y = page.center().y() - height / 2;
-        painter.save();
-        scaleAbout(painter, QPointF(page.center().x(), y + 17), frame.logoScale);
-        drawLogo(painter, QPointF(page.center().x(), y + 17), 34, color(PaletteColor::ink), true);
-        painter.restore();
-        y += 34 + 4 + 4;
-        const Qt::Alignment centre = Qt::AlignCenter;
-        drawLine(painter, QRectF(page.left(), y, page.width(), blockedHeight), centre, blocked, blockedFont,
-                 color(PaletteColor::ink));
-        y += blockedHeight + 4;
-        drawLine(painter, QRectF(page.left(), y, page.width(), siteHeight), centre, site, siteFont,
-                 color(PaletteColor::inkMuted));
-        y += siteHeight + 4 + 4;
-        drawLine(painter, QRectF(page.left(), y, page.width(), byHeight), centre, by, byFont,
-                 color(PaletteColor::inkFaint));
+        if (frame.pageShift == 0 && frame.logoScale == 1) {
+            keep(painter, QStringLiteral("block page"), page,
+                 [&](QPainter& piece) { drawPage(piece, 0, 1); });
+        } else {
+            drawPage(painter, frame.pageShift, frame.logoScale);
+        }
         painter.restore();
     }
-    painter.restore();
-    painter.setPen(QPen(color(PaletteColor::contrast, 0.10), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(window.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
+    keep(painter, QStringLiteral("browser edge"), window, [&](QPainter& piece) {
+        piece.setPen(QPen(color(PaletteColor::contrast, 0.10), 1));
+        piece.setBrush(Qt::NoBrush);
+        piece.drawPath(continuousRoundedRect(window.adjusted(0.5, 0.5, -0.5, -0.5), 9.5));
+    });
 }
 
 // The dock, the app's window and the notice that it was closed; laid out
 // left to right in every language.
-void drawAppClose(QPainter& painter, const QRectF& area, const TourAppClose::Frame& frame) {
+void drawAppClose(QPainter& painter, const QRectF& area, const TourAppClose::Frame& frame, const Keep& keep) {
     const qreal opacity = painter.opacity();
     // The window grows out of the dock and shrinks a little as it goes.
     if (frame.windowOpacity > 0) {
@@ -158,33 +185,46 @@ void drawAppClose(QPainter& painter, const QRectF& area, const TourAppClose::Fra
         painter.save();
         scaleAbout(painter, notice.center(), frame.noticeScale);
         painter.setOpacity(opacity * frame.noticeOpacity);
-        fillWithBorder(painter, notice, 14, color(PaletteColor::raised), color(PaletteColor::line));
-        drawLogo(painter, QPointF(notice.left() + 12 + 7, notice.center().y()), 14,
-                 color(PaletteColor::accent), false);
-        painter.setLayoutDirection(Qt::LeftToRight);
-        drawLine(painter, QRectF(notice.left() + 12 + 14 + 6, notice.top(), textWidth(font, text) + 1, 28),
-                 Qt::AlignCenter, text, font, color(PaletteColor::ink));
+        keep(painter, QStringLiteral("notice"), notice, [&](QPainter& piece) {
+            fillWithBorder(piece, notice, 14, color(PaletteColor::raised), color(PaletteColor::line));
+            drawLogo(piece, QPointF(notice.left() + 12 + 7, notice.center().y()), 14,
+                     color(PaletteColor::accent), false);
+            piece.setLayoutDirection(Qt::LeftToRight);
+            drawLine(piece, QRectF(notice.left() + 12 + 14 + 6, notice.top(), textWidth(font, text) + 1, 28),
+                     Qt::AlignCenter, text, font, color(PaletteColor::ink));
+        });
         painter.restore();
     }
 
-    // The dock: four tiles, the third the app, with its running dot.
+    // The dock: four tiles, the third the app, with its running dot; the
+    // app's tile hops a whole pixel at a time.
     const qreal dockWidth = 10 + 4 * 30 + 3 * 10 + 10;
     const QRectF dock(area.center().x() - dockWidth / 2, area.bottom() - 12 - 45, dockWidth, 45);
-    painter.fillPath(continuousRoundedRect(dock, 12), color(PaletteColor::contrast, 0.06));
     const char* symbols[] = {"message.fill", "music.note", "gamecontroller.fill", "photo"};
-    for (int i = 0; i < 4; ++i) {
+    const auto tileAt = [&](int i) { return QRectF(dock.left() + 10 + i * 40, dock.top() + 6, 30, 30); };
+    const auto drawTile = [&](QPainter& target, int i) {
         const bool app = i == 2;
-        const qreal rise = app ? frame.iconRise : 0;
-        const QRectF tile(dock.left() + 10 + i * 40, dock.top() + 6 - rise, 30, 30);
-        painter.fillPath(continuousRoundedRect(tile, 8),
-                         app ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.08));
-        drawSymbol(painter, QString::fromLatin1(symbols[i]), tile.center(), 14,
+        const QRectF tile = tileAt(i);
+        target.fillPath(continuousRoundedRect(tile, 8),
+                        app ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.08));
+        drawSymbol(target, QString::fromLatin1(symbols[i]), tile.center(), 14,
                    app ? QColor(Qt::white) : color(PaletteColor::inkMuted));
-        if (app && frame.running) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color(PaletteColor::inkMuted));
-            painter.drawEllipse(QRectF(tile.center().x() - 1.5, dock.top() + 6 + 30 + 3, 3, 3));
+    };
+    keep(painter, QStringLiteral("dock"), dock, [&](QPainter& piece) {
+        piece.fillPath(continuousRoundedRect(dock, 12), color(PaletteColor::contrast, 0.06));
+        for (const int i : {0, 1, 3}) {
+            drawTile(piece, i);
         }
+    });
+    painter.save();
+    painter.translate(0, -std::round(frame.iconRise));
+    keep(painter, QStringLiteral("app tile"), tileAt(2), [&](QPainter& piece) { drawTile(piece, 2); });
+    painter.restore();
+    if (frame.running) {
+        const QRectF tile = tileAt(2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(PaletteColor::inkMuted));
+        painter.drawEllipse(QRectF(tile.center().x() - 1.5, dock.top() + 6 + 30 + 3, 3, 3));
     }
 }
 
@@ -200,18 +240,22 @@ bool TourBlockDemo::looksAlike(double a, double b) const {
 void TourBlockDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourBlockScene::at(t);
     const QRectF stage(0, 0, stageWidth, stageHeight);
+    const Keep keep = [this](QPainter& target, const QString& key, const QRectF& bounds,
+                             const std::function<void(QPainter&)>& draw) {
+        drawKept(target, key, bounds, draw);
+    };
     if (frame.browser) {
         painter.save();
         painter.setOpacity(frame.opacity * frame.browserOpacity);
         scaleAbout(painter, stage.center(), frame.browserScale);
         drawBrowser(painter, stage.adjusted(12, 12, -12, -12), *frame.browser,
-                    QString::fromLatin1(TourBlockScene::site));
+                    QString::fromLatin1(TourBlockScene::site), keep);
         painter.restore();
     }
     if (frame.app) {
         painter.save();
         painter.setOpacity(frame.opacity * frame.appOpacity);
-        drawAppClose(painter, stage, *frame.app);
+        drawAppClose(painter, stage, *frame.app, keep);
         painter.restore();
     }
 }

@@ -1,5 +1,7 @@
 #include "Halvenmoor/tour/TourBrowserDemo.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -19,10 +21,8 @@ constexpr qreal listHeight = 2 * rowHeight + 1;
 constexpr qreal warningHeight = 36;
 constexpr qreal top = (TourStage::stageHeight - listHeight - 10 - warningHeight) / 2;
 
-// A browser's row: its status dot (amber turning green), its name, and the
-// space for what stands at its trailing end.
-void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double dot, double dotScale,
-                    bool rightToLeft) {
+// A browser's status dot, amber turning green.
+void drawBrowserDot(QPainter& painter, qreal rowTop, double dot, double dotScale, bool rightToLeft) {
     const QRectF dotRect =
         mirrored(QRectF(side + 14, rowTop + rowHeight / 2 - 4, 8, 8), TourStage::stageWidth, rightToLeft);
     painter.save();
@@ -33,6 +33,10 @@ void drawBrowserRow(QPainter& painter, qreal rowTop, const QString& name, double
     painter.setBrush(color(PaletteColor::success, clamp01(dot)));
     painter.drawEllipse(dotRect);
     painter.restore();
+}
+
+// A browser's name, after its dot.
+void drawBrowserName(QPainter& painter, qreal rowTop, const QString& name, bool rightToLeft) {
     drawLine(painter,
              mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, rowHeight), TourStage::stageWidth, rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, name, systemFont(13, QFont::Medium),
@@ -64,53 +68,67 @@ bool TourBrowserDemo::looksAlike(double a, double b) const {
     return scene_.at(a) == scene_.at(b);
 }
 
+double TourBrowserDemo::backdropOpacity(double t) const {
+    return scene_.at(t).opacity;
+}
+
+// The list, its connected browser and the second browser's name hold still.
+void TourBrowserDemo::drawBackdrop(QPainter& painter) {
+    const bool rightToLeft = isRightToLeft();
+    const QRectF list(side, top, TourStage::stageWidth - 2 * side, listHeight);
+    fillWithBorder(painter, list, 12, color(PaletteColor::contrast, 0.035),
+                   color(PaletteColor::contrast, 0.07));
+    drawBrowserDot(painter, top, 1, 1, rightToLeft);
+    drawBrowserName(painter, top, QString::fromStdString(browsers().connected.name), rightToLeft);
+    drawConnected(painter, top, rightToLeft);
+    painter.fillRect(mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), TourStage::stageWidth,
+                              rightToLeft),
+                     color(PaletteColor::contrast, 0.06));
+    drawBrowserName(painter, top + rowHeight + 1, QString::fromStdString(browsers().clicked.name),
+                    rightToLeft);
+}
+
 void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();
     painter.setOpacity(frame.opacity);
 
-    // The warning, under the list, rising 8 points into place.
+    // The warning, under the list, rising 8 points into place a whole pixel
+    // at a time.
     if (frame.warning > 0) {
         painter.save();
         painter.setOpacity(frame.opacity * frame.warning);
-        const QRectF warning(side, top + listHeight + 10 + (1 - frame.warning) * 8,
-                             TourStage::stageWidth - 2 * side, warningHeight);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(warning, 10), color(PaletteColor::warningWash));
-        const QRectF sign = mirrored(QRectF(warning.left() + 12, warning.center().y() - 6, 12, 12),
-                                     TourStage::stageWidth, rightToLeft);
-        drawSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), sign.center(), 12,
-                   color(PaletteColor::warning));
-        const QString text = localized(
-            QStringLiteral("%@ closes in %lld seconds"),
-            {QString::fromStdString(browsers().closed.name), static_cast<qint64>(frame.secondsLeft)});
-        const qreal textWidth = warning.width() - 12 - 12 - 10 - 12;
-        drawLine(painter,
-                 mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight),
-                          TourStage::stageWidth, rightToLeft),
-                 leading(rightToLeft) | Qt::AlignVCenter, text,
-                 fitted(monospacedDigitFont(12, QFont::DemiBold), text, textWidth, 0.8),
-                 color(PaletteColor::ink));
+        painter.translate(0, std::round((1 - frame.warning) * 8));
+        const QRectF warning(side, top + listHeight + 10, TourStage::stageWidth - 2 * side, warningHeight);
+        drawKept(painter, QStringLiteral("warning %1").arg(frame.secondsLeft), warning, [&](QPainter& piece) {
+            piece.fillPath(continuousRoundedRect(warning, 10), color(PaletteColor::warningWash));
+            const QRectF sign = mirrored(QRectF(warning.left() + 12, warning.center().y() - 6, 12, 12),
+                                         TourStage::stageWidth, rightToLeft);
+            drawSymbol(piece, QStringLiteral("exclamationmark.triangle.fill"), sign.center(), 12,
+                       color(PaletteColor::warning));
+            const QString text = localized(
+                QStringLiteral("%@ closes in %lld seconds"),
+                {QString::fromStdString(browsers().closed.name), static_cast<qint64>(frame.secondsLeft)});
+            const qreal textWidth = warning.width() - 12 - 12 - 10 - 12;
+            drawLine(piece,
+                     mirrored(QRectF(warning.left() + 34, warning.top(), textWidth, warningHeight),
+                              TourStage::stageWidth, rightToLeft),
+                     leading(rightToLeft) | Qt::AlignVCenter, text,
+                     fitted(monospacedDigitFont(12, QFont::DemiBold), text, textWidth, 0.8),
+                     color(PaletteColor::ink));
+        });
         painter.restore();
     }
 
-    // The list of browsers.
-    const QRectF list(side, top, TourStage::stageWidth - 2 * side, listHeight);
-    fillWithBorder(painter, list, 12, color(PaletteColor::contrast, 0.035),
-                   color(PaletteColor::contrast, 0.07));
-    drawBrowserRow(painter, top, QString::fromStdString(browsers().connected.name), 1, 1, rightToLeft);
-    drawConnected(painter, top, rightToLeft);
-    painter.fillRect(mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), TourStage::stageWidth,
-                              rightToLeft),
-                     color(PaletteColor::contrast, 0.06));
+    // The second browser's dot, over the list.
     const qreal chromeTop = top + rowHeight + 1;
-    drawBrowserRow(painter, chromeTop, QString::fromStdString(browsers().clicked.name), frame.chromeDot,
-                   frame.chromeDotScale, rightToLeft);
+    drawBrowserDot(painter, chromeTop, frame.chromeDot, frame.chromeDotScale, rightToLeft);
 
     if (frame.connected) {
         painter.save();
         painter.setOpacity(frame.opacity * clamp01((t - scene_.connected) / 0.25));
-        drawConnected(painter, chromeTop, rightToLeft);
+        drawKept(painter, QStringLiteral("connected"), QRectF(0, chromeTop, TourStage::stageWidth, rowHeight),
+                 [&](QPainter& piece) { drawConnected(piece, chromeTop, rightToLeft); });
         painter.restore();
         return;
     }
@@ -124,8 +142,10 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     painter.save();
     scaleAbout(painter, button.center(), frame.buttonScale);
     painter.setOpacity(frame.opacity * frame.buttonOpacity);
-    painter.fillPath(continuousRoundedRect(button, 8), color(PaletteColor::accent));
-    drawLine(painter, button, Qt::AlignCenter, title, font, Qt::white);
+    drawKept(painter, QStringLiteral("button %1").arg(frame.asking), button, [&](QPainter& piece) {
+        piece.fillPath(continuousRoundedRect(button, 8), color(PaletteColor::accent));
+        drawLine(piece, button, Qt::AlignCenter, title, font, Qt::white);
+    });
     painter.restore();
     drawPointer(
         painter, button.center(),

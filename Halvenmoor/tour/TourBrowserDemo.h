@@ -30,6 +30,8 @@ class TourBrowserDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    void drawBackdrop(QPainter& painter) override;
+    double backdropOpacity(double t) const override;
 
   private:
     TourBrowserScene scene_;

@@ -178,7 +178,9 @@ void drawLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, co
     const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+    // Unclipped: the marks of some letters reach below the line, the dots
+    // under an Arabic yeh among them, and a clip to the line cuts them off.
+    painter.drawText(rect, static_cast<int>(alignment | Qt::TextSingleLine | Qt::TextDontClip), shown);
 }
 
 qreal drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, QFont font, const QColor& color,
@@ -232,7 +234,8 @@ qreal drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, QF
             }
             painter.setFont(font);
             painter.drawText(QRectF(rect.left(), top, rect.width(), line.height()),
-                             static_cast<int>(leading(rightToLeft) | Qt::TextSingleLine), part.trimmed());
+                             static_cast<int>(leading(rightToLeft) | Qt::TextSingleLine | Qt::TextDontClip),
+                             part.trimmed());
             top += line.height() + lineGap;
         }
         return top - lineGap - rect.top();

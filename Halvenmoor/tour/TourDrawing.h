@@ -32,7 +32,8 @@ qreal textWidth(const QFont& font, const QString& text);
 // The font at `scale` of its size.
 QFont resized(QFont font, qreal scale);
 
-// One line of text in `rect`, elided at the end when it is still too long.
+// One line of text in `rect`, elided at the end when it is still too long;
+// marks that reach past the line are drawn whole.
 void drawLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text,
               const QFont& font, const QColor& color);
 

@@ -16,6 +16,8 @@ class TourHomeDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    void drawBackdrop(QPainter& painter) override;
+    double backdropOpacity(double t) const override;
 };
 
 } // namespace halvenmoor

@@ -1,6 +1,7 @@
 #include "Halvenmoor/tour/TourLockDemo.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -50,22 +51,25 @@ void TourLockDemo::drawScene(QPainter& painter, double t) {
     const qreal right = row.right() - 16;
 
     painter.setOpacity(frame.opacity);
-    painter.translate(frame.shake, 0);
-    fillWithBorder(painter, row, 6, color(PaletteColor::surface),
-                   color(frame.locked ? PaletteColor::accent : PaletteColor::line));
-    BlockIcon::paint(painter, place(QRectF(row.left() + 16, inner + (textHeight - 38) / 2, 38, 38)),
-                     QStringLiteral("block-nosocial"));
-
-    // The name, its websites and the one just added.
+    // The refused switch shakes the row a whole pixel at a time.
+    painter.translate(std::round(frame.shake), 0);
     const qreal textLeft = row.left() + 16 + 38 + 12;
     const qreal textWidthLeft = right - trailingWidth - 8 - textLeft;
-    drawLine(painter, place(QRectF(textLeft, inner, textWidthLeft, nameHeight)),
-             leading(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("No Social")), nameFont,
-             color(PaletteColor::accent));
-    const QString sites = bidiIsolated(QString::fromLatin1(TourLockScene::socialSite)) +
-                          QStringLiteral(" · ") + bidiIsolated(QString::fromLatin1(TourLockScene::videoSite));
-    drawLine(painter, place(QRectF(textLeft, inner + nameHeight + 4, textWidthLeft, sitesHeight)),
-             leading(rightToLeft) | Qt::AlignVCenter, sites, sitesFont, color(PaletteColor::inkMuted));
+    drawKept(painter, QStringLiteral("row %1").arg(frame.locked), row, [&](QPainter& piece) {
+        fillWithBorder(piece, row, 6, color(PaletteColor::surface),
+                       color(frame.locked ? PaletteColor::accent : PaletteColor::line));
+        BlockIcon::paint(piece, place(QRectF(row.left() + 16, inner + (textHeight - 38) / 2, 38, 38)),
+                         QStringLiteral("block-nosocial"));
+        // The name, its websites and the one just added.
+        drawLine(piece, place(QRectF(textLeft, inner, textWidthLeft, nameHeight)),
+                 leading(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("No Social")), nameFont,
+                 color(PaletteColor::accent));
+        const QString sites = bidiIsolated(QString::fromLatin1(TourLockScene::socialSite)) +
+                              QStringLiteral(" · ") +
+                              bidiIsolated(QString::fromLatin1(TourLockScene::videoSite));
+        drawLine(piece, place(QRectF(textLeft, inner + nameHeight + 4, textWidthLeft, sitesHeight)),
+                 leading(rightToLeft) | Qt::AlignVCenter, sites, sitesFont, color(PaletteColor::inkMuted));
+    });
     if (frame.chipOpacity > 0) {
         const QString forum = QString::fromLatin1(TourLockScene::forumSite);
         const qreal chipWidth = 8 + 9 + 4 + textWidth(chipFont, forum) + 8;
@@ -73,14 +77,16 @@ void TourLockDemo::drawScene(QPainter& painter, double t) {
         painter.save();
         scaleAbout(painter, chip.center(), frame.chipScale);
         painter.setOpacity(frame.opacity * frame.chipOpacity);
-        painter.fillPath(capsule(chip), color(PaletteColor::success, 0.14));
-        // Laid out left to right in every language.
-        drawSymbol(painter, QStringLiteral("plus"), QPointF(chip.left() + 8 + 4.5, chip.center().y()), 9,
-                   color(PaletteColor::success));
-        painter.setLayoutDirection(Qt::LeftToRight);
-        drawLine(painter, QRectF(chip.left() + 8 + 9 + 4, chip.top(), chipWidth - 29 + 1, 20),
-                 Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, forum, chipFont,
-                 color(PaletteColor::success));
+        drawKept(painter, QStringLiteral("chip"), chip, [&](QPainter& piece) {
+            piece.fillPath(capsule(chip), color(PaletteColor::success, 0.14));
+            // Laid out left to right in every language.
+            drawSymbol(piece, QStringLiteral("plus"), QPointF(chip.left() + 8 + 4.5, chip.center().y()), 9,
+                       color(PaletteColor::success));
+            piece.setLayoutDirection(Qt::LeftToRight);
+            drawLine(piece, QRectF(chip.left() + 8 + 9 + 4, chip.top(), chipWidth - 29 + 1, 20),
+                     Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, forum, chipFont,
+                     color(PaletteColor::success));
+        });
         painter.restore();
     }
 
@@ -89,14 +95,18 @@ void TourLockDemo::drawScene(QPainter& painter, double t) {
     const QRectF switchRow = place(QRectF(right - switchRowWidth, trailingTop, switchRowWidth, 20));
     const QPointF switchCentre = place(QRectF(right - switchRowWidth, trailingTop, 35, 20)).center();
     drawSwitch(painter, switchCentre, frame.switchOn, 20, rightToLeft);
-    drawLine(painter, switchRow, trailing(rightToLeft) | Qt::AlignVCenter, on, onFont,
-             color(PaletteColor::ink));
+    drawKept(painter, QStringLiteral("on"), switchRow, [&](QPainter& piece) {
+        drawLine(piece, switchRow, trailing(rightToLeft) | Qt::AlignVCenter, on, onFont,
+                 color(PaletteColor::ink));
+    });
     const QColor labelColor = color(frame.locked ? PaletteColor::accent : PaletteColor::inkMuted);
     const QRectF labelRow = place(QRectF(right - labelWidth, trailingTop + 28, labelWidth, 16));
     const QRectF symbol = place(QRectF(right - labelWidth, trailingTop + 28 + 2, 12, 12));
-    drawSymbol(painter, frame.locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"),
-               symbol.center(), 12, labelColor);
-    drawLine(painter, labelRow, trailing(rightToLeft) | Qt::AlignVCenter, label, labelFont, labelColor);
+    drawKept(painter, QStringLiteral("label %1").arg(frame.locked), labelRow, [&](QPainter& piece) {
+        drawSymbol(piece, frame.locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"),
+                   symbol.center(), 12, labelColor);
+        drawLine(piece, labelRow, trailing(rightToLeft) | Qt::AlignVCenter, label, labelFont, labelColor);
+    });
 
     // The falling lock, over the switch.
     if (frame.badgeOpacity > 0) {

@@ -23,11 +23,15 @@ class TourScheduleDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    void drawBackdrop(QPainter& painter) override;
+    double backdropOpacity(double t) const override;
 
   private:
     // The week's order, weekday letters and hour labels in the app language
     // and the user's region, made again when the language changes.
     void relabel();
+    // A cell of the grid, in the stage's coordinates.
+    QRectF cellRect(std::size_t row, std::size_t column) const;
 
     TourScheduleScene scene_;
     int firstWeekday_ = 1;

@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/FormatClock.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TierName.h"
@@ -45,6 +46,63 @@ bool TourSessionDemo::looksAlike(double a, double b) const {
     return first == second;
 }
 
+const TourSessionDemo::Layout& TourSessionDemo::layout() const {
+    const bool arabic = AppLanguage::shared().isArabic();
+    if (!layout_ || layout_->arabic != arabic || layout_->rightToLeft != isRightToLeft()) {
+        Layout layout;
+        layout.arabic = arabic;
+        layout.rightToLeft = isRightToLeft();
+        layout.gentle = localized(QStringLiteral("Gentle"));
+        layout.firm = localized(QStringLiteral("Firm"));
+        layout.gentleSize = pillSize(layout.gentle);
+        layout.firmSize = pillSize(layout.firm);
+        const qreal columnWidth =
+            std::max(descriptionWidth, layout.gentleSize.width() + 8 + layout.firmSize.width());
+        layout.left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
+        layout.ringRect = mirrored(QRectF(layout.left, (stageHeight - ring) / 2, ring, ring),
+                                   TourStage::stageWidth, layout.rightToLeft);
+        layout.clockFont = monospacedFont(24, QFont::Medium);
+        layout.captionFont = systemFont(10, QFont::Medium);
+        layout.clockHeight = QFontMetricsF(layout.clockFont).height();
+        layout.captionHeight = QFontMetricsF(layout.captionFont).height();
+        layout_ = layout;
+    }
+    return *layout_;
+}
+
+QRect TourSessionDemo::changedArea(double a, double b) const {
+    // Once the pointer has gone, only the ring and its countdown move.
+    auto first = scene_.at(a);
+    const auto second = scene_.at(b);
+    first.fraction = second.fraction;
+    first.remaining = second.remaining;
+    if (first == second && second.fraction > 0) {
+        return ringRect().adjusted(-2, -2, 2, 2).toAlignedRect();
+    }
+    return rect();
+}
+
+double TourSessionDemo::frameGap(double shown) const {
+    // While only the countdown runs, its arc moves about half a pixel a
+    // display frame and its seconds run faster than anyone reads them:
+    // it is drawn on every other display frame (16 ms apart).
+    const auto frame = scene_.at(shown);
+    const bool countingAlone = frame.fraction > 0 && frame.pointer.visible == 0 && frame.firmScale == 1 &&
+                               frame.opacity == 1 && shown >= scene_.begin + 0.5;
+    return countingAlone ? 0.025 : 0;
+}
+
+double TourSessionDemo::backdropOpacity(double t) const {
+    return scene_.at(t).opacity;
+}
+
+// The ring's track holds still.
+void TourSessionDemo::drawBackdrop(QPainter& painter) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color(PaletteColor::line), 6, Qt::SolidLine, Qt::FlatCap));
+    painter.drawEllipse(ringRect().adjusted(3, 3, -3, -3));
+}
+
 void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const auto frame = scene_.at(t);
     const bool rightToLeft = isRightToLeft();
@@ -54,50 +112,57 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const Tier tier = frame.firm ? Tier::firm : Tier::gentle;
     painter.setOpacity(frame.opacity);
 
-    const QString gentle = localized(QStringLiteral("Gentle"));
-    const QString firm = localized(QStringLiteral("Firm"));
-    const QSizeF gentleSize = pillSize(gentle);
-    const QSizeF firmSize = pillSize(firm);
-    const qreal pillsWidth = gentleSize.width() + 8 + firmSize.width();
-    const qreal columnWidth = std::max(descriptionWidth, pillsWidth);
-    const qreal left = (TourStage::stageWidth - (ring + 26 + columnWidth)) / 2;
+    const Layout& layout = this->layout();
+    const QString& gentle = layout.gentle;
+    const QString& firm = layout.firm;
+    const QSizeF gentleSize = layout.gentleSize;
+    const QSizeF firmSize = layout.firmSize;
+    const qreal left = layout.left;
 
     // The ring, left to right in every language: the arc grows clockwise
-    // from the top.
-    const QRectF ringRect = place(QRectF(left, (stageHeight - ring) / 2, ring, ring));
+    // from the top over the track.
+    const QRectF ringRect = this->ringRect();
     const QRectF circle = ringRect.adjusted(3, 3, -3, -3);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color(PaletteColor::line), 6, Qt::SolidLine, Qt::FlatCap));
-    painter.drawEllipse(circle);
     if (frame.fraction > 0) {
+        painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(color(PaletteColor::accent), 6, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(circle, 90 * 16, arcSpan(frame.fraction));
     }
-    const QFont clockFont = monospacedFont(24, QFont::Medium);
-    const QFont captionFont = systemFont(10, QFont::Medium);
-    const qreal clockHeight = QFontMetricsF(clockFont).height();
-    const qreal captionHeight = QFontMetricsF(captionFont).height();
+    const QFont& captionFont = layout.captionFont;
+    const qreal clockHeight = layout.clockHeight;
+    const qreal captionHeight = layout.captionHeight;
     const qreal textTop = ringRect.center().y() - (clockHeight + 2 + captionHeight) / 2;
+    // The countdown always fits: drawn without the eliding a line of text
+    // takes, it is shaped once a frame.
     painter.save();
     painter.setLayoutDirection(Qt::LeftToRight);
-    drawLine(painter, QRectF(ringRect.left(), textTop, ring, clockHeight), Qt::AlignCenter,
-             formatClock(frame.remaining), clockFont, color(PaletteColor::ink));
+    painter.setFont(layout.clockFont);
+    painter.setPen(color(PaletteColor::ink));
+    painter.drawText(QRectF(ringRect.left(), textTop, ring, clockHeight),
+                     static_cast<int>(Qt::AlignCenter | Qt::TextSingleLine), formatClock(frame.remaining));
     painter.restore();
-    drawLine(painter, QRectF(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight),
-             Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));
+    const QRectF caption(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight);
+    drawKept(painter, QStringLiteral("caption %1").arg(frame.firm), caption, [&](QPainter& piece) {
+        drawLine(piece, caption, Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));
+    });
 
     // The tiers and the chosen one's rule.
     const qreal columnLeft = left + ring + 26;
     const qreal columnTop = (stageHeight - (28 + 12 + descriptionHeight)) / 2;
     const QRectF description = place(QRectF(columnLeft, columnTop + 40, descriptionWidth, descriptionHeight));
-    drawWrapped(painter, description, tierDescription(tier), systemFont(11), color(PaletteColor::inkMuted), 0,
-                3, 0.8, rightToLeft);
-    drawPill(painter, place(QRectF(QPointF(columnLeft, columnTop), gentleSize)), gentle, !frame.firm);
+    drawKept(painter, QStringLiteral("description %1").arg(frame.firm), description, [&](QPainter& piece) {
+        drawWrapped(piece, description, tierDescription(tier), systemFont(11), color(PaletteColor::inkMuted),
+                    0, 3, 0.8, rightToLeft);
+    });
+    const QRectF gentlePill = place(QRectF(QPointF(columnLeft, columnTop), gentleSize));
+    drawKept(painter, QStringLiteral("gentle %1").arg(!frame.firm), gentlePill,
+             [&](QPainter& piece) { drawPill(piece, gentlePill, gentle, !frame.firm); });
     const QRectF firmPill = place(QRectF(QPointF(columnLeft + gentleSize.width() + 8, columnTop), firmSize));
     painter.save();
     scaleAbout(painter, firmPill.center(), frame.firmScale);
-    drawPill(painter, firmPill, firm, frame.firm);
+    drawKept(painter, QStringLiteral("firm %1").arg(frame.firm), firmPill,
+             [&](QPainter& piece) { drawPill(piece, firmPill, firm, frame.firm); });
     painter.restore();
     drawPointer(
         painter, firmPill.center(),

@@ -1,13 +1,32 @@
 #include "Halvenmoor/tour/TourStage.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "HalvenmoorCore/model/TourMotion.h"
 
 namespace halvenmoor {
+
+namespace {
+
+// How many kept pieces a stage holds at most; a piece kept at ever new
+// positions would otherwise grow the store frame by frame.
+constexpr std::size_t keptLimit = 64;
+// Points kept around a piece's area: antialiased edges, and the marks of a
+// text that reach past its line (the dots under an Arabic yeh).
+constexpr qreal keptMargin = 6;
+// About one display frame, and how many of them the stage looks ahead for
+// the next change.
+constexpr int frameMilliseconds = 16;
+constexpr double frameSeconds = frameMilliseconds / 1000.0;
+constexpr int framesAhead = 60;
+
+} // namespace
 
 TourStage::TourStage(double period, double still, QWidget* parent)
     : QWidget(parent), period_(period), still_(still) {
@@ -17,7 +36,7 @@ TourStage::TourStage(double period, double still, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // About once per display frame.
-    frames_.setInterval(16);
+    frames_.setInterval(frameMilliseconds);
     frames_.setTimerType(Qt::PreciseTimer);
     // Painting every pixel, it is repainted alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,15 +48,104 @@ bool TourStage::looksAlike(double, double) const {
     return false;
 }
 
+QRect TourStage::changedArea(double, double) const {
+    return rect();
+}
+
+double TourStage::frameGap(double) const {
+    return 0;
+}
+
+void TourStage::drawBackdrop(QPainter&) {}
+
+double TourStage::backdropOpacity(double) const {
+    return 1;
+}
+
+void TourStage::checkKept(qreal ratio) {
+    // Every colour of the palette, the language, the direction and the
+    // pixel ratio the kept images were drawn for.
+    QString stamp =
+        QStringLiteral("%1 %2 %3").arg(ratio).arg(AppLanguage::shared().isArabic()).arg(isRightToLeft());
+    for (std::size_t i = 0; i < paletteColorCount; ++i) {
+        stamp += QLatin1Char(' ') + QString::number(color(static_cast<PaletteColor>(i)).rgba(), 16);
+    }
+    if (stamp != keptFor_) {
+        keptFor_ = stamp;
+        kept_.clear();
+        backdrop_ = QImage();
+        backdropDrawn_ = false;
+    }
+}
+
+void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& bounds,
+                         const std::function<void(QPainter&)>& draw) {
+    const QTransform transform = painter.worldTransform();
+    if (transform.type() > QTransform::TxTranslate) {
+        draw(painter);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    checkKept(ratio);
+    const QRectF area = bounds.adjusted(-keptMargin, -keptMargin, keptMargin, keptMargin);
+    // In device pixels: the image starts at the whole pixel at or before the
+    // area, and the piece is drawn in it at the same fraction of a pixel as
+    // on the stage, so that it is the same picture.
+    const QRectF device(transform.map(area.topLeft()) * ratio, area.size() * ratio);
+    const QPoint whole(static_cast<int>(std::floor(device.left())),
+                       static_cast<int>(std::floor(device.top())));
+    const QPointF phase = device.topLeft() - QPointF(whole);
+    const QString name =
+        key +
+        QStringLiteral("@%1,%2 %3x%4").arg(phase.x()).arg(phase.y()).arg(area.width()).arg(area.height());
+    auto it = kept_.find(name);
+    if (it == kept_.end()) {
+        if (kept_.size() >= keptLimit) {
+            kept_.clear();
+        }
+        const QSize size(static_cast<int>(std::ceil(device.right())) - whole.x() + 1,
+                         static_cast<int>(std::ceil(device.bottom())) - whole.y() + 1);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter piece(&image);
+            piece.setRenderHints(painter.renderHints());
+            piece.setLayoutDirection(painter.layoutDirection());
+            piece.translate(phase / ratio - area.topLeft());
+            draw(piece);
+        }
+        it = kept_.emplace(name, std::move(image)).first;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(whole) / ratio, it->second);
+    painter.restore();
+}
+
 void TourStage::nextFrame() {
     if (!isVisible() || !animationsEnabled()) {
         frames_.stop();
         update();
         return;
     }
-    if (!drawnAt_ || !looksAlike(*drawnAt_, sceneTime())) {
+    const double t = sceneTime();
+    std::optional<double> shown = drawnAt_;
+    if (!drawnAt_) {
         update();
+        shown = t;
+    } else if (!looksAlike(*drawnAt_, t) && !(t >= *drawnAt_ && t - *drawnAt_ < frameGap(*drawnAt_))) {
+        update(changedArea(*drawnAt_, t));
+        shown = t;
     }
+    // Sleeps until the first display frame that will look different from
+    // the one shown, a second ahead at most: most of a loop holds still,
+    // and every wake-up costs.
+    int frames = 1;
+    while (frames < framesAhead && looksAlike(*shown, std::fmod(t + frames * frameSeconds, period_))) {
+        ++frames;
+    }
+    frames_.start(frames * frameMilliseconds);
 }
 
 double TourStage::sceneTime() const {
@@ -109,10 +217,34 @@ void TourStage::paintEvent(QPaintEvent*) {
     const double t = sceneTime();
     drawnAt_ = t;
     QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    checkKept(ratio);
+    if (!backdropDrawn_) {
+        // On the stage's ground, so that its texts are smoothed as they
+        // are on the stage; laid over that ground at the scene's fade it
+        // fades as one picture.
+        QImage image(QSize(stageWidth, stageHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(color(PaletteColor::canvas));
+        QPainter backdrop(&image);
+        backdrop.setLayoutDirection(layoutDirection());
+        backdrop.setRenderHint(QPainter::Antialiasing);
+        backdrop.setRenderHint(QPainter::TextAntialiasing);
+        drawBackdrop(backdrop);
+        backdrop.end();
+        backdrop_ = image;
+        backdropDrawn_ = true;
+    }
     // The scene is drawn on the whole rectangle, and the frame then covers
     // it outside the rounded shape: the same picture as a scene clipped to
     // that shape, for a fraction of the work a clip costs every drawing.
     painter.fillRect(rect(), color(PaletteColor::canvas));
+    const double opacity = backdropOpacity(t);
+    if (opacity > 0) {
+        painter.setOpacity(opacity);
+        painter.drawImage(QPointF(0, 0), backdrop_);
+        painter.setOpacity(1);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.save();

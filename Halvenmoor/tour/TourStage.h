@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 
 #include <QElapsedTimer>
@@ -22,7 +24,10 @@ namespace halvenmoor {
 //
 // It paints every pixel of its rectangle, its corners in the colour of the
 // card it lies on, so that a new frame repaints the stage alone and nothing
-// that lies under it.
+// that lies under it. What holds still is drawn once and kept as an image
+// (the backdrop, and pieces kept with drawKept()): large antialiased fills
+// and shaped texts drawn again on every frame cost more than the scene's
+// motion itself, and Qt hands large fills to its thread pool.
 class TourStage : public QWidget {
     Q_OBJECT
 
@@ -50,6 +55,26 @@ class TourStage : public QWidget {
     // the frame at b needn't be drawn while the one at a shows. Most of a
     // loop holds still between its moves. Without an answer every frame is drawn.
     virtual bool looksAlike(double a, double b) const;
+    // Where the pictures at the times a and b differ, in the stage's
+    // coordinates; only that is drawn again. The whole stage by default.
+    virtual QRect changedArea(double a, double b) const;
+    // The least scene time between two frames drawn while the frame on
+    // screen is that at `shown`: a motion whose every step moves less than
+    // a pixel needn't be drawn on every display frame. None by default.
+    virtual double frameGap(double shown) const;
+    // Draws what holds still through the whole loop but for the scene's
+    // fade; the stage keeps it as an image, made again when the look, the
+    // language or the pixel ratio changes, and lays it under each frame at
+    // backdropOpacity(t). Nothing by default.
+    virtual void drawBackdrop(QPainter& painter);
+    virtual double backdropOpacity(double t) const;
+    // Draws a piece that looks the same from frame to frame, as `draw` would
+    // draw it now, from an image kept under `key` (with the look and the
+    // language). `bounds` is about what `draw` paints, in the painter's
+    // coordinates (a margin around it is kept too). Drawn directly while
+    // the painter scales or rotates.
+    void drawKept(QPainter& painter, const QString& key, const QRectF& bounds,
+                  const std::function<void(QPainter&)>& draw);
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -61,6 +86,8 @@ class TourStage : public QWidget {
     // The stage's rounded frame: the card's colour outside its shape, its
     // outline, and nothing inside; made again when the look changes.
     QImage frameImage(qreal ratio);
+    // Forgets the kept images when what they were drawn for has changed.
+    void checkKept(qreal ratio);
 
     double period_;
     double still_;
@@ -72,6 +99,11 @@ class TourStage : public QWidget {
     QImage frameImage_;
     QRgb frameGround_ = 0;
     QRgb frameLine_ = 0;
+    // The kept images and what they were drawn for.
+    QImage backdrop_;
+    bool backdropDrawn_ = false;
+    std::map<QString, QImage> kept_;
+    QString keptFor_;
 };
 
 } // namespace halvenmoor

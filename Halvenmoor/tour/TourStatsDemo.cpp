@@ -31,13 +31,27 @@ bool TourStatsDemo::looksAlike(double a, double b) const {
     return TourStatsScene::at(a) == TourStatsScene::at(b);
 }
 
+double TourStatsDemo::backdropOpacity(double t) const {
+    return TourStatsScene::at(t).opacity;
+}
+
+void TourStatsDemo::drawBackdrop(QPainter& painter) {
+    drawParts(painter, TourStatsScene::at(still()), true);
+}
+
 void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourStatsScene::at(t);
+    painter.setOpacity(frame.opacity);
+    drawParts(painter, frame, false);
+}
+
+// The card, its label, the day letters and the figures' titles hold still;
+// the total, the bars and the figures count up.
+void TourStatsDemo::drawParts(QPainter& painter, const TourStatsScene::Frame& frame, bool still) {
     const bool rightToLeft = isRightToLeft();
     const auto place = [rightToLeft](const QRectF& rect) {
         return mirrored(rect, TourStage::stageWidth, rightToLeft);
     };
-    painter.setOpacity(frame.opacity);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QFont labelFont = systemFont(11, QFont::Medium);
@@ -51,25 +65,28 @@ void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const qreal top = (stageHeight - cardHeight) / 2;
 
     // The week card.
-    const QRectF card = place(QRectF(left, top, cardWidth, cardHeight));
-    QLinearGradient wash(rightToLeft ? card.topRight() : card.topLeft(),
-                         rightToLeft ? card.bottomLeft() : card.bottomRight());
-    wash.setColorAt(0, color(PaletteColor::accent, 0.07));
-    wash.setColorAt(1, color(PaletteColor::accent, 0.17));
-    painter.fillPath(continuousRoundedRect(card, 10), wash);
-
     const qreal inner = left + 14;
-    const QString thisWeek = localized(QStringLiteral("This week"));
-    const qreal labelWidth = 8 + 11 + 5 + textWidth(labelFont, thisWeek) + 8;
-    const QRectF label = place(QRectF(inner, top + 14, labelWidth, 22));
-    painter.fillPath(continuousRoundedRect(label, 7), color(PaletteColor::contrast, 0.08));
-    drawSymbol(painter, QStringLiteral("lightbulb"),
-               place(QRectF(inner + 8, top + 14 + 5.5, 11, 11)).center(), 11, color(PaletteColor::ink));
-    drawLine(painter, place(QRectF(inner + 8 + 11 + 5, top + 14, labelWidth - 32 + 1, 22)),
-             leading(rightToLeft) | Qt::AlignVCenter, thisWeek, labelFont, color(PaletteColor::ink));
     const qreal totalTop = top + 14 + 22 + 8;
-    drawLine(painter, place(QRectF(inner, totalTop, cardWidth - 28, totalHeight)),
-             leading(rightToLeft) | Qt::AlignVCenter, total, totalFont, color(PaletteColor::ink));
+    if (still) {
+        const QRectF card = place(QRectF(left, top, cardWidth, cardHeight));
+        QLinearGradient wash(rightToLeft ? card.topRight() : card.topLeft(),
+                             rightToLeft ? card.bottomLeft() : card.bottomRight());
+        wash.setColorAt(0, color(PaletteColor::accent, 0.07));
+        wash.setColorAt(1, color(PaletteColor::accent, 0.17));
+        painter.fillPath(continuousRoundedRect(card, 10), wash);
+
+        const QString thisWeek = localized(QStringLiteral("This week"));
+        const qreal labelWidth = 8 + 11 + 5 + textWidth(labelFont, thisWeek) + 8;
+        const QRectF label = place(QRectF(inner, top + 14, labelWidth, 22));
+        painter.fillPath(continuousRoundedRect(label, 7), color(PaletteColor::contrast, 0.08));
+        drawSymbol(painter, QStringLiteral("lightbulb"),
+                   place(QRectF(inner + 8, top + 14 + 5.5, 11, 11)).center(), 11, color(PaletteColor::ink));
+        drawLine(painter, place(QRectF(inner + 8 + 11 + 5, top + 14, labelWidth - 32 + 1, 22)),
+                 leading(rightToLeft) | Qt::AlignVCenter, thisWeek, labelFont, color(PaletteColor::ink));
+    } else {
+        drawLine(painter, place(QRectF(inner, totalTop, cardWidth - 28, totalHeight)),
+                 leading(rightToLeft) | Qt::AlignVCenter, total, totalFont, color(PaletteColor::ink));
+    }
 
     // The bars and the day letters, the locale's first weekday first.
     const auto order = WeekFigures::weekdayOrder(Calendar::current().firstWeekday());
@@ -77,13 +94,24 @@ void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const qreal barWidth = (cardWidth - 28 - 6 * 5) / 7;
     for (std::size_t i = 0; i < 7; ++i) {
         const qreal x = inner + static_cast<qreal>(i) * (barWidth + 5);
+        if (still) {
+            drawLine(
+                painter, place(QRectF(x, barsTop + TourStatsScene::tallestBar + 4, barWidth, letterHeight)),
+                Qt::AlignCenter, veryShortWeekdayName(order[i]), letterFont, color(PaletteColor::inkMuted));
+            continue;
+        }
+        // A bar in place is kept; a growing one is drawn.
         const qreal height = frame.barHeights[i];
-        painter.fillPath(
-            continuousRoundedRect(
-                place(QRectF(x, barsTop + TourStatsScene::tallestBar - height, barWidth, height)), 4),
-            color(PaletteColor::accent, frame.barOpacity[i]));
-        drawLine(painter, place(QRectF(x, barsTop + TourStatsScene::tallestBar + 4, barWidth, letterHeight)),
-                 Qt::AlignCenter, veryShortWeekdayName(order[i]), letterFont, color(PaletteColor::inkMuted));
+        const QRectF bar = place(QRectF(x, barsTop + TourStatsScene::tallestBar - height, barWidth, height));
+        const auto drawBar = [&](QPainter& target) {
+            target.fillPath(continuousRoundedRect(bar, 4), color(PaletteColor::accent, frame.barOpacity[i]));
+        };
+        const auto& settled = TourStatsScene::at(this->still());
+        if (height == settled.barHeights[i] && frame.barOpacity[i] == settled.barOpacity[i]) {
+            drawKept(painter, QStringLiteral("bar %1").arg(i), bar, drawBar);
+        } else {
+            drawBar(painter);
+        }
     }
 
     // The streak and the sessions kept.
@@ -94,10 +122,14 @@ void TourStatsDemo::drawScene(QPainter& painter, double t) {
     const qreal figuresLeft = left + cardWidth + 18;
     const qreal rowHeight = 9 + titleHeight + 2 + valueHeight + 9;
     const auto drawFigure = [&](qreal rowTop, const QString& title, const QString& value, double scale) {
-        painter.fillRect(place(QRectF(figuresLeft, rowTop, figuresWidth, 1)),
-                         color(PaletteColor::contrast, 0.08));
-        drawLine(painter, place(QRectF(figuresLeft, rowTop + 9, figuresWidth, titleHeight)),
-                 leading(rightToLeft) | Qt::AlignVCenter, title, titleFont, color(PaletteColor::inkMuted));
+        if (still) {
+            painter.fillRect(place(QRectF(figuresLeft, rowTop, figuresWidth, 1)),
+                             color(PaletteColor::contrast, 0.08));
+            drawLine(painter, place(QRectF(figuresLeft, rowTop + 9, figuresWidth, titleHeight)),
+                     leading(rightToLeft) | Qt::AlignVCenter, title, titleFont,
+                     color(PaletteColor::inkMuted));
+            return;
+        }
         const QRectF valueRect =
             place(QRectF(figuresLeft, rowTop + 9 + titleHeight + 2, figuresWidth, valueHeight));
         painter.save();
@@ -105,8 +137,10 @@ void TourStatsDemo::drawScene(QPainter& painter, double t) {
         scaleAbout(painter,
                    QPointF(rightToLeft ? valueRect.right() : valueRect.left(), valueRect.center().y()),
                    scale);
-        drawLine(painter, valueRect, leading(rightToLeft) | Qt::AlignVCenter, value, valueFont,
-                 color(PaletteColor::ink));
+        drawKept(painter, QStringLiteral("value ") + value, valueRect, [&](QPainter& piece) {
+            drawLine(piece, valueRect, leading(rightToLeft) | Qt::AlignVCenter, value, valueFont,
+                     color(PaletteColor::ink));
+        });
         painter.restore();
     };
     const qreal figuresTop = top + 18;

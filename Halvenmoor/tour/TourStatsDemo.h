@@ -16,6 +16,12 @@ class TourStatsDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    void drawBackdrop(QPainter& painter) override;
+    double backdropOpacity(double t) const override;
+
+  private:
+    // Draws the still parts (`still`) or those that count up (not `still`).
+    void drawParts(QPainter& painter, const TourStatsScene::Frame& frame, bool still);
 };
 
 } // namespace halvenmoor
