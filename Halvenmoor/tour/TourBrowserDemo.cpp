@@ -16,15 +16,15 @@ namespace halvenmoor {
 namespace {
 
 constexpr qreal side = 22; // the column's padding on either side
-constexpr qreal rowHeight = 44;
-constexpr qreal listHeight = 2 * rowHeight + 1;
+constexpr qreal browserRowHeight = 44;
+constexpr qreal listHeight = 2 * browserRowHeight + 1;
 constexpr qreal warningHeight = 36;
 constexpr qreal top = (TourStage::stageHeight - listHeight - 10 - warningHeight) / 2;
 
 // A browser's status dot, amber turning green.
 void drawBrowserDot(QPainter& painter, qreal rowTop, double dot, double dotScale, bool rightToLeft) {
-    const QRectF dotRect =
-        mirrored(QRectF(side + 14, rowTop + rowHeight / 2 - 4, 8, 8), TourStage::stageWidth, rightToLeft);
+    const QRectF dotRect = mirrored(QRectF(side + 14, rowTop + browserRowHeight / 2 - 4, 8, 8),
+                                    TourStage::stageWidth, rightToLeft);
     painter.save();
     scaleAbout(painter, dotRect.center(), dotScale);
     painter.setPen(Qt::NoPen);
@@ -38,7 +38,8 @@ void drawBrowserDot(QPainter& painter, qreal rowTop, double dot, double dotScale
 // A browser's name, after its dot.
 void drawBrowserName(QPainter& painter, qreal rowTop, const QString& name, bool rightToLeft) {
     drawLine(painter,
-             mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, rowHeight), TourStage::stageWidth, rightToLeft),
+             mirrored(QRectF(side + 14 + 8 + 12, rowTop, 160, browserRowHeight), TourStage::stageWidth,
+                      rightToLeft),
              leading(rightToLeft) | Qt::AlignVCenter, name, systemFont(13, QFont::Medium),
              color(PaletteColor::ink));
 }
@@ -46,7 +47,7 @@ void drawBrowserName(QPainter& painter, qreal rowTop, const QString& name, bool 
 // "Connected" at the trailing end of a row.
 void drawConnected(QPainter& painter, qreal rowTop, bool rightToLeft) {
     drawLine(painter,
-             mirrored(QRectF(TourStage::stageWidth - side - 14 - 150, rowTop, 150, rowHeight),
+             mirrored(QRectF(TourStage::stageWidth - side - 14 - 150, rowTop, 150, browserRowHeight),
                       TourStage::stageWidth, rightToLeft),
              trailing(rightToLeft) | Qt::AlignVCenter, localized(QStringLiteral("Connected")), systemFont(12),
              color(PaletteColor::inkMuted));
@@ -81,10 +82,10 @@ void TourBrowserDemo::drawBackdrop(QPainter& painter) {
     drawBrowserDot(painter, top, 1, 1, rightToLeft);
     drawBrowserName(painter, top, QString::fromStdString(browsers().connected.name), rightToLeft);
     drawConnected(painter, top, rightToLeft);
-    painter.fillRect(mirrored(QRectF(side + 14, top + rowHeight, list.width() - 14, 1), TourStage::stageWidth,
-                              rightToLeft),
+    painter.fillRect(mirrored(QRectF(side + 14, top + browserRowHeight, list.width() - 14, 1),
+                              TourStage::stageWidth, rightToLeft),
                      color(PaletteColor::contrast, 0.06));
-    drawBrowserName(painter, top + rowHeight + 1, QString::fromStdString(browsers().clicked.name),
+    drawBrowserName(painter, top + browserRowHeight + 1, QString::fromStdString(browsers().clicked.name),
                     rightToLeft);
 }
 
@@ -121,13 +122,14 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     }
 
     // The second browser's dot, over the list.
-    const qreal chromeTop = top + rowHeight + 1;
+    const qreal chromeTop = top + browserRowHeight + 1;
     drawBrowserDot(painter, chromeTop, frame.chromeDot, frame.chromeDotScale, rightToLeft);
 
     if (frame.connected) {
         painter.save();
         painter.setOpacity(frame.opacity * clamp01((t - scene_.connected) / 0.25));
-        drawKept(painter, QStringLiteral("connected"), QRectF(0, chromeTop, TourStage::stageWidth, rowHeight),
+        drawKept(painter, QStringLiteral("connected"),
+                 QRectF(0, chromeTop, TourStage::stageWidth, browserRowHeight),
                  [&](QPainter& piece) { drawConnected(piece, chromeTop, rightToLeft); });
         painter.restore();
         return;
@@ -137,7 +139,7 @@ void TourBrowserDemo::drawScene(QPainter& painter, double t) {
     const QFont font = systemFont(12, QFont::DemiBold);
     const qreal buttonWidth = textWidth(font, title) + 28;
     const QRectF button = mirrored(QRectF(TourStage::stageWidth - side - 14 - buttonWidth,
-                                          chromeTop + (rowHeight - 26) / 2, buttonWidth, 26),
+                                          chromeTop + (browserRowHeight - 26) / 2, buttonWidth, 26),
                                    TourStage::stageWidth, rightToLeft);
     painter.save();
     scaleAbout(painter, button.center(), frame.buttonScale);

@@ -18,7 +18,7 @@ namespace {
 constexpr qreal labelWidth = 38;
 constexpr qreal spacing = 4;
 constexpr qreal headerHeight = 16;
-constexpr qreal rowHeight = 26;
+constexpr qreal scheduleRowHeight = 26;
 constexpr qreal left = 16;
 constexpr qreal columnsLeft = left + labelWidth + spacing;
 constexpr qreal gridTop = 14;
@@ -54,9 +54,10 @@ bool TourScheduleDemo::looksAlike(double a, double b) const {
 
 QRectF TourScheduleDemo::cellRect(std::size_t row, std::size_t column) const {
     const qreal columnWidth = (TourStage::stageWidth - 16 - columnsLeft - 6 * spacing) / 7;
-    const qreal rowTop = gridTop + headerHeight + spacing + static_cast<qreal>(row) * (rowHeight + spacing);
+    const qreal rowTop =
+        gridTop + headerHeight + spacing + static_cast<qreal>(row) * (scheduleRowHeight + spacing);
     return mirrored(QRectF(columnsLeft + static_cast<qreal>(column) * (columnWidth + spacing), rowTop,
-                           columnWidth, rowHeight),
+                           columnWidth, scheduleRowHeight),
                     TourStage::stageWidth, isRightToLeft());
 }
 
@@ -84,11 +85,11 @@ void TourScheduleDemo::drawBackdrop(QPainter& painter) {
     for (std::size_t row = 0; row < TourScheduleScene::hours.size(); ++row) {
         const QString& hour = hourLabels_[row];
         const QRectF cell = cellRect(row, 0);
-        drawLine(
-            painter,
-            mirrored(QRectF(left, cell.top(), labelWidth, rowHeight), TourStage::stageWidth, rightToLeft),
-            trailing(rightToLeft) | Qt::AlignVCenter, hour, fitted(hourFont, hour, labelWidth, 0.7),
-            color(PaletteColor::inkFaint));
+        drawLine(painter,
+                 mirrored(QRectF(left, cell.top(), labelWidth, scheduleRowHeight), TourStage::stageWidth,
+                          rightToLeft),
+                 trailing(rightToLeft) | Qt::AlignVCenter, hour, fitted(hourFont, hour, labelWidth, 0.7),
+                 color(PaletteColor::inkFaint));
         for (std::size_t column = 0; column < 7; ++column) {
             painter.fillPath(continuousRoundedRect(cellRect(row, column), 4),
                              color(PaletteColor::contrast, 0.04));
