@@ -115,30 +115,39 @@ TEST(TourStageTest, AStageAsleepUntilItsNextChangeDrawsThatChange) {
     EXPECT_LE(stage.drawnAt.size(), 4U);
 }
 
-// A scene that changes on every frame but asks for a frame gap of 25 ms.
+// A scene that changes on every frame and asks for a frame gap.
 class GappedStage : public TourStage {
   public:
-    GappedStage() : TourStage(100, 0) {}
+    explicit GappedStage(double gap) : TourStage(100, 0), gap_(gap) {}
     int drawn = 0;
 
   protected:
     void drawScene(QPainter&, double) override { ++drawn; }
-    double frameGap(double) const override { return 0.025; }
+    double frameGap(double) const override { return gap_; }
+
+  private:
+    double gap_;
 };
 
-TEST(TourStageTest, AFrameGapSkipsTheDisplayFramesInsideIt) {
+TEST(TourStageTest, AStageDrawsThirtyFramesASecondAtMostAndFewerInsideAGap) {
     setAnimationsEnabled(true);
-    GappedStage stage;
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
-    const int before = stage.drawn;
-    const double from = stage.sceneTime();
-    QTest::qWait(1000);
-    const double seconds = stage.sceneTime() - from;
-    // Every other display frame at most: about 31 a second, never 60.
-    EXPECT_LE((stage.drawn - before) / seconds, 40);
-    EXPECT_GT(stage.drawn, before);
+    struct Case {
+        double gap;
+        double mostPerSecond; // about 30, or 10 in a 100 ms gap; never one per display frame
+    };
+    const std::vector<Case> cases{{0, 40}, {0.025, 40}, {0.1, 13}};
+    for (const Case& c : cases) {
+        GappedStage stage(c.gap);
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
+        const int before = stage.drawn;
+        const double from = stage.sceneTime();
+        QTest::qWait(1000);
+        const double seconds = stage.sceneTime() - from;
+        EXPECT_LE((stage.drawn - before) / seconds, c.mostPerSecond) << "gap " << c.gap;
+        EXPECT_GT(stage.drawn, before) << "gap " << c.gap;
+    }
 }
 
 } // namespace
