@@ -83,13 +83,13 @@ QRect TourSessionDemo::changedArea(double a, double b) const {
 }
 
 double TourSessionDemo::frameGap(double shown) const {
-    // While only the countdown runs, its arc moves about half a pixel a
-    // display frame and its seconds run faster than anyone reads them:
-    // it is drawn on every other display frame (16 ms apart).
+    // While only the countdown runs, its arc's end moves about 17 pixels a
+    // second and its seconds run faster than anyone reads them: fifteen
+    // frames a second move it about a pixel each.
     const auto frame = scene_.at(shown);
     const bool countingAlone = frame.fraction > 0 && frame.pointer.visible == 0 && frame.firmScale == 1 &&
                                frame.opacity == 1 && shown >= scene_.begin + 0.5;
-    return countingAlone ? 0.025 : 0;
+    return countingAlone ? 0.066 : 0;
 }
 
 double TourSessionDemo::backdropOpacity(double t) const {
