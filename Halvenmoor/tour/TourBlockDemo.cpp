@@ -25,6 +25,27 @@ void drawWindowDots(QPainter& painter, qreal left, qreal centreY) {
     }
 }
 
+// Where the browser window, its toolbar, the dock and its tiles lie.
+QRectF browserWindow(const QRectF& stage) {
+    return stage.adjusted(12, 12, -12, -12);
+}
+
+QRectF toolbarOf(const QRectF& window) {
+    return QRectF(window.left(), window.top(), window.width(), 34);
+}
+
+QRectF dockIn(const QRectF& area) {
+    const qreal dockWidth = 10 + 4 * 30 + 3 * 10 + 10;
+    return QRectF(area.center().x() - dockWidth / 2, area.bottom() - 12 - 45, dockWidth, 45);
+}
+
+QRectF tileOf(const QRectF& dock, int i) {
+    return QRectF(dock.left() + 10 + i * 40, dock.top() + 6, 30, 30);
+}
+
+// The highest the app's tile hops.
+constexpr qreal highestRise = 12;
+
 // Draws a piece that looks the same from frame to frame: TourStage::drawKept.
 using Keep =
     std::function<void(QPainter&, const QString&, const QRectF&, const std::function<void(QPainter&)>&)>;
@@ -34,7 +55,7 @@ using Keep =
 void drawBrowser(QPainter& painter, const QRectF& window, const TourBrowser::Frame& frame,
                  const QString& site, const Keep& keep) {
     const QPainterPath shape = continuousRoundedRect(window, 10);
-    const QRectF toolbar(window.left(), window.top(), window.width(), 34);
+    const QRectF toolbar = toolbarOf(window);
     const QRectF field(toolbar.left() + 12 + 31 + 10, toolbar.top() + 6, toolbar.width() - 12 - 31 - 10 - 12,
                        22);
     keep(painter, QStringLiteral("browser"), window, [&](QPainter& piece) {
@@ -198,10 +219,9 @@ void drawAppClose(QPainter& painter, const QRectF& area, const TourAppClose::Fra
 
     // The dock: four tiles, the third the app, with its running dot; the
     // app's tile hops a whole pixel at a time.
-    const qreal dockWidth = 10 + 4 * 30 + 3 * 10 + 10;
-    const QRectF dock(area.center().x() - dockWidth / 2, area.bottom() - 12 - 45, dockWidth, 45);
+    const QRectF dock = dockIn(area);
     const char* symbols[] = {"message.fill", "music.note", "gamecontroller.fill", "photo"};
-    const auto tileAt = [&](int i) { return QRectF(dock.left() + 10 + i * 40, dock.top() + 6, 30, 30); };
+    const auto tileAt = [&](int i) { return tileOf(dock, i); };
     const auto drawTile = [&](QPainter& target, int i) {
         const bool app = i == 2;
         const QRectF tile = tileAt(i);
@@ -237,6 +257,45 @@ bool TourBlockDemo::looksAlike(double a, double b) const {
     return TourBlockScene::at(a) == TourBlockScene::at(b);
 }
 
+QRect TourBlockDemo::changedArea(double a, double b) const {
+    const auto first = TourBlockScene::at(a);
+    const auto second = TourBlockScene::at(b);
+    const QRectF stage(0, 0, stageWidth, stageHeight);
+    const auto around = [](const QRectF& area) { return area.adjusted(-2, -2, 2, 2).toAlignedRect(); };
+    if (first.opacity != second.opacity || first.browserOpacity != second.browserOpacity ||
+        first.browserScale != second.browserScale || first.appOpacity != second.appOpacity) {
+        return rect();
+    }
+    // While the address is typed and the page loads, only the toolbar and
+    // the loading strip under it change.
+    if (first.browser && second.browser && first.browserScale == 1 && !first.app && !second.app) {
+        TourBrowser::Frame toolbarOnly = *first.browser;
+        toolbarOnly.typed = second.browser->typed;
+        toolbarOnly.caret = second.browser->caret;
+        toolbarOnly.outline = second.browser->outline;
+        toolbarOnly.entered = second.browser->entered;
+        toolbarOnly.loading = second.browser->loading;
+        toolbarOnly.loadingShown = second.browser->loadingShown;
+        if (toolbarOnly == *second.browser) {
+            return around(toolbarOf(browserWindow(stage)).adjusted(0, 0, 0, 2));
+        }
+        return rect();
+    }
+    // While the app's tile hops, only its column of the dock changes.
+    if (first.app && second.app && !first.browser && !second.browser) {
+        TourAppClose::Frame hopOnly = *first.app;
+        hopOnly.iconRise = second.app->iconRise;
+        hopOnly.running = second.app->running;
+        if (hopOnly == *second.app) {
+            const QRectF dock = dockIn(stage);
+            const QRectF tile = tileOf(dock, 2);
+            return around(QRectF(tile.left(), tile.top() - highestRise, tile.width(),
+                                 dock.bottom() - tile.top() + highestRise));
+        }
+    }
+    return rect();
+}
+
 void TourBlockDemo::drawScene(QPainter& painter, double t) {
     const auto frame = TourBlockScene::at(t);
     const QRectF stage(0, 0, stageWidth, stageHeight);
@@ -248,8 +307,8 @@ void TourBlockDemo::drawScene(QPainter& painter, double t) {
         painter.save();
         painter.setOpacity(frame.opacity * frame.browserOpacity);
         scaleAbout(painter, stage.center(), frame.browserScale);
-        drawBrowser(painter, stage.adjusted(12, 12, -12, -12), *frame.browser,
-                    QString::fromLatin1(TourBlockScene::site), keep);
+        drawBrowser(painter, browserWindow(stage), *frame.browser, QString::fromLatin1(TourBlockScene::site),
+                    keep);
         painter.restore();
     }
     if (frame.app) {

@@ -16,6 +16,7 @@ class TourBlockDemo : public TourStage {
   protected:
     void drawScene(QPainter& painter, double t) override;
     bool looksAlike(double a, double b) const override;
+    QRect changedArea(double a, double b) const override;
 };
 
 } // namespace halvenmoor

@@ -83,13 +83,13 @@ QRect TourSessionDemo::changedArea(double a, double b) const {
 }
 
 double TourSessionDemo::frameGap(double shown) const {
-    // While only the countdown runs, its arc moves about half a pixel a
-    // display frame and its seconds run faster than anyone reads them:
-    // it is drawn on every other display frame (16 ms apart).
+    // While only the countdown runs, its arc's end moves about 17 pixels a
+    // second and its seconds run faster than anyone reads them: fifteen
+    // frames a second move it about a pixel each.
     const auto frame = scene_.at(shown);
     const bool countingAlone = frame.fraction > 0 && frame.pointer.visible == 0 && frame.firmScale == 1 &&
                                frame.opacity == 1 && shown >= scene_.begin + 0.5;
-    return countingAlone ? 0.025 : 0;
+    return countingAlone ? 0.066 : 0;
 }
 
 double TourSessionDemo::backdropOpacity(double t) const {
@@ -133,15 +133,27 @@ void TourSessionDemo::drawScene(QPainter& painter, double t) {
     const qreal clockHeight = layout.clockHeight;
     const qreal captionHeight = layout.captionHeight;
     const qreal textTop = ringRect.center().y() - (clockHeight + 2 + captionHeight) / 2;
-    // The countdown always fits: drawn without the eliding a line of text
-    // takes, it is shaped once a frame.
-    painter.save();
-    painter.setLayoutDirection(Qt::LeftToRight);
-    painter.setFont(layout.clockFont);
-    painter.setPen(color(PaletteColor::ink));
-    painter.drawText(QRectF(ringRect.left(), textTop, ring, clockHeight),
-                     static_cast<int>(Qt::AlignCenter | Qt::TextSingleLine), formatClock(frame.remaining));
-    painter.restore();
+    // The countdown changes seventy times a second but is made of few
+    // characters of a font whose characters are all as wide: each is kept
+    // at its place, and a frame lays down five small images instead of
+    // shaping and drawing the text.
+    const QString clock = formatClock(frame.remaining);
+    const QFontMetricsF clockMetrics(layout.clockFont);
+    qreal x = ringRect.left() + (ring - clockMetrics.horizontalAdvance(clock)) / 2;
+    for (qsizetype i = 0; i < clock.size(); ++i) {
+        const QString character(clock[i]);
+        const QRectF place(x, textTop, clockMetrics.horizontalAdvance(character), clockHeight);
+        drawKept(painter, QStringLiteral("clock %1 %2").arg(i).arg(character), place, [&](QPainter& piece) {
+            piece.setLayoutDirection(Qt::LeftToRight);
+            piece.setFont(layout.clockFont);
+            piece.setPen(color(PaletteColor::ink));
+            piece.drawText(
+                place,
+                static_cast<int>(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                character);
+        });
+        x += place.width();
+    }
     const QRectF caption(ringRect.left() + 12, textTop + clockHeight + 2, ring - 24, captionHeight);
     drawKept(painter, QStringLiteral("caption %1").arg(frame.firm), caption, [&](QPainter& piece) {
         drawLine(piece, caption, Qt::AlignCenter, tierName(tier), captionFont, color(PaletteColor::inkMuted));

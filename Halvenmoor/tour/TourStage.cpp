@@ -20,11 +20,13 @@ constexpr std::size_t keptLimit = 64;
 // Points kept around a piece's area: antialiased edges, and the marks of a
 // text that reach past its line (the dots under an Arabic yeh).
 constexpr qreal keptMargin = 6;
-// About one display frame, and how many of them the stage looks ahead for
-// the next change.
-constexpr int frameMilliseconds = 16;
+// The time between two frames, and how many of them the stage looks ahead
+// for the next change (a second). Thirty frames a second are smooth for the
+// scenes' small motions, and every frame drawn and every wake-up cost: on
+// every display frame they cost about twice as much.
+constexpr int frameMilliseconds = 33;
 constexpr double frameSeconds = frameMilliseconds / 1000.0;
-constexpr int framesAhead = 60;
+constexpr int framesAhead = 30;
 
 } // namespace
 
@@ -35,7 +37,7 @@ TourStage::TourStage(double period, double still, QWidget* parent)
     setAccessibleName(QString());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // About once per display frame.
+    // About thirty times a second.
     frames_.setInterval(frameMilliseconds);
     frames_.setTimerType(Qt::PreciseTimer);
     // Painting every pixel, it is repainted alone.
@@ -134,15 +136,19 @@ void TourStage::nextFrame() {
     if (!drawnAt_) {
         update();
         shown = t;
-    } else if (!looksAlike(*drawnAt_, t) && !(t >= *drawnAt_ && t - *drawnAt_ < frameGap(*drawnAt_))) {
+    } else if (!looksAlike(*drawnAt_, t) &&
+               // A timer may fire a little early: half a frame's grace.
+               !(t >= *drawnAt_ && t - *drawnAt_ < frameGap(*drawnAt_) - frameSeconds / 2)) {
         update(changedArea(*drawnAt_, t));
         shown = t;
     }
-    // Sleeps until the first display frame that will look different from
-    // the one shown, a second ahead at most: most of a loop holds still,
-    // and every wake-up costs.
+    // Sleeps until the first frame that will look different from the one
+    // shown and lies past its frame gap, a second ahead at most: most of a
+    // loop holds still, and every wake-up costs.
+    const double gap = t >= *shown ? frameGap(*shown) - (t - *shown) : 0;
     int frames = 1;
-    while (frames < framesAhead && looksAlike(*shown, std::fmod(t + frames * frameSeconds, period_))) {
+    while (frames < framesAhead && (frames * frameSeconds < gap ||
+                                    looksAlike(*shown, std::fmod(t + frames * frameSeconds, period_)))) {
         ++frames;
     }
     frames_.start(frames * frameMilliseconds);

@@ -15,7 +15,7 @@ namespace halvenmoor {
 
 // The 400 × 200 stage every scene of the tour is drawn on, and its clock.
 // A scene is a pure function of its time t, which runs from 0 to the scene's
-// period and starts again; the stage looks at it about once per display frame
+// period and starts again; the stage looks at it about thirty times a second
 // while it is on screen and never while it is not, and redraws it when it
 // looks different from the frame on screen. When views don't animate
 // (animationsEnabled() is off: reduced motion) it draws the still frame
@@ -59,8 +59,8 @@ class TourStage : public QWidget {
     // coordinates; only that is drawn again. The whole stage by default.
     virtual QRect changedArea(double a, double b) const;
     // The least scene time between two frames drawn while the frame on
-    // screen is that at `shown`: a motion whose every step moves less than
-    // a pixel needn't be drawn on every display frame. None by default.
+    // screen is that at `shown`: a slow motion whose every step moves about
+    // a pixel needn't be drawn thirty times a second. None by default.
     virtual double frameGap(double shown) const;
     // Draws what holds still through the whole loop but for the scene's
     // fade; the stage keeps it as an image, made again when the look, the

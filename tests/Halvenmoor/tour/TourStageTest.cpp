@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/tour/TourBlockDemo.h"
 #include "Halvenmoor/tour/TourCard.h"
 #include "Halvenmoor/tour/TourSessionDemo.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
@@ -53,29 +54,29 @@ TEST(TourStageTest, KeptPiecesFollowEveryChangeOfLookAndLanguage) {
     }
 }
 
-// The sessions scene with its changed area in reach.
+// The scenes with their changed areas in reach.
 class SessionProbe : public TourSessionDemo {
   public:
     using TourSessionDemo::changedArea;
 };
 
-TEST(TourStageTest, RepaintingTheChangedAreaGivesTheWholeNewFrame) {
-    struct Case {
-        double from;
-        double to;
-        bool whole; // the whole stage changes
-    };
-    const std::vector<Case> cases{
-        {4.0, 4.2, false},                   // the countdown alone
-        {3.0, 6.5, false}, {1.0, 1.5, true}, // "Firm" is picked
-        {2.5, 2.6, true},                    // the pointer fades out
-        {6.5, 6.8, true},                    // the scene fades out
-    };
+class BlockProbe : public TourBlockDemo {
+  public:
+    using TourBlockDemo::changedArea;
+};
+
+struct ChangeCase {
+    double from;
+    double to;
+    bool whole; // the whole stage changes
+};
+
+template <typename Probe> void expectChangedAreasGiveWholeFrames(const std::vector<ChangeCase>& cases) {
     for (const testing::Look& look : testing::allLooks()) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
-        for (const Case& c : cases) {
-            SessionProbe stage;
+        for (const ChangeCase& c : cases) {
+            Probe stage;
             const QRect area = stage.changedArea(c.from, c.to);
             EXPECT_EQ(area == stage.rect(), c.whole) << c.from << " → " << c.to;
             EXPECT_TRUE(stage.rect().contains(area));
@@ -87,6 +88,30 @@ TEST(TourStageTest, RepaintingTheChangedAreaGivesTheWholeNewFrame) {
                 << c.from << " → " << c.to << " in " << look.name().toStdString();
         }
     }
+}
+
+TEST(TourStageTest, RepaintingTheChangedAreaGivesTheWholeNewFrame) {
+    expectChangedAreasGiveWholeFrames<SessionProbe>({
+        {4.0, 4.2, false}, // the countdown alone
+        {3.0, 6.5, false}, // the countdown, far apart
+        {1.0, 1.5, true},  // "Firm" is picked
+        {2.5, 2.6, true},  // the pointer fades out
+        {6.5, 6.8, true},  // the scene fades out
+    });
+    const TourBrowser browser = TourBlockScene::browser();
+    const double app = TourBlockScene::appFrom;
+    const TourAppClose close = TourBlockScene::appClose();
+    expectChangedAreasGiveWholeFrames<BlockProbe>({
+        {browser.typeFrom + 0.2, browser.typeFrom + 0.6, false},     // typing
+        {browser.enter - 0.1, browser.enter + 0.05, false},          // entered
+        {browser.enter + 0.55, browser.enter + 0.7, false},          // loading
+        {browser.enter + 0.3, browser.enter + 0.5, true},            // the site's posts come in
+        {browser.blocked + 0.1, browser.blocked + 0.2, true},        // the block page drops in
+        {4.65, 4.75, true},                                          // the browser goes
+        {app + close.bounce + 0.1, app + close.bounce + 0.3, false}, // the tile hops
+        {app + close.bounce + 0.6, app + close.open + 0.1, true},    // the window opens
+        {app + close.close + 0.1, app + close.close + 0.2, true},    // and is closed
+    });
 }
 
 // A scene that changes once in its 4-second loop, at 1 s.
@@ -115,30 +140,39 @@ TEST(TourStageTest, AStageAsleepUntilItsNextChangeDrawsThatChange) {
     EXPECT_LE(stage.drawnAt.size(), 4U);
 }
 
-// A scene that changes on every frame but asks for a frame gap of 25 ms.
+// A scene that changes on every frame and asks for a frame gap.
 class GappedStage : public TourStage {
   public:
-    GappedStage() : TourStage(100, 0) {}
+    explicit GappedStage(double gap) : TourStage(100, 0), gap_(gap) {}
     int drawn = 0;
 
   protected:
     void drawScene(QPainter&, double) override { ++drawn; }
-    double frameGap(double) const override { return 0.025; }
+    double frameGap(double) const override { return gap_; }
+
+  private:
+    double gap_;
 };
 
-TEST(TourStageTest, AFrameGapSkipsTheDisplayFramesInsideIt) {
+TEST(TourStageTest, AStageDrawsThirtyFramesASecondAtMostAndFewerInsideAGap) {
     setAnimationsEnabled(true);
-    GappedStage stage;
-    stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
-    const int before = stage.drawn;
-    const double from = stage.sceneTime();
-    QTest::qWait(1000);
-    const double seconds = stage.sceneTime() - from;
-    // Every other display frame at most: about 31 a second, never 60.
-    EXPECT_LE((stage.drawn - before) / seconds, 40);
-    EXPECT_GT(stage.drawn, before);
+    struct Case {
+        double gap;
+        double mostPerSecond; // about 30, or 10 in a 100 ms gap; never one per display frame
+    };
+    const std::vector<Case> cases{{0, 40}, {0.025, 40}, {0.1, 13}};
+    for (const Case& c : cases) {
+        GappedStage stage(c.gap);
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
+        const int before = stage.drawn;
+        const double from = stage.sceneTime();
+        QTest::qWait(1000);
+        const double seconds = stage.sceneTime() - from;
+        EXPECT_LE((stage.drawn - before) / seconds, c.mostPerSecond) << "gap " << c.gap;
+        EXPECT_GT(stage.drawn, before) << "gap " << c.gap;
+    }
 }
 
 } // namespace
