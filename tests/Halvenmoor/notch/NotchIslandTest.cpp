@@ -121,6 +121,12 @@ class NotchIslandTest : public ::testing::Test {
         installAppLook();
     }
     static void TearDownTestSuite() { setAnimationsEnabled(true); }
+
+    // Whether the controller's window is up within seconds.
+    static bool windowShows(NotchController& controller) {
+        return QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); },
+                               10000);
+    }
 };
 
 TEST_F(NotchIslandTest, AClosingBrowserShowsAtTheTopCentreUntilTheSwitchGoesOff) {
@@ -129,8 +135,7 @@ TEST_F(NotchIslandTest, AClosingBrowserShowsAtTheTopCentreUntilTheSwitchGoesOff)
     island.closing = {{Browser{"org.example.Browser", "Example"}, 30, true}};
     NotchController controller(island.services);
     controller.start();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(windowShows(controller));
     NotchWindow& window = *controller.window();
     const Qt::WindowFlags flags = window.windowFlags();
     for (const Qt::WindowType flag :
@@ -158,8 +163,7 @@ TEST_F(NotchIslandTest, AClosingBrowserShowsAtTheTopCentreUntilTheSwitchGoesOff)
     island.settings.setValue(NotchSettings::enabledKey, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000));
     island.settings.setValue(NotchSettings::enabledKey, true);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(windowShows(controller));
 }
 
 TEST_F(NotchIslandTest, ADrawnNotchShowsASessionOnlyWhenAskedTo) {
@@ -172,8 +176,7 @@ TEST_F(NotchIslandTest, ADrawnNotchShowsASessionOnlyWhenAskedTo) {
     controller.update();
     EXPECT_EQ(controller.window(), nullptr);
     island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(windowShows(controller));
     NotchView& view = *controller.window()->view();
     EXPECT_EQ(view.mode().kind, NotchMode::Kind::session);
     EXPECT_FALSE(view.geometry().isReal);
@@ -193,8 +196,7 @@ TEST_F(NotchIslandTest, AnOfferOpensItsBlockThroughTheApp) {
     controller.start();
     const Uuid block = Uuid::random();
     island.model->show(NotchPulse{NotchPulse::Offer{OpenOffer{block, "Social", 10, 2, 3}}});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(windowShows(controller));
     const auto buttons = controller.window()->view()->findChildren<IslandButton*>();
     ASSERT_EQ(buttons.size(), 1);
     buttons.front()->click();
@@ -379,8 +381,7 @@ TEST_F(NotchIslandTest, AButtonHeldWhileTheIslandShrinksAwayLeavesItUnhovered) {
         island.remaining = 1200;
         NotchController controller(island.services);
         controller.start();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+        ASSERT_TRUE(windowShows(controller));
         NotchWindow& window = *controller.window();
         NotchView& view = *window.view();
         ASSERT_EQ(view.mode().kind, NotchMode::Kind::session);
@@ -435,8 +436,7 @@ TEST_F(NotchIslandTest, WithoutACompositorTheWindowIsCutToTheIslandAsDrawn) {
     island.remaining = 1200;
     NotchController controller(island.services);
     controller.start();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller.window() && controller.window()->isVisible(); }, 10000));
+    ASSERT_TRUE(windowShows(controller));
     NotchWindow& window = *controller.window();
     NotchView& view = *window.view();
     // With a compositor: the island and its margins, which take clicks.
