@@ -174,6 +174,24 @@ class BridgeBrowserModelTest : public ::testing::Test {
             10s);
     }
 
+    // Records what the model tells of a browser's activity, as "app address"
+    // lines; the model tells it from the server's thread.
+    void recordActivity() {
+        model_->setOnActivity([this](const std::string& appID, const std::string& address) {
+            std::lock_guard guard(lock_);
+            told_.push_back(appID + " " + address);
+        });
+    }
+    // Whether `count` lines are told within seconds, and then what they say.
+    std::optional<std::vector<std::string>> toldLines(std::size_t count) {
+        const bool arrived = testing::eventually([&] {
+            std::lock_guard guard(lock_);
+            return told_.size() == count;
+        });
+        std::lock_guard guard(lock_);
+        return arrived ? std::optional(told_) : std::nullopt;
+    }
+
     BrowserFailure failureOf(const std::function<void()>& call) {
         try {
             call();
@@ -189,6 +207,7 @@ class BridgeBrowserModelTest : public ::testing::Test {
     FakeProc proc_;
     std::mutex lock_;
     std::optional<BridgePeer> nextPeer_ = first;
+    std::vector<std::string> told_;
     std::shared_ptr<BrowserBridgeServer> server_;
     std::unique_ptr<BridgeBrowserModel> model_;
 };
@@ -288,35 +307,20 @@ TEST_F(BridgeBrowserModelTest, EachRunningBrowserIsReadThroughItsOwnBridge) {
 }
 
 TEST_F(BridgeBrowserModelTest, WhatABrowserSaysUnaskedStartsAPassForIt) {
-    std::vector<std::string> told;
-    std::mutex toldLock;
-    model_->setOnActivity([&](const std::string& appID, const std::string& address) {
-        std::lock_guard guard(toldLock);
-        told.push_back(appID + " " + address);
-    });
+    recordActivity();
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
     ASSERT_TRUE(waitForBridges(1));
     bridge.send(*encodeFrame(R"({"event":"navigation","url":"https://a.example/"})") +
                 *encodeFrame(R"({"event":"window"})") + *encodeFrame(R"({"event":"navigation","url":7})") +
                 *encodeFrame(R"({"id":999999,"windowCount":0})"));
-    ASSERT_TRUE(testing::eventually([&] {
-        std::lock_guard guard(toldLock);
-        return told.size() == 3;
-    }));
-    std::lock_guard guard(toldLock);
-    EXPECT_EQ(told, (std::vector<std::string>{chromiumID + " https://a.example/", chromiumID + " ",
-                                              chromiumID + " "}));
+    EXPECT_EQ(toldLines(3), (std::vector<std::string>{chromiumID + " https://a.example/", chromiumID + " ",
+                                                      chromiumID + " "}));
 }
 
 // A frame as long as a frame may be, of 95,000 members, is read in a
 // moment: reading it once kept a core busy for 20 s.
 TEST_F(BridgeBrowserModelTest, AFrameOfManyMembersIsReadInAMoment) {
-    std::vector<std::string> told;
-    std::mutex toldLock;
-    model_->setOnActivity([&](const std::string& appID, const std::string& address) {
-        std::lock_guard guard(toldLock);
-        told.push_back(appID + " " + address);
-    });
+    recordActivity();
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });
     ASSERT_TRUE(waitForBridges(1));
     const std::string last = R"("event":"navigation","url":"https://b.example/"})";
@@ -326,12 +330,7 @@ TEST_F(BridgeBrowserModelTest, AFrameOfManyMembersIsReadInAMoment) {
     }
     body += last;
     bridge.send(*encodeFrame(body) + *encodeFrame(R"({"event":"window"})"));
-    EXPECT_TRUE(testing::eventually([&] {
-        std::lock_guard guard(toldLock);
-        return told.size() == 2;
-    }));
-    std::lock_guard guard(toldLock);
-    EXPECT_EQ(told, (std::vector<std::string>{chromiumID + " https://b.example/", chromiumID + " "}));
+    EXPECT_EQ(toldLines(2), (std::vector<std::string>{chromiumID + " https://b.example/", chromiumID + " "}));
 }
 
 TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
