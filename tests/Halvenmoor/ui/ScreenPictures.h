@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QObject>
 #include <QPixmap>
 #include <QRect>
 #include <QStringList>
@@ -69,14 +71,41 @@ inline std::vector<std::pair<const QWidget*, QRect>> widgetPlaces(const QWidget&
     return places;
 }
 
+// Notes each layout request the application delivers while it lives.
+class LayoutRequestWatch : public QObject {
+  public:
+    LayoutRequestWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LayoutRequestWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    LayoutRequestWatch(const LayoutRequestWatch&) = delete;
+    LayoutRequestWatch& operator=(const LayoutRequestWatch&) = delete;
+
+    // Whether one was delivered since the last call.
+    bool takeSeen() { return std::exchange(seen_, false); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            seen_ = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool seen_ = false;
+};
+
 // Waits until a pass of the event loop moves, resizes, shows or hides no
-// widget of `top` any more: a layout whose heights follow its widths takes
-// several passes to settle.
+// widget of `top` any more and delivers no layout request: a layout whose
+// heights follow its widths takes several passes to settle, and a grown size
+// hint climbs to the parent that has room one pass at a time, with nothing
+// moving until it comes back down.
 inline bool waitForLayout(const QWidget& top) {
+    LayoutRequestWatch requests;
     std::optional<std::vector<std::pair<const QWidget*, QRect>>> last;
     return waitUntil([&] {
+        const bool quiet = !requests.takeSeen();
         auto now = widgetPlaces(top);
-        const bool settled = last && *last == now;
+        const bool settled = quiet && last && *last == now;
         last = std::move(now);
         return settled;
     });
