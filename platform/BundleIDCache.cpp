@@ -15,6 +15,15 @@ void BundleIDCache::refresh() {
 
 std::vector<std::string> BundleIDCache::bundleIDs(std::string_view executable) {
     std::lock_guard guard(lock_);
+    return lookup(executable);
+}
+
+bool BundleIDCache::isApp(std::string_view executable) {
+    std::lock_guard guard(lock_);
+    return !lookup(executable).empty();
+}
+
+const std::vector<std::string>& BundleIDCache::lookup(std::string_view executable) {
     if (const auto found = cache_.find(executable); found != cache_.end()) {
         return found->second;
     }
@@ -25,8 +34,7 @@ std::vector<std::string> BundleIDCache::bundleIDs(std::string_view executable) {
     if (cache_.size() > limit) {
         cache_.clear();
     }
-    cache_.emplace(std::string(executable), ids);
-    return ids;
+    return cache_.emplace(std::string(executable), std::move(ids)).first->second;
 }
 
 std::size_t BundleIDCache::size() const {

@@ -32,10 +32,16 @@ class BundleIDCache {
     // The identifiers of the apps whose processes run this executable, in
     // the installed entries' order; empty when it is no app's.
     std::vector<std::string> bundleIDs(std::string_view executable);
+    // Whether the executable is some app's: what a scan asks of every
+    // process, so it copies nothing.
+    bool isApp(std::string_view executable);
 
     std::size_t size() const;
 
   private:
+    // Under the lock.
+    const std::vector<std::string>& lookup(std::string_view executable);
+
     std::shared_ptr<InstalledApps> apps_;
     mutable std::mutex lock_;
     std::shared_ptr<const DesktopAppIndex> index_; // what the entries were read from

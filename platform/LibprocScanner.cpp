@@ -18,8 +18,8 @@ LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table,
 std::vector<RunningApp> LibprocScanner::scan() {
     cache_->refresh();
     // Only the processes of apps are read past their executable's path.
-    const auto processes = table_->listWhere(
-        [this](std::string_view executable) { return !cache_->bundleIDs(executable).empty(); });
+    const auto processes =
+        table_->listWhere([this](std::string_view executable) { return cache_->isApp(executable); });
     std::vector<RunningApp> running;
     for (const auto& process : processes) {
         for (auto& bundleID : cache_->bundleIDs(process.executable)) {

@@ -113,18 +113,16 @@ std::optional<fs::path> XdgInstalledApps::resolveProgram(const std::string& prog
     return resolved;
 }
 
-std::vector<XdgInstalledApps::Stamp> XdgInstalledApps::currentStamps() const {
-    std::vector<Stamp> stamps;
-    stamps.reserve(stamps_.size());
-    for (const auto& stamp : stamps_) {
-        stamps.push_back({stamp.directory, modificationTime(stamp.directory)});
-    }
-    return stamps;
+bool XdgInstalledApps::unchanged() const {
+    // Asked on every scan: one stat for each folder, and nothing copied.
+    return std::all_of(stamps_.begin(), stamps_.end(), [](const Stamp& stamp) {
+        return modificationTime(stamp.directory) == stamp.modified;
+    });
 }
 
 std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::index() {
     std::lock_guard lock(mutex_);
-    if (index_ && currentStamps() == stamps_) {
+    if (index_ && unchanged()) {
         return index_;
     }
     std::vector<Stamp> stamps;

@@ -49,7 +49,8 @@ class XdgInstalledApps final : public InstalledApps {
         bool operator==(const Stamp&) const = default;
     };
 
-    std::vector<Stamp> currentStamps() const;
+    // Whether every folder stamped at the last scan is as it was.
+    bool unchanged() const;
     std::shared_ptr<const DesktopAppIndex> scan(std::vector<Stamp>& stamps) const;
 
     std::vector<std::filesystem::path> directories_;
