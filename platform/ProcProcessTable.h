@@ -44,7 +44,7 @@ class ProcProcessTable final : public ProcessTable {
 
     // The bounds of the shared table.
     static constexpr std::chrono::milliseconds sharedYoung{2000};
-    static constexpr std::chrono::milliseconds sharedSettled{10000};
+    static constexpr std::chrono::milliseconds sharedSettled{15000};
 
     explicit ProcProcessTable(std::filesystem::path procRoot = "/proc", Rereading rereading = {});
     ~ProcProcessTable() override;
