@@ -338,36 +338,48 @@ QSize IslandCountdown::sizeHint() const {
             static_cast<int>(std::ceil(metrics.height()))};
 }
 
+const IslandCountdown::Glyph& IslandCountdown::glyph(QChar character) {
+    auto found = glyphs_.find(character.unicode());
+    if (found == glyphs_.end()) {
+        Glyph made{QStaticText(QString(character)), QFontMetricsF(font_).horizontalAdvance(character)};
+        made.text.setTextFormat(Qt::PlainText);
+        made.text.prepare(QTransform(), font_);
+        found = glyphs_.emplace(character.unicode(), std::move(made)).first;
+    }
+    return found->second;
+}
+
 void IslandCountdown::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont& font = font_;
-    painter.setFont(font);
+    painter.setFont(font_);
     painter.setPen(mixed(islandColor(IslandInk::text), islandColor(IslandInk::amber), amber_));
     const QString shown = text();
-    const QFontMetricsF metrics(font);
-    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    if (rolled_ >= 1 || leaving_.size() != shown.size()) {
-        painter.drawText(QPointF(0, baseline), shown);
-        return;
-    }
+    const QFontMetricsF metrics(font_);
+    // A prepared text is placed by the top of its line.
+    const qreal top = (height() - metrics.height()) / 2;
+    const auto draw = [&](QChar character, qreal x, qreal y) {
+        painter.drawStaticText(QPointF(x, y), glyph(character).text);
+    };
+    const bool rolling = rolled_ < 1 && leaving_.size() == shown.size();
     // Each changed digit: the old one slides down and fades out while the
     // new one comes down from above into its place.
     const qreal travel = metrics.height() * 0.6;
-    painter.setClipRect(rect());
+    if (rolling) {
+        painter.setClipRect(rect());
+    }
     qreal x = 0;
     for (qsizetype index = 0; index < shown.size(); ++index) {
-        const QString now(shown[index]);
-        if (shown[index] == leaving_[index]) {
+        if (!rolling || shown[index] == leaving_[index]) {
             painter.setOpacity(1);
-            painter.drawText(QPointF(x, baseline), now);
+            draw(shown[index], x, top);
         } else {
             painter.setOpacity(1 - rolled_);
-            painter.drawText(QPointF(x, baseline + travel * rolled_), QString(leaving_[index]));
+            draw(leaving_[index], x, top + travel * rolled_);
             painter.setOpacity(rolled_);
-            painter.drawText(QPointF(x, baseline - travel * (1 - rolled_)), now);
+            draw(shown[index], x, top - travel * (1 - rolled_));
         }
-        x += metrics.horizontalAdvance(now);
+        x += glyph(shown[index]).advance;
     }
 }
 

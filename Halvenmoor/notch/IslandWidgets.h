@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPixmap>
+#include <QStaticText>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -108,7 +110,16 @@ class IslandCountdown : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // A character shaped once, and how far it moves the pen.
+    struct Glyph {
+        QStaticText text;
+        qreal advance = 0;
+    };
+
     QString format(double remaining) const;
+    // The clock changes every second and rolls in between: shaping its
+    // text on every frame was most of what the island cost during a session.
+    const Glyph& glyph(QChar character);
 
     QFont font_;
     CountdownForm form_;
@@ -118,6 +129,7 @@ class IslandCountdown : public QWidget {
     qreal amber_ = 0;
     Tween roll_;
     Tween tint_;
+    std::map<char16_t, Glyph> glyphs_;
 };
 
 // The island's small ring: a track in white at 0.12, an arc of 2 points in
