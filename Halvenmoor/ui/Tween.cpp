@@ -28,11 +28,15 @@ void Tween::stop() {
 }
 
 void Tween::step() {
-    const double elapsed = static_cast<double>(clock_.elapsed()) / milliseconds_;
+    const auto passed = clock_.elapsed();
+    const double elapsed = static_cast<double>(passed) / milliseconds_;
     if (looping_) {
         const double phase = std::fmod(elapsed, 2.0);
         value_ = phase <= 1 ? phase : 2 - phase;
-    } else if (elapsed >= 1) {
+    } else if (passed + timer_.interval() / 2 >= milliseconds_) {
+        // A step that falls within half a step of the end takes the end:
+        // one more frame so close to it would look the same and cost a
+        // whole repaint.
         value_ = to_;
         timer_.stop();
     } else {

@@ -12,8 +12,9 @@ namespace halvenmoor {
 // A value eased from one end to another over a time, stepped every `step`
 // milliseconds (25 times a second unless told): small motions travel a few
 // pixels, for which that is smooth enough, at well under half the wake-ups
-// of the display's rate. Looping, it swings from 0 to 1 and back, linearly,
-// until stopped.
+// of the display's rate. It reaches its end at the step that comes within
+// half a step of its time. Looping, it swings from 0 to 1 and back,
+// linearly, until stopped.
 class Tween : public QObject {
     Q_OBJECT
 
