@@ -65,6 +65,7 @@ void DaemonClient::tick() {
             emit ticked();
             ticker_->start(); // the pause runs from the end of this tick
         });
+    emit tickQueued();
 }
 
 void DaemonClient::enqueue(std::function<void(Daemon&)> job) {

@@ -93,6 +93,8 @@ class DaemonClient : public QObject {
     // call, with the same or other enforcers, changes nothing.
     void start(std::vector<std::shared_ptr<Enforcer>> enforcers);
     bool isStarted() const { return ticker_ != nullptr; }
+    // The pause between a tick's reply and the next tick.
+    std::chrono::milliseconds interval() const { return interval_; }
 
     // Queues `operation` (called with the Daemon on the daemon's thread) after
     // every operation queued before it, and returns at once. `done` is then
@@ -110,6 +112,9 @@ class DaemonClient : public QObject {
     const std::optional<std::string>& saveFailure() const { return saveFailure_; }
 
   signals:
+    // A tick has just been queued: what is queued now runs right behind it,
+    // on the same wake-up of the daemon's thread.
+    void tickQueued();
     // A tick has run to its end.
     void ticked();
     // The daemon's saves began to fail, failed for another reason, or

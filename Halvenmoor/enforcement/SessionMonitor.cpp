@@ -32,7 +32,21 @@ double SessionMonitor::progress() const {
 }
 
 void SessionMonitor::start() {
-    if (timer_ != nullptr) {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (client_.isStarted() && client_.interval() > std::chrono::milliseconds::zero() &&
+        pause_ >= client_.interval()) {
+        // Each tick's pause runs from the end of the tick, as this one's
+        // pause would run from the end of its refresh.
+        ticksPerRefresh_ = static_cast<int>((pause_ + client_.interval() / 2) / client_.interval());
+        connect(&client_, &DaemonClient::tickQueued, this, [this] {
+            if (++ticks_ % ticksPerRefresh_ == 0) {
+                refresh(/*rearm=*/false);
+            }
+        });
+        refresh(/*rearm=*/false);
         return;
     }
     timer_ = new QTimer(this);

@@ -56,9 +56,12 @@ class SessionMonitor : public QObject {
     std::function<void(const DaemonState&)> onStateUpdated;
 
     // Starts polling: a refresh at once, then one a second after each refresh
-    // ends. A second call does nothing.
+    // ends. With a client that already ticks, a refresh instead follows
+    // every tick that comes once a second (every second tick), queued right
+    // behind it, so that both threads wake once for the two. A second call
+    // does nothing.
     void start();
-    bool isStarted() const { return timer_ != nullptr; }
+    bool isStarted() const { return started_; }
 
     // Reads the state now, without waiting; `refreshed` follows.
     void refreshState();
@@ -81,7 +84,10 @@ class SessionMonitor : public QObject {
     DaemonState state_ = DaemonState::empty();
     bool reachable_ = false;
     Date now_;
-    QTimer* timer_ = nullptr;
+    bool started_ = false;
+    QTimer* timer_ = nullptr; // without a ticking client
+    int ticksPerRefresh_ = 0; // with one
+    int ticks_ = 0;
 };
 
 } // namespace halvenmoor

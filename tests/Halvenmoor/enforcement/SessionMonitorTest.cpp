@@ -118,6 +118,25 @@ TEST_F(SessionMonitorTest, PollsAgainAfterEachPause) {
     EXPECT_TRUE(waitUntil([&] { return refreshes >= 3; }));
 }
 
+// With a client that ticks, a read rides behind every second tick instead
+// of waking both threads on a timer of its own: its answer comes right after
+// that tick's, before the next tick.
+TEST_F(SessionMonitorTest, FollowsEverySecondTickOfATickingClient) {
+    build();
+    monitor.reset();
+    client = std::make_unique<DaemonClient>(fakeCollaborators(clock, store), nullptr, 20ms);
+    int ticks = 0;
+    QObject::connect(client.get(), &DaemonClient::ticked, [&] { ++ticks; });
+    client->start({});
+    monitor = std::make_unique<SessionMonitor>(*client, nullptr, wall, 40ms);
+    std::vector<int> ticksAtRefresh;
+    QObject::connect(monitor.get(), &SessionMonitor::refreshed, [&] { ticksAtRefresh.push_back(ticks); });
+    monitor->start();
+    ASSERT_TRUE(waitUntil([&] { return ticksAtRefresh.size() >= 4; }));
+    EXPECT_EQ(std::vector<int>(ticksAtRefresh.begin(), ticksAtRefresh.begin() + 4),
+              (std::vector<int>{1, 3, 5, 7}));
+}
+
 // Reads are queued behind the operations asked for before them and answered
 // in order, so a refresh asked for after a change can't be overtaken by an
 // older read: what the monitor shows never steps back.
