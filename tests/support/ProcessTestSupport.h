@@ -129,15 +129,17 @@ inline void writeExecutable(const std::filesystem::path& path, const std::string
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// Waits for something another process does, up to a limit.
+// Waits for something another process does, up to a limit, looking again
+// after each pause: a look that costs the other process much gets a longer one.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(10),
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(pause);
     }
     return true;
 }

@@ -438,10 +438,11 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
         30s));
     // The browser hands such an address to its extension slowly, and each
     // look at the tab through the debugging port carries the whole megabyte
-    // (seconds a look on a busy machine); the bridge lives through it, and
-    // the tab lands like any other.
+    // (seconds a look on a busy machine), so the test looks seldom and
+    // leaves the browser its time; the bridge lives through it, and the tab
+    // lands like any other.
     const std::string tooLong = first->open("http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
-    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 240s));
+    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 240s, 2s));
     const std::string after = first->open("http://blocked.test/after");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(after)); }, 60s));
 
