@@ -248,10 +248,19 @@ void AppEnvironment::wireEnforcement() {
 void AppEnvironment::wireTimedOpens() {
     // A pass with a minute left is announced.
     passes_->store().onEnding = [this](const Uuid& block) { opens_->passEnding(block); };
+    // Guarded, as every call from the browser blocker: the daemon holds it
+    // too, and queues calls on it that can run after the environment went.
     // A page blocked by a named block: the notch offers to open it.
-    browsers_->onBlockedBy = [this](const std::string& blockName) { opens_->pageBlocked(blockName); };
+    browsers_->onBlockedBy = [self = QPointer<AppEnvironment>(this)](const std::string& blockName) {
+        if (self) {
+            self->opens_->pageBlocked(blockName);
+        }
+    };
     // The block page's count of opens left: none during a session.
-    browsers_->opensLeft = [this](const std::string& blockName) { return opens_->opensLeft(blockName); };
+    browsers_->opensLeft =
+        [self = QPointer<AppEnvironment>(this)](const std::string& blockName) -> std::optional<int> {
+        return self ? self->opens_->opensLeft(blockName) : std::nullopt;
+    };
 }
 
 void AppEnvironment::wireStoreLocks() {
@@ -282,10 +291,13 @@ void AppEnvironment::wireNotices() {
     // The daemon's saves failing: the session goes on in memory, but the user
     // must know it won't survive a restart until a save succeeds again.
     connect(client_.get(), &DaemonClient::saveFailureChanged, this, &AppEnvironment::saveFailureNotice);
-    // Each browser newly counted down for closing.
-    browsers_->onClosing = [this](const BrowserBlocker::Closing& closing) {
-        notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
-                                  closing.canConnect);
+    // Each browser newly counted down for closing (guarded: a call from the
+    // browser blocker).
+    browsers_->onClosing = [self = QPointer<AppEnvironment>(this)](const BrowserBlocker::Closing& closing) {
+        if (self) {
+            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
+                                            closing.canConnect);
+        }
     };
 }
 

@@ -653,6 +653,17 @@ TEST_F(AppEnvironmentTest, BlockedItemsOfASessionReachTheNotifier) {
     EXPECT_EQ(center_->count(QStringLiteral("blocked-example.com")), 1);
 }
 
+// The daemon holds the browser blocker too and queues calls on it, which
+// can run after the environment is gone: then they reach nothing.
+TEST_F(AppEnvironmentTest, TheBrowserBlockersCallsReachNothingOnceTheEnvironmentIsGone) {
+    auto env = make();
+    const std::shared_ptr<BrowserBlocker> blocker = env->browsers();
+    env.reset();
+    EXPECT_EQ(blocker->opensLeft("Games"), std::nullopt);
+    blocker->onBlockedBy("Games");
+    blocker->onClosing(BrowserBlocker::Closing{});
+}
+
 TEST_F(AppEnvironmentTest, TheBrowserBlockerWarnsWhenNoBrowserBlocksTheSessionsWebsites) {
     auto env = make();
     Block block = testing::makeBlock("Reading", {});
