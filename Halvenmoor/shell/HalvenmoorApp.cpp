@@ -44,6 +44,7 @@
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/shell/SchedulesWiring.h"
+#include "Halvenmoor/shell/ServiceCalls.h"
 #include "Halvenmoor/shell/SessionsWiring.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/DisplayTexts.h"
@@ -295,7 +296,7 @@ SessionViewServices HalvenmoorApp::sessionViewServices() {
     services.session = sessionServices(environment);
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
     services.now = [&environment] { return environment.monitor().now(); };
-    services.blocks = [&environment] { return environment.blocks().blocks(); };
+    services.blocks = storedBlocksCall(environment);
     services.browserConnected = [&environment] { return environment.browsers()->anyConnected(); };
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };
     services.blockIcon = blockMenuIcon;
@@ -323,8 +324,8 @@ QWidget* HalvenmoorApp::makeHomeView(RootView& root) {
     AppEnvironment& environment = env();
     HomeServices services;
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
-    services.blocks = [&environment] { return environment.blocks().blocks(); };
-    services.block = [&environment](const Uuid& id) { return environment.blocks().block(id); };
+    services.blocks = storedBlocksCall(environment);
+    services.block = storedBlockCall(environment);
     services.locks = &environment.locks();
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };
     services.blockIcon = [](const QString& icon, int side) -> QWidget* { return new BlockIcon(icon, side); };
@@ -433,8 +434,7 @@ void HalvenmoorApp::makeMenuBarExtra() {
     relabel();
     connectQuickStart(*panel, environment);
     // The blocks with timed opens and their controls.
-    auto* opens = new OpensList(openControlServices(environment),
-                                [&environment] { return environment.blocks().blocks(); });
+    auto* opens = new OpensList(openControlServices(environment), storedBlocksCall(environment));
     panel->setOpensList(opens);
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, opens, &OpensList::refresh);
     QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, opens, &OpensList::refresh);
