@@ -162,9 +162,7 @@ void slideIn(QWidget* incoming, QWidget* old) {
     motion->setStartValue(0.0);
     motion->setEndValue(1.0);
     motion->setDuration(400);
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    motion->setEasingCurve(easeOut);
+    motion->setEasingCurve(islandEaseOut());
     QPointer<QWidget> leaving = old;
     QObject::connect(motion, &QVariantAnimation::valueChanged, incoming,
                      [incoming, fadeIn, fadeOut, leaving](const QVariant& value) {
@@ -269,10 +267,7 @@ IslandCard* compactRow(const IslandCardContext& context, NotchMode::Kind kind, Q
 IslandCard* pulse(const IslandCardContext& context, const NotchPulse& pulse, QWidget* parent) {
     const PulseCard card = IslandContents::pulseCard(pulse);
     auto* widget = new IslandCard(parent);
-    // The notch's height clear at the top, the row below it.
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(16, static_cast<int>(std::lround(context.geometry.height)), 16, 4);
-    column->setSpacing(0);
+    QVBoxLayout* column = cardColumn(widget, context.geometry, 4);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     switch (card.mark) {
@@ -322,7 +317,6 @@ IslandCard* session(const IslandCardContext& context, QWidget* parent) {
     const SessionCard card = IslandContents::sessionCard(
         session, ask(context.services->blocked), ask(context.services->progress, 0.0), remaining,
         IslandContents::verseAt(context.now(), Verses::all()), arabic);
-    const bool urgent = NotchModes::isUrgent(session.has_value(), remaining);
     auto* widget = new IslandCard(parent);
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(16, 0, 16, 12);
@@ -415,9 +409,7 @@ IslandCard* session(const IslandCardContext& context, QWidget* parent) {
         verseLayout->addWidget(incoming);
         slideIn(incoming, old);
     });
-    clock->setValue(ClockValue{remaining, urgent});
-    ring->setValue(RingValue{card.progress, urgent});
-    bar->setProgress(card.progress);
+    widget->refresh();
     return widget;
 }
 

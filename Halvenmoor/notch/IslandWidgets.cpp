@@ -112,6 +112,12 @@ QColor islandColor(IslandInk ink) {
     return white(0.95);
 }
 
+QEasingCurve islandEaseOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
 // ---- Text -------------------------------------------------------------------
 
 IslandText::IslandText(const QFont& font, IslandInk ink, int maxLines, QWidget* parent)
@@ -241,13 +247,6 @@ void IslandText::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The ease-out of the clock's roll, as the curve (0, 0, 0.58, 1).
-QEasingCurve easeOutCurve() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 QColor mixed(const QColor& from, const QColor& to, qreal share) {
     return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
                             static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
@@ -261,7 +260,7 @@ IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
     : IslandCountdown(monospacedDigitFont(points, QFont::Medium), CountdownForm::clock, parent) {}
 
 IslandCountdown::IslandCountdown(const QFont& font, CountdownForm form, QWidget* parent)
-    : QWidget(parent), font_(font), form_(form), roll_(250, easeOutCurve()),
+    : QWidget(parent), font_(font), form_(form), roll_(250, islandEaseOut()),
       tint_(quickAnimation().milliseconds, quickAnimation().curve) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&roll_, &Tween::changed, this, [this](qreal value) {
@@ -358,9 +357,6 @@ void IslandCountdown::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font_);
     // A prepared text is placed by the top of its line.
     const qreal top = (height() - metrics.height()) / 2;
-    const auto draw = [&](QChar character, qreal x, qreal y) {
-        painter.drawStaticText(QPointF(x, y), glyph(character).text);
-    };
     const bool rolling = rolled_ < 1 && leaving_.size() == shown.size();
     // Each changed digit: the old one slides down and fades out while the
     // new one comes down from above into its place.
@@ -370,16 +366,17 @@ void IslandCountdown::paintEvent(QPaintEvent*) {
     }
     qreal x = 0;
     for (qsizetype index = 0; index < shown.size(); ++index) {
+        const Glyph& now = glyph(shown[index]);
         if (!rolling || shown[index] == leaving_[index]) {
             painter.setOpacity(1);
-            draw(shown[index], x, top);
+            painter.drawStaticText(QPointF(x, top), now.text);
         } else {
             painter.setOpacity(1 - rolled_);
-            draw(leaving_[index], x, top + travel * rolled_);
+            painter.drawStaticText(QPointF(x, top + travel * rolled_), glyph(leaving_[index]).text);
             painter.setOpacity(rolled_);
-            draw(shown[index], x, top - travel * (1 - rolled_));
+            painter.drawStaticText(QPointF(x, top - travel * (1 - rolled_)), now.text);
         }
-        x += glyph(shown[index]).advance;
+        x += now.advance;
     }
 }
 

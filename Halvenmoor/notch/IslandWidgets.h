@@ -30,6 +30,10 @@ namespace halvenmoor {
 
 QColor islandColor(IslandInk ink);
 
+// The island's ease-out, the curve (0, 0, 0.58, 1): the clock's roll and a
+// verse sliding in.
+QEasingCurve islandEaseOut();
+
 // Text in one font and ink, up to a number of lines, the last one cut with
 // an ellipsis; a text may first shrink down to a share of its size before it
 // is cut. Struck through when asked.
