@@ -36,10 +36,11 @@ QSize ProgressRing::sizeHint() const {
 }
 
 void ProgressRing::setValue(const RingValue& value) {
-    if (value == value_ && (move_.startValue().isValid() || shown_ != 0 || value_ != RingValue{})) {
+    // Until it has shown anything, a ring takes its value at once.
+    const bool first = !move_.startValue().isValid() && shown_ == 0 && value_ == RingValue{};
+    if (value == value_ && !first) {
         return;
     }
-    const bool first = !move_.startValue().isValid() && shown_ == 0 && value_ == RingValue{};
     const bool colour = value.urgent != value_.urgent;
     if (value.progress != value_.progress) {
         // A session's ring moves a few hundredths of a pixel a second: such
