@@ -46,7 +46,6 @@ class XdgInstalledApps final : public InstalledApps {
         std::filesystem::path directory;
         // Its modification time in seconds and nanoseconds; none unless a folder.
         std::optional<std::pair<std::int64_t, std::int64_t>> modified;
-        bool operator==(const Stamp&) const = default;
     };
 
     // Whether every folder stamped at the last scan is as it was.
