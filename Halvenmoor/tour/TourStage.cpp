@@ -87,8 +87,8 @@ void TourStage::drawKept(QPainter& painter, const QString& key, const QRectF& bo
         draw(painter);
         return;
     }
+    // What the pieces were kept for was checked as this paint began.
     const qreal ratio = painter.device()->devicePixelRatioF();
-    checkKept(ratio);
     const QRectF area = bounds.adjusted(-keptMargin, -keptMargin, keptMargin, keptMargin);
     // In device pixels: the image starts at the whole pixel at or before the
     // area, and the piece is drawn in it at the same fraction of a pixel as

@@ -92,6 +92,7 @@ void TourStatsDemo::drawParts(QPainter& painter, const TourStatsScene::Frame& fr
     const auto order = WeekFigures::weekdayOrder(Calendar::current().firstWeekday());
     const qreal barsTop = totalTop + totalHeight + 10;
     const qreal barWidth = (cardWidth - 28 - 6 * 5) / 7;
+    const auto& settled = TourStatsScene::at(this->still());
     for (std::size_t i = 0; i < 7; ++i) {
         const qreal x = inner + static_cast<qreal>(i) * (barWidth + 5);
         if (still) {
@@ -106,7 +107,6 @@ void TourStatsDemo::drawParts(QPainter& painter, const TourStatsScene::Frame& fr
         const auto drawBar = [&](QPainter& target) {
             target.fillPath(continuousRoundedRect(bar, 4), color(PaletteColor::accent, frame.barOpacity[i]));
         };
-        const auto& settled = TourStatsScene::at(this->still());
         if (height == settled.barHeights[i] && frame.barOpacity[i] == settled.barOpacity[i]) {
             drawKept(painter, QStringLiteral("bar %1").arg(i), bar, drawBar);
         } else {
