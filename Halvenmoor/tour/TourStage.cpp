@@ -148,7 +148,7 @@ void TourStage::nextFrame() {
     const double gap = t >= *shown ? frameGap(*shown) - (t - *shown) : 0;
     int frames = 1;
     while (frames < framesAhead && (frames * frameSeconds < gap ||
-                                    looksAlike(*shown, std::fmod(t + frames * frameSeconds, period_)))) {
+                                    looksAlike(*shown, tourSceneTime(t + frames * frameSeconds, period_)))) {
         ++frames;
     }
     frames_.start(frames * frameMilliseconds);
