@@ -178,7 +178,9 @@ void TourStage::follow() {
         if (!since_.isValid()) {
             since_.start();
         }
-        frames_.start();
+        // A frame at once: the pause the stage last slept for may be a
+        // second long, and what is shown now may not be what it slept on.
+        frames_.start(frameMilliseconds);
     } else {
         frames_.stop();
     }
