@@ -71,10 +71,13 @@ inline std::vector<std::pair<const QWidget*, QRect>> widgetPlaces(const QWidget&
     return places;
 }
 
-// Notes each layout request the application delivers while it lives.
+// Notes each layout request delivered to a widget of `window` while it
+// lives: the parents of a pictured widget lay it out too.
 class LayoutRequestWatch : public QObject {
   public:
-    LayoutRequestWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit LayoutRequestWatch(const QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~LayoutRequestWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
     LayoutRequestWatch(const LayoutRequestWatch&) = delete;
     LayoutRequestWatch& operator=(const LayoutRequestWatch&) = delete;
@@ -84,13 +87,15 @@ class LayoutRequestWatch : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+            static_cast<const QWidget*>(watched)->window() == window_) {
             seen_ = true;
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
+    const QWidget* window_;
     bool seen_ = false;
 };
 
@@ -100,7 +105,7 @@ class LayoutRequestWatch : public QObject {
 // hint climbs to the parent that has room one pass at a time, with nothing
 // moving until it comes back down.
 inline bool waitForLayout(const QWidget& top) {
-    LayoutRequestWatch requests;
+    LayoutRequestWatch requests(top.window());
     std::optional<std::vector<std::pair<const QWidget*, QRect>>> last;
     return waitUntil([&] {
         const bool quiet = !requests.takeSeen();
