@@ -240,12 +240,11 @@ TEST_F(NotchIslandTest, CloseNowEndsThePassAtOnceAndLeavesOnlyTheBand) {
     EXPECT_FALSE(passes.isOpen(block.id, Date::now())) << "the pass ends at once";
     EXPECT_FALSE(passes.usage().at(block.id).passUntil.has_value());
     EXPECT_EQ(passes.usage().at(block.id).used, 1) << "the open stays counted";
-    // The card that was pressed keeps only its band until it is gone, and
-    // the island no longer shows a pass.
-    if (card) {
-        EXPECT_FALSE(clocks.front()->isVisibleTo(card));
-        EXPECT_FALSE(close->isVisibleTo(card));
-    }
+    // The card that was pressed goes only after the press has ended, and
+    // until then keeps only its band; the island no longer shows a pass.
+    ASSERT_FALSE(card.isNull());
+    EXPECT_FALSE(clocks.front()->isVisibleTo(card));
+    EXPECT_FALSE(close->isVisibleTo(card));
     EXPECT_NE(view->mode().kind, NotchMode::Kind::passExpanded);
 }
 

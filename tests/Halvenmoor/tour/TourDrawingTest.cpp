@@ -49,9 +49,9 @@ TEST(TourDrawingTest, ALineKeepsTheMarksThatReachBelowIt) {
         freePainter.drawText(QRectF(0, 0, line.width(), height),
                              static_cast<int>(leading(true) | Qt::AlignVCenter | Qt::TextDontClip), text);
         freePainter.end();
+        // Else the comparison could not tell a clipped line from a whole one.
+        ASSERT_TRUE(inkedBelow(free, static_cast<int>(height))) << size;
         EXPECT_EQ(line, free) << size;
-        EXPECT_EQ(inkedBelow(line, static_cast<int>(height)), inkedBelow(free, static_cast<int>(height)))
-            << size;
     }
 }
 

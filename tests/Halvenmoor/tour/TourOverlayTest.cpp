@@ -271,8 +271,9 @@ TEST(TourStageTest, AFrameThatLooksAsTheOneShownIsNotDrawnAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.drawn > 0; }, 10000));
     EXPECT_TRUE(stage.isAnimating());
     const int drawn = stage.drawn;
-    // Long enough for the clock to come round many times.
-    QTest::qWait(300);
+    // Long enough for the stage to wake more than once: a stage that holds
+    // still sleeps about a second between looks.
+    QTest::qWait(2500);
     EXPECT_EQ(stage.drawn, drawn);
     // A change of look still draws it.
     stage.update();
