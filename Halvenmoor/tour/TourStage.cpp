@@ -61,7 +61,7 @@ double TourStage::frameGap(double) const {
 void TourStage::drawBackdrop(QPainter&) {}
 
 double TourStage::backdropOpacity(double) const {
-    return 1;
+    return 0; // no backdrop: nothing to lay under the frame
 }
 
 void TourStage::checkKept(qreal ratio) {
