@@ -14,6 +14,7 @@
 
 #include "HalvenmoorCore/support/Base64.h"
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 
@@ -111,6 +112,23 @@ std::optional<std::string> verifyArchive(const fs::path& archive, std::uint64_t 
 
 namespace {
 
+// An entry's name as a message quotes it. The archive names its entries
+// with any bytes and at any length (thousands of characters), so a long
+// name is cut to a start that still tells which entry it is.
+std::string shown(std::string_view name) {
+    constexpr std::size_t shownCharacters = 120;
+    const std::string text = repairedUTF8(name);
+    CharacterScanner characters(text);
+    std::size_t end = 0;
+    for (std::size_t count = 0; const auto character = characters.next(); ++count) {
+        if (count == shownCharacters) {
+            return text.substr(0, end) + "\u2026";
+        }
+        end = static_cast<std::size_t>(character->data() + character->size() - text.data());
+    }
+    return text;
+}
+
 bool plainRelative(const fs::path& path) {
     if (path.empty() || path.is_absolute()) {
         return false;
@@ -164,7 +182,7 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
             continue;
         }
         if (!plainRelative(relative)) {
-            failure = std::string("an entry leaves the folder: ") + (name != nullptr ? name : "");
+            failure = "an entry leaves the folder: " + shown(name != nullptr ? name : "");
             break;
         }
         if (tooLarge(entryCost)) {
@@ -179,12 +197,12 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
         if (type == AE_IFDIR) {
             fs::create_directories(target, error);
             if (error) {
-                failure = error.message();
+                failure = "can't make " + shown(relative.string()) + ": " + error.message();
             }
             continue;
         }
         if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
-            failure = "an entry is not a plain file: " + relative.string();
+            failure = "an entry is not a plain file: " + shown(relative.string());
             break;
         }
         // What the header promises is refused before a byte is written.
@@ -200,7 +218,7 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
         FileDescriptor file(
             ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions | 0600));
         if (!file) {
-            failure = "can't write " + relative.string() + ": " + std::strerror(errno);
+            failure = "can't write " + shown(relative.string()) + ": " + std::strerror(errno);
             break;
         }
         const void* block = nullptr;
@@ -226,7 +244,7 @@ std::optional<std::string> unpackArchive(const fs::path& archive, const fs::path
         }
         total += extent;
         if (read != ARCHIVE_EOF || file.close() != 0) {
-            failure = "can't unpack " + relative.string();
+            failure = "can't unpack " + shown(relative.string());
         }
     }
     if (failure) {

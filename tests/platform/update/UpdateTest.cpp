@@ -173,19 +173,33 @@ TEST(UpdateArchiveTest, UnpacksPlainFilesAndRefusesAnythingThatCouldLeaveTheFold
     EXPECT_EQ(fs::status(folder / "new/bin/Halvenmoor").permissions() & fs::perms::set_uid, fs::perms::none);
     EXPECT_TRUE(unpackArchive(good, folder / "new")) << "the folder must be new";
 
-    const std::vector<std::vector<Entry>> bad{
-        {{"../evil", "x"}},
-        {{"bin/../../evil", "x"}},
-        {{"/tmp/evil", "x"}},
-        {{"bin/link", "", "/etc/passwd"}},
-        {{"bin/Halvenmoor", "app"}, {"bin/Halvenmoor", "again"}},
+    // Names of thousands of characters are quoted by their start.
+    const std::string longName(4450, 'a');
+    std::string deepName;
+    while (deepName.size() < 4450) {
+        deepName += std::string(200, 'd') + "/";
+    }
+    deepName += "file";
+    const struct {
+        std::vector<Entry> entries;
+        std::string refusal;
+    } bad[] = {
+        {{{"../evil", "x"}}, "an entry leaves the folder: ../evil"},
+        {{{"bin/../../evil", "x"}}, "an entry leaves the folder: bin/../../evil"},
+        {{{"/tmp/evil", "x"}}, "an entry leaves the folder: /tmp/evil"},
+        {{{"bin/link", "", "/etc/passwd"}}, "an entry is not a plain file: bin/link"},
+        {{{"bin/Halvenmoor", "app"}, {"bin/Halvenmoor", "again"}}, "can't write bin/Halvenmoor: File exists"},
+        {{{"../" + longName, "x"}}, "an entry leaves the folder: ../" + longName.substr(0, 117) + "\u2026"},
+        {{{"bin/" + longName, "", "/etc/passwd"}},
+         "an entry is not a plain file: bin/" + longName.substr(0, 116) + "\u2026"},
+        {{{deepName, "x"}}, "can't write " + deepName.substr(0, 120) + "\u2026: File name too long"},
     };
     int n = 0;
-    for (const auto& entries : bad) {
+    for (const auto& c : bad) {
         const fs::path destination = folder / ("bad" + std::to_string(n));
-        const auto archive = makeArchive(folder / ("bad" + std::to_string(n++) + ".tar.gz"), entries);
-        EXPECT_TRUE(unpackArchive(archive, destination)) << entries.front().name;
-        EXPECT_FALSE(fs::exists(destination)) << entries.front().name;
+        const auto archive = makeArchive(folder / ("bad" + std::to_string(n++) + ".tar.gz"), c.entries);
+        EXPECT_EQ(unpackArchive(archive, destination), c.refusal);
+        EXPECT_FALSE(fs::exists(destination)) << c.refusal;
     }
     EXPECT_FALSE(fs::exists(folder.path().parent_path() / "evil"));
     EXPECT_TRUE(unpackArchive(folder.write("noise.tar.gz", "not an archive"), folder / "noise"));
