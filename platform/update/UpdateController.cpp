@@ -1,6 +1,5 @@
 #include "platform/update/UpdateController.h"
 
-#include <cstdio>
 #include <vector>
 
 #include <QCoreApplication>
@@ -18,13 +17,15 @@ namespace halvenmoor {
 
 namespace {
 
-// A transfer that stalls this long is given up.
-constexpr int stallLimit = 30000;
 // What the network may hold of an archive before it is written out.
 constexpr qint64 archiveBuffer = qint64{1} << 20;
 
 void note(const std::string& text) {
-    std::fprintf(stderr, "Halven Moor update: %s\n", text.c_str());
+    qWarning("Halven Moor update: %s", text.c_str());
+}
+
+std::string seconds(std::chrono::milliseconds duration) {
+    return std::to_string((duration.count() + 999) / 1000);
 }
 
 UpdateProblem problemOf(InstallFailure failure) {
@@ -166,14 +167,14 @@ void UpdateController::fetchFeed() {
         return;
     }
     setPhase(Phase::checking);
-    QNetworkReply* reply = get(settings_.feed);
+    QNetworkReply* reply = get(settings_.feed, settings_.deadlines.forLength(feedLimit));
     new FeedReading(*reply);
     connect(reply, &QNetworkReply::finished, this, &UpdateController::feedArrived);
 }
 
-QNetworkReply* UpdateController::get(const std::string& address) {
+QNetworkReply* UpdateController::get(const std::string& address, std::chrono::milliseconds deadline) {
     QNetworkRequest request(QUrl(QString::fromStdString(address)));
-    request.setTransferTimeout(stallLimit);
+    request.setTransferTimeout(static_cast<int>(settings_.deadlines.stall.count()));
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = network_->get(request);
@@ -185,8 +186,32 @@ QNetworkReply* UpdateController::get(const std::string& address) {
             reply->abort();
         }
     });
+    stopped_.clear();
+    // A child of the reply, so it goes with it.
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, reply, deadline] {
+        if (reply == reply_) {
+            stop(*reply, "no whole answer within " + seconds(deadline) + " s");
+        }
+    });
+    timer->start(deadline);
     reply_ = reply;
     return reply;
+}
+
+void UpdateController::stop(QNetworkReply& reply, std::string why) {
+    // The first reason is the one: aborting can bring on others.
+    if (stopped_.empty()) {
+        stopped_ = std::move(why);
+    }
+    if (!reply.isFinished()) {
+        reply.abort();
+    }
+}
+
+std::string UpdateController::failure(QNetworkReply& reply) const {
+    return stopped_.empty() ? reply.errorString().toStdString() : stopped_;
 }
 
 bool UpdateController::answered(QNetworkReply& reply) {
@@ -209,7 +234,7 @@ void UpdateController::feedArrived() {
         }
     }
     if (!items) {
-        note("the feed could not be read: " + reply->errorString().toStdString());
+        note("the feed could not be read: " + failure(*reply));
         // A scheduled check leaves what is offered as it is.
         if (userSession_) {
             fail(UpdateProblem::check);
@@ -330,7 +355,7 @@ void UpdateController::download(const UpdateItem& item, bool visible, std::funct
     }
     setPhase(Phase::downloading);
     received_ = 0;
-    QNetworkReply* reply = get(item.url);
+    QNetworkReply* reply = get(item.url, settings_.deadlines.forLength(item.length));
     reply->setReadBufferSize(archiveBuffer);
     // An answer that announces more than the feed's length is not the archive.
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, length = item.length] {
@@ -371,7 +396,7 @@ void UpdateController::downloadFinished(const UpdateItem& item, bool visible, st
     const bool complete = answered(*reply) && writeOut(*reply, item.length) && archive_.flush();
     archive_.close();
     if (!complete) {
-        note("the archive could not be fetched: " + reply->errorString().toStdString());
+        note("the archive could not be fetched: " + failure(*reply));
         discardDownload();
         setPhase(Phase::idle);
         if (visible) {

@@ -108,6 +108,9 @@ class UpdateController : public QObject {
         bool loopbackAllowed = false; // plain http to the loopback interface: the tests' switch
         std::chrono::milliseconds firstCheck = std::chrono::seconds(10);
         std::chrono::milliseconds interval = std::chrono::hours(24);
+        // Each transfer's deadline, the feed's for feedLimit bytes and a
+        // download's for its length.
+        TransferDeadlines deadlines;
     };
     struct Hooks {
         StartNewVersion startNewVersion; // none: startNewVersion()
@@ -139,10 +142,15 @@ class UpdateController : public QObject {
     void setPhase(Phase phase);
     void fetchFeed();
     // A GET of an address (already found acceptable), its redirects checked
-    // the same way; it becomes reply_.
-    QNetworkReply* get(const std::string& address);
+    // the same way, aborted once it is still under way at `deadline`; it
+    // becomes reply_.
+    QNetworkReply* get(const std::string& address, std::chrono::milliseconds deadline);
+    // Ends the transfer under way, saying why for the log.
+    void stop(QNetworkReply& reply, std::string why);
     // Finished without an error, with status 200.
     static bool answered(QNetworkReply& reply);
+    // Why a finished transfer brought nothing.
+    std::string failure(QNetworkReply& reply) const;
     void feedArrived();
     void foundInBackground(const UpdateItem& item);
     void offerScheduled(const UpdateItem& item);
@@ -178,6 +186,7 @@ class UpdateController : public QObject {
     QTimer schedule_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> reply_;
+    std::string stopped_; // why reply_ was ended here, when it was
     std::unique_ptr<QTemporaryDir> downloads_;
     QFile archive_;
     std::uint64_t received_ = 0;

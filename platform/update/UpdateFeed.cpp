@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <QNetworkReply>
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "HalvenmoorCore/support/Saturating.h"
 #include "platform/update/UpdateArchive.h"
 
 namespace halvenmoor {
@@ -68,6 +70,17 @@ std::optional<QByteArray> FeedReading::take(QNetworkReply& reply) {
         return std::nullopt;
     }
     return std::move(reading->bytes_);
+}
+
+std::chrono::milliseconds TransferDeadlines::forLength(std::uint64_t length) const {
+    const std::uint64_t speed = std::max<std::uint64_t>(slowestBytesPerSecond, 1);
+    const std::uint64_t seconds = length / speed + (length % speed != 0 ? 1 : 0);
+    const std::int64_t total =
+        saturatingAdd(reach.count(), saturatingMul(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                       seconds, std::numeric_limits<std::int64_t>::max())),
+                                                   1000));
+    // No longer than a timer can wait: some 24 days, past any real transfer.
+    return std::chrono::milliseconds(std::clamp<std::int64_t>(total, 0, std::numeric_limits<int>::max()));
 }
 
 std::optional<int> compareVersions(const std::string& a, const std::string& b) {

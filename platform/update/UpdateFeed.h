@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,25 @@ class FeedReading : public QObject {
     QNetworkReply& reply_;
     QByteArray bytes_;
     bool tooLong_ = false;
+};
+
+// How long a transfer may take. One on which nothing arrives for `stall` is
+// given up. That alone lets an answer that trickles in (a byte every few
+// seconds) hold a check open for good, so each transfer also has a deadline
+// in all: time to reach the server, and then its length at the slowest pace
+// of a line that still works.
+struct TransferDeadlines {
+    std::chrono::milliseconds stall = std::chrono::seconds(30);
+    // Name lookup, connection and TLS handshake over a slow line far away,
+    // for the first address and each of the redirects a request may follow.
+    std::chrono::milliseconds reach = std::chrono::seconds(60);
+    // 32 KiB/s (about 256 kbit/s): a weak mobile signal or a crowded line.
+    // A whole feed of feedLimit takes 32 s at it, an archive of 60 MB half
+    // an hour; slower than that, a download would not end in a sitting.
+    std::uint64_t slowestBytesPerSecond = std::uint64_t{32} << 10;
+
+    // The deadline of a transfer of `length` bytes.
+    std::chrono::milliseconds forLength(std::uint64_t length) const;
 };
 
 // One release of an update feed: an item of the widely used RSS appcast

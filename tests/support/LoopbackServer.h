@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +41,11 @@ class LoopbackServer {
         // Whether it is sent at all: a page that isn't holds its request
         // open, unanswered, for as long as the server lives.
         bool answered = true;
+        // When set, the body goes a byte at a time, this far apart: an
+        // answer that never stalls and takes its length times this to end.
+        // It ends early when the client goes; the server answers nothing
+        // else meanwhile.
+        std::chrono::milliseconds drip{0};
     };
     // The answer to a path nothing was served for.
     using Fallback = std::function<Page(const std::string& path)>;
@@ -180,10 +186,15 @@ class LoopbackServer {
             return false;
         }
         const std::size_t length = page.body.size() + page.filler;
+        const bool dripping = page.drip.count() > 0;
         if (sendFully(connection, "HTTP/1.1 " + std::to_string(page.status) + " " + reason(page.status) +
                                       "\r\n" + page.headers + "Content-Length: " + std::to_string(length) +
-                                      "\r\nConnection: close\r\n\r\n" + page.body)) {
+                                      "\r\nConnection: close\r\n\r\n" + (dripping ? "" : page.body))) {
             return true; // the client went away
+        }
+        if (dripping) {
+            drip(connection, page.body, page.drip);
+            return true;
         }
         const std::string spaces(std::min<std::size_t>(page.filler, 65536), ' ');
         for (std::size_t sent = 0; sent < page.filler;) {
@@ -194,6 +205,18 @@ class LoopbackServer {
             sent += part;
         }
         return true;
+    }
+
+    // Sends `body` a byte every `interval`, until it is all sent or the client
+    // closes its end (or the server stops, which shuts the connection down).
+    static void drip(int connection, std::string_view body, std::chrono::milliseconds interval) {
+        for (const char byte : body) {
+            pollfd wait{connection, POLLIN | POLLRDHUP, 0};
+            if (::poll(&wait, 1, static_cast<int>(interval.count())) != 0 ||
+                sendFully(connection, std::string_view(&byte, 1))) {
+                return;
+            }
+        }
     }
 
     static std::string reason(int status) {

@@ -8,6 +8,7 @@
 #include "platform/update/UpdateArchive.h"
 #include "tests/platform/update/UpdateFixtures.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QtMessages.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -106,15 +107,22 @@ class UpdateControllerTest : public ::testing::Test {
         server.serve("/appcast.xml", {200, "", testing::appcast({item})});
     }
 
-    std::unique_ptr<UpdateController> controller(const std::string& feedPath = "/appcast.xml",
-                                                 bool loopback = true) {
-        UpdateController::Settings settings{.feed = server.url(feedPath),
+    // An updater of the feed at `feedPath` on the server, or at another
+    // address when the path is one.
+    std::unique_ptr<UpdateController>
+    controller(const std::string& feedPath = "/appcast.xml", bool loopback = true,
+               const std::function<void(UpdateController::Settings&)>& adjust = {}) {
+        UpdateController::Settings settings{.feed =
+                                                feedPath.starts_with("/") ? server.url(feedPath) : feedPath,
                                             .publicKey = signer.publicKey(),
                                             .currentVersion = "1.0",
                                             .root = root,
                                             .downloads = downloads(),
                                             .loopbackAllowed = loopback,
                                             .firstCheck = std::chrono::hours(1)};
+        if (adjust) {
+            adjust(settings);
+        }
         auto made = std::make_unique<UpdateController>(
             settings, driver, delegate,
             UpdateController::Hooks{.startNewVersion =
@@ -331,6 +339,62 @@ TEST_F(UpdateControllerTest, DownloadsLeftByAnEarlierRunGo) {
     auto updater = controller();
     EXPECT_TRUE(waitFor([&] { return !fs::exists(downloads() / "download-a1b2c3"); }));
     EXPECT_EQ(testing::fileContents(downloads() / "notes.txt"), "mine");
+}
+
+// A feed that trickles in, a byte at a time, never stalls long enough for
+// the stall limit: its deadline ends the check, which says so in the log,
+// and the next scheduled check runs as if nothing had happened.
+TEST_F(UpdateControllerTest, AFeedThatTricklesInIsGivenUpAtItsDeadline) {
+    serveRelease();
+    const std::string feed = testing::appcast(
+        {testing::appcastItem("2.0", server.url("/release.tar.gz"), bytes.size(), signer.sign(bytes))});
+    // A few minutes' worth of feed.
+    server.serve("/appcast.xml", {200, "", feed, 0, true, std::chrono::milliseconds(200)});
+    const testing::QtMessages messages;
+    auto updater = controller("/appcast.xml", true, [](UpdateController::Settings& settings) {
+        settings.deadlines = {.reach = std::chrono::milliseconds(500), .slowestBytesPerSecond = 1 << 30};
+        settings.interval = std::chrono::seconds(2);
+    });
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(waitFor([&] { return !messages.containing("Halven Moor update: ").empty(); }))
+        << "the check never ended";
+    const auto logged = messages.containing("Halven Moor update: ");
+    EXPECT_NE(logged[0].find("no whole answer within 2 s"), std::string::npos) << logged[0];
+    EXPECT_TRUE(delegate.heard.empty());
+
+    // The next scheduled check finds the feed whole.
+    server.serve("/appcast.xml", {200, "", feed});
+    ASSERT_TRUE(waitFor([&] { return !delegate.heard.empty(); }));
+    EXPECT_EQ(delegate.heard, std::vector<std::string>{"app shows 2.0"});
+    EXPECT_GE(server.requests("/appcast.xml"), 2);
+}
+
+// A download gets a deadline that fits its length: one that trickles in
+// is given up there, and nothing of it stays.
+TEST_F(UpdateControllerTest, ADownloadThatTricklesInIsGivenUpAtItsDeadline) {
+    serveRelease();
+    server.serve("/release.tar.gz", {200, "", bytes, 0, true, std::chrono::milliseconds(200)});
+    const testing::QtMessages messages;
+    auto updater = controller("/appcast.xml", true, [](UpdateController::Settings& settings) {
+        // Half a second to reach the server, then 1 KiB/s: the archive, a
+        // few hundred bytes, is due within about a second.
+        settings.deadlines = {.reach = std::chrono::milliseconds(500), .slowestBytesPerSecond = 1024};
+    });
+    ASSERT_LT(bytes.size(), 1024u);
+    updater->checkForUpdates();
+    ASSERT_TRUE(waitFor([&] { return driver.last() == "found 2.0"; }));
+    driver.reply(true);
+    EXPECT_EQ(driver.last(), "downloading");
+    ASSERT_TRUE(waitFor([&] { return driver.last().rfind("problem", 0) == 0; }));
+    EXPECT_EQ(driver.last(), "problem " + std::to_string(int(UpdateProblem::download)));
+    EXPECT_LT(driver.progress.first, bytes.size());
+    const auto logged = messages.containing("Halven Moor update: ");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("no whole answer within 2 s"), std::string::npos) << logged[0];
+    driver.acknowledge();
+    EXPECT_TRUE(updater->canCheckForUpdates());
+    EXPECT_TRUE(downloadsLeft().empty());
+    EXPECT_EQ(AppInfo::read(root).version, "1.0");
 }
 
 // Unstarted, it never asks the network for anything.

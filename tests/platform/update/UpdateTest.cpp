@@ -68,6 +68,32 @@ TEST(UpdateFeedTest, AFeedIsReadUpToItsLimitAndNoFurther) {
     EXPECT_LT(statusKilobytes("VmHWM") - before, 16 * 1024) << "kB more at the peak";
 }
 
+// A transfer's deadline: a minute to reach the server, then its length at
+// 32 KiB/s, rounded up to a whole second; never more than a timer can wait.
+TEST(UpdateFeedTest, ATransferMayTakeItsLengthAtASlowLineAndAMinuteMore) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const TransferDeadlines slow;
+    const struct {
+        std::uint64_t length;
+        milliseconds deadline;
+    } cases[] = {
+        {0, seconds(60)},
+        {1, seconds(61)},
+        {32 << 10, seconds(61)},
+        {(32 << 10) + 1, seconds(62)},
+        {static_cast<std::uint64_t>(feedLimit), seconds(60 + 32)},
+        {std::uint64_t{256} << 20, seconds(60 + 8192)},
+        {std::uint64_t{64} << 30, seconds(60 + 2097152)},
+        {std::numeric_limits<std::uint64_t>::max(), milliseconds(std::numeric_limits<int>::max())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(slow.forLength(c.length), c.deadline) << c.length;
+    }
+    const TransferDeadlines fast{.reach = milliseconds(500), .slowestBytesPerSecond = 0};
+    EXPECT_EQ(fast.forLength(3), milliseconds(3500)) << "a speed of none counts as a byte a second";
+}
+
 TEST(UpdateFeedTest, ComparesVersionsAsDottedNumbers) {
     const struct {
         const char* a;
