@@ -178,15 +178,18 @@ QNetworkReply* UpdateController::get(const std::string& address, std::chrono::mi
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = network_->get(request);
-    const bool loopback = settings_.loopbackAllowed;
-    connect(reply, &QNetworkReply::redirected, reply, [reply, loopback](const QUrl& target) {
-        if (acceptableAddress(target.toString().toStdString(), loopback)) {
+    stopped_.clear();
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (reply != reply_) {
+            return; // cancelled meanwhile
+        }
+        const std::string to = target.toString().toStdString();
+        if (acceptableAddress(to, settings_.loopbackAllowed)) {
             emit reply->redirectAllowed();
         } else {
-            reply->abort();
+            stop(*reply, "a redirect to " + to + " is not allowed");
         }
     });
-    stopped_.clear();
     // A child of the reply, so it goes with it.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -210,13 +213,31 @@ void UpdateController::stop(QNetworkReply& reply, std::string why) {
     }
 }
 
-std::string UpdateController::failure(QNetworkReply& reply) const {
-    return stopped_.empty() ? reply.errorString().toStdString() : stopped_;
-}
-
 bool UpdateController::answered(QNetworkReply& reply) {
     return reply.error() == QNetworkReply::NoError &&
            reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
+std::string UpdateController::failure(QNetworkReply& reply) const {
+    if (!stopped_.empty()) {
+        return stopped_;
+    }
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200) {
+        const QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return "the server answered with HTTP status " + std::to_string(status.toInt()) +
+               (phrase.isEmpty() ? std::string() : " (" + phrase.toStdString() + ")");
+    }
+    // Nothing here aborts a transfer without saying why, so one cancelled
+    // without a reason ran into the stall limit.
+    if (reply.error() == QNetworkReply::OperationCanceledError ||
+        reply.error() == QNetworkReply::TimeoutError) {
+        return "nothing arrived for " + seconds(settings_.deadlines.stall) + " s";
+    }
+    if (reply.error() != QNetworkReply::NoError) {
+        return reply.errorString().toStdString();
+    }
+    return {};
 }
 
 void UpdateController::feedArrived() {
@@ -228,13 +249,19 @@ void UpdateController::feedArrived() {
     reply->deleteLater();
     setPhase(Phase::idle);
     std::optional<std::vector<UpdateItem>> items;
-    if (answered(*reply)) {
+    std::string why;
+    if (FeedReading::tooLong(*reply)) {
+        why = "the feed is longer than " + std::to_string(feedLimit) + " bytes";
+    } else if (why = failure(*reply); why.empty()) {
         if (const auto feed = FeedReading::take(*reply)) {
             items = parseAppcast(*feed);
         }
+        if (!items) {
+            why = "the answer is not an appcast feed";
+        }
     }
     if (!items) {
-        note("the feed could not be read: " + failure(*reply));
+        note("the feed of " + settings_.feed + " was refused: " + why);
         // A scheduled check leaves what is offered as it is.
         if (userSession_) {
             fail(UpdateProblem::check);
@@ -358,11 +385,12 @@ void UpdateController::download(const UpdateItem& item, bool visible, std::funct
     QNetworkReply* reply = get(item.url, settings_.deadlines.forLength(item.length));
     reply->setReadBufferSize(archiveBuffer);
     // An answer that announces more than the feed's length is not the archive.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, length = item.length] {
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, length = item.length] {
         bool known = false;
         const qulonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
         if (known && announced > length) {
-            reply->abort();
+            stop(*reply, "the server announces " + std::to_string(announced) + " bytes, the feed " +
+                             std::to_string(length));
         }
     });
     // Written out as it comes, never more than the feed's length.
@@ -379,8 +407,12 @@ void UpdateController::download(const UpdateItem& item, bool visible, std::funct
 bool UpdateController::writeOut(QNetworkReply& reply, std::uint64_t length) {
     const QByteArray bytes = reply.readAll();
     received_ += static_cast<std::uint64_t>(bytes.size());
-    if (received_ > length || archive_.write(bytes) != bytes.size()) {
-        reply.abort();
+    if (received_ > length) {
+        stop(reply, "the answer is longer than the feed's " + std::to_string(length) + " bytes");
+        return false;
+    }
+    if (archive_.write(bytes) != bytes.size()) {
+        stop(reply, "the download can't be written: " + archive_.errorString().toStdString());
         return false;
     }
     return true;
@@ -394,9 +426,13 @@ void UpdateController::downloadFinished(const UpdateItem& item, bool visible, st
     }
     reply->deleteLater();
     const bool complete = answered(*reply) && writeOut(*reply, item.length) && archive_.flush();
+    std::string why = failure(*reply);
+    if (!complete && why.empty()) {
+        why = "the download can't be written: " + archive_.errorString().toStdString();
+    }
     archive_.close();
     if (!complete) {
-        note("the archive could not be fetched: " + failure(*reply));
+        note("the archive could not be fetched from " + item.url + ": " + why);
         discardDownload();
         setPhase(Phase::idle);
         if (visible) {

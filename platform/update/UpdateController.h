@@ -149,7 +149,9 @@ class UpdateController : public QObject {
     void stop(QNetworkReply& reply, std::string why);
     // Finished without an error, with status 200.
     static bool answered(QNetworkReply& reply);
-    // Why a finished transfer brought nothing.
+    // Why a finished transfer brought nothing: why it was stopped, the
+    // server's status, or the network's own error (a TLS error among them);
+    // empty when it was answered.
     std::string failure(QNetworkReply& reply) const;
     void feedArrived();
     void foundInBackground(const UpdateItem& item);

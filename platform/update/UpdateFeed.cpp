@@ -72,6 +72,11 @@ std::optional<QByteArray> FeedReading::take(QNetworkReply& reply) {
     return std::move(reading->bytes_);
 }
 
+bool FeedReading::tooLong(QNetworkReply& reply) {
+    const auto* reading = reply.findChild<FeedReading*>(QString(), Qt::FindDirectChildrenOnly);
+    return reading != nullptr && reading->tooLong_;
+}
+
 std::chrono::milliseconds TransferDeadlines::forLength(std::uint64_t length) const {
     const std::uint64_t speed = std::max<std::uint64_t>(slowestBytesPerSecond, 1);
     const std::uint64_t seconds = length / speed + (length % speed != 0 ? 1 : 0);

@@ -30,6 +30,8 @@ class FeedReading : public QObject {
     // The whole feed once its reply has finished; none when it was longer
     // than feedLimit or no FeedReading watched the reply.
     static std::optional<QByteArray> take(QNetworkReply& reply);
+    // Whether the reply was aborted for being longer than feedLimit.
+    static bool tooLong(QNetworkReply& reply);
 
   private:
     void readArrived();

@@ -3,9 +3,9 @@
 // An HTTP server on 127.0.0.1, on a port the system picks, for the tests
 // that need a web server: each path answers with the page served for it,
 // any other with the server's fallback (404 unless told otherwise), and the
-// server keeps the head of every request it read. It answers on a thread of
-// its own, so a test may wait for it in any way: spinning a Qt event loop or
-// sleeping.
+// server keeps the head of every request it read. It speaks no TLS. It
+// answers on a thread of its own, so a test may wait for it in any way:
+// spinning a Qt event loop or sleeping.
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -165,6 +165,12 @@ class LoopbackServer {
                 break;
             }
             request.append(buffer, static_cast<std::size_t>(got));
+            // A TLS handshake (its record type first) gets what a server
+            // without TLS answers it: a plain refusal, at once.
+            if (request.front() == '\x16') {
+                sendFully(connection, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                return true;
+            }
         }
         const auto headEnd = request.find("\r\n\r\n");
         if (headEnd == std::string::npos) {

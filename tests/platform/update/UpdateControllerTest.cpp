@@ -245,7 +245,8 @@ TEST_F(UpdateControllerTest, AUserCheckDownloadsWithProgressAndRefusesAChangedAr
 }
 
 // Feeds that offer nothing newer that is signed, and feeds that can't be
-// had, end a user's check with what it found; the tree stays.
+// had, end a user's check with what it found; the tree stays. A refused
+// feed is logged with the reason.
 TEST_F(UpdateControllerTest, NothingSignedAndNewerIsNoUpdate) {
     serveRelease();
     const std::string url = server.url("/release.tar.gz");
@@ -256,26 +257,46 @@ TEST_F(UpdateControllerTest, NothingSignedAndNewerIsNoUpdate) {
                  {200, "", testing::appcast({testing::appcastItem("0.9", url, bytes.size(), signature)})});
     server.serve("/broken.xml", {200, "", "<html>not a feed</html>"});
     server.serve("/moved.xml", {302, "Location: http://example.org/appcast.xml\r\n", ""});
+    server.serve("/long.xml", {.filler = static_cast<std::size_t>(feedLimit) + 1});
+    server.serve("/silent.xml", {.answered = false});
+    const std::string problem = "problem " + std::to_string(int(UpdateProblem::check));
     const struct {
         std::string path;
         bool loopback;
         std::string shown;
+        std::string logged; // part of the line that says why, if any
+        std::chrono::milliseconds stall = TransferDeadlines{}.stall;
     } cases[] = {
-        {"/unsigned.xml", true, "none 1.0"},
-        {"/older.xml", true, "none 1.0"},
-        {"/broken.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
-        {"/missing.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
-        {"/moved.xml", true, "problem " + std::to_string(int(UpdateProblem::check))},
-        {"/appcast.xml", false, "problem " + std::to_string(int(UpdateProblem::check))},
+        {"/unsigned.xml", true, "none 1.0", ""},
+        {"/older.xml", true, "none 1.0", ""},
+        {"/broken.xml", true, problem, "the answer is not an appcast feed"},
+        {"/missing.xml", true, problem, "the server answered with HTTP status 404 (Not Found)"},
+        {"/moved.xml", true, problem, "a redirect to http://example.org/appcast.xml is not allowed"},
+        {"/long.xml", true, problem, "the feed is longer than 1048576 bytes"},
+        {"/silent.xml", true, problem, "nothing arrived for 1 s", std::chrono::milliseconds(500)},
+        {"/appcast.xml", false, problem, "neither https nor allowed"},
+        // The server speaks no TLS: the network's own words for that.
+        {server.url("/appcast.xml").replace(0, 4, "https"), true, problem, "SSL handshake failed"},
     };
     for (const auto& c : cases) {
         driver.shown.clear();
-        auto updater = controller(c.path, c.loopback);
+        const testing::QtMessages messages;
+        auto updater = controller(c.path, c.loopback, [&](UpdateController::Settings& settings) {
+            settings.deadlines.stall = c.stall;
+        });
         updater->checkForUpdates();
         ASSERT_TRUE(waitFor([&] { return driver.last() != "checking"; })) << c.path;
         EXPECT_EQ(driver.last(), c.shown) << c.path;
         driver.acknowledge();
         EXPECT_EQ(delegate.heard.back(), "finished") << c.path;
+        const auto logged = messages.containing("Halven Moor update: ");
+        if (c.logged.empty()) {
+            EXPECT_TRUE(logged.empty()) << c.path;
+        } else {
+            ASSERT_EQ(logged.size(), 1u) << c.path;
+            EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+            EXPECT_EQ(logged[0].find("Unknown error"), std::string::npos) << logged[0];
+        }
     }
     EXPECT_EQ(AppInfo::read(root).version, "1.0");
     EXPECT_TRUE(started.empty());
