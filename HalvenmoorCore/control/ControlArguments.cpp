@@ -67,13 +67,19 @@ std::optional<std::int64_t> ControlArguments::wholeNumber(std::string_view key) 
     throw about(key, "must be a whole number.");
 }
 
+std::vector<std::string> ControlArguments::listOrText(std::string_view key) const {
+    if (const JSONValue* found = value(key)) {
+        if (const std::string* single = found->asString()) {
+            return {*single};
+        }
+    }
+    return list(key);
+}
+
 std::vector<std::string> ControlArguments::list(std::string_view key) const {
     const JSONValue* found = value(key);
     if (!found) {
         return {};
-    }
-    if (const std::string* single = found->asString()) {
-        return {*single};
     }
     if (const JSONValue::Array* array = found->asArray()) {
         std::vector<std::string> texts;

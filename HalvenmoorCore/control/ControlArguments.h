@@ -32,10 +32,15 @@ class ControlArguments {
     std::optional<bool> boolean(std::string_view key) const;
     // An int, or a double that is a whole number of magnitude below 1e15.
     std::optional<std::int64_t> wholeNumber(std::string_view key) const;
-    // One string as a list of itself; or an array of strings without those
-    // that are blank between spaces and tabs (the rest kept as typed).
-    // Absent gives an empty list.
+    // An array of strings without those that are blank between spaces and
+    // tabs (the rest kept as typed). Absent gives an empty list. One string
+    // is refused like any other value: the tools' schemas say these members
+    // are arrays, and a client that sends one string where an array belongs
+    // has built its call wrongly, so it is told instead of guessed at.
     std::vector<std::string> list(std::string_view key) const;
+    // The same, and one string as a list of itself (even when blank): for a
+    // member no schema names, taken as chat writes it.
+    std::vector<std::string> listOrText(std::string_view key) const;
     // "block": text trimmed of whitespace and line breaks, never empty.
     std::string block() const;
 

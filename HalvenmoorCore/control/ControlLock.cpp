@@ -128,7 +128,9 @@ ControlLock readLocation(const ControlArguments& lock) {
         }
     }
     location.places = lock.list("places");
-    const auto place = lock.list("place");
+    // "place" is no member of the schema, only what chat tends to write:
+    // one name as it stands.
+    const auto place = lock.listOrText("place");
     location.places.insert(location.places.end(), place.begin(), place.end());
     if (location.places.empty()) {
         throw ControlRefusal(

@@ -67,6 +67,9 @@ TEST(ControlLockTest, ReaderRefusesInItsFixedOrder) {
          quoted("th") + " isn't a day. Use mon, tue, wed, thu, fri, sat, sun."},
         {R"({"kind":"time_range","start":"07:00","end":"08:00","days":5})",
          quoted("days") + " must be a list of text."},
+        // One text is no list where the schema asks for an array.
+        {R"({"kind":"time_range","start":"07:00","end":"08:00","days":"mon"})",
+         quoted("days") + " must be a list of text."},
         // Location
         {R"({"kind":"location"})",
          "Name at least one saved place, like {\"places\": [\"Home\"]}. get_status lists them."},
@@ -75,7 +78,8 @@ TEST(ControlLockTest, ReaderRefusesInItsFixedOrder) {
         {R"({"kind":"location","mode":"nearby","places":"Home"})",
          "A location lock's mode is only (blocks only there) or except (blocks everywhere but there)."},
         {R"({"kind":"location","mode":3,"places":"Home"})", quoted("mode") + " must be text."},
-        {R"({"kind":"location","places":"Home","place":7})", quoted("place") + " must be a list of text."},
+        {R"({"kind":"location","places":"Home"})", quoted("places") + " must be a list of text."},
+        {R"({"kind":"location","places":["Home"],"place":7})", quoted("place") + " must be a list of text."},
     };
     for (const auto& [lock, message] : cases) {
         EXPECT_EQ(refusalOf(lock), message) << lock;
@@ -105,7 +109,8 @@ TEST(ControlLockTest, ReaderMakesEachKind) {
         {R"({"kind":"timer","minutes":30.0})", ControlLock{ControlLock::Timer{now + 1800}}},
         {R"({"kind":"at a place","mode":" AT ","places":["Gym"],"place":"Home","where":42})",
          ControlLock{ControlLock::Location{PlaceMode::only, {"Gym", "Home"}}}},
-        {R"({"kind":"places","mode":"Except","places":" Home "})",
+        // "place", which no schema names, takes one text as it stands.
+        {R"({"kind":"places","mode":"Except","place":" Home "})",
          ControlLock{ControlLock::Location{PlaceMode::except, {" Home "}}}},
     };
     for (const auto& [text, expected] : cases) {

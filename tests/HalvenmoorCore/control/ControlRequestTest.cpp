@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <limits>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "HalvenmoorCore/control/ControlTools.h"
 
 namespace halvenmoor {
 namespace {
@@ -211,13 +213,13 @@ TEST(ControlRequestParseTest, EachProblemGivesItsRefusalInTheFixedOrder) {
         {"add_to_block", R"({"block":"W","exceptions":["a.com"]})", ControlRefusal::exception().message()},
         {"turn_on_block", R"({"block":"W","enabled":false})", ControlRefusal::turnOff().message()},
         // create_block
-        {"create_block", R"({"name":"   ","sites":"a.com"})", "A block needs a name."},
-        {"create_block", R"({"sites":"a.com"})", "A block needs a name."},
-        {"create_block", R"({"name":5,"sites":"a.com"})", quoted("name") + " must be text."},
+        {"create_block", R"({"name":"   ","sites":["a.com"]})", "A block needs a name."},
+        {"create_block", R"({"sites":["a.com"]})", "A block needs a name."},
+        {"create_block", R"({"name":5,"sites":["a.com"]})", quoted("name") + " must be text."},
         {"create_block", R"({"name":null})", quoted("name") + " must be text."},
         {"create_block", R"({"name":"W","sites":5})", quoted("sites") + " must be a list of text."},
         {"create_block", R"({"name":"W","sites":["a.com",3]})", quoted("sites") + " must be a list of text."},
-        {"create_block", R"({"name":"W","sites":"a.com","apps":{}})",
+        {"create_block", R"({"name":"W","sites":["a.com"],"apps":{}})",
          quoted("apps") + " must be a list of text."},
         {"create_block", R"({"name":"W","safe_search":"yes"})",
          quoted("safe_search") + " must be true or false."},
@@ -228,24 +230,24 @@ TEST(ControlRequestParseTest, EachProblemGivesItsRefusalInTheFixedOrder) {
          "Give at least one site or app, or safe_search: true."},
         // The additions are tested before the lock is read.
         {"create_block", R"({"name":"W","lock":5})", "Give at least one site or app, or safe_search: true."},
-        {"create_block", R"({"name":"W","sites":"a.com","lock":null})",
+        {"create_block", R"({"name":"W","sites":["a.com"],"lock":null})",
          "The lock must be an object with a kind."},
-        {"create_block", R"({"name":"W","sites":"a.com","lock":{"kind":"none"}})",
+        {"create_block", R"({"name":"W","sites":["a.com"],"lock":{"kind":"none"}})",
          ControlRefusal::removeLock().message()},
-        {"create_block", R"({"name":"W","sites":"a.com","on":"no"})",
+        {"create_block", R"({"name":"W","sites":["a.com"],"on":"no"})",
          quoted("on") + " must be true or false."},
         // add_to_block: the switches are strict, and the additions come before the block.
-        {"add_to_block", R"({"block":"W","sites":"a.com","safe_search":false})",
+        {"add_to_block", R"({"block":"W","sites":["a.com"],"safe_search":false})",
          ControlRefusal::safeSearchOff().message()},
-        {"add_to_block", R"({"block":"W","sites":"a.com","adult_sites":false})",
+        {"add_to_block", R"({"block":"W","sites":["a.com"],"adult_sites":false})",
          ControlRefusal::removeSite().message()},
         {"add_to_block", R"({})", "Give at least one site or app to add, or safe_search: true."},
         {"add_to_block", R"({"apps":[" ",""]})",
          "Give at least one site or app to add, or safe_search: true."},
-        {"add_to_block", R"({"sites":"a.com"})", whichBlock},
-        {"add_to_block", R"({"sites":"a.com","block":" \n "})", whichBlock},
-        {"add_to_block", R"({"sites":"a.com","block":null})", quoted("block") + " must be text."},
-        {"add_to_block", R"({"sites":"a.com","block":7})", quoted("block") + " must be text."},
+        {"add_to_block", R"({"sites":["a.com"]})", whichBlock},
+        {"add_to_block", R"({"sites":["a.com"],"block":" \n "})", whichBlock},
+        {"add_to_block", R"({"sites":["a.com"],"block":null})", quoted("block") + " must be text."},
+        {"add_to_block", R"({"sites":["a.com"],"block":7})", quoted("block") + " must be text."},
         // turn_on_block and set_lock
         {"turn_on_block", "", whichBlock},
         {"set_lock", R"({"block":"W"})", "Say which lock: timer, time_range, restart or location."},
@@ -300,13 +302,11 @@ TEST(ControlRequestParseTest, ValuesAreReadIntoTheRequest) {
         {"list_blocks", "{}", request(R::ListBlocks{})},
         {"list_sessions", "{}", request(R::ListSessions{})},
         {"create_block",
-         R"({"name":"  Deep Work\n","sites":"a.com","apps":["Slack","  "],"safe_search":false,)"
+         R"({"name":"  Deep Work\n","sites":["a.com"],"apps":["Slack","  "],"safe_search":false,)"
          R"("adult_sites":true,"lock":{"kind":"timer","minutes":30},"on":false})",
          request(R::CreateBlock{"Deep Work", ControlAdditions{{"a.com"}, {"Slack"}, false, true},
                                 ControlLock{ControlLock::Timer{springNoon + 1800}}, false})},
-        // A single text is kept even when blank; kept texts of a list are not trimmed.
-        {"create_block", R"({"name":"W","sites":" "})",
-         request(R::CreateBlock{"W", ControlAdditions{{" "}, {}, false, false}, std::nullopt, true})},
+        // Kept texts of a list are not trimmed.
         {"create_block", R"({"name":"W","sites":[" a.com ","","\t"],"safe_search":true})",
          request(R::CreateBlock{"W", ControlAdditions{{" a.com "}, {}, true, false}, std::nullopt, true})},
         {"add_to_block", R"({"block":" Work\n","safe_search":true,"adult_sites":true})",
@@ -333,6 +333,85 @@ TEST(ControlRequestParseTest, ValuesAreReadIntoTheRequest) {
         EXPECT_EQ(*got, expected) << tool << " " << arguments;
         EXPECT_EQ(std::hash<ControlRequest>{}(*got), std::hash<ControlRequest>{}(expected));
     }
+}
+
+// Every member that a tool's schema makes an array or an object takes
+// nothing else: a value of another type, one text among them, gets the
+// refusal for that member's type, in every tool that has the member.
+TEST(ControlRequestParseTest, ArrayAndObjectMembersOfTheSchemasTakeNothingElse) {
+    const std::string list = " must be a list of text.";
+    const std::string lock = "The lock must be an object with a kind.";
+    const std::string timeRange = R"({"kind":"time_range","start":"09:00","end":"17:00","days":@})";
+    const std::string location = R"({"kind":"location","places":@})";
+    const std::string sites = R"(["a.com"])", apps = R"(["Slack"])", days = R"(["mon"])",
+                      places = R"(["Home"])", restart = R"({"kind":"restart"})";
+    // Each member in a call that is whole without it; @ stands for its value.
+    const struct {
+        std::string tool;
+        std::string member; // as the schema nests it
+        std::string arguments;
+        std::string good; // a value of the member's own type that passes
+        std::string refusal;
+    } members[] = {
+        {"create_block", "sites", R"({"name":"W","apps":["Slack"],"sites":@})", sites,
+         quoted("sites") + list},
+        {"create_block", "apps", R"({"name":"W","sites":["a.com"],"apps":@})", apps, quoted("apps") + list},
+        {"create_block", "lock", R"({"name":"W","sites":["a.com"],"lock":@})", restart, lock},
+        {"create_block", "lock.days", R"({"name":"W","sites":["a.com"],"lock":)" + timeRange + "}", days,
+         quoted("days") + list},
+        {"create_block", "lock.places", R"({"name":"W","sites":["a.com"],"lock":)" + location + "}", places,
+         quoted("places") + list},
+        {"add_to_block", "sites", R"({"block":"W","apps":["Slack"],"sites":@})", sites,
+         quoted("sites") + list},
+        {"add_to_block", "apps", R"({"block":"W","sites":["a.com"],"apps":@})", apps, quoted("apps") + list},
+        {"set_lock", "lock", R"({"block":"W","lock":@})", restart, lock},
+        {"set_lock", "lock.days", R"({"block":"W","lock":)" + timeRange + "}", days, quoted("days") + list},
+        {"set_lock", "lock.places", R"({"block":"W","lock":)" + location + "}", places,
+         quoted("places") + list},
+    };
+    const auto with = [](std::string arguments, const std::string& value) {
+        return arguments.replace(arguments.find('@'), 1, value);
+    };
+    for (const auto& m : members) {
+        const bool array = m.refusal != lock;
+        const auto parsed = parseText(m.tool, with(m.arguments, m.good));
+        ASSERT_NE(std::get_if<ControlRequest>(&parsed), nullptr) << m.tool << " " << m.member;
+        const std::vector<std::string> wrong =
+            array ? std::vector<std::string>{R"("a.com")",     R"("")",         "5",
+                                             "true",           "null",          R"({"0":"a.com"})",
+                                             R"(["a.com",5])", R"([["a.com"]])"}
+                  : std::vector<std::string>{R"("restart")", "5", "false", "null", R"([{"kind":"restart"}])"};
+        for (const std::string& value : wrong) {
+            EXPECT_EQ(refusalText(parseText(m.tool, with(m.arguments, value))), m.refusal)
+                << m.tool << " " << m.member << " " << value;
+        }
+    }
+
+    // The table holds every such member of every schema.
+    std::set<std::string> inSchemas;
+    const auto note = [&](const std::string& tool, const std::string& prefix, const JSONValue& schema,
+                          const auto& noteNested) -> void {
+        const JSONValue* properties = schema.find("properties");
+        ASSERT_NE(properties, nullptr);
+        for (const auto& [name, property] : *properties->asObject()) {
+            const std::string* type = property.find("type") ? property.find("type")->asString() : nullptr;
+            ASSERT_NE(type, nullptr) << tool << " " << prefix << name;
+            if (*type == "array" || *type == "object") {
+                inSchemas.insert(tool + " " + prefix + name);
+            }
+            if (*type == "object") {
+                noteNested(tool, prefix + name + ".", property, noteNested);
+            }
+        }
+    };
+    for (const JSONValue& tool : *ControlTools::list().asArray()) {
+        note(*tool.find("name")->asString(), "", *tool.find("inputSchema"), note);
+    }
+    std::set<std::string> inTable;
+    for (const auto& m : members) {
+        inTable.insert(m.tool + " " + m.member);
+    }
+    EXPECT_EQ(inTable, inSchemas);
 }
 
 struct DaysCase {
