@@ -461,10 +461,9 @@ class Picture {
         p_.restore();
     }
 
-    // The column's texts; `compact` keeps each to one line, for a page too
-    // short for them all.
-    std::vector<Paragraph> columnTexts(bool compact) const {
-        const int lines = compact ? 1 : 2;
+    // The column's texts: the reason and the goals up to two lines each.
+    std::vector<Paragraph> columnTexts() const {
+        const int upToTwo = 2;
         std::vector<Paragraph> column;
         QFont small = systemFont(11);
         if (!rightToLeft_) {
@@ -482,33 +481,33 @@ class Picture {
         const bool hasReason = content_.reason && !content_.reason->isEmpty();
         if (hasReason) {
             column.push_back(
-                {*content_.reason, systemFont(15, QFont::DemiBold), color(PaletteColor::accent), lines, 8});
+                {*content_.reason, systemFont(15, QFont::DemiBold), color(PaletteColor::accent), upToTwo, 8});
         }
         if (!content_.goals.empty()) {
             const QString goals = onboardingText("For %@", {joinedGoalTitles(content_.goals)});
             if (hasReason) {
-                column.push_back({goals, systemFont(11), color(PaletteColor::inkMuted), lines});
+                column.push_back({goals, systemFont(11), color(PaletteColor::inkMuted), upToTwo});
             } else {
                 column.push_back(
-                    {goals, systemFont(15, QFont::DemiBold), color(PaletteColor::accent), lines, 8});
+                    {goals, systemFont(15, QFont::DemiBold), color(PaletteColor::accent), upToTwo, 8});
             }
         }
         return column;
     }
 
-    // The quote's lines: the verse, its translation (not in Arabic) and its
-    // source, 5 points apart.
-    std::vector<Paragraph> quoteTexts(const OnboardingQuote& quote, bool compact) const {
-        const int lines = compact ? 1 : 0;
+    // The quote's lines, each whole however many lines it takes: the verse,
+    // its translation (not in Arabic) and its source, 5 points apart.
+    std::vector<Paragraph> quoteTexts(const OnboardingQuote& quote) const {
+        const int whole = 0;
         std::vector<Paragraph> card;
         card.push_back({fromUtf8(quote.arabic), systemSerifFont(17, QFont::Medium), color(PaletteColor::ink),
-                        lines, 0, false, true});
+                        whole, 0, false, true});
         if (!rightToLeft_) {
             card.push_back(
-                {fromUtf8(quote.english), systemFont(12), color(PaletteColor::ink, 0.75), lines, 5});
+                {fromUtf8(quote.english), systemFont(12), color(PaletteColor::ink, 0.75), whole, 5});
         }
         card.push_back({fromUtf8(rightToLeft_ ? quote.sourceArabic : quote.source), systemFont(11),
-                        color(PaletteColor::inkMuted), lines, 5});
+                        color(PaletteColor::inkMuted), whole, 5});
         return card;
     }
 
@@ -536,26 +535,16 @@ class Picture {
         const qreal room = std::max<qreal>(1, page.width() - 48);
         const auto& quote = OnboardingQuote::tomorrow();
 
-        // The column as tall as its texts want, or with a line each when the
-        // page is too short for that.
-        std::vector<Paragraph> column;
-        std::vector<Paragraph> card;
-        qreal inner = 0;
-        qreal total = 0;
-        for (const bool compact : {false, true}) {
-            column = columnTexts(compact);
-            card = quote ? quoteTexts(*quote, compact) : std::vector<Paragraph>{};
-            inner = cardWidth(card, room);
-            total = 58 + 8 + stackHeight(column, room, 8);
-            if (quote) {
-                total += 8 + 10 + 24 + stackHeight(card, inner, 0);
-            }
-            if (total <= page.height()) {
-                break;
-            }
+        // The column as tall as its texts want.
+        const std::vector<Paragraph> column = columnTexts();
+        const std::vector<Paragraph> card = quote ? quoteTexts(*quote) : std::vector<Paragraph>{};
+        const qreal inner = cardWidth(card, room);
+        qreal total = 58 + 8 + stackHeight(column, room, 8);
+        if (quote) {
+            total += 8 + 10 + 24 + stackHeight(card, inner, 0);
         }
-        // Still too tall: the whole column shrinks to fit rather than lose
-        // its ends.
+        // Too tall for the page: the whole column shrinks to fit rather than
+        // lose a word.
         const qreal fits = (page.height() - 16) / total;
         if (fits < 1) {
             p_.setClipRect(page, Qt::IntersectClip);
