@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -98,8 +99,9 @@ void drawGlowOf(QPainter& painter, const QString& key, const QPixmap& picture, c
 // One frame of the picture: the painter, the screen's size and its direction.
 class Picture {
   public:
-    Picture(QPainter& painter, QSizeF size, const OnboardingDemoScreen::Content& content)
-        : p_(painter), size_(size), content_(content),
+    Picture(QPainter& painter, QSizeF size, const OnboardingDemoScreen::Content& content,
+            std::vector<DrawnText>* texts)
+        : p_(painter), size_(size), content_(content), texts_(texts),
           rightToLeft_(AppLanguage::snapshot() == AppLanguage::Choice::arabic),
           dpr_(painter.device() ? painter.device()->devicePixelRatioF() : 1) {}
 
@@ -135,6 +137,14 @@ class Picture {
         p_.setFont(font);
         p_.setPen(colour);
         p_.drawText(rect, static_cast<int>(alignment) | flags, words);
+    }
+
+    // Notes a text as it is laid out: all of its words, whatever is shown of
+    // them, and the room and lines it is given (0 lines: as many as it needs).
+    void note(const QString& words, const QFont& font, const QRectF& room, int lines) {
+        if (texts_ != nullptr && !words.isEmpty()) {
+            texts_->push_back({words, font, room, lines == 0 ? std::numeric_limits<int>::max() : lines});
+        }
     }
 
     // The same for every frame of a size, so it is drawn once and kept.
@@ -242,9 +252,11 @@ class Picture {
         });
         drawGlowOf(p_, shieldKey, drawn, shield, color(PaletteColor::accent, 0.40), 12);
         p_.drawPixmap(shield.topLeft(), drawn);
-        text(placed({x + 74, y, inner - 74, 58}), onboardingText("Protected"),
-             systemFont(26, QFont::ExtraBold), color(PaletteColor::ink),
+        const QRectF heading = placed({x + 74, y, inner - 74, 58});
+        const QFont headingFont = systemFont(26, QFont::ExtraBold);
+        text(heading, onboardingText("Protected"), headingFont, color(PaletteColor::ink),
              leadingAlignment() | Qt::AlignVCenter);
+        note(onboardingText("Protected"), headingFont, heading, 1);
         y += 58 + 16;
 
         const int shown = static_cast<int>(std::min<std::size_t>(4, content_.pulls.size()));
@@ -278,8 +290,9 @@ class Picture {
         const QFont font = systemFont(13, QFont::DemiBold);
         const qreal room = std::max<qreal>(0, switchX - 10 - titleX);
         const QString title = QFontMetricsF(font).elidedText(pullTitle(pull), Qt::ElideRight, room);
-        text(placed({titleX, row.top(), room, row.height()}), title, font, ink,
-             leadingAlignment() | Qt::AlignVCenter);
+        const QRectF titleRoom = placed({titleX, row.top(), room, row.height()});
+        text(titleRoom, title, font, ink, leadingAlignment() | Qt::AlignVCenter);
+        note(pullTitle(pull), font, titleRoom, 1);
         p_.fillPath(capsule(placed({switchX, middle - 7.5, 26, 15})), color(PaletteColor::accent));
         p_.setPen(Qt::NoPen);
         p_.setBrush(Qt::white);
@@ -338,6 +351,7 @@ class Picture {
         text(QRectF(left, field.top(), width, field.height()), shown, font, color(PaletteColor::ink, 0.85),
              Qt::AlignLeft | Qt::AlignVCenter);
         p_.restore();
+        note(address, font, QRectF(field.left() + 8, field.top(), room, field.height()), 1);
         if (state().caret && !state().address.empty()) {
             p_.fillRect(QRectF(left + width - 1.5, field.center().y() - 7.5, 1.5, 15),
                         color(PaletteColor::accent));
@@ -390,6 +404,7 @@ class Picture {
                                       : QRectF(inner.left(), inner.top(), width, inner.height());
         text(line, words, font, typed ? onDark(PaletteColor::ink) : onDark(PaletteColor::inkFaint),
              Qt::AlignLeft | Qt::AlignVCenter);
+        note(words, font, inner, 1);
         if (state().caret && state().address.empty()) {
             const qreal caretX = fromRight ? line.left() - 2 - 1.5 : line.right() + 2;
             p_.fillRect(QRectF(caretX, frame.center().y() - 7.5, 1.5, 15), color(PaletteColor::accent));
@@ -459,6 +474,7 @@ class Picture {
                  Qt::TextWordWrap);
         }
         p_.restore();
+        note(paragraph.words, font, rect, paragraph.maxLines);
     }
 
     // The column's texts: the reason and the goals up to two lines each.
@@ -615,6 +631,7 @@ class Picture {
     QPainter& p_;
     QSizeF size_;
     const OnboardingDemoScreen::Content& content_;
+    std::vector<DrawnText>* texts_;
     bool rightToLeft_;
     qreal dpr_;
 };
@@ -633,8 +650,9 @@ void OnboardingDemoScreen::setContent(Content content) {
     update();
 }
 
-void OnboardingDemoScreen::paint(QPainter& painter, const QSizeF& size, const Content& content) {
-    Picture(painter, size, content).draw();
+void OnboardingDemoScreen::paint(QPainter& painter, const QSizeF& size, const Content& content,
+                                 std::vector<DrawnText>* texts) {
+    Picture(painter, size, content, texts).draw();
 }
 
 void OnboardingDemoScreen::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "Halvenmoor/ui/DrawnText.h"
 #include "HalvenmoorCore/model/OnboardingDemoScript.h"
 #include "HalvenmoorCore/model/OnboardingGoal.h"
 #include "HalvenmoorCore/model/OnboardingPull.h"
@@ -46,8 +47,11 @@ class OnboardingDemoScreen : public QWidget {
     void setContent(Content content);
     const Content& content() const { return content_; }
 
-    // Draws the picture into a rectangle of `size` at the painter's origin.
-    static void paint(QPainter& painter, const QSizeF& size, const Content& content);
+    // Draws the picture into a rectangle of `size` at the painter's origin;
+    // with `texts`, adds each text it paints there, whole, with the room it
+    // is given in the picture's coordinates.
+    static void paint(QPainter& painter, const QSizeF& size, const Content& content,
+                      std::vector<DrawnText>* texts = nullptr);
 
     // The opacity of the app's row `row` (from 0) when `rows` have come in.
     static double rowOpacity(double rows, int row);

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -304,6 +305,23 @@ void OnboardingStage::hideEvent(QHideEvent* event) {
 
 void OnboardingStage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintFrame(painter, nullptr);
+}
+
+std::vector<DrawnText> OnboardingStage::drawnTexts() const {
+    // The frame painted once more, aside, noting where each text goes.
+    const qreal ratio = devicePixelRatioF();
+    QImage aside((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    aside.setDevicePixelRatio(ratio);
+    aside.fill(Qt::transparent);
+    QPainter painter(&aside);
+    painter.setLayoutDirection(layoutDirection());
+    std::vector<DrawnText> texts;
+    paintFrame(painter, &texts);
+    return texts;
+}
+
+void OnboardingStage::paintFrame(QPainter& painter, std::vector<DrawnText>* texts) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const OnboardingDemoScript::State state = script_.state(filmTime());
     const qreal e = shieldProgress_;
@@ -328,8 +346,8 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
     painter.setOpacity(state.appear);
     painter.translate(-projection.lidWidth() / 2, -projection.lidHeight() / 2);
     OnboardingLaptop::paint(painter, projection, {state.lid, state.elevation, state.light},
-                            [&content](QPainter& screen, const QRectF& display) {
-                                OnboardingDemoScreen::paint(screen, display.size(), content);
+                            [&content, texts](QPainter& screen, const QRectF& display) {
+                                OnboardingDemoScreen::paint(screen, display.size(), content, texts);
                             });
     painter.restore();
 
@@ -341,8 +359,12 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         painter.setPen(color(PaletteColor::ink, 0.85));
         const qreal lineHeight = QFontMetricsF(font).height();
-        painter.drawText(QRectF(0, bottom - lineHeight, width(), lineHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom, onboardingText("Closed in about a second."));
+        const QRectF line(0, bottom - lineHeight, width(), lineHeight);
+        const QString words = onboardingText("Closed in about a second.");
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom, words);
+        if (texts != nullptr) {
+            texts->push_back({words, font, line, 1});
+        }
     }
 }
 

@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include "Halvenmoor/onboarding/OnboardingShieldText.h"
+#include "Halvenmoor/ui/DrawnText.h"
 #include "HalvenmoorCore/model/OnboardingAnswers.h"
 #include "HalvenmoorCore/model/OnboardingDemoScript.h"
 #include "HalvenmoorCore/support/Clock.h"
 
 class QAbstractButton;
+class QPainter;
 class QVariantAnimation;
 
 namespace halvenmoor {
@@ -23,8 +25,9 @@ namespace halvenmoor {
 // the shield step shrinks the laptop to the top of the window over the
 // shield texts. One stage serves both steps, so the film's time carries
 // over from one to the other. It redraws on a timer only while the film
-// plays and the stage is on screen.
-class OnboardingStage : public QWidget {
+// plays and the stage is on screen. The texts it paints itself are the
+// film's screen's, where that lays them out, and the caption under it.
+class OnboardingStage : public QWidget, public DrawsText {
     Q_OBJECT
 
   public:
@@ -77,6 +80,8 @@ class OnboardingStage : public QWidget {
     OnboardingShieldText* shieldText() const { return shieldText_; }
     QAbstractButton* playAgainButton() const { return playAgain_; }
 
+    std::vector<DrawnText> drawnTexts() const override;
+
   signals:
     // The stage ended the film (true), or "Play again" started it over (false).
     void filmEndedChanged(bool ended);
@@ -90,6 +95,8 @@ class OnboardingStage : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // Paints the frame of the moment; with `texts`, notes the texts it paints.
+    void paintFrame(QPainter& painter, std::vector<DrawnText>* texts) const;
     double elapsed() const;
     void restart();
     void play();

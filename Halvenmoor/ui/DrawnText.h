@@ -8,10 +8,13 @@
 
 namespace halvenmoor {
 
-// A text a widget paints itself, as it paints it: the font, the room it is
-// given in the widget's coordinates, and how many lines it may take there
-// (more than one wraps at words). The screen checks read these to tell
-// text that doesn't fit without looking at pixels.
+// A text a widget paints itself, as it lays it out: all of its words
+// (whatever part of them shows), the font, the room it is given, and how
+// many lines it may take there (more than one wraps at words). The room is
+// in the coordinates the text is laid out in: the widget's own, or those of
+// a picture the widget paints at a scale, where the font is as given too.
+// The screen checks read these to tell text that doesn't fit without
+// looking at pixels.
 struct DrawnText {
     QString text;
     QFont font;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/onboarding/OnboardingStage.h"
+#include "HalvenmoorCore/model/OnboardingQuote.h"
+#include "tests/Halvenmoor/ui/TextFit.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -143,6 +146,63 @@ TEST(OnboardingDemoScreen, WhatIsDrawnOnTheDarkGroundsShowsInEitherLook) {
                           0.8 * size.height() - 70);
         EXPECT_GT(brightest(page), 180) << "the typed words, look " << static_cast<int>(look);
     }
+}
+
+// The film's block page lays every text out whole, the quote's translation
+// on as many lines as it takes, and the stage reports each where the film
+// lays it out: the screen check finds a cut among them.
+TEST(OnboardingDemoScreen, TheBlockPageLaysEveryTextOutWhole) {
+    const std::optional<OnboardingQuote>& quote = OnboardingQuote::tomorrow();
+    ASSERT_TRUE(quote.has_value());
+    const QString translation = QString::fromStdString(quote->english);
+    OnboardingStage::Answers answers;
+    answers.activePulls = {OnboardingPull::social, OnboardingPull::video};
+    answers.answers.pulls = {answers.activePulls.begin(), answers.activePulls.end()};
+    answers.firstDemoPull = OnboardingPull::social;
+    answers.answers.reason = "More time for what matters.";
+    answers.answers.goals = {OnboardingGoal::quran, OnboardingGoal::family};
+    const OnboardingDemoScript script =
+        OnboardingDemoScript::make(answers.activePulls, answers.firstDemoPull);
+    for (const auto language : AppLanguage::allChoices) {
+        testing::LanguageScope scope(language);
+        for (const bool shield : {false, true}) {
+            const std::string name =
+                AppLanguage::rawValue(language).toStdString() + (shield ? " shield" : "");
+            OnboardingStage stage({}, script.typingDone() + 2);
+            stage.setAnswers(answers);
+            stage.setShield(shield);
+            stage.resize(900, 660);
+            const std::vector<DrawnText> texts = stage.drawnTexts();
+            const auto shown = std::find_if(texts.begin(), texts.end(),
+                                            [&](const DrawnText& text) { return text.text == translation; });
+            if (language == AppLanguage::Choice::arabic) {
+                EXPECT_EQ(shown, texts.end()) << name;
+            } else {
+                ASSERT_NE(shown, texts.end()) << name;
+                EXPECT_GT(testing::wrapped(shown->text, shown->font, shown->room.width()).lines, 1) << name;
+            }
+            EXPECT_GE(texts.size(), 6U) << name;
+            for (const DrawnText& text : texts) {
+                EXPECT_EQ(testing::drawnTextProblem(text), QString())
+                    << name << ": " << text.text.toStdString();
+            }
+        }
+    }
+
+    // On a screen too small for the app's heading, the whole word is
+    // reported with the room it was cut to.
+    DemoContent content;
+    content.state.desktop = 1;
+    content.state.home = 1;
+    QImage image(300, 190, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    std::vector<DrawnText> texts;
+    OnboardingDemoScreen::paint(painter, QSizeF(image.size()), content, &texts);
+    painter.end();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].text, QStringLiteral("Protected"));
+    EXPECT_NE(testing::drawnTextProblem(texts[0]), QString());
 }
 
 } // namespace
