@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "HalvenmoorCore/support/Text.h"
 
@@ -77,8 +78,22 @@ const DynamicColor& paletteColor(PaletteColor color) {
     return palette[static_cast<std::size_t>(color)];
 }
 
+namespace {
+
+thread_local std::optional<AppAppearance::Choice> overriddenAppearance;
+
+} // namespace
+
+AppearanceOverride::AppearanceOverride(AppAppearance::Choice appearance)
+    : outer_(std::exchange(overriddenAppearance, appearance)) {}
+
+AppearanceOverride::~AppearanceOverride() {
+    overriddenAppearance = outer_;
+}
+
 QColor color(PaletteColor name) {
-    return paletteColor(name).resolved(AppAppearance::shared().current());
+    return paletteColor(name).resolved(overriddenAppearance ? *overriddenAppearance
+                                                            : AppAppearance::shared().current());
 }
 
 QColor color(PaletteColor name, qreal opacity) {

@@ -64,7 +64,22 @@ inline constexpr std::size_t paletteColorCount = 16;
 // The palette colour itself, made once on first use.
 const DynamicColor& paletteColor(PaletteColor color);
 
-// The colour for the appearance in force (AppAppearance::shared()).
+// While it lives, the palette colours of this thread resolve against one
+// appearance instead of the app's: for what is drawn on a ground that keeps
+// one look whatever the app's. The innermost of nested ones wins.
+class AppearanceOverride {
+  public:
+    explicit AppearanceOverride(AppAppearance::Choice appearance);
+    ~AppearanceOverride();
+    AppearanceOverride(const AppearanceOverride&) = delete;
+    AppearanceOverride& operator=(const AppearanceOverride&) = delete;
+
+  private:
+    std::optional<AppAppearance::Choice> outer_;
+};
+
+// The colour for the appearance in force: an AppearanceOverride's, else the
+// app's (AppAppearance::shared()).
 QColor color(PaletteColor color);
 // The same at an opacity; the neutral fills and lines use `contrast` at
 // 0.035, 0.06, 0.07 or 0.16.

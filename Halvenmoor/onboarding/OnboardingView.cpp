@@ -17,6 +17,7 @@
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/CentredBox.h"
+#include "Halvenmoor/ui/FixedAppearance.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Symbols.h"
 
@@ -98,6 +99,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     layers->addWidget(sky_, 0, 0);
 
     auto* column = new QWidget(this);
+    column_ = column;
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -294,6 +296,9 @@ void OnboardingView::refresh() {
     back_->setVisible(chrome.canGoBack);
     close_->setVisible(redoing());
     sky_->setVisible(chrome.showsSky);
+    // The sky is light in either look, and so is what stands on it.
+    setFixedAppearance(*column_,
+                       chrome.showsSky ? std::optional(AppAppearance::Choice::light) : std::nullopt);
     footerState_ = OnboardingFooter::of(model_->flow(), settingsLockSet(), anyBrowserConnected());
     footer_->setVisible(footerState_.action != OnboardingFooter::Action::none);
     footer_->setLook(footerState_.label.isEmpty() ? QString() : onboardingText(footerState_.label),

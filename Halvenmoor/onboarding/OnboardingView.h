@@ -69,6 +69,8 @@ class OnboardingView : public QWidget {
     std::unique_ptr<OnboardingModel> model_;
     OnboardingEmber* backdrop_ = nullptr;
     QWidget* sky_ = nullptr;
+    // The bars and the content over the backdrop and the sky.
+    QWidget* column_ = nullptr;
     QWidget* track_ = nullptr;
     QAbstractButton* back_ = nullptr;
     QAbstractButton* close_ = nullptr;

@@ -4,7 +4,6 @@
 #include "Halvenmoor/onboarding/TryItScreens.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -16,7 +15,6 @@
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItContent.h"
 #include "Halvenmoor/text/AppLanguage.h"
-#include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
@@ -30,6 +28,11 @@ namespace {
 const QColor skyInk(0x3B, 0x2A, 0x22);
 const QColor skyInkSoft(0x4A, 0x3A, 0x32);
 
+// The accent of the light look, which the sky's steps are drawn in.
+QColor skyAccent() {
+    return paletteColor(PaletteColor::accent).light();
+}
+
 QWidget* browserRows(const OnboardingScreenContext& context) {
     auto* group = new RowGroup;
     if (context.services.makeBrowserRows) {
@@ -39,25 +42,6 @@ QWidget* browserRows(const OnboardingScreenContext& context) {
     group->setMinimumWidth(480);
     return group;
 }
-
-// The browser rows on the sky: the sky is light in either look, so the rows,
-// drawn in the look's own colours, stand on a card of the look's surface.
-class SkyCard : public QWidget {
-  public:
-    explicit SkyCard(QWidget* content) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        followLookAndLanguage(this, [this] { update(); });
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillWithBorder(painter, QRectF(rect()), 12, color(PaletteColor::surface), Qt::transparent);
-    }
-};
 
 TextLabel* note(const QString& key) {
     auto* label = new TextLabel(onboardingText(key), systemFont(13), PaletteColor::inkMuted);
@@ -198,7 +182,7 @@ class DoneScreen : public QWidget {
         auto* heading = new QLabel(
             QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">.</span>")
                 .arg(skyInk.name(), onboardingText(QStringLiteral("You're all set")).toHtmlEscaped(),
-                     color(PaletteColor::accent).name()));
+                     skyAccent().name()));
         heading->setTextFormat(Qt::RichText);
         heading->setFont(title);
         heading->setAlignment(Qt::AlignHCenter);
@@ -234,7 +218,7 @@ class DoneScreen : public QWidget {
             skyLabel(onboardingText(QStringLiteral("Nothing is blocked until a browser is connected.")),
                      systemFont(17, QFont::Medium), skyInkSoft));
         column->addSpacing(28);
-        column->addWidget(arriving(new SkyCard(browserRows(context_)), 0.15), 0, Qt::AlignHCenter);
+        column->addWidget(arriving(browserRows(context_), 0.15), 0, Qt::AlignHCenter);
         column->addSpacing(30);
         auto complete = context_.complete;
         auto* button =

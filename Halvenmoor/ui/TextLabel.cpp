@@ -27,6 +27,13 @@ void TextLabel::changeEvent(QEvent* event) {
     }
 }
 
+void TextLabel::paintEvent(QPaintEvent* event) {
+    if (palette().color(QPalette::WindowText) != color(color_)) {
+        applyColor();
+    }
+    QLabel::paintEvent(event);
+}
+
 void TextLabel::applyAlignment() {
     if (alignment() & (Qt::AlignHCenter | Qt::AlignJustify)) {
         return; // a caller's own choice

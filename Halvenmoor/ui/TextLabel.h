@@ -6,7 +6,8 @@
 
 namespace halvenmoor {
 
-// A label in a font and a palette colour that follows the appearance. Its
+// A label in a font and a palette colour that follows the appearance in
+// force where it is drawn (a part of a window may keep one look). Its
 // text starts at the leading edge of its own direction, whatever the
 // direction of the text (a Latin name in an Arabic window starts on the right).
 class TextLabel : public QLabel {
@@ -20,6 +21,7 @@ class TextLabel : public QLabel {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void applyAlignment();

@@ -428,5 +428,33 @@ TEST_F(OnboardingWindowTest, TheReasonFieldHasRoomInsideItsBox) {
     }
 }
 
+// The sky's steps are drawn in the light look whatever the app's, the
+// browser rows and the buttons on them too; off the sky the window follows
+// the app's look again.
+TEST_F(OnboardingWindowTest, TheSkyStepsAreLightInEitherLook) {
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app(false);
+    auto view = open(app);
+    const auto picture = [&](AppAppearance::Choice look) {
+        testing::AppearanceScope appearance(look);
+        EXPECT_TRUE(testing::waitForLayout(*view));
+        return view->grab().toImage();
+    };
+    const auto sameInEitherLook = [&] {
+        return picture(AppAppearance::Choice::dark) == picture(AppAppearance::Choice::light);
+    };
+    expectStep(*view, S::language);
+    EXPECT_TRUE(sameInEitherLook());
+    view->model().flow().next();
+    expectStep(*view, S::who);
+    EXPECT_FALSE(sameInEitherLook());
+    view->model().flow().choose(OnboardingAudience::me);
+    moveTo(*view, S::done);
+    expectStep(*view, S::done);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return testing::buttonNamed(*view, localized(QStringLiteral("Fix"))) != nullptr; }, 10000));
+    EXPECT_TRUE(sameInEitherLook());
+}
+
 } // namespace
 } // namespace halvenmoor
