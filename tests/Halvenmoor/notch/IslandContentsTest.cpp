@@ -1,5 +1,9 @@
 #include "Halvenmoor/notch/IslandContents.h"
 
+#include <algorithm>
+
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/notch/IslandShapes.h"
@@ -8,6 +12,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TierName.h"
 #include "HalvenmoorCore/web/AdultList.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -253,6 +258,40 @@ TEST(IslandContents, EachPulseHasItsCard) {
     };
     for (std::size_t index = 0; index < std::size(cases); ++index) {
         EXPECT_EQ(IslandContents::pulseCard(cases[index].pulse), cases[index].card) << "case " << index;
+    }
+}
+
+// Where a line laid out in a direction puts the middle of the character at
+// `index`.
+qreal middleOf(const QString& line, qsizetype index, Qt::LayoutDirection direction) {
+    QTextLayout layout(line, QFont());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    laid.setLineWidth(10000);
+    layout.endLayout();
+    return (laid.cursorToX(static_cast<int>(index)) + laid.cursorToX(static_cast<int>(index) + 1)) / 2;
+}
+
+// In Arabic the offer's title, which opens with a Latin block name, reads
+// from the right, the name first, whichever way the island lays the line
+// out (its own layout goes left to right).
+TEST(IslandContents, TheOfferTitleReadsFromTheRightInArabic) {
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QString title =
+        IslandContents::pulseCard(NotchPulse{NotchPulse::Offer{OpenOffer{Uuid{}, "Social", 5, 2, 3}}})
+            .lines.at(0)
+            .text;
+    const auto arabicLetter =
+        std::find_if(title.begin(), title.end(), [](QChar c) { return c.direction() == QChar::DirAL; });
+    ASSERT_NE(arabicLetter, title.end()) << title.toStdString();
+    ASSERT_GE(title.indexOf(QStringLiteral("Social")), 0) << title.toStdString();
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        EXPECT_GT(middleOf(title, title.indexOf(QStringLiteral("Social")), direction),
+                  middleOf(title, arabicLetter - title.begin(), direction))
+            << title.toStdString() << ", laid out " << static_cast<int>(direction);
     }
 }
 
