@@ -41,7 +41,9 @@ Snapshot& snapshotStore() {
     static Snapshot* snapshot = [] {
         auto* made = new Snapshot;
         // A settings object of its own, so that a first use off the main
-        // thread doesn't touch the main thread's one.
+        // thread doesn't touch the main thread's one; made, as that one is,
+        // once the file was looked at.
+        settleUserDefaultsFile();
         QSettings defaults(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Halvenmoor"),
                            QStringLiteral("Halvenmoor"));
         made->choice = AppLanguage::initialChoice(storedLanguage(defaults), preferredLanguages());

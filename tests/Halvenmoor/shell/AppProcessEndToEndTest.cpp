@@ -3,24 +3,29 @@
 // agent that waits for the windowed app, and a clean end on SIGTERM. Each
 // test has its own home folder and its own session bus.
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/support/JsonFileStore.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/update/NewVersionStart.h"
@@ -30,6 +35,7 @@
 #include "tests/support/AppHome.h"
 #include "tests/support/InstanceLockState.h"
 #include "tests/support/OwnProcessView.h"
+#include "tests/support/TempFolder.h"
 
 #ifndef HALVENMOOR_APP_PATH
 #error "The end-to-end tests need the path of the Halvenmoor executable."
@@ -236,6 +242,62 @@ TEST_F(AppProcessTest, RunsAloneInTheBackgroundUntilTerminated) {
         std::filesystem::path(home_.path().toStdString()) / "data" / "Halvenmoor" / "state.json";
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(state); }, 15s));
     EXPECT_EQ(terminate(agent), 0);
+}
+
+// The user defaults' file that can't be read is kept as a damaged copy, as
+// the stores keep theirs, and the app's settings start in a new file.
+TEST_F(AppProcessTest, SettingsThatCantBeReadAreSetAsideForAFreshFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(home_.path().toStdString()) / "config" / "Halvenmoor";
+    const fs::path file = folder / "Halvenmoor.conf";
+    fs::create_directories(folder);
+    const auto copies = [&folder] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("Halvenmoor.conf.damaged-")) {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::string broken = "[General]\nonboardingComplete=true\nthe user's own line\n";
+    const std::uintmax_t overTheCap = JsonFileOptions().sizeLimit + 1;
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::function<bool(const fs::path& copy)> isTheFile;
+    };
+    const std::vector<Case> cases{
+        {"not a settings file", [&] { std::ofstream(file, std::ios::binary) << broken; },
+         [&](const fs::path& copy) { return testing::fileContents(copy) == broken; }},
+        {"over the stores' size cap",
+         [&] {
+             std::ofstream(file, std::ios::binary) << "[General]\nonboardingComplete=true\n";
+             fs::resize_file(file, overTheCap); // sparse: nothing to write
+         },
+         [&](const fs::path& copy) { return fs::file_size(copy) == overTheCap; }},
+    };
+    std::size_t kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        QProcess& app = launch();
+        ASSERT_TRUE(reaches(app, LockState::holding));
+        EXPECT_TRUE(waitUntil([&] { return copies().size() == kept + 1; }, 30s));
+        // The start notes in fresh settings that it offered the safe-search
+        // block: a new file of the app's own.
+        EXPECT_TRUE(waitUntil([&] { return fs::exists(file); }, 30s));
+        EXPECT_EQ(terminate(app), 0);
+        const auto found = copies();
+        ASSERT_EQ(found.size(), ++kept) << "each set-aside file keeps its copy";
+        EXPECT_TRUE(c.isTheFile(found.back()));
+        EXPECT_LT(fs::file_size(file), 4096u);
+        const QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+        EXPECT_EQ(settings.allKeys(), QStringList{QStringLiteral("addedSafeSearchBlock")});
+    }
+    EXPECT_TRUE(testing::fileContents(copies().front()) == broken) << "the first copy is still there";
 }
 
 // {"k0":0,"k1":0,...}: 56 MB of 4.6 million members, under the stores'
