@@ -73,6 +73,22 @@ void BackgroundKeeper::keepAgentRunning() {
     }
 }
 
+void BackgroundKeeper::watchAgent(std::chrono::milliseconds period, std::function<bool()> mayStart) {
+    if (agent_->restartedBySystem()) {
+        return;
+    }
+    mayStart_ = std::move(mayStart);
+    if (watch_ == nullptr) {
+        watch_ = new QTimer(this);
+        connect(watch_, &QTimer::timeout, this, [this] {
+            if (!mayStart_ || mayStart_()) {
+                keepAgentRunning();
+            }
+        });
+    }
+    watch_->start(period);
+}
+
 void BackgroundKeeper::storeStatus(Status status) {
     if (status != status_) {
         status_ = status;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 
 #include "platform/desktop/LoginAgent.h"
 
@@ -46,6 +49,12 @@ class BackgroundKeeper : public QObject {
     // that ended (or this process, when it was the agent) leaves a fresh one
     // to carry on blocking.
     void keepAgentRunning();
+    // While the window runs: every `period`, keepAgentRunning(), so that an
+    // agent ended by hand (or crashed) is back within about that time and
+    // quitting the window still leaves one. Where the system restarts the
+    // agent by itself, it is left to the system. `mayStart` is asked first
+    // each time: false once the app is ending, which starts none.
+    void watchAgent(std::chrono::milliseconds period, std::function<bool()> mayStart);
 
   signals:
     void statusChanged(halvenmoor::LoginAgent::Status status);
@@ -60,6 +69,8 @@ class BackgroundKeeper : public QObject {
     std::filesystem::path installPrefix_;
     Status status_ = Status::notRegistered;
     std::optional<QString> error_;
+    QTimer* watch_ = nullptr;
+    std::function<bool()> mayStart_;
 };
 
 } // namespace halvenmoor

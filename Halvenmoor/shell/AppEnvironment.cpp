@@ -1,6 +1,7 @@
 #include "Halvenmoor/shell/AppEnvironment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/CurrentUser.h"
 #include "platform/LaunchMode.h"
+#include "platform/TerminationSignal.h"
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/LocationSettings.h"
 #include "platform/desktop/ShowWindowSignal.h"
@@ -315,6 +317,10 @@ void AppEnvironment::start() {
     background_->registerOnceIfInstalled();
     if (!dependencies_.background) {
         background_->keepAgentRunning();
+        // An agent ended while the window runs comes back: otherwise ending
+        // it and then the window would end blocking. Not once the app is
+        // ending: a session's end sends SIGTERM to both.
+        background_->watchAgent(std::chrono::seconds(2), [] { return !TerminationSignal::requested(); });
     }
     // 6. The notch's island.
     notchController_ = std::make_unique<NotchController>(notchControllerServices(*this));

@@ -28,6 +28,9 @@ class LoginAgent {
     // Starts the registered agent unless one runs besides this process, so
     // that one is left when this process ends.
     virtual std::optional<QString> startAgent() = 0;
+    // The system itself starts the agent again whenever it ends (a service
+    // manager keeps it); otherwise nothing does unless the app asks.
+    virtual bool restartedBySystem() const = 0;
 
     virtual bool keepAgentInstalled() const = 0;
     // Asks the keep agent to stop, not waiting for it; false when that

@@ -84,6 +84,8 @@ class XdgLoginAgent final : public LoginAgent {
     std::optional<QString> unregisterAgent() override;
     // The unit's own agent starts nothing: the manager starts it again.
     std::optional<QString> startAgent() override;
+    // With a user manager: its unit restarts the agent (Restart=always).
+    bool restartedBySystem() const override { return paths_.userSystemd; }
     bool keepAgentInstalled() const override;
     // `systemctl --user stop com.halvenmoor.keep.service`.
     bool stopKeepAgent() override;

@@ -1,5 +1,7 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "platform/desktop/LoginAgent.h"
 #include "tests/Halvenmoor/settings/FakeLoginAgent.h"
+#include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -129,6 +132,45 @@ TEST_F(BackgroundKeeperTest, AnAgentIsKeptRunningOnlyWhileItIsRegistered) {
         agent_->calls.clear();
         keeper->keepAgentRunning();
         EXPECT_EQ(agent_->calls, c.expected) << c.what;
+    }
+}
+
+TEST_F(BackgroundKeeperTest, TheWatchStartsAnEndedAgentAgainWhereNothingElseDoes) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        LoginAgent::Status status;
+        bool restartedBySystem;
+        bool mayStart;
+        Calls expected;
+    };
+    const std::vector<Case> cases{
+        {"registered", LoginAgent::Status::enabled, false, true, {"start"}},
+        {"switched off", LoginAgent::Status::notRegistered, false, true, {}},
+        {"the app is ending", LoginAgent::Status::enabled, false, false, {}},
+        {"a service manager restarts it", LoginAgent::Status::enabled, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        agent_->status = c.status;
+        agent_->restartedBySystem = c.restartedBySystem;
+        auto keeper = this->keeper();
+        agent_->calls.clear();
+        int asked = 0;
+        keeper->watchAgent(10ms, [&] {
+            ++asked;
+            return c.mayStart;
+        });
+        if (c.restartedBySystem) {
+            // Twenty periods of nothing.
+            testing::waitUntil([] { return false; }, 200ms);
+            EXPECT_EQ(asked, 0) << c.what;
+        } else {
+            // Each look starts one where none runs; the agent says whether one does.
+            EXPECT_TRUE(testing::waitUntil([&] { return asked >= 3; })) << c.what;
+        }
+        Calls once = agent_->calls;
+        once.erase(std::unique(once.begin(), once.end()), once.end());
+        EXPECT_EQ(once, c.expected) << c.what;
     }
 }
 

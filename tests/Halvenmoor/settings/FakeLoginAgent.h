@@ -17,6 +17,7 @@ namespace halvenmoor::testing {
 struct AgentState {
     LoginAgent::Status status = LoginAgent::Status::notRegistered;
     bool keepAgent = false;
+    bool restartedBySystem = false;
     std::optional<QString> failure; // every register and unregister fails with it
     std::filesystem::path program = "/opt/halvenmoor/bin/Halvenmoor";
     std::vector<std::string> calls;
@@ -34,6 +35,7 @@ class FakeLoginAgent final : public LoginAgent {
         state_->calls.emplace_back("start");
         return std::nullopt;
     }
+    bool restartedBySystem() const override { return state_->restartedBySystem; }
     bool keepAgentInstalled() const override { return state_->keepAgent; }
     bool stopKeepAgent() override {
         state_->calls.emplace_back("stop keep agent");

@@ -3,7 +3,8 @@
 // installed executable runs offscreen there. Its first start registers the
 // agent, which starts at once and waits on the instance lock; when the
 // windowed app quits, the agent carries on blocking. Switched off, the agent
-// ends, and quitting the app leaves nothing of it running. For websites, a
+// ends, and quitting the app leaves nothing of it running; ended by hand
+// while the window runs, the window starts it again. For websites, a
 // connected headless Chromium is sent to the block page by the agent once
 // the window has quit.
 
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -209,6 +211,53 @@ TEST_F(BackgroundAgentEndToEndTest, TheAgentCarriesOnBlockingWhenTheWindowQuits)
     EXPECT_EQ(appProcesses(), std::vector<pid_t>{agent});
 }
 
+TEST_F(BackgroundAgentEndToEndTest, AnAgentEndedByHandWhileTheWindowRunsComesBack) {
+    writeLockedBlock({AppRule{sleeperID, "Sleeper", std::nullopt}});
+    QProcess& window = start(app(), {});
+    const auto windowPid = static_cast<pid_t>(window.processId());
+    ASSERT_TRUE(holds(windowPid));
+    pid_t agent = waitingAgent(windowPid);
+    ASSERT_NE(agent, 0);
+
+    // `kill`, then `kill -9`: each time the window starts one again, and
+    // only one.
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const pid_t ended = agent;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_EQ(::kill(ended, signal), 0);
+        // Back: a new agent waits on the lock again.
+        pid_t back = 0;
+        EXPECT_TRUE(eventually(
+            [&] {
+                for (const pid_t pid : appProcesses(windowPid)) {
+                    if (pid != ended && instanceLockState(lockFile(), pid) == LockState::waiting) {
+                        back = pid;
+                    }
+                }
+                return back != 0;
+            },
+            20s))
+            << "no agent came back";
+        std::fprintf(stderr, "An agent ended with signal %d was back %.1f s later\n", signal,
+                     static_cast<double>(elapsed.elapsed()) / 1000.0);
+        agent = waitingAgent(windowPid);
+        ASSERT_NE(agent, 0);
+        EXPECT_EQ(agent, back);
+        EXPECT_TRUE(closedWithin(20s)) << "the window still blocks the sleeper";
+    }
+    // More than two of the window's looks start no second agent beside it.
+    std::this_thread::sleep_for(5s);
+    EXPECT_EQ(appProcesses(windowPid), std::vector<pid_t>{agent});
+
+    // The agent that came back carries on blocking when the window quits.
+    ASSERT_EQ(quit(window), 0);
+    EXPECT_TRUE(holds(agent));
+    EXPECT_TRUE(closedWithin(30s)) << "the agent blocks the sleeper";
+    EXPECT_EQ(appProcesses(), std::vector<pid_t>{agent});
+}
+
 TEST_F(BackgroundAgentEndToEndTest, SwitchedOffTheAgentEndsAndQuittingLeavesNothingRunning) {
     QProcess& window = start(app(), {});
     const auto windowPid = static_cast<pid_t>(window.processId());
@@ -231,6 +280,10 @@ TEST_F(BackgroundAgentEndToEndTest, SwitchedOffTheAgentEndsAndQuittingLeavesNoth
     EXPECT_EQ(keeper.error(), std::nullopt);
     EXPECT_EQ(keeper.status(), BackgroundKeeper::Status::notRegistered);
     EXPECT_TRUE(eventually([&] { return appProcesses(windowPid).empty(); }, 20s)) << "the agent ended";
+    // The window, which starts an ended agent again, leaves it ended: more
+    // than two of its looks pass.
+    std::this_thread::sleep_for(5s);
+    EXPECT_TRUE(appProcesses(windowPid).empty());
 
     ASSERT_EQ(quit(window), 0);
     EXPECT_TRUE(eventually([&] { return appProcesses().empty(); }, 20s));

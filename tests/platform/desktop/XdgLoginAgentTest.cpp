@@ -84,6 +84,7 @@ TEST_F(XdgLoginAgentTest, WithoutAUserManagerRegisteringWritesTheEntryAndStartsT
     leaveOldUnit();
     auto agent = this->agent();
     EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
+    EXPECT_FALSE(agent.restartedBySystem()) << "an ended agent stays ended unless the app starts it";
 
     EXPECT_EQ(agent.registerAgent(), std::nullopt);
     EXPECT_EQ(agent.status(), LoginAgent::Status::enabled);
@@ -128,6 +129,7 @@ TEST_F(XdgLoginAgentTest, AnAgentThatCantBeStartedIsReported) {
 TEST_F(XdgLoginAgentTest, WithAUserManagerTheUnitRunsTheAgent) {
     leaveOldUnit();
     auto agent = this->agent(/*userSystemd=*/true);
+    EXPECT_TRUE(agent.restartedBySystem());
     write(entry(), XdgLoginAgent::autostartText(paths().executable).toStdString());
     // The entry alone starts an agent the manager doesn't keep.
     fs::remove(unit());
