@@ -166,16 +166,21 @@ BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller&
     case Outcome::defaultFolder:
         return {};
     case Outcome::notYet:
-        return {Answer::later,
-                localized(QStringLiteral(
-                              "The profile folder %@ isn't held by the running %@, so it was left alone."),
-                          {bidiIsolated(QString::fromStdString(result.folder.string())), name})};
+        return {Answer::later, LocalizedText([folder = QString::fromStdString(result.folder.string()), name] {
+                    return localized(
+                        QStringLiteral(
+                            "The profile folder %@ isn't held by the running %@, so it was left alone."),
+                        {bidiIsolated(folder), name});
+                })};
     case Outcome::refused:
     case Outcome::failed:
         break;
     }
-    const QString why = result.failure ? ConnectSteps::failureText(*result.failure) : QString();
-    std::fprintf(stderr, "Halven Moor: %s\n", why.toStdString().c_str());
+    const LocalizedText why =
+        result.failure
+            ? LocalizedText([failure = *result.failure] { return ConnectSteps::failureText(failure); })
+            : LocalizedText();
+    std::fprintf(stderr, "Halven Moor: %s\n", why.text().toStdString().c_str());
     return {Answer::failed, why};
 }
 
@@ -208,6 +213,14 @@ void BrowserBlocker::setUpCopies() {
     }
     std::erase_if(copiesDone_, [&](const CopyKey& key) { return !live.contains(key); });
     std::erase_if(copiesSeen_, [&](const auto& entry) { return !live.contains(entry.first); });
+}
+
+std::map<std::string, QString> BrowserBlocker::notes() const {
+    std::map<std::string, QString> worded;
+    for (const auto& [browser, note] : notes_) {
+        worded.emplace(browser, note.text());
+    }
+    return worded;
 }
 
 bool BrowserBlocker::anyConnected() const {
@@ -556,7 +569,8 @@ void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
         if (status == notRunning) {
             if (attempt + 1 == connectQuestions) {
                 // Nothing to connect to: the user starts it first.
-                notes_[browser.id] = localized(QStringLiteral("Start %@, then connect it again."), {name});
+                notes_[browser.id] =
+                    LocalizedText::lookedUp(QStringLiteral("Start %@, then connect it again."), {name});
                 emit changed();
                 finishConnect(browser.id);
                 return;
@@ -567,11 +581,12 @@ void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
         }
         setConnected(status, browser.id);
         if (status == refused) {
-            notes_[browser.id] = localized(
+            notes_[browser.id] = LocalizedText::lookedUp(
                 QStringLiteral("In System Settings, turn on %@ under Halven Moor, then come back."), {name});
             emit changed();
         } else if (status != allowed) {
-            notes_[browser.id] = localized(QStringLiteral("%@ didn't answer. Try again."), {name});
+            notes_[browser.id] =
+                LocalizedText::lookedUp(QStringLiteral("%@ didn't answer. Try again."), {name});
             emit changed();
         }
         finishConnect(browser.id);

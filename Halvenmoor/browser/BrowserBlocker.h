@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
 #include "HalvenmoorCore/model/Session.h"
@@ -74,7 +75,7 @@ class BrowserBlocker : public QObject {
     // or it failed and the user is told why.
     struct CopySetUp {
         enum class Answer { done, later, failed } answer = Answer::done;
-        QString why; // for failed, and for later should it stay that way
+        LocalizedText why; // for failed, and for later should it stay that way
 
         bool operator==(const CopySetUp&) const = default;
     };
@@ -118,7 +119,8 @@ class BrowserBlocker : public QObject {
     const std::set<std::string>& running() const { return running_; }
     const std::vector<Browser>& unsupported() const { return unsupported_; }
     const std::optional<std::string>& connecting() const { return connecting_; }
-    const std::map<std::string, QString>& notes() const { return notes_; }
+    // The hints left by failed connects, in the language of the moment.
+    std::map<std::string, QString> notes() const;
     bool checked() const { return checked_; }
     const std::vector<Closing>& closing() const { return closing_; }
     // The running browsers that can't be read and why, installed ones first.
@@ -233,7 +235,7 @@ class BrowserBlocker : public QObject {
     std::set<std::string> running_;
     std::vector<Browser> unsupported_;
     std::optional<std::string> connecting_;
-    std::map<std::string, QString> notes_;
+    std::map<std::string, LocalizedText> notes_;
     bool checked_ = false;
     std::vector<Closing> closing_;
     mutable std::optional<bool> everConnected_;

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "Halvenmoor/text/AppLanguage.h"
+
 namespace halvenmoor {
 
 BrowserViewState BrowserViewState::of(const BrowserBlocker& blocker) {
@@ -31,6 +33,9 @@ BrowserViewSource* BrowserViewSource::following(BrowserBlocker& blocker, QObject
         },
         parent);
     connect(&blocker, &BrowserBlocker::changed, source,
+            [source, &blocker] { source->setState(BrowserViewState::of(blocker)); });
+    // The blocker's notes are worded when they are read.
+    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, source,
             [source, &blocker] { source->setState(BrowserViewState::of(blocker)); });
     return source;
 }

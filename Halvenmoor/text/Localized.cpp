@@ -78,6 +78,14 @@ void reportMissing(const TextTable* table, const QString& key, AppLanguage::Choi
     }
 }
 
+// The lookup of `localized`, in the language of the moment.
+QString lookUpText(const QString& key, std::span<const TextArgument> arguments, const QString& table) {
+    const AppLanguage::Choice language = AppLanguage::snapshot();
+    const TextTable* texts = cachedTable(language, table);
+    reportMissing(texts, key, language, table);
+    return localizedIn(texts, language, key, arguments);
+}
+
 } // namespace
 
 void setMissingTextObserver(MissingTextObserver observer) {
@@ -105,11 +113,17 @@ QString localizedIn(const TextTable* table, AppLanguage::Choice language, const 
 }
 
 QString localized(const QString& key, std::initializer_list<TextArgument> arguments, const QString& table) {
-    const AppLanguage::Choice language = AppLanguage::snapshot();
-    const TextTable* texts = cachedTable(language, table);
-    reportMissing(texts, key, language, table);
-    return localizedIn(texts, language, key,
-                       std::span<const TextArgument>(arguments.begin(), arguments.size()));
+    return lookUpText(key, std::span<const TextArgument>(arguments.begin(), arguments.size()), table);
+}
+
+LocalizedText LocalizedText::lookedUp(const QString& key, std::initializer_list<TextArgument> arguments,
+                                      const QString& table) {
+    return LocalizedText(
+        [key, kept = std::vector<TextArgument>(arguments), table] { return lookUpText(key, kept, table); });
+}
+
+LocalizedText LocalizedText::verbatim(const QString& words) {
+    return LocalizedText([words] { return words; });
 }
 
 QString localizedFor(AppLanguage::Choice language, const QString& key, const QString& table) {

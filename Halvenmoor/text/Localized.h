@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -28,6 +29,30 @@ QString localized(const QString& key, std::initializer_list<TextArgument> argume
 inline QString text(const char* key, std::initializer_list<TextArgument> arguments = {}) {
     return localized(QString::fromUtf8(key), arguments);
 }
+
+// A text kept to be shown later (a note, an error), worded anew in the
+// language of the moment each time it is read, so that it follows a change
+// of language like the texts a view looks up itself.
+class LocalizedText {
+  public:
+    LocalizedText() = default;
+    // Made by `wording` at each reading.
+    explicit LocalizedText(std::function<QString()> wording) : wording_(std::move(wording)) {}
+
+    // `localized(key, arguments, table)` at each reading.
+    static LocalizedText lookedUp(const QString& key, std::initializer_list<TextArgument> arguments = {},
+                                  const QString& table = QString());
+    // Words that are the same in every language: a name, a system's message.
+    static LocalizedText verbatim(const QString& words);
+
+    QString text() const { return wording_ ? wording_() : QString(); }
+    bool isEmpty() const { return text().isEmpty(); }
+    // The same words in the language of the moment.
+    bool operator==(const LocalizedText& other) const { return text() == other.text(); }
+
+  private:
+    std::function<QString()> wording_;
+};
 
 // Told of each key that `localized` didn't find in its table: the key, the
 // language and the table's name (empty for the default table). Called on

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/text/Localized.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/Chromium.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWorkspace.h"
@@ -501,6 +504,19 @@ TEST_F(BrowserBlockerTest, ConnectingRunsTheConnectActionAndRecordsTheAnswer) {
     blocker->connectBrowser({chromeID, "Chrome"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
     EXPECT_EQ(blocker->notes().at(chromeID), QStringLiteral("Start Chrome, then connect it again."));
+
+    // The note reads in the language of the moment, and so does what the
+    // views are shown of it.
+    std::unique_ptr<BrowserViewSource> source(BrowserViewSource::following(*blocker));
+    {
+        testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+        const QString worded =
+            localized(QStringLiteral("Start %@, then connect it again."), {QStringLiteral("Chrome")});
+        EXPECT_NE(worded, QStringLiteral("Start Chrome, then connect it again."));
+        EXPECT_EQ(blocker->notes().at(chromeID), worded);
+        EXPECT_EQ(source->state().notes.at(chromeID), worded);
+    }
+    EXPECT_EQ(source->state().notes.at(chromeID), QStringLiteral("Start Chrome, then connect it again."));
 }
 
 TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
@@ -527,8 +543,11 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
     // a minute, then given up on with a note; one that fails gets its note
     // at once.
     answerSetUp = [](const BrowserInstance& copy) {
-        return copy.process.pid == 30 ? BrowserBlocker::CopySetUp{Answer::later, QStringLiteral("not held")}
-                                      : BrowserBlocker::CopySetUp{Answer::failed, QStringLiteral("refused")};
+        return copy.process.pid == 30
+                   ? BrowserBlocker::CopySetUp{Answer::later,
+                                               LocalizedText::verbatim(QStringLiteral("not held"))}
+                   : BrowserBlocker::CopySetUp{Answer::failed,
+                                               LocalizedText::verbatim(QStringLiteral("refused"))};
     };
     browsers->setBrowser(chromiumID,
                          {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 30, false)}});

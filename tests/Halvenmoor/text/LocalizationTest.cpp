@@ -276,6 +276,25 @@ TEST(LocalizedTest, FollowsTheChosenLanguage) {
     EXPECT_EQ(uppercasedUnlessArabic(QStringLiteral("Settings")), QStringLiteral("SETTINGS"));
 }
 
+// A text kept for later is worded in the language it is read in; words
+// kept as they are stay the same in every language.
+TEST(LocalizedTest, AKeptTextReadsInTheLanguageOfTheMoment) {
+    const LocalizedText added = LocalizedText::lookedUp(QStringLiteral("Added %lld."), {42});
+    const LocalizedText made([] { return localized(QStringLiteral("Settings")) + QStringLiteral(" ·"); });
+    const LocalizedText kept = LocalizedText::verbatim(QStringLiteral("Operation not permitted"));
+    EXPECT_EQ(added.text(), QStringLiteral("Added 42."));
+    EXPECT_EQ(made.text(), QStringLiteral("Settings ·"));
+    {
+        testing::LanguageScope arabic(Choice::arabic);
+        EXPECT_EQ(added.text(), QStringLiteral("أُضيف 42 عنصرًا."));
+        EXPECT_EQ(made.text(), QStringLiteral("الإعدادات ·"));
+        EXPECT_EQ(kept.text(), QStringLiteral("Operation not permitted"));
+        EXPECT_EQ(added, LocalizedText::verbatim(QStringLiteral("أُضيف 42 عنصرًا.")));
+    }
+    EXPECT_EQ(added.text(), QStringLiteral("Added 42."));
+    EXPECT_TRUE(LocalizedText().isEmpty());
+}
+
 TEST(LocalizedTest, ALookupThatMissesItsTableIsReported) {
     std::vector<std::tuple<QString, Choice, QString>> missed;
     setMissingTextObserver([&](const QString& key, Choice language, const QString& table) {
