@@ -108,7 +108,8 @@ HomeView::HomeView(HomeServices services, QWidget* browserCard, QWidget* insight
     below->setSpacing(24);
     auto* listColumn = new QVBoxLayout;
     listColumn->setSpacing(12);
-    listColumn->addWidget(new DisplayText(localized(QStringLiteral("Active Blocks"))));
+    heading_ = new DisplayText(QString());
+    listColumn->addWidget(heading_);
     list_ = new QVBoxLayout;
     list_->setSpacing(0);
     listColumn->addLayout(list_);
@@ -201,6 +202,7 @@ QString HomeView::statusLine() const {
 void HomeView::refresh() {
     const auto lines = active();
     shield_->setActive(!lines.empty() && !websitesExposed());
+    heading_->setTitle(localized(QStringLiteral("Active Blocks")));
     caption_->setText(localized(QStringLiteral("CURRENT STATUS")));
     QFont captionFont = fonts::caption();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, noTracking() ? 0 : 1);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace halvenmoor {
 
+class DisplayText;
 class Shield;
 class TextLabel;
 
@@ -71,6 +72,7 @@ class HomeView : public QWidget {
 
     HomeServices services_;
     Shield* shield_ = nullptr;
+    DisplayText* heading_ = nullptr;
     TextLabel* caption_ = nullptr;
     TextLabel* status_ = nullptr;
     TextLabel* line_ = nullptr;
