@@ -17,6 +17,7 @@
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/CentredBox.h"
+#include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/FixedAppearance.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -28,9 +29,10 @@ namespace {
 // The round button of the top bar: a symbol on a faint 34-point circle.
 class RoundButton : public QAbstractButton {
   public:
+    // `name`: the key of its accessible name, which follows the language.
     RoundButton(const QString& symbol, double symbolSize, const QString& name, bool mirrors, QWidget* parent)
         : QAbstractButton(parent), symbol_(symbol), symbolSize_(symbolSize), mirrors_(mirrors) {
-        setAccessibleName(name);
+        followLookAndLanguage(this, [this, name] { setAccessibleName(onboardingText(name)); });
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -113,10 +115,8 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     track_ = new ProgressTrack(top);
     topGrid->addWidget(track_, 0, 0, Qt::AlignCenter);
     auto* row = new QHBoxLayout;
-    back_ = new RoundButton(QStringLiteral("chevron.backward"), 14, onboardingText(QStringLiteral("Back")),
-                            true, top);
-    close_ =
-        new RoundButton(QStringLiteral("xmark"), 12, onboardingText(QStringLiteral("Close")), false, top);
+    back_ = new RoundButton(QStringLiteral("chevron.backward"), 14, QStringLiteral("Back"), true, top);
+    close_ = new RoundButton(QStringLiteral("xmark"), 12, QStringLiteral("Close"), false, top);
     row->addWidget(back_);
     row->addStretch(1);
     row->addWidget(close_);
