@@ -59,15 +59,11 @@ UpdateNotice::UpdateNotice(Updater& updater, const QString& version, QWidget* pa
     head->setSpacing(8);
     auto* mark = new QLabel(card);
     head->addWidget(mark, 0, Qt::AlignVCenter);
-    title_ = new TextLabel(localized(QStringLiteral("Halven Moor %@ is available"), {version}),
-                           systemFont(13, QFont::DemiBold), PaletteColor::ink, card);
+    title_ = new TextLabel(QString(), systemFont(13, QFont::DemiBold), PaletteColor::ink, card);
     title_->setWordWrap(true);
     head->addWidget(title_, 1, Qt::AlignVCenter);
     column->addLayout(head);
-    auto* note =
-        new TextLabel(localized(QStringLiteral("Installing asks for your Mac password. Blocking pauses "
-                                               "for a few seconds and starts again by itself.")),
-                      systemFont(12), PaletteColor::inkMuted, card);
+    auto* note = new TextLabel(QString(), systemFont(12), PaletteColor::inkMuted, card);
     note->setWordWrap(true);
     column->addWidget(note);
     auto* buttons = new QHBoxLayout;
@@ -75,17 +71,22 @@ UpdateNotice::UpdateNotice(Updater& updater, const QString& version, QWidget* pa
     buttons->setSpacing(8);
     buttons->addStretch(1);
     later_ = new SheetButton(
-        localized(QStringLiteral("Later")), false, true, [&updater] { updater.dismiss(); }, card);
+        QString(), false, true, [&updater] { updater.dismiss(); }, card);
     update_ = new SheetButton(
-        localized(QStringLiteral("Update")), true, true, [&updater] { updater.checkForUpdates(); }, card);
+        QString(), true, true, [&updater] { updater.checkForUpdates(); }, card);
     buttons->addWidget(later_);
     buttons->addWidget(update_);
     column->addLayout(buttons);
-    followLookAndLanguage(this, [this, mark] {
+    followLookAndLanguage(this, [this, mark, note] {
         mark->setPixmap(symbolPixmap(QStringLiteral("arrow.down.circle.fill"), QSizeF(15, 15),
                                      color(PaletteColor::accent), devicePixelRatioF()));
+        title_->setText(localized(QStringLiteral("Halven Moor %@ is available"), {version_}));
+        note->setText(localized(QStringLiteral("Installing asks for your Mac password. Blocking pauses "
+                                               "for a few seconds and starts again by itself.")));
+        later_->setTitle(localized(QStringLiteral("Later")));
+        update_->setTitle(localized(QStringLiteral("Update")));
+        setAccessibleName(title_->text());
     });
-    setAccessibleName(title_->text());
 }
 
 void UpdateNotice::paintEvent(QPaintEvent*) {

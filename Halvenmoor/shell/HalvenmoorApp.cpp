@@ -255,19 +255,17 @@ void HalvenmoorApp::connectSettingsOpen(RootView& root) {
 
 void HalvenmoorApp::connectUpdateNotice(RootView& root) {
     Updater& updater = env().updater();
-    // A notice for the offered version, in the language of the moment.
-    auto refresh = [&root, &updater](bool again) {
+    // A notice for the offered version; it follows the language itself.
+    auto refresh = [&root, &updater] {
         const auto offered = updater.offeredVersion();
         const auto* shown = qobject_cast<UpdateNotice*>(root.updateNotice());
-        if (!again && (shown != nullptr ? std::optional(shown->version()) : std::nullopt) == offered) {
+        if ((shown != nullptr ? std::optional(shown->version()) : std::nullopt) == offered) {
             return;
         }
         root.setUpdateNotice(offered ? new UpdateNotice(updater, *offered) : nullptr);
     };
-    QObject::connect(&updater, &Updater::offeredVersionChanged, &root, [refresh] { refresh(false); });
-    QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, &root,
-                     [refresh] { refresh(true); });
-    refresh(false);
+    QObject::connect(&updater, &Updater::offeredVersionChanged, &root, refresh);
+    refresh();
 }
 
 void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {

@@ -347,6 +347,16 @@ void RootView::placeOverlays() {
     }
 }
 
+bool RootView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The notice stands on the trailing side, as tall as its words: a new
+    // language moves it and may change its height.
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::LayoutRequest) {
+        placeOverlays();
+    }
+    return handled;
+}
+
 void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();

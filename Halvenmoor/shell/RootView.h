@@ -84,6 +84,7 @@ class RootView : public QWidget {
     void lockNowRequested();
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

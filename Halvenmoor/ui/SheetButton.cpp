@@ -22,6 +22,11 @@ SheetButton::SheetButton(const QString& title, bool prominent, bool isEnabled, s
     followLookAndLanguage(this, [this] { update(); });
 }
 
+void SheetButton::setTitle(const QString& title) {
+    setText(title);
+    setAccessibleName(title);
+}
+
 void SheetButton::setProminent(bool prominent) {
     if (prominent != prominent_) {
         prominent_ = prominent;

@@ -15,6 +15,8 @@ class SheetButton : public QAbstractButton {
     SheetButton(const QString& title, bool prominent, bool isEnabled, std::function<void()> action,
                 QWidget* parent = nullptr);
 
+    // Its text and accessible name, as a change of language sets them again.
+    void setTitle(const QString& title);
     bool isProminent() const { return prominent_; }
     // A button whose role follows a value (its title and prominence).
     void setProminent(bool prominent);
