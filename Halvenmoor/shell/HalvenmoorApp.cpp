@@ -429,6 +429,8 @@ void HalvenmoorApp::makeMenuBarExtra() {
     QObject::connect(&environment.monitor(), &SessionMonitor::refreshed, this, relabel);
     QObject::connect(environment.browsers().get(), &BrowserBlocker::changed, this, relabel);
     QObject::connect(&environment.passes(), &ObservableOpenPasses::usageChanged, this, relabel);
+    // The blocker's status line is worded when it is read.
+    QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, relabel);
     relabel();
     connectQuickStart(*panel, environment);
     // The blocks with timed opens and their controls.
