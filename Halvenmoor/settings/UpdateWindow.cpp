@@ -8,6 +8,7 @@
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Logo.h"
@@ -90,6 +91,18 @@ UpdateWindow::UpdateWindow(const QString& currentVersion, QWidget* parent)
         palette.setColor(QPalette::Text, color(PaletteColor::ink));
         notes_->setPalette(palette);
     });
+    // The step on show is shown again in the new language, where it is.
+    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, [this] {
+        if (state_ == State::hidden || !again_) {
+            return;
+        }
+        const auto share = progress_->share();
+        rewording_ = true;
+        const auto again = again_;
+        again();
+        rewording_ = false;
+        progress_->setShare(share);
+    });
 }
 
 void UpdateWindow::showStep(State state, const QString& title, const QString& message,
@@ -124,7 +137,9 @@ void UpdateWindow::showStep(State state, const QString& title, const QString& me
     // As tall as the step's wrapped texts need at the window's width.
     layout()->activate();
     resize(width(), layout()->totalHeightForWidth(width()));
-    activate();
+    if (!rewording_) {
+        activate();
+    }
 }
 
 bool UpdateWindow::activate() {
@@ -138,12 +153,14 @@ bool UpdateWindow::activate() {
 }
 
 void UpdateWindow::showChecking(std::function<void()> cancel) {
+    again_ = [this, cancel] { showChecking(cancel); };
     showStep(State::checking, text("Checking for updates…"), QString(), std::nullopt,
              Button{text("Cancel"), cancel}, cancel);
 }
 
 void UpdateWindow::showFound(const UpdateItem& item, bool downloaded,
                              std::function<void(bool install)> reply) {
+    again_ = [this, item, downloaded, reply] { showFound(item, downloaded, reply); };
     auto later = [reply] { reply(false); };
     showStep(
         State::found, text("A new version of Halven Moor is available"),
@@ -155,12 +172,14 @@ void UpdateWindow::showFound(const UpdateItem& item, bool downloaded,
 }
 
 void UpdateWindow::showNoneFound(const std::string& currentVersion, std::function<void()> acknowledged) {
+    again_ = [this, currentVersion, acknowledged] { showNoneFound(currentVersion, acknowledged); };
     showStep(State::noneFound, text("You're up to date"),
              text("Halven Moor %@ is the newest version.", {QString::fromStdString(currentVersion)}),
              std::nullopt, Button{text("OK"), acknowledged}, acknowledged);
 }
 
 void UpdateWindow::showDownloading(std::function<void()> cancel) {
+    again_ = [this, cancel] { showDownloading(cancel); };
     showStep(State::downloading, text("Downloading the update…"), QString(), std::nullopt,
              Button{text("Cancel"), cancel}, cancel);
     progress_->setShare(0.0);
@@ -173,6 +192,7 @@ void UpdateWindow::showProgress(std::uint64_t received, std::uint64_t expected) 
 }
 
 void UpdateWindow::showReadyToInstall(const UpdateItem& item, std::function<void(bool install)> reply) {
+    again_ = [this, item, reply] { showReadyToInstall(item, reply); };
     auto later = [reply] { reply(false); };
     showStep(
         State::readyToInstall, text("Ready to install"),
@@ -182,11 +202,13 @@ void UpdateWindow::showReadyToInstall(const UpdateItem& item, std::function<void
 }
 
 void UpdateWindow::showInstalling() {
+    again_ = [this] { showInstalling(); };
     // Under way, it can't be stopped half way: no button, and closing waits.
     showStep(State::installing, text("Installing the update…"), QString(), std::nullopt, std::nullopt, {});
 }
 
 void UpdateWindow::showProblem(UpdateProblem problem, std::function<void()> acknowledged) {
+    again_ = [this, problem, acknowledged] { showProblem(problem, acknowledged); };
     const auto [title, message] = problemTexts(problem);
     showStep(State::problem, title, message, std::nullopt, Button{text("OK"), acknowledged}, acknowledged);
 }
@@ -194,6 +216,7 @@ void UpdateWindow::showProblem(UpdateProblem problem, std::function<void()> ackn
 void UpdateWindow::closeWindow() {
     state_ = State::hidden;
     dismiss_ = {};
+    again_ = {};
     hide();
 }
 

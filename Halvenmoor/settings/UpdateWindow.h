@@ -72,6 +72,10 @@ class UpdateWindow : public QDialog, public UpdateUserDriver {
     QPointer<SheetButton> primary_;
     QPointer<SheetButton> secondary_;
     std::function<void()> dismiss_;
+    // Shows the step on show again, in a new language; without taking the
+    // focus then.
+    std::function<void()> again_;
+    bool rewording_ = false;
 };
 
 // A thin bar of progress: the share done in the accent colour over a faint
