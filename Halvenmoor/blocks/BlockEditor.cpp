@@ -106,12 +106,16 @@ QScrollArea* scrolling(QWidget* inside, QWidget* parent) {
 } // namespace
 
 EditorTabButton::EditorTabButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-    setText(title);
-    setAccessibleName(title);
+    setTitle(title);
     setFont(systemFont(13, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followLookAndLanguage(this, [this] { update(); });
+}
+
+void EditorTabButton::setTitle(const QString& title) {
+    setText(title);
+    setAccessibleName(title);
 }
 
 void EditorTabButton::setCurrent(bool current) {
@@ -149,17 +153,14 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     header->setSpacing(12);
     icon_ = new BlockIcon(QString::fromStdString(model_.block().icon), 46);
     iconButton_ = new IconButton(icon_, this);
-    iconButton_->setToolTip(localized(QStringLiteral("Change icon")));
-    iconButton_->setAccessibleName(localized(QStringLiteral("Change icon")));
     connect(iconButton_, &QAbstractButton::clicked, this, &BlockEditor::pickIcon);
     header->addWidget(iconButton_);
     auto* nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(1);
-    nameColumn->addWidget(new TextLabel(localized(QStringLiteral("Block name")),
-                                        systemFont(12, QFont::Medium), PaletteColor::inkMuted));
+    auto* nameLabel = new TextLabel(QString(), systemFont(12, QFont::Medium), PaletteColor::inkMuted);
+    nameColumn->addWidget(nameLabel);
     name_ = new QLineEdit(this);
     name_->setFrame(false);
-    name_->setPlaceholderText(localized(QStringLiteral("Name")));
     name_->setFont(systemFont(20, QFont::DemiBold));
     name_->setText(QString::fromStdString(model_.block().name));
     name_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
@@ -176,8 +177,6 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     nameColumn->addWidget(name_);
     header->addLayout(nameColumn, 1);
     auto* trash = new SymbolButton(QStringLiteral("trash"), 13, this);
-    trash->setAccessibleName(localized(QStringLiteral("Delete block")));
-    trash->setToolTip(localized(QStringLiteral("Delete block")));
     connect(trash, &QAbstractButton::clicked, this, &BlockEditor::confirmDelete);
     delete_ = trash;
     header->addWidget(delete_, 0, Qt::AlignVCenter);
@@ -200,12 +199,9 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     bannerRow_->addWidget(lock);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    lines->addWidget(new TextLabel(localized(QStringLiteral("This block is locked.")),
-                                   systemFont(13, QFont::Medium), PaletteColor::ink));
-    auto* detail =
-        new TextLabel(localized(QStringLiteral("You can still add websites and apps. Nothing in it can "
-                                               "be removed.")),
-                      systemFont(12), PaletteColor::inkMuted);
+    auto* locked = new TextLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink);
+    lines->addWidget(locked);
+    auto* detail = new TextLabel(QString(), systemFont(12), PaletteColor::inkMuted);
     detail->setWordWrap(true);
     lines->addWidget(detail);
     bannerRow_->addLayout(lines, 1);
@@ -241,9 +237,27 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     footerRow_->addWidget(footerMessage_, 1);
     sheet->addLayout(footerRow_);
 
-    followLookAndLanguage(this, [this] { update(); });
-    buildContent();
-    refresh();
+    // Everything worded again in a new language; the tab's page is built
+    // again, what it holds being the model's.
+    followLookAndLanguage(this, [this, nameLabel, trash, locked, detail] {
+        iconButton_->setToolTip(localized(QStringLiteral("Change icon")));
+        iconButton_->setAccessibleName(localized(QStringLiteral("Change icon")));
+        nameLabel->setText(localized(QStringLiteral("Block name")));
+        name_->setPlaceholderText(localized(QStringLiteral("Name")));
+        trash->setAccessibleName(localized(QStringLiteral("Delete block")));
+        trash->setToolTip(localized(QStringLiteral("Delete block")));
+        locked->setText(localized(QStringLiteral("This block is locked.")));
+        detail->setText(
+            localized(QStringLiteral("You can still add websites and apps. Nothing in it can be removed.")));
+        for (std::size_t i = 0; i < tabButtons_.size(); ++i) {
+            tabButtons_[i]->setTitle(BlockEditorModel::title(BlockEditorModel::allTabs[i]));
+        }
+        shownBanner_.reset();
+        shownFooter_.reset();
+        buildContent();
+        refresh();
+        update();
+    });
 
     // Locks run out with the clock; look again every second, as the
     // session monitor does.

@@ -29,6 +29,7 @@ class EditorTabButton : public QAbstractButton {
 
   public:
     EditorTabButton(const QString& title, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
     void setCurrent(bool current);
     bool isCurrent() const { return current_; }
     QSize sizeHint() const override;
