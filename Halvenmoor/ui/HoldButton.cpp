@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/Drawing.h"
 
 namespace halvenmoor {
 
@@ -35,8 +35,6 @@ HoldButton::HoldButton(double seconds, const HoldLook& look, std::function<void(
     } else {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    setAccessibleName(localized(QStringLiteral("Hold for %lld seconds to end the session"),
-                                {static_cast<std::int64_t>(std::llround(seconds))}));
     timer_->setInterval(static_cast<int>(HoldCount::tickSeconds * 1000));
     connect(timer_, &QTimer::timeout, this, &HoldButton::tick);
     // The hold is the checked state: a press of an assistive tool toggles
@@ -50,8 +48,11 @@ HoldButton::HoldButton(double seconds, const HoldLook& look, std::function<void(
             endHold();
         }
     });
-    connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this, qOverload<>(&QWidget::update));
-    described();
+    followLookAndLanguage(this, [this, whole = static_cast<std::int64_t>(std::llround(seconds))] {
+        setAccessibleName(localized(QStringLiteral("Hold for %lld seconds to end the session"), {whole}));
+        described();
+        update();
+    });
 }
 
 void HoldButton::setLook(const HoldLook& look) {
