@@ -13,7 +13,11 @@ Uninstaller::Uninstaller(UninstallServices services, std::shared_ptr<UninstallPl
 
 Uninstaller::~Uninstaller() = default;
 
-void Uninstaller::setProgress(std::optional<QString> progress) {
+std::optional<QString> Uninstaller::progress() const {
+    return progress_ ? std::optional(progress_->text()) : std::nullopt;
+}
+
+void Uninstaller::setProgress(std::optional<LocalizedText> progress) {
     if (progress != progress_) {
         progress_ = std::move(progress);
         emit progressChanged();
@@ -31,18 +35,20 @@ void Uninstaller::uninstall(std::function<void(bool)> done) {
     done_ = std::move(done);
     // 1. Anything locked: refused before anything is touched.
     if (lockedNow()) {
-        setProgress(text("Unavailable while a block or session is locked"));
+        setProgress(
+            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
         finish(false);
         return;
     }
     running_ = true;
     // 2-3. The daemon's own state decides, not the monitor's copy.
-    setProgress(text("Checking session…"));
+    setProgress(LocalizedText::lookedUp(QStringLiteral("Checking session…")));
     services_.onDaemon([](Daemon& daemon) { return daemon.canUninstall() ? int(removed) : int(refused); },
                        this,
                        [this](int allowed) {
                            if (allowed != removed) {
-                               setProgress(text("Refused: a Firm or Locked session is running."));
+                               setProgress(LocalizedText::lookedUp(
+                                   QStringLiteral("Refused: a Firm or Locked session is running.")));
                                finish(false);
                                return;
                            }
@@ -53,7 +59,7 @@ void Uninstaller::uninstall(std::function<void(bool)> done) {
 void Uninstaller::removeApp() {
     // 4-5. One reading of the keep agent; the login agent off unless this is
     // the background agent itself.
-    setProgress(text("Removing Halven Moor…"));
+    setProgress(LocalizedText::lookedUp(QStringLiteral("Removing Halven Moor…")));
     keepPresent_ = platform_->keepAgentPresent();
     keeperSwitchedOff_ = false;
     if (!keepPresent_ && !services_.background && services_.keeperOn && services_.keeperOn()) {
@@ -89,14 +95,16 @@ void Uninstaller::removalEnded(const UninstallRemoval& removal) {
         return;
     case UninstallOutcome::failed:
         restoreKeeper();
-        setProgress(text("Could not remove Halven Moor. Nothing was changed."));
+        setProgress(
+            LocalizedText::lookedUp(QStringLiteral("Could not remove Halven Moor. Nothing was changed.")));
         finish(false);
         return;
     case UninstallOutcome::partlyRemoved:
         // The data stays with what is left, so that a second try can finish.
         restoreKeeper();
-        setProgress(text("Halven Moor was only partly removed. Some of its files are still in %@.",
-                         {QString::fromStdString(removal.left)}));
+        setProgress(LocalizedText::lookedUp(
+            QStringLiteral("Halven Moor was only partly removed. Some of its files are still in %@."),
+            {QString::fromStdString(removal.left)}));
         finish(false);
         return;
     case UninstallOutcome::removed:
@@ -106,7 +114,8 @@ void Uninstaller::removalEnded(const UninstallRemoval& removal) {
     // app itself is gone, so its agents stop as after a refusal.
     if (lockedNow()) {
         platform_->bootOutAgents();
-        setProgress(text("Unavailable while a block or session is locked"));
+        setProgress(
+            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
         finish(false);
         return;
     }
@@ -120,7 +129,7 @@ void Uninstaller::removalEnded(const UninstallRemoval& removal) {
 void Uninstaller::purged(int step) {
     if (step != removed) {
         platform_->bootOutAgents();
-        setProgress(text("Refused: a Firm or Locked session is running."));
+        setProgress(LocalizedText::lookedUp(QStringLiteral("Refused: a Firm or Locked session is running.")));
         finish(false);
         return;
     }

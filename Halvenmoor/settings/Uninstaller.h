@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include "Halvenmoor/text/Localized.h"
+
 namespace halvenmoor {
 
 class Daemon;
@@ -95,7 +97,8 @@ class Uninstaller : public QObject {
     // Waits for a removal under way to end.
     ~Uninstaller() override;
 
-    const std::optional<QString>& progress() const { return progress_; }
+    // In the language of the moment.
+    std::optional<QString> progress() const;
     bool installed() const { return platform_->installed(); }
     bool running() const { return running_; }
 
@@ -107,7 +110,7 @@ class Uninstaller : public QObject {
     void progressChanged();
 
   private:
-    void setProgress(std::optional<QString> progress);
+    void setProgress(std::optional<LocalizedText> progress);
     // A block or the settings lock holds.
     bool lockedNow() const;
     void removeApp();
@@ -118,7 +121,7 @@ class Uninstaller : public QObject {
 
     UninstallServices services_;
     std::shared_ptr<UninstallPlatform> platform_;
-    std::optional<QString> progress_;
+    std::optional<LocalizedText> progress_;
     bool running_ = false;
     bool keepPresent_ = false;
     bool keeperSwitchedOff_ = false;
