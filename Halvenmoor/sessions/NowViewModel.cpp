@@ -74,7 +74,11 @@ void NowViewModel::setTier(Tier tier) {
     }
 }
 
-void NowViewModel::setError(const std::optional<QString>& error) {
+std::optional<QString> NowViewModel::error() const {
+    return error_ ? std::optional(error_->text()) : std::nullopt;
+}
+
+void NowViewModel::setError(const std::optional<LocalizedText>& error) {
     if (error_ != error) {
         error_ = error;
         emit changed();
@@ -150,11 +154,12 @@ void NowViewModel::start() {
     const std::optional<Block> block =
         selectedBlockID_ && services_.block ? services_.block(*selectedBlockID_) : std::nullopt;
     if (!block) {
-        setError(localized(QStringLiteral("Choose a block.")));
+        setError(LocalizedText::lookedUp(QStringLiteral("Choose a block.")));
         return;
     }
     if (block->isEmpty()) {
-        setError(localized(QStringLiteral("That block is empty. Add a website or app to it first.")));
+        setError(LocalizedText::lookedUp(
+            QStringLiteral("That block is empty. Add a website or app to it first.")));
         return;
     }
     setBusy(true);
@@ -166,7 +171,7 @@ void NowViewModel::start() {
             refreshMonitor([this] { setBusy(false); });
             return;
         }
-        setError(startSessionErrorMessage(failure));
+        setError(startSessionError(failure));
         setBusy(false);
     });
 }
@@ -174,7 +179,9 @@ void NowViewModel::start() {
 void NowViewModel::requestEnd() {
     services_.requestEnd(this, [this](std::optional<EndChallenge> answer, std::exception_ptr failure) {
         if (failure || !answer) {
-            setError(sessionErrorMessage(failure, localized(QStringLiteral("Could not end the session."))));
+            setError(LocalizedText([failure] {
+                return sessionErrorMessage(failure, localized(QStringLiteral("Could not end the session.")));
+            }));
             return;
         }
         setChallenge(answer);

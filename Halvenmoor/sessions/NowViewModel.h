@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "Halvenmoor/sessions/SessionServices.h"
+#include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Tier.h"
 #include "HalvenmoorCore/support/Uuid.h"
 #include "daemon/EndChallenge.h"
@@ -31,7 +32,8 @@ class NowViewModel : public QObject {
     const std::optional<Uuid>& selectedBlockID() const { return selectedBlockID_; }
     double duration() const { return duration_; }
     Tier tier() const { return tier_; }
-    const std::optional<QString>& error() const { return error_; }
+    // In the language of the moment.
+    std::optional<QString> error() const;
     const std::optional<EndChallenge>& challenge() const { return challenge_; }
     const QString& typed() const { return typed_; }
     bool isBusy() const { return isBusy_; }
@@ -71,7 +73,7 @@ class NowViewModel : public QObject {
     void changed();
 
   private:
-    void setError(const std::optional<QString>& error);
+    void setError(const std::optional<LocalizedText>& error);
     void setBusy(bool busy);
     void refreshMonitor(std::function<void()> then = {});
 
@@ -79,7 +81,7 @@ class NowViewModel : public QObject {
     std::optional<Uuid> selectedBlockID_;
     double duration_ = defaultDuration;
     Tier tier_ = Tier::firm;
-    std::optional<QString> error_;
+    std::optional<LocalizedText> error_;
     std::optional<EndChallenge> challenge_;
     QString typed_;
     bool isBusy_ = false;

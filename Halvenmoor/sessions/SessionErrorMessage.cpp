@@ -60,4 +60,11 @@ std::optional<QString> startSessionErrorMessage(const std::exception_ptr& error)
     return sessionErrorMessage(error, localized(QStringLiteral("Could not start the session.")));
 }
 
+std::optional<LocalizedText> startSessionError(const std::exception_ptr& error) {
+    if (!error) {
+        return std::nullopt;
+    }
+    return LocalizedText([error] { return startSessionErrorMessage(error).value_or(QString()); });
+}
+
 } // namespace halvenmoor

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "Halvenmoor/text/Localized.h"
 #include "daemon/SessionError.h"
 
 namespace halvenmoor {
@@ -19,5 +20,7 @@ QString sessionErrorMessage(const std::exception_ptr& error, const QString& othe
 // What a failed start says, the same wherever a session is started: none
 // when `error` is empty.
 std::optional<QString> startSessionErrorMessage(const std::exception_ptr& error);
+// The same, kept to be shown later in the language of the moment.
+std::optional<LocalizedText> startSessionError(const std::exception_ptr& error);
 
 } // namespace halvenmoor

@@ -9,6 +9,7 @@
 
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/text/FormatDuration.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -133,6 +134,10 @@ TEST(NowViewModel, RefusalsBecomeOneSentence) {
     daemon.endReplies[0](std::nullopt, std::make_exception_ptr(SessionError::tierForbidsEarlyEnd()));
     EXPECT_EQ(model.error(), QStringLiteral("This session cannot be ended early."));
     EXPECT_EQ(model.challenge(), std::nullopt);
+    // Shown until the next try, in the language chosen meanwhile.
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    EXPECT_EQ(model.error(), sessionErrorMessage(SessionError::tierForbidsEarlyEnd()));
+    EXPECT_NE(model.error(), QStringLiteral("This session cannot be ended early."));
 }
 
 TEST(NowViewModel, AWrongAnswerKeepsTheChallengeAndARightOneClearsIt) {
