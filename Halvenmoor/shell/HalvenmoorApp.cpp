@@ -274,18 +274,18 @@ void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& envir
     auto reblock = [&environment, &panel] { panel.setBlocks(environment.blocks().blocks()); };
     QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, &panel, reblock);
     reblock();
-    panel.setStartSession(
-        [&environment, &panel](const QuickStart& request, std::function<void(std::optional<QString>)> done) {
-            const auto block = environment.blocks().block(request.blockID);
-            if (!block) {
-                // Deleted since it was chosen.
-                done(localized(QStringLiteral("Choose a block")));
-                return;
-            }
-            environment.startSession(
-                StartSessionRequest{*block, request.tier, request.duration}, &panel,
-                [done](const DaemonReply<Session>& reply) { done(startSessionErrorMessage(reply.error())); });
-        });
+    panel.setStartSession([&environment, &panel](const QuickStart& request,
+                                                 std::function<void(std::optional<LocalizedText>)> done) {
+        const auto block = environment.blocks().block(request.blockID);
+        if (!block) {
+            // Deleted since it was chosen.
+            done(LocalizedText::lookedUp(QStringLiteral("Choose a block")));
+            return;
+        }
+        environment.startSession(
+            StartSessionRequest{*block, request.tier, request.duration}, &panel,
+            [done](const DaemonReply<Session>& reply) { done(startSessionError(reply.error())); });
+    });
 }
 
 SessionViewServices HalvenmoorApp::sessionViewServices() {

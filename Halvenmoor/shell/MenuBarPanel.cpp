@@ -249,7 +249,7 @@ void MenuBarPanel::start() {
     refresh();
     const QuickStart request{*selectedBlockID_, duration_, tier_};
     QPointer<MenuBarPanel> self(this);
-    start_(request, [self](std::optional<QString> error) {
+    start_(request, [self](std::optional<LocalizedText> error) {
         if (self == nullptr) {
             return;
         }
@@ -299,7 +299,7 @@ void MenuBarPanel::refresh() {
     durations_->setSelection(QVariant(duration_));
     tiers_->setTitles(tierTitles());
     tiers_->setSelection(QVariant(static_cast<int>(tier_)));
-    errorLabel_->setText(error_.value_or(QString()));
+    errorLabel_->setText(error_ ? error_->text() : QString());
     errorLabel_->setVisible(error_.has_value());
     startButton_->setText(localized(QStringLiteral("Start")));
     startButton_->setAccessibleName(startButton_->text());

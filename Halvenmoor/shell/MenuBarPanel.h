@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/model/Tier.h"
@@ -70,7 +71,7 @@ class MenuBarPanel : public QWidget {
     // Starts a session for the quick start and reports back once: the
     // sentence to show when it failed, or none.
     using StartSession = std::function<void(const QuickStart& request,
-                                            std::function<void(std::optional<QString> error)> done)>;
+                                            std::function<void(std::optional<LocalizedText> error)> done)>;
     // The picture of a block's icon name for menus (an empty icon when none).
     using BlockIcons = std::function<QIcon(const QString& iconName)>;
 
@@ -92,7 +93,8 @@ class MenuBarPanel : public QWidget {
     void selectBlock(const std::optional<Uuid>& id);
     double duration() const { return duration_; }
     Tier tier() const { return tier_; }
-    std::optional<QString> error() const { return error_; }
+    // In the language of the moment.
+    std::optional<QString> error() const { return error_ ? std::optional(error_->text()) : std::nullopt; }
     bool isBusy() const { return busy_; }
 
     const Block* selectedBlock() const;
@@ -134,7 +136,7 @@ class MenuBarPanel : public QWidget {
     std::optional<Uuid> selectedBlockID_;
     double duration_ = 3000;
     Tier tier_ = Tier::firm;
-    std::optional<QString> error_;
+    std::optional<LocalizedText> error_;
     bool busy_ = false;
 
     QVBoxLayout* bannerHolder_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/text/FormatClock.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "tests/support/AppScopes.h"
@@ -205,19 +206,26 @@ TEST(MenuBarPanelTest, QuickStartSelectsTheFirstBlockAndReportsFailures) {
     EXPECT_EQ(panel.tier(), Tier::firm);
 
     std::optional<QuickStart> asked;
-    std::function<void(std::optional<QString>)> finish;
-    panel.setStartSession([&](const QuickStart& request, std::function<void(std::optional<QString>)> done) {
-        asked = request;
-        finish = std::move(done);
-    });
+    std::function<void(std::optional<LocalizedText>)> finish;
+    panel.setStartSession(
+        [&](const QuickStart& request, std::function<void(std::optional<LocalizedText>)> done) {
+            asked = request;
+            finish = std::move(done);
+        });
     panel.startButton()->click();
     ASSERT_TRUE(asked);
     EXPECT_EQ(*asked, (QuickStart{work.id, 3000, Tier::firm}));
     EXPECT_TRUE(panel.isBusy());
     EXPECT_FALSE(panel.startButton()->isEnabled());
-    finish(QStringLiteral("Could not start the session."));
+    finish(LocalizedText::lookedUp(QStringLiteral("Could not start the session.")));
     EXPECT_FALSE(panel.isBusy());
     EXPECT_EQ(panel.error(), QStringLiteral("Could not start the session."));
+    // The sentence stays, in the language chosen since.
+    {
+        testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+        EXPECT_EQ(panel.error(), localized(QStringLiteral("Could not start the session.")));
+        EXPECT_NE(panel.error(), QStringLiteral("Could not start the session."));
+    }
     EXPECT_TRUE(panel.startButton()->isEnabled());
 
     panel.setSession(sessionEndingIn(600));
