@@ -164,12 +164,6 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
     name_->setFont(systemFont(20, QFont::DemiBold));
     name_->setText(QString::fromStdString(model_.block().name));
     name_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    alignField(name_);
-    // A Latin name in an Arabic sheet still starts at the sheet's leading edge.
-    if (name_->alignment() & Qt::AlignLeading) {
-        name_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
-                            (name_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
-    }
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.block().name = text.toStdString();
         edited();
@@ -244,6 +238,12 @@ BlockEditor::BlockEditor(BlockEditorServices services, Block block, bool isNew, 
         iconButton_->setAccessibleName(localized(QStringLiteral("Change icon")));
         nameLabel->setText(localized(QStringLiteral("Block name")));
         name_->setPlaceholderText(localized(QStringLiteral("Name")));
+        alignField(name_);
+        // A Latin name in an Arabic sheet still starts at the sheet's leading edge.
+        if (name_->alignment() & Qt::AlignLeading) {
+            name_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                                (name_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+        }
         trash->setAccessibleName(localized(QStringLiteral("Delete block")));
         trash->setToolTip(localized(QStringLiteral("Delete block")));
         locked->setText(localized(QStringLiteral("This block is locked.")));
