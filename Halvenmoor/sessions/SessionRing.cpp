@@ -24,8 +24,8 @@ RingLook sessionRingLook(qreal size) {
 SessionRing::SessionRing(qreal size, QWidget* parent)
     : ProgressRing(sessionRingLook(size), parent), size_(size), clock_(formatClock(0)) {
     setLayoutDirection(Qt::LeftToRight);
-    setAccessibleName(localized(QStringLiteral("%@ remaining"), {clock_}));
     followLookAndLanguage(this, [this] {
+        setAccessibleName(localized(QStringLiteral("%@ remaining"), {clock_}));
         totalText_ = formatDuration(total_);
         setLook(sessionRingLook(size_));
     });
