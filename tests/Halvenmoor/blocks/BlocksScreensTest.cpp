@@ -76,6 +76,10 @@ TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
         window.resize(1000, 760);
         window.show();
         save(window, QStringLiteral("blocks-list-%1").arg(look.name()));
+        testing::expectLanguageFollows(window, QStringLiteral("blocks-list-%1").arg(look.name()),
+                                       {QStringLiteral("Deep work"), QStringLiteral("Study"),
+                                        QStringLiteral("SafeSearch"), QStringLiteral("New Block"),
+                                        QStringLiteral("Chat")});
 
         BlockIconPicker picker(QStringLiteral("book"));
         picker.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -107,33 +111,34 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
         world.blocks.push_back(block);
         {
             BlockEditor editor(world.services(), block, false);
-            editor.setLayoutDirection(QApplication::layoutDirection());
             editor.show();
             for (const auto tab : BlockEditorModel::allTabs) {
                 editor.showTab(tab);
                 if (editor.appsTab()) {
                     editor.appsTab()->reload();
                 }
-                save(editor, QStringLiteral("editor-%1-%2")
-                                 .arg(BlockEditorModel::rawValue(tab).toLower().replace(QLatin1Char(' '),
-                                                                                        QLatin1Char('-')),
-                                      look.name()));
+                const QString name = QStringLiteral("editor-%1-%2")
+                                         .arg(BlockEditorModel::rawValue(tab).toLower().replace(
+                                                  QLatin1Char(' '), QLatin1Char('-')),
+                                              look.name());
+                save(editor, name);
+                testing::expectLanguageFollows(editor, name, {QStringLiteral("Chat")});
             }
         }
         {
             world.locked.insert(block.id);
             BlockEditor editor(world.services(), block, false);
-            editor.setLayoutDirection(QApplication::layoutDirection());
             editor.show();
             save(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
+            testing::expectLanguageFollows(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
         }
         {
             Block fresh;
             fresh.id = Uuid::random();
             BlockEditor editor(world.services(), fresh, true);
-            editor.setLayoutDirection(QApplication::layoutDirection());
             editor.show();
             save(editor, QStringLiteral("editor-new-%1").arg(look.name()));
+            testing::expectLanguageFollows(editor, QStringLiteral("editor-new-%1").arg(look.name()));
         }
     }
 }

@@ -30,4 +30,12 @@ inline BrowserViewState mixedBrowsers() {
                             .closing = {{vivaldi, 42, true}, {firefox, 17, false}}};
 }
 
+// Gives `source` the state anew after each change of language, as the
+// source that follows the blocker does, so that its notes read in the new
+// language.
+inline void followLanguage(BrowserViewSource& source, std::function<BrowserViewState()> state) {
+    QObject::connect(&AppLanguage::shared(), &AppLanguage::currentChanged, &source,
+                     [&source, state = std::move(state)] { source.setState(state()); });
+}
+
 } // namespace halvenmoor::testing

@@ -66,6 +66,11 @@ TEST_F(BrowserScreensTest, BrowserViews) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         BrowserViewSource mixed(mixedBrowsers(), {});
+        testing::followLanguage(mixed, mixedBrowsers);
+        // The browsers' names, which no language changes.
+        const QStringList names{QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
+                                QStringLiteral("Brave"), QStringLiteral("Vivaldi"),
+                                QStringLiteral("Firefox")};
         BrowserViewSource connecting(
             BrowserViewState{.installed = {chrome, chromium, brave},
                              .access = {{chromium.id, BrowserBlocker::Access::denied}},
@@ -81,6 +86,7 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             gallery->resize(860, 560);
             gallery->show();
             save(*gallery, QStringLiteral("browsers-%1").arg(look.name()));
+            testing::expectLanguageFollows(*gallery, QStringLiteral("browsers-%1").arg(look.name()), names);
         }
         {
             // Home's stand-in with the card, under the closing banner.
@@ -99,6 +105,8 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             window.resize(1100, 720);
             window.show();
             save(window, QStringLiteral("main-home-browsers-%1").arg(look.name()));
+            testing::expectLanguageFollows(window, QStringLiteral("main-home-browsers-%1").arg(look.name()),
+                                           names);
         }
         {
             MenuBarPanel panel;

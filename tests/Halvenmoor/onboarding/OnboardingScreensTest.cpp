@@ -2,6 +2,7 @@
 // English and Arabic, the ones with most on them in both appearances too.
 // Every step is checked for cut text in every look.
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,45 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
         section.resize(640, 120);
         section.show();
         save(section, QStringLiteral("OnboardingRedoSection-%1").arg(look.name()));
+    }
+}
+
+// The language chosen on the first step, from either language: the next step
+// and what stays on the window from step to step (the back and close
+// buttons, the footer) read in it. Chosen again after going back, too.
+TEST_F(OnboardingPicturesTest, TheLanguageChosenReachesEveryText) {
+    using Choice = AppLanguage::Choice;
+    for (const Choice opened : AppLanguage::allChoices) {
+        testing::LanguageScope language(opened);
+        testing::AppearanceScope appearance(AppAppearance::Choice::light);
+        testing::OnboardingApp app;
+        OnboardingServices services = app.services(true);
+        // A redo: the close button shows too.
+        services.defaults->setValue(QLatin1String(OnboardingModel::redoKey), true);
+        OnboardingView view(services);
+        view.resize(1000, 720);
+        view.show();
+        ASSERT_EQ(view.model().step(), S::language);
+        const Choice other = opened == Choice::arabic ? Choice::english : Choice::arabic;
+        for (const Choice chosen : {other, opened}) {
+            QAbstractButton* button = nullptr;
+            for (QAbstractButton* each : view.findChildren<QAbstractButton*>()) {
+                if (each->isVisible() &&
+                    each->text() ==
+                        (chosen == Choice::arabic ? QStringLiteral("العربية") : QStringLiteral("English"))) {
+                    button = each;
+                }
+            }
+            ASSERT_NE(button, nullptr);
+            button->click();
+            ASSERT_EQ(AppLanguage::shared().current(), chosen);
+            ASSERT_NE(view.model().step(), S::language);
+            testing::expectInLanguage(view,
+                                      QStringLiteral("Onboarding-chosen-%1-from-%2")
+                                          .arg(AppLanguage::rawValue(chosen), AppLanguage::rawValue(opened)));
+            view.backButton()->click();
+            ASSERT_EQ(view.model().step(), S::language);
+        }
     }
 }
 

@@ -31,7 +31,6 @@ TEST_F(OpensScreensTest, OpenControls) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         QWidget strip;
-        strip.setLayoutDirection(QApplication::layoutDirection());
         auto* column = new QVBoxLayout(&strip);
         column->setContentsMargins(16, 16, 16, 16);
         for (const auto& [name, face] : faces) {
@@ -42,6 +41,7 @@ TEST_F(OpensScreensTest, OpenControls) {
         strip.resize(360, 160);
         strip.show();
         save(strip, QStringLiteral("open-controls-%1").arg(look.name()));
+        testing::expectLanguageFollows(strip, QStringLiteral("open-controls-%1").arg(look.name()));
     }
 }
 

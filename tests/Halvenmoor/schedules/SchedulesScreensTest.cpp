@@ -48,9 +48,9 @@ TEST_F(SchedulesScreensTest, SchedulesScreenAndEditor) {
         testing::AppearanceScope appearance(look.appearance);
         SchedulesView view(services);
         view.resize(980, 700);
-        view.setLayoutDirection(QApplication::layoutDirection());
         view.show();
         save(view, QStringLiteral("schedules-%1").arg(look.name()));
+        testing::expectLanguageFollows(view, QStringLiteral("schedules-%1").arg(look.name()));
 
         ScheduleEditorServices editorServices;
         editorServices.blocks = services.blocks;

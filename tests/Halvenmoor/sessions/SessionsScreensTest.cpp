@@ -53,7 +53,8 @@ struct SessionScene {
     DaemonState state;
     std::vector<Block> blocks;
     bool connected = true;
-    std::optional<QString> warning;
+    // Looked up when asked, as the browsers' warning is.
+    std::optional<QString> warningKey;
 
     SessionViewServices services() {
         SessionViewServices s;
@@ -76,7 +77,9 @@ struct SessionScene {
         s.now = [] { return testing::monday0900(); };
         s.blocks = [this] { return blocks; };
         s.browserConnected = [this] { return connected; };
-        s.browserWarning = [this] { return warning; };
+        s.browserWarning = [this] {
+            return warningKey ? std::optional(localized(*warningKey)) : std::nullopt;
+        };
         s.blockIcon = [](const QString& icon) {
             return QIcon(blockArtImage(blockArtFromIcon(icon.toStdString()), 2));
         };
@@ -134,6 +137,10 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
         study.lock = BlockLock::timer(Date::now() + 3600);
         Block empty = sampleBlock("Empty", true);
         scene.blocks = {deep, study, empty};
+        // The names the test gave, which no language changes, "Study" among
+        // them though a table holds it.
+        const QStringList names{QStringLiteral("Deep work"), QStringLiteral("Study"), QStringLiteral("Empty"),
+                                QStringLiteral("No social")};
         const auto history = sampleHistory();
         scene.state.recentRecords = history;
 
@@ -145,6 +152,8 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             window.resize(1000, 760);
             window.show();
             save(window, QStringLiteral("sessions-idle-%1").arg(look.name()));
+            testing::expectLanguageFollows(window, QStringLiteral("sessions-idle-%1").arg(look.name()),
+                                           names);
             // The Locked confirmation, reached only with a state that has a guard.
             now->model().setDuration(9 * 3600);
             LockedConfirmationSheet sheet(now->model(), false, {});
@@ -158,10 +167,9 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             if (tier == Tier::firm) {
                 scene.state.activeSession->pendingEnd =
                     PendingEnd{testing::monday0900() - 60, testing::monday0900() + 840};
-                scene.warning.reset();
+                scene.warningKey.reset();
             } else {
-                scene.warning =
-                    localized(QStringLiteral("No browser is connected, so websites aren't blocked."));
+                scene.warningKey = QStringLiteral("No browser is connected, so websites aren't blocked.");
                 for (const char* site : {"news.example", "video.example", "org.example.Chat",
                                          "social.example", "mail.example"}) {
                     scene.state.recentBlocked.push_back(
@@ -173,8 +181,11 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             window.setContent(now);
             window.resize(1000, 760);
             window.show();
-            save(window, QStringLiteral("sessions-running-%1-%2")
-                             .arg(QString::fromStdString(std::string(rawValue(tier))), look.name()));
+            const QString running =
+                QStringLiteral("sessions-running-%1-%2")
+                    .arg(QString::fromStdString(std::string(rawValue(tier))), look.name());
+            save(window, running);
+            testing::expectLanguageFollows(window, running, names);
             if (tier == Tier::firm) {
                 now->model().setChallenge(
                     EndChallenge::firm(std::string(64, 'k') + "Qx7pLm2vTz9", testing::monday0900() + 840));
@@ -220,6 +231,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             window.resize(1000, 760);
             window.show();
             save(window, QStringLiteral("history-%1").arg(look.name()));
+            testing::expectLanguageFollows(window, QStringLiteral("history-%1").arg(look.name()), names);
         }
         // Home's services for the scene: the enforced blocks are listed, and
         // the browsers say whether websites go unblocked and why.
@@ -254,6 +266,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             return homeView;
         };
         BrowserViewSource browsers(mixedBrowsers(), {});
+        testing::followLanguage(browsers, mixedBrowsers);
         for (const bool running : {true, false}) {
             if (!running) {
                 scene.state.activeSession.reset();
@@ -270,6 +283,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
                 QStringLiteral("home-%1-%2")
                     .arg(running ? QStringLiteral("running") : QStringLiteral("idle"), look.name());
             save(window, name);
+            testing::expectLanguageFollows(window, name, names);
             const auto* scroll = homeView->findChild<QScrollArea*>();
             ASSERT_NE(scroll, nullptr);
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name.toStdString();
@@ -331,6 +345,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             save(window, name);
             EXPECT_EQ(homeView->statusWord(), localized(QStringLiteral("FOCUS ACTIVE")))
                 << name.toStdString();
+            testing::expectLanguageFollows(window, name, names);
             const auto* scroll = homeView->findChild<QScrollArea*>();
             ASSERT_NE(scroll, nullptr);
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name.toStdString();

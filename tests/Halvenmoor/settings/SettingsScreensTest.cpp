@@ -128,6 +128,9 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         QScrollBar* bar = view->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
         testing::saveScreen(window, QStringLiteral("settings-page-end-%1").arg(look.name()));
+        // Where the language is chosen: the page is left at its end.
+        testing::expectLanguageFollows(window, QStringLiteral("settings-page-end-%1").arg(look.name()),
+                                       {chrome.name.c_str(), chromium.name.c_str()});
         auto* uninstall = view->findChild<UninstallSection*>();
         ASSERT_NE(uninstall, nullptr);
         uninstall->confirm();
@@ -184,6 +187,8 @@ TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
         save(window, QStringLiteral("update-checking-%1").arg(name));
         window.showFound(item, false, ignore);
         save(window, QStringLiteral("update-found-%1").arg(name));
+        // A window of its own, open while the settings change the language.
+        testing::expectLanguageFollows(window, QStringLiteral("update-found-%1").arg(name));
         window.showNoneFound("0.1.0", ignore);
         save(window, QStringLiteral("update-none-%1").arg(name));
         window.showDownloading(ignore);
@@ -195,6 +200,7 @@ TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
         save(window, QStringLiteral("update-installing-%1").arg(name));
         window.showProblem(UpdateProblem::notVerified, ignore);
         save(window, QStringLiteral("update-refused-%1").arg(name));
+        testing::expectLanguageFollows(window, QStringLiteral("update-refused-%1").arg(name));
         window.closeWindow();
 
         testing::ScratchDefaults defaults;
@@ -218,6 +224,10 @@ TEST_F(SettingsScreensTest, TheUpdateWindowsAndTheNotice) {
         root->setUpdateNotice(new UpdateNotice(updater, QStringLiteral("0.2.0")));
         ASSERT_TRUE(root->updateNotice()->isVisible());
         save(main, QStringLiteral("update-notice-%1").arg(name));
+        // The notice follows the language itself; "About" is built again
+        // with the rest of the settings, so the title page stands in.
+        root->setSectionScreen(AppSection::settings, nullptr);
+        testing::expectLanguageFollows(main, QStringLiteral("update-notice-%1").arg(name));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/shell/MainWindow.h"
+#include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarLabel.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootView.h"
@@ -45,6 +46,8 @@ TEST_F(ShellScreensTest, MainWindowOnEverySection) {
             EXPECT_EQ(window.layoutDirection(),
                       look.language == AppLanguage::Choice::arabic ? Qt::RightToLeft : Qt::LeftToRight);
             save(window, QStringLiteral("main-%1-%2").arg(rawValue(section), look.name()));
+            testing::expectLanguageFollows(window,
+                                           QStringLiteral("main-%1-%2").arg(rawValue(section), look.name()));
         }
     }
 }
@@ -114,6 +117,44 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
     }
     painter.end();
     ASSERT_TRUE(strip.save(testing::screensFolder().filePath(QStringLiteral("tray-icons.png"))));
+}
+
+// The tray's panel opened again after the language changed in the settings,
+// with a running session and with the quick start.
+TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
+    using Choice = AppLanguage::Choice;
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        for (const bool running : {false, true}) {
+            MenuBarExtra extra;
+            MenuBarPanel& panel = *extra.panel();
+            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBrowsers({true, true, std::nullopt});
+            if (running) {
+                Session session;
+                session.blockName = "Deep work";
+                session.tier = Tier::firm;
+                session.startedAt = Date::now() - 600;
+                session.endsAt = Date::now() + 2400;
+                panel.setSession(session);
+            }
+            const QString name =
+                QStringLiteral("tray-panel-%1-%2")
+                    .arg(running ? QStringLiteral("session") : QStringLiteral("quickstart"), look.name());
+            const QStringList names{QStringLiteral("Deep work"), QStringLiteral("Evenings")};
+            extra.showPanel(QPoint(0, 0));
+            testing::expectInLanguage(panel, name, names);
+            for (const Choice other :
+                 {look.language == Choice::arabic ? Choice::english : Choice::arabic, look.language}) {
+                panel.hide();
+                AppLanguage::shared().setCurrent(other);
+                extra.showPanel(QPoint(0, 0));
+                testing::expectInLanguage(panel, name + QStringLiteral("-to-") + AppLanguage::rawValue(other),
+                                          names);
+            }
+        }
+    }
 }
 
 } // namespace

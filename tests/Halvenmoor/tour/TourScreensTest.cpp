@@ -76,6 +76,8 @@ TEST_F(TourScreensTest, TheOverlayOverTheWindow) {
             ASSERT_NE(overlay, nullptr);
             overlay->card()->scene()->setFixedTime(overlay->card()->scene()->still());
             save(root, QStringLiteral("tour-window-%1-%2").arg(stepName(step), look.name()));
+            testing::expectLanguageFollows(
+                root, QStringLiteral("tour-window-%1-%2").arg(stepName(step), look.name()));
         }
     }
 }

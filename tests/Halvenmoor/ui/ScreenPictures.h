@@ -4,7 +4,8 @@
 // screen test: once the layout has settled, into <build>/screens (or
 // $HALVENMOOR_SCREENS when set). A screen test also fails when a text it
 // showed is missing from a text table, in either language, and when a text
-// on a screen it draws is cut short.
+// on a screen it draws is cut short. A screen switched to the other
+// language while open fails for each text still in the language it left.
 
 #include <mutex>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "tests/Halvenmoor/ui/LanguageFollow.h"
 #include "tests/Halvenmoor/ui/TextFit.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 
@@ -132,6 +134,35 @@ inline void saveScreen(QWidget& widget, const QString& name) {
     const QPixmap picture = widget.grab();
     ASSERT_FALSE(picture.isNull()) << name.toStdString();
     ASSERT_TRUE(picture.save(screensFolder().filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+// Once its layout has settled after a change of language: the window takes
+// the language's direction, no text is left in the other language, none is
+// cut short, and a picture is saved. `userTexts` are the names the test gave
+// the screen, which no change of language touches even where a table holds
+// the same words.
+inline void expectInLanguage(QWidget& window, const QString& name, const QStringList& userTexts = {}) {
+    const AppLanguage::Choice language = AppLanguage::shared().current();
+    ASSERT_TRUE(waitForLayout(window)) << name.toStdString();
+    EXPECT_EQ(window.layoutDirection(),
+              language == AppLanguage::Choice::arabic ? Qt::RightToLeft : Qt::LeftToRight)
+        << name.toStdString();
+    const QStringList stale = textsInOtherLanguage(shownTexts(window), language, userTexts);
+    EXPECT_TRUE(stale.isEmpty()) << name.toStdString() << ": text left in the other language:\n"
+                                 << stale.join(QLatin1Char('\n')).toStdString();
+    saveScreen(window, name);
+}
+
+// Switches the language while `window` is open, to the other one and back,
+// as the settings do, and expects the window in each language after the
+// switch ("<name>-to-ar", then "<name>-to-en").
+inline void expectLanguageFollows(QWidget& window, const QString& name, const QStringList& userTexts = {}) {
+    using Choice = AppLanguage::Choice;
+    const Choice opened = AppLanguage::shared().current();
+    for (const Choice language : {opened == Choice::arabic ? Choice::english : Choice::arabic, opened}) {
+        AppLanguage::shared().setCurrent(language);
+        expectInLanguage(window, name + QStringLiteral("-to-") + AppLanguage::rawValue(language), userTexts);
+    }
 }
 
 // The texts looked up while it lives that a table lacked, with the language
