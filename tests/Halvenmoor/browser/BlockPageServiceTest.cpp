@@ -51,8 +51,11 @@ TEST_F(BlockPageServiceTest, ShowsTheStoredReasonAndGoalsAsTextAndFollowsTheirCh
     EXPECT_NE(page.find("<blockquote dir=\"auto\">&lt;script>alert(1)&lt;/script> &amp; me</blockquote>"
                         "<div class=\"goals\">For Qur'an  \u00b7  Focused time</div>"),
               std::string::npos);
-    EXPECT_NE(page.find(R"(.textContent="Opens left today:"+" "+o+(o>0?". "+"Use one from the Halven Moor)"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find(
+            R"(.textContent="Opens left today:"+" "+o+(o>0?". "+"Use one from Halven Moor's icon )"
+            R"(in the tray, where your desktop has one, or from the island at the top of the screen.")"),
+        std::string::npos);
     // The logo is a PNG.
     EXPECT_NE(page.find(R"(src="data:image/png;base64,iVBORw0KGgo)"), std::string::npos);
 
