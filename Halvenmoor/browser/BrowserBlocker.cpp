@@ -176,10 +176,10 @@ BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller&
     case Outcome::failed:
         break;
     }
-    const LocalizedText why =
-        result.failure
-            ? LocalizedText([failure = *result.failure] { return ConnectSteps::failureText(failure); })
-            : LocalizedText();
+    const LocalizedText why = result.failure ? LocalizedText([failure = *result.failure, name] {
+        return ConnectSteps::failureText(failure, name);
+    })
+                                             : LocalizedText();
     std::fprintf(stderr, "Halven Moor: %s\n", why.text().toStdString().c_str());
     return {Answer::failed, why};
 }
@@ -207,12 +207,16 @@ void BrowserBlocker::setUpCopies() {
         copiesDone_.insert(key);
         copiesSeen_.erase(key);
         if (setUp.answer != CopySetUp::Answer::done && !setUp.why.isEmpty()) {
+            copyFailures_[key] = setUp.why;
             notes_[copy.browser.id] = setUp.why;
             emit changed();
+        } else {
+            copyFailures_.erase(key);
         }
     }
     std::erase_if(copiesDone_, [&](const CopyKey& key) { return !live.contains(key); });
     std::erase_if(copiesSeen_, [&](const auto& entry) { return !live.contains(entry.first); });
+    std::erase_if(copyFailures_, [&](const auto& entry) { return !live.contains(entry.first); });
 }
 
 std::map<std::string, QString> BrowserBlocker::notes() const {
@@ -559,6 +563,7 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
     // profile folder of its own reaches the app once its extension is added.
     std::erase_if(copiesDone_, [&](const CopyKey& key) { return std::get<0>(key) == browser.id; });
     std::erase_if(copiesSeen_, [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
+    std::erase_if(copyFailures_, [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
     readInstances();
 }
 
@@ -580,7 +585,14 @@ void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
             return;
         }
         setConnected(status, browser.id);
-        if (status == refused) {
+        const auto failure = std::ranges::find_if(
+            copyFailures_, [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
+        if (status == refused && failure != copyFailures_.end()) {
+            // A copy left alone stays refused whatever the user adds: why
+            // says what helps.
+            notes_[browser.id] = failure->second;
+            emit changed();
+        } else if (status == refused) {
             notes_[browser.id] = LocalizedText::lookedUp(
                 QStringLiteral("In System Settings, turn on %@ under Halven Moor, then come back."), {name});
             emit changed();

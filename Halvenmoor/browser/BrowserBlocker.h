@@ -262,6 +262,8 @@ class BrowserBlocker : public QObject {
     using CopyKey = std::tuple<std::string, std::int32_t, std::uint64_t>;
     std::set<CopyKey> copiesDone_;
     std::map<CopyKey, double> copiesSeen_;
+    // Why a copy's set-up failed, kept on its browser's row while it runs.
+    std::map<CopyKey, LocalizedText> copyFailures_;
     bool instancesFresh_ = false;    // read by the loop's pass that closing follows
     std::set<std::string> readable_; // browsers with some copy that can be read
     std::vector<Limited> limits_;

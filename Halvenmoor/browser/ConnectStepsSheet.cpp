@@ -41,15 +41,40 @@ ConnectSteps ConnectSteps::of(const Browser& browser, const NativeHostInstaller:
                            {name});
     }
     if (result.error) {
-        steps.error = failureText(*result.error);
+        steps.error = failureText(*result.error, name);
     }
     return steps;
 }
 
-QString ConnectSteps::failureText(const NativeHostInstaller::Result::Failure& failure) {
+QString ConnectSteps::failureText(const NativeHostInstaller::Result::Failure& failure,
+                                  const QString& browserName) {
     using Kind = NativeHostInstaller::Result::Failure::Kind;
+    using Refusal = NativeHostInstaller::Result::Failure::Refusal;
     const QString path = bidiIsolated(QString::fromStdString(failure.path.string()));
     const QString reason = QString::fromStdString(failure.reason);
+    // The system's "Operation not permitted" says nothing of why, nor of
+    // what would help.
+    switch (failure.refusal) {
+    case Refusal::notYours:
+        return localized(QStringLiteral("The folder %@ belongs to another user, so Halven Moor won't write "
+                                        "to it. Start %@ with a profile folder of your own, then connect it "
+                                        "again."),
+                         {path, browserName});
+    case Refusal::othersCanWrite:
+        return localized(
+            QStringLiteral("Other users can write to the folder %@, so Halven Moor won't write "
+                           "to it. Remove their write access (for example with chmod go-w), then "
+                           "connect %@ again."),
+            {path, browserName});
+    case Refusal::root:
+        return localized(
+            QStringLiteral("%@ uses the root folder as its profile folder, so Halven Moor won't "
+                           "write to it. Start it with a profile folder of your own, then connect "
+                           "it again."),
+            {browserName});
+    case Refusal::none:
+        break;
+    }
     switch (failure.kind) {
     case Kind::folder:
         return localized(QStringLiteral("The folder %@ could not be created: %@."), {path, reason});

@@ -23,8 +23,10 @@ struct ConnectSteps {
     std::optional<QString> error;
 
     static ConnectSteps of(const Browser& browser, const NativeHostInstaller::Result& result);
-    // Why a folder or file of the bridge's set-up was left as it was.
-    static QString failureText(const NativeHostInstaller::Result::Failure& failure);
+    // Why a folder or file of the bridge's set-up was left as it was and, for
+    // a folder left alone on purpose, what the user can do about it.
+    static QString failureText(const NativeHostInstaller::Result::Failure& failure,
+                               const QString& browserName);
 
     bool operator==(const ConnectSteps&) const = default;
 };

@@ -97,21 +97,35 @@ bool hasControlCharacters(std::string_view text) {
     });
 }
 
+using Refusal = NativeHostInstaller::Result::Failure::Refusal;
+
+// Why a folder isn't one to write into: the errno, and the refusal that
+// says it in the user's terms where there is one.
+struct FolderCheck {
+    std::error_code error;
+    Refusal refusal = Refusal::none;
+
+    explicit operator bool() const { return static_cast<bool>(error); }
+};
+
 // Whether the folder is a real folder of the user's that nobody else may
-// write to; the errno that says why not otherwise.
-std::error_code checkOwnFolder(const std::filesystem::path& folder, std::uint32_t user) {
+// write to; why not otherwise.
+FolderCheck checkOwnFolder(const std::filesystem::path& folder, std::uint32_t user) {
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) {
-        return errnoCode(errno);
+        return {errnoCode(errno)};
     }
     if (S_ISLNK(status.st_mode)) {
-        return errnoCode(ELOOP);
+        return {errnoCode(ELOOP)};
     }
     if (!S_ISDIR(status.st_mode)) {
-        return errnoCode(ENOTDIR);
+        return {errnoCode(ENOTDIR)};
     }
-    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return errnoCode(EPERM);
+    if (status.st_uid != user) {
+        return {errnoCode(EPERM), Refusal::notYours};
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return {errnoCode(EPERM), Refusal::othersCanWrite};
     }
     return {};
 }
@@ -210,8 +224,10 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
         arguments.front().empty()) {
         return {};
     }
-    auto refusal = [](const std::filesystem::path& folder, std::error_code why) {
-        return CopyResult{Outcome::refused, folder, Failure{Failure::Kind::profile, folder, why.message()}};
+    auto refusal = [](const std::filesystem::path& folder, std::error_code why,
+                      Failure::Refusal refused = Failure::Refusal::none) {
+        return CopyResult{Outcome::refused, folder,
+                          Failure{Failure::Kind::profile, folder, why.message(), refused}};
     };
     // What the first reading came to when no folder it names is the copy's.
     std::optional<CopyResult> first;
@@ -243,7 +259,7 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
             continue;
         }
         if (folder == folder.root_path()) {
-            remember(refusal(folder, errnoCode(EPERM)));
+            remember(refusal(folder, errnoCode(EPERM), Failure::Refusal::root));
             continue;
         }
         if (!heldBy(folder, copy.pid)) {
@@ -252,7 +268,7 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
             continue;
         }
         if (const auto why = checkOwnFolder(folder, folders_.user)) {
-            return refusal(folder, why);
+            return refusal(folder, why.error, why.refusal);
         }
         const auto hosts = folder / "NativeMessagingHosts";
         if (::mkdir(hosts.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -260,7 +276,7 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
                     Failure{Failure::Kind::folder, hosts, errnoCode(errno).message()}};
         }
         if (const auto why = checkOwnFolder(hosts, folders_.user)) {
-            return refusal(hosts, why);
+            return refusal(hosts, why.error, why.refusal);
         }
         const auto manifest = hosts / (std::string(hostName) + ".json");
         if (const auto failure = writeSecurely(chromiumManifest(), manifest)) {

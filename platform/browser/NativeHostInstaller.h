@@ -60,6 +60,10 @@ class NativeHostInstaller {
             enum class Kind { folder, file, profile } kind = Kind::folder;
             std::filesystem::path path; // the folder or file that failed
             std::string reason;         // the system's own message
+            // Why a folder was left alone on purpose: it isn't the user's,
+            // others may write to it, or it is the root folder. None when
+            // the system's message says it.
+            enum class Refusal { none, notYours, othersCanWrite, root } refusal = Refusal::none;
 
             bool operator==(const Failure&) const = default;
         };

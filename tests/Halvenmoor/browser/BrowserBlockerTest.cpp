@@ -569,6 +569,37 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
     EXPECT_EQ(setUps.size(), 6u);
 }
 
+// A copy whose profile folder was left alone stays refused whatever the user
+// adds to the browser: Fix keeps saying why, not what to add.
+TEST_F(BrowserBlockerTest, WhyACopysFolderWasLeftAloneOutlastsFix) {
+    using Answer = BrowserBlocker::CopySetUp::Answer;
+    const QString why = QStringLiteral("The folder /srv/shared belongs to another user.");
+    answerSetUp = [&](const BrowserInstance&) {
+        return BrowserBlocker::CopySetUp{Answer::failed, LocalizedText::verbatim(why)};
+    };
+    browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 20, false)}});
+    scanWith({{chromiumID, "Chromium"}});
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
+    EXPECT_EQ(blocker->notes().at(chromiumID), why);
+
+    blocker->connectBrowser({chromiumID, "Chromium"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
+    EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
+    EXPECT_EQ(blocker->notes().at(chromiumID), why);
+    clock->advance(40);
+    run(&BrowserBlocker::scan);
+    EXPECT_EQ(blocker->notes().at(chromiumID), why);
+
+    // The folder put right: the next Fix sets the copy up and the hint is
+    // the usual one again.
+    answerSetUp = [](const BrowserInstance&) { return BrowserBlocker::CopySetUp{}; };
+    blocker->connectBrowser({chromiumID, "Chromium"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
+    EXPECT_EQ(
+        blocker->notes().at(chromiumID),
+        QStringLiteral("Add Halven Moor's extension to Chromium as the steps show, then connect it again."));
+}
+
 TEST_F(BrowserBlockerTest, ConnectingSetsUpEveryRunningCopyOfThatBrowserAgain) {
     browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 20, false)}});
     browsers->setBrowser(chromeID, {true, false, {}, {copy(chromeID, 30, false)}});

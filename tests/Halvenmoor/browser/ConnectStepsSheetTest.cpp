@@ -11,6 +11,7 @@
 
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
 namespace {
@@ -95,9 +96,48 @@ TEST(ConnectStepsSheetTest, ShowsWhyTheBridgeCouldNotBeSetUp) {
     result.error = Failure{Failure::Kind::file, "/x/host.json", "No space left on device"};
     EXPECT_EQ(ConnectSteps::of(Browser{"org.mozilla.firefox", "Firefox"}, result).error,
               QStringLiteral("The file /x/host.json could not be written: No space left on device."));
-    // A running copy's profile folder that the installer would not write into.
-    EXPECT_EQ(ConnectSteps::failureText(Failure{Failure::Kind::profile, "/etc", "Operation not permitted"}),
-              QStringLiteral("The profile folder /etc was left alone: Operation not permitted."));
+    // A running copy's profile folder that the installer would not write
+    // into, for a reason of the system's.
+    EXPECT_EQ(ConnectSteps::failureText(Failure{Failure::Kind::profile, "/etc/x", "Invalid argument"},
+                                        QStringLiteral("Chromium")),
+              QStringLiteral("The profile folder /etc/x was left alone: Invalid argument."));
+}
+
+// A folder left alone on purpose says why, and what the user can do about
+// it, never only the system's "Operation not permitted".
+TEST(ConnectStepsSheetTest, AFolderLeftAloneSaysWhyAndWhatHelps) {
+    using Failure = NativeHostInstaller::Result::Failure;
+    struct Case {
+        Failure::Refusal refusal;
+        const char* path;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {Failure::Refusal::notYours, "/srv/shared/chromium",
+         QStringLiteral(
+             "The folder /srv/shared/chromium belongs to another user, so Halven Moor won't write to "
+             "it. Start Chromium with a profile folder of your own, then connect it again.")},
+        {Failure::Refusal::othersCanWrite, "/tmp/work/NativeMessagingHosts",
+         QStringLiteral("Other users can write to the folder /tmp/work/NativeMessagingHosts, so Halven Moor "
+                        "won't write to it. Remove their write access (for example with chmod go-w), then "
+                        "connect Chromium again.")},
+        {Failure::Refusal::root, "/",
+         QStringLiteral(
+             "Chromium uses the root folder as its profile folder, so Halven Moor won't write to it. "
+             "Start it with a profile folder of your own, then connect it again.")},
+    };
+    for (const Case& c : cases) {
+        const Failure failure{Failure::Kind::profile, c.path, "Operation not permitted", c.refusal};
+        EXPECT_EQ(ConnectSteps::failureText(failure, QStringLiteral("Chromium")), c.text) << c.path;
+    }
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QString arabicText =
+        ConnectSteps::failureText(Failure{Failure::Kind::profile, "/srv/shared/chromium",
+                                          "Operation not permitted", Failure::Refusal::notYours},
+                                  QStringLiteral("Chromium"));
+    EXPECT_TRUE(arabicText.contains(QStringLiteral("ملك لمستخدم آخر"))) << arabicText.toStdString();
+    EXPECT_TRUE(arabicText.contains(QStringLiteral("/srv/shared/chromium")));
+    EXPECT_TRUE(arabicText.isRightToLeft());
 }
 
 } // namespace

@@ -262,11 +262,17 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
     std::filesystem::create_symlink(elsewhere, folder_ / "toElsewhere");
     const auto mine = heldFolder("mine");
 
+    using Refusal = NativeHostInstaller::Result::Failure::Refusal;
+    const auto sharedHosts = heldFolder("sharedHosts");
+    std::filesystem::create_directories(sharedHosts / "NativeMessagingHosts");
+    std::filesystem::permissions(sharedHosts / "NativeMessagingHosts", std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
     struct Case {
         const char* what;
         std::vector<std::string> switches;
         Outcome outcome;
         std::filesystem::path folder;
+        Refusal refusal = Refusal::none; // why, in the user's terms, where the system's message won't do
     };
     const std::vector<Case> cases = {
         {"a folder not there yet",
@@ -278,7 +284,16 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
          {"--user-data-dir=" + (folder_ / "toElsewhere").string()},
          Outcome::notYet,
          elsewhere},
-        {"a folder others may write to", {"--user-data-dir=" + shared.string()}, Outcome::refused, shared},
+        {"a folder others may write to",
+         {"--user-data-dir=" + shared.string()},
+         Outcome::refused,
+         shared,
+         Refusal::othersCanWrite},
+        {"hosts others may write to",
+         {"--user-data-dir=" + sharedHosts.string()},
+         Outcome::refused,
+         sharedHosts / "NativeMessagingHosts",
+         Refusal::othersCanWrite},
         {"hosts that are a link elsewhere",
          {"--user-data-dir=" + linkedHosts.string()},
          Outcome::refused,
@@ -288,8 +303,8 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
          Outcome::refused,
          fileHosts / "NativeMessagingHosts"},
         {"a file", {"--user-data-dir=" + (folder_ / "file").string()}, Outcome::notYet, folder_ / "file"},
-        {"the root", {"--user-data-dir=/"}, Outcome::refused, "/"},
-        {"the root by a long way", {"--user-data-dir=/../../"}, Outcome::refused, "/"},
+        {"the root", {"--user-data-dir=/"}, Outcome::refused, "/", Refusal::root},
+        {"the root by a long way", {"--user-data-dir=/../../"}, Outcome::refused, "/", Refusal::root},
         {"a name with a line break",
          {"--user-data-dir=" + mine.string() + "\n"},
          Outcome::refused,
@@ -304,7 +319,9 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
         EXPECT_EQ(result.failure.has_value(), test.outcome == Outcome::refused);
         if (result.failure) {
             EXPECT_EQ(result.failure->kind, NativeHostInstaller::Result::Failure::Kind::profile);
+            EXPECT_EQ(result.failure->path, test.folder);
             EXPECT_FALSE(result.failure->reason.empty());
+            EXPECT_EQ(result.failure->refusal, test.refusal);
         }
     }
     // Nothing was made or written anywhere but where it already was.
@@ -325,6 +342,8 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
     const auto result = NativeHostInstaller(foreign).connectCopy("org.chromium.Chromium",
                                                                  copy({"--user-data-dir=" + mine.string()}));
     EXPECT_EQ(result.outcome, Outcome::refused);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->refusal, Refusal::notYours);
     EXPECT_EQ(testing::folderNames(mine), std::vector<std::string>{"SingletonLock"});
 }
 
