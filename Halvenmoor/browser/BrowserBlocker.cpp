@@ -73,6 +73,9 @@ BrowserBlocker::Services BrowserBlocker::Services::system() {
     services.setUpCopy = [installer](const BrowserInstance& copy) {
         return setUpCopyOf(*installer, copy, ProcessDetails(), *ProcProcessTable::shared());
     };
+    services.profileOf = [installer](const BrowserInstance& copy) {
+        return profileOfCopy(*installer, copy, ProcessDetails(), *ProcProcessTable::shared());
+    };
     return services;
 }
 
@@ -146,6 +149,21 @@ double BrowserBlocker::uptime() const {
     return std::chrono::duration<double>(monotonicNow().time_since_epoch()).count();
 }
 
+std::optional<std::string> BrowserBlocker::profileOfCopy(const NativeHostInstaller& installer,
+                                                         const BrowserInstance& copy,
+                                                         const ProcessDetails& details,
+                                                         const ProcessTable& processes) {
+    const auto pid = copy.process.pid;
+    NativeHostInstaller::Copy running{pid, details.arguments(pid), details.workingFolder(pid)};
+    // What was read must be this very process's, not one that took its pid.
+    if (!processes.isRunning(copy.process))
+        return std::nullopt;
+    const auto folder = installer.profileFolder(copy.browser.id, running);
+    if (!folder)
+        return std::nullopt;
+    return folder->string();
+}
+
 BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller& installer,
                                                       const BrowserInstance& copy,
                                                       const ProcessDetails& details,
@@ -186,7 +204,34 @@ BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller&
 
 void BrowserBlocker::readInstances() {
     instances_ = services_.browsers->instances();
+    readProfiles();
     setUpCopies();
+}
+
+void BrowserBlocker::readProfiles() {
+    if (!services_.profileOf)
+        return;
+    const double now = uptime();
+    std::set<CopyKey> live;
+    for (auto& copy : instances_) {
+        const CopyKey key{copy.browser.id, copy.process.pid, copy.process.startTime};
+        live.insert(key);
+        if (!copy.profile.empty())
+            continue;
+        auto known = profiles_.find(key);
+        if (known == profiles_.end()) {
+            // A copy that is still starting may not hold its folder yet.
+            const double first = profilesSeen_.try_emplace(key, now).first->second;
+            auto folder = services_.profileOf(copy);
+            if (!folder && now - first < copySetUpPatience)
+                continue;
+            known = profiles_.emplace(key, folder.value_or(std::string())).first;
+            profilesSeen_.erase(key);
+        }
+        copy.profile = known->second;
+    }
+    std::erase_if(profiles_, [&](const auto& entry) { return !live.contains(entry.first); });
+    std::erase_if(profilesSeen_, [&](const auto& entry) { return !live.contains(entry.first); });
 }
 
 void BrowserBlocker::setUpCopies() {

@@ -100,6 +100,10 @@ class BrowserBlocker : public QObject {
         // counted down, and for every running copy of a browser being
         // connected. None: nothing to set up.
         std::function<CopySetUp(const BrowserInstance&)> setUpCopy;
+        // The profile folder a running copy of a browser holds, for the
+        // views to say which copy is closed; none while it can't be told.
+        // None: never told.
+        std::function<std::optional<std::string>(const BrowserInstance&)> profileOf;
         std::chrono::milliseconds scanPause{2800};
         std::chrono::milliseconds enforcePause{700};
         std::chrono::milliseconds probeWait{100};
@@ -183,6 +187,13 @@ class BrowserBlocker : public QObject {
     // when every copy can be read (and, while websites are locked, sees
     // private windows), refused when one can't, not running when none runs.
     static int permissionStatus(const std::vector<BrowserInstance>& copies, bool locked);
+    // The system's reading of a copy's profile folder: the installer's, from
+    // the copy's command line and working folder read from procfs, only while
+    // the process is still that copy.
+    static std::optional<std::string> profileOfCopy(const NativeHostInstaller& installer,
+                                                    const BrowserInstance& copy,
+                                                    const ProcessDetails& details,
+                                                    const ProcessTable& processes);
     // The system's setting up of one copy: the installer writes the host
     // manifest into the copy's own profile folder when the user connected
     // that browser; the copy's command line and working folder are read from
@@ -211,6 +222,9 @@ class BrowserBlocker : public QObject {
     void readInstances();
     // Sets up the copies not set up yet, as setUpCopy says.
     void setUpCopies();
+    // Gives each copy its profile folder, as profileOf says, asked until
+    // known or until the copy has run a while.
+    void readProfiles();
     void updateLimits();
     void scanRunning(std::function<void()> done);
     void probe(const std::string& browser);
@@ -264,6 +278,10 @@ class BrowserBlocker : public QObject {
     std::map<CopyKey, double> copiesSeen_;
     // Why a copy's set-up failed, kept on its browser's row while it runs.
     std::map<CopyKey, LocalizedText> copyFailures_;
+    // The profile folder of each copy (empty: never told), and when each copy
+    // still asked about was first seen.
+    std::map<CopyKey, std::string> profiles_;
+    std::map<CopyKey, double> profilesSeen_;
     bool instancesFresh_ = false;    // read by the loop's pass that closing follows
     std::set<std::string> readable_; // browsers with some copy that can be read
     std::vector<Limited> limits_;

@@ -33,6 +33,10 @@ struct BrowserInstance {
     bool bridged = false;               // a bridge of its own is connected
     std::optional<bool> privateWindows; // whether its extension may see private windows, as it said
     bool permissionPage = false;        // a tab shows its extension's details, where that switch is
+    // The profile folder it holds (a Chromium-family browser's user-data
+    // folder), once known; empty otherwise. The model leaves it to whoever
+    // knows the browser's folders.
+    std::string profile{};
 
     bool operator==(const BrowserInstance&) const = default;
 };

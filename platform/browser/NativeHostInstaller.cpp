@@ -130,6 +130,22 @@ FolderCheck checkOwnFolder(const std::filesystem::path& folder, std::uint32_t us
     return {};
 }
 
+// The folder a user-data argument names, taken from the copy's working
+// folder when it is relative; empty when the name can't be taken as one.
+std::filesystem::path namedFolder(const std::string& argument, const NativeHostInstaller::Copy& copy) {
+    std::filesystem::path named(argument);
+    if (argument.empty() || hasControlCharacters(argument) || copy.pid <= 0) {
+        return {};
+    }
+    if (named.is_relative()) {
+        if (copy.workingFolder.empty() || !copy.workingFolder.is_absolute()) {
+            return {};
+        }
+        named = copy.workingFolder / named;
+    }
+    return named;
+}
+
 // Whether the browser's SingletonLock in the folder names the process: the
 // browser makes it "<host name>-<pid>" as it takes the folder.
 bool heldBy(const std::filesystem::path& folder, std::int32_t pid) {
@@ -237,17 +253,10 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
         }
     };
     for (const auto& argument : arguments) {
-        std::filesystem::path named(argument);
-        if (argument.empty() || hasControlCharacters(argument) || copy.pid <= 0) {
-            remember(refusal(named, errnoCode(EINVAL)));
+        const std::filesystem::path named = namedFolder(argument, copy);
+        if (named.empty()) {
+            remember(refusal(argument, errnoCode(EINVAL)));
             continue;
-        }
-        if (named.is_relative()) {
-            if (copy.workingFolder.empty() || !copy.workingFolder.is_absolute()) {
-                remember(refusal(named, errnoCode(EINVAL)));
-                continue;
-            }
-            named = copy.workingFolder / named;
         }
         // The browser takes the real folder, links followed; so does this.
         std::error_code error;
@@ -285,6 +294,34 @@ NativeHostInstaller::CopyResult NativeHostInstaller::connectCopy(std::string_vie
         return {Outcome::written, folder, {}};
     }
     return *first;
+}
+
+std::optional<std::filesystem::path> NativeHostInstaller::profileFolder(std::string_view appID,
+                                                                        const Copy& copy) const {
+    const KnownBrowser* browser = find(appID);
+    if (browser == nullptr || browser->family != Family::chromium) {
+        return std::nullopt;
+    }
+    // Whatever the command line says, the folder must be this process's: a
+    // process read before it became the browser names none.
+    auto held = [&](const std::filesystem::path& named) -> std::optional<std::filesystem::path> {
+        std::error_code error;
+        const auto folder = named.empty() ? named : std::filesystem::canonical(named, error);
+        if (folder.empty() || error || !heldBy(folder, copy.pid)) {
+            return std::nullopt;
+        }
+        return folder;
+    };
+    const auto arguments = userDataArguments(copy.arguments);
+    if (arguments.empty() || arguments.front().empty()) {
+        return held(folders_.configHome / std::filesystem::path(browser->hostFolder).parent_path());
+    }
+    for (const auto& argument : arguments) {
+        if (auto folder = held(namedFolder(argument, copy))) {
+            return folder;
+        }
+    }
+    return std::nullopt;
 }
 
 void NativeHostInstaller::disconnectAll() const {

@@ -126,6 +126,13 @@ class NativeHostInstaller {
     // control characters, or one that comes to the root, is refused.
     CopyResult connectCopy(std::string_view appID, const Copy& copy) const;
 
+    // The profile folder the copy of that browser holds: the user-data
+    // folder its command line names (the browser's own folder when it names
+    // none), resolved as connectCopy() resolves it, whose SingletonLock names
+    // this copy's process. None for a browser of another family, or while no
+    // folder it names is held by it.
+    std::optional<std::filesystem::path> profileFolder(std::string_view appID, const Copy& copy) const;
+
     // Removes the host manifest this installer writes from every browser's
     // folder (the file of the host's name, or a link of that name itself).
     void disconnectAll() const;

@@ -30,6 +30,7 @@
 
 #include "Halvenmoor/browser/AppBlockPageContent.h"
 #include "Halvenmoor/browser/BlockPageService.h"
+#include "Halvenmoor/browser/BrowserBlocker.h"
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/FileRead.h"
@@ -37,6 +38,8 @@
 #include "HalvenmoorCore/support/SecureWrite.h"
 #include "HalvenmoorCore/web/BlockPage.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
+#include "platform/ProcProcessTable.h"
+#include "platform/ProcessDetails.h"
 #include "platform/browser/NativeHostInstaller.h"
 #include "tests/support/FreeLoopbackPort.h"
 #include "tests/support/HeadlessChromium.h"
@@ -569,6 +572,36 @@ TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnec
               installer.chromiumManifest());
     EXPECT_FALSE(own->hasEnded());
     EXPECT_TRUE(appRuns());
+}
+
+// Which copy of a browser closes is told by its profile folder: read from the
+// command line a real Chromium rewrote into one line once it ran, and only
+// while the folder's lock names that very process.
+TEST_F(BrowserEnforcementEndToEndTest, ARunningChromiumIsToldByTheProfileFolderItHolds) {
+    HALVENMOOR_REQUIRE_CHROMIUM();
+    const NativeHostInstaller installer(
+        {folder_ / "home", folder_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
+    const ProcProcessTable processes;
+    auto own = launch("own profile", false, {});
+    const auto started = processes.startTime(own->pid());
+    ASSERT_TRUE(started);
+    BrowserInstance copy;
+    copy.browser = testing::chromium;
+    copy.process = {own->pid(), *started};
+    const auto profile = std::filesystem::canonical(folder_ / "own profile") / "chromium";
+    std::optional<std::string> told;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            told = BrowserBlocker::profileOfCopy(installer, copy, ProcessDetails(), processes);
+            return told.has_value();
+        },
+        60s))
+        << browserLog("own profile");
+    EXPECT_EQ(told, profile.string());
+
+    // Ended, it is no copy any more, whatever another process takes its pid.
+    own.reset();
+    EXPECT_EQ(BrowserBlocker::profileOfCopy(installer, copy, ProcessDetails(), processes), std::nullopt);
 }
 
 TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithoutLosingTheBrowser) {

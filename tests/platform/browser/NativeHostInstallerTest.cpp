@@ -347,6 +347,54 @@ TEST_F(RunningCopyFolders, WhatTheCommandLineNamesIsNeverWrittenUnlessItIsTheCop
     EXPECT_EQ(testing::folderNames(mine), std::vector<std::string>{"SingletonLock"});
 }
 
+TEST_F(RunningCopyFolders, ACopysProfileFolderIsTheOneItHolds) {
+    std::filesystem::create_directories(folder_ / "work");
+    const auto absolute = heldFolder("absolute");
+    const auto relative = heldFolder("work/relative");
+    const auto other = heldFolder("other", pid + 1);
+    const auto spaced = heldFolder("my own profile");
+    const auto ownFolder = heldFolder("home/config/chromium");
+    // Brave's own folder, taken by another process.
+    heldFolder("home/config/BraveSoftware/Brave-Browser", pid + 1);
+    struct Case {
+        const char* what;
+        std::string appID;
+        std::vector<std::string> arguments;
+        std::optional<std::filesystem::path> folder;
+    };
+    const std::vector<Case> cases = {
+        {"absolute", "org.chromium.Chromium", {"chromium", "--user-data-dir=" + absolute.string()}, absolute},
+        {"relative to its working folder",
+         "org.chromium.Chromium",
+         {"chromium", "--user-data-dir=relative"},
+         relative},
+        {"rewritten into one line, its name holding spaces",
+         "org.chromium.Chromium",
+         {"chromium --user-data-dir=" + spaced.string() + " --no-first-run about:blank"},
+         spaced},
+        {"none named: the browser's own", "org.chromium.Chromium", {"chromium"}, ownFolder},
+        {"an empty name: the browser's own",
+         "org.chromium.Chromium",
+         {"chromium", "--user-data-dir="},
+         ownFolder},
+        {"the browser's own, held by another", "com.brave.Browser", {"brave"}, std::nullopt},
+        {"one another process holds",
+         "org.chromium.Chromium",
+         {"chromium", "--user-data-dir=" + other.string()},
+         std::nullopt},
+        {"one not made yet",
+         "org.chromium.Chromium",
+         {"chromium", "--user-data-dir=" + (folder_ / "missing").string()},
+         std::nullopt},
+        {"a browser of another family", "org.mozilla.firefox", {"firefox"}, std::nullopt},
+    };
+    const NativeHostInstaller installer(folders());
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(installer.profileFolder(test.appID, {pid, test.arguments, folder_ / "work"}), test.folder);
+    }
+}
+
 TEST_F(NativeHostInstallerTest, ABrowserCountsAsConnectedOnceItsOwnFolderHoldsTheManifest) {
     const NativeHostInstaller installer(folders());
     EXPECT_FALSE(installer.isConnected("org.chromium.Chromium"));
