@@ -301,7 +301,7 @@ void BrowserBlocker::updateLimits() {
                 return Limit::flatpak;
             if (copy.sandbox == BrowserSandbox::snap)
                 return Limit::snap;
-            if (locked && copy.bridged && copy.privateWindows != true)
+            if (locked && BrowserClosing::lacks(copy) == BrowserClosingCopy::Lacks::privateWindows)
                 found = Limit::privateWindows;
         }
         return found;

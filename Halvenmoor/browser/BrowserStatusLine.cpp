@@ -83,4 +83,60 @@ std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs) {
     return sentences.join(QLatin1Char(' '));
 }
 
+QString browserClosingDetail(const BrowserBlocker::Closing& closing) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    if (!closing.canConnect) {
+        return localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
+    }
+    // One copy is the browser; of several, the ones that close are named.
+    const bool several = closing.runningCopies > 1;
+    QStringList sentences;
+    for (const Lacks lacks : {Lacks::extension, Lacks::privateWindows}) {
+        QStringList folders;
+        bool counted = false;
+        bool unnamed = false;
+        for (const auto& copy : closing.copies) {
+            if (copy.lacks != lacks) {
+                continue;
+            }
+            counted = true;
+            unnamed = unnamed || copy.profile.empty();
+            folders.append(QString::fromStdString(copy.profile));
+        }
+        if (!counted) {
+            continue;
+        }
+        if (folders.size() > 1) {
+            // Paths read left to right inside a list in a right-to-left sentence.
+            for (QString& folder : folders) {
+                folder = bidiIsolated(folder);
+            }
+        }
+        if (lacks == Lacks::extension) {
+            sentences.append(
+                several && !unnamed
+                    ? sentenceNaming(folders,
+                                     "Its copy with the profile %@ closes: Halven Moor's extension "
+                                     "isn't connected there. Connect it to keep that copy.",
+                                     "Its copies with the profiles %@ close: Halven Moor's extension "
+                                     "isn't connected there. Connect it to keep those copies.")
+                    : localized(QStringLiteral("Connect it to keep using it.")));
+        } else {
+            sentences.append(
+                several && !unnamed
+                    ? sentenceNaming(folders,
+                                     "Its copy with the profile %@ closes: it's connected, but not in "
+                                     "private windows. Turn on Allow in Incognito there.",
+                                     "Its copies with the profiles %@ close: they're connected, but not "
+                                     "in private windows. Turn on Allow in Incognito there.")
+                    : localized(QStringLiteral("It's connected, but not in private windows. Turn on "
+                                               "Allow in Incognito in its extension's details.")));
+        }
+    }
+    if (sentences.isEmpty()) {
+        return localized(QStringLiteral("Connect it to keep using it."));
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
 } // namespace halvenmoor

@@ -35,4 +35,11 @@ struct BrowserStatusInputs {
 // connected, and closing is named only while websites are locked.
 std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs);
 
+// The line under the headline of a browser about to be closed, in the
+// closing banner, the island's closing card and the notification: what keeps
+// it from being read, in the status line's words (its extension isn't
+// connected, or is but not in private windows), and, while it runs in
+// several copies, which of them close, by their profile folders.
+QString browserClosingDetail(const BrowserBlocker::Closing& closing);
+
 } // namespace halvenmoor

@@ -1,8 +1,7 @@
 #include "Halvenmoor/browser/ClosingBanner.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/look/Typography.h"
@@ -35,14 +34,17 @@ class WarningSymbol : public QWidget {
 } // namespace
 
 ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidget(parent), source_(&source) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    // The headline with the symbol before it and the button after it; the
+    // detail, which may name a profile folder and what to switch on, under
+    // them across the width the button leaves, so it stays a few lines even
+    // in the narrow menu-bar panel.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
     symbol_ = new WarningSymbol(this);
-    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    grid->addWidget(symbol_, 0, 0, Qt::AlignVCenter);
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
     // The app's font already gives every digit one width, so the countdown
     // doesn't shift as it runs.
     headline_ = new TextLabel(QString(), systemFont(13, QFont::DemiBold), PaletteColor::ink, this);
@@ -50,9 +52,9 @@ ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidg
     // Both wrap, so the strip fits the narrow menu-bar panel too.
     headline_->setWordWrap(true);
     detail_->setWordWrap(true);
-    column->addWidget(headline_);
-    column->addWidget(detail_);
-    row->addLayout(column, 1);
+    grid->addWidget(headline_, 0, 1, Qt::AlignVCenter);
+    grid->addWidget(detail_, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
 
     button_ = new SheetButton(QString(), true, false, {}, this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
@@ -60,7 +62,7 @@ ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidg
             source_->connectBrowser(content_->browser);
         }
     });
-    row->addWidget(button_, 0, Qt::AlignVCenter);
+    grid->addWidget(button_, 0, 2, Qt::AlignVCenter);
 
     connect(&source, &BrowserViewSource::changed, this, &ClosingBanner::refresh);
     hide();

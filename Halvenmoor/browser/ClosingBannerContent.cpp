@@ -1,5 +1,6 @@
 #include "Halvenmoor/browser/ClosingBannerContent.h"
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/text/Localized.h"
 
 namespace halvenmoor {
@@ -19,15 +20,13 @@ std::optional<ClosingBannerContent> ClosingBannerContent::of(const BrowserViewSt
     content.seconds = soonest->seconds;
     content.headline = localized(QStringLiteral("%@ closes in %lld seconds"),
                                  {QString::fromStdString(soonest->browser.name), soonest->seconds});
+    content.detail = browserClosingDetail(*soonest);
     if (soonest->canConnect) {
-        content.detail = localized(QStringLiteral("Connect it to keep using it."));
         // Only Connect or Asking…: a browser refused before still gets Connect here.
         content.button = BrowserConnectButton{state.connecting == soonest->browser.id
                                                   ? localized(QStringLiteral("Asking…"))
                                                   : localized(QStringLiteral("Connect")),
                                               !state.connecting.has_value()};
-    } else {
-        content.detail = localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
     }
     return content;
 }

@@ -11,8 +11,9 @@ namespace halvenmoor {
 
 // What the warning strip shows while browsers are about to be closed: the
 // one closing soonest (the first of those that close together), how long it
-// has left, what the user can do, and a Connect button when connecting it
-// would stop the countdown.
+// has left, what keeps it from being read and which of its copies close (the
+// status line's account), and a Connect button when connecting it would stop
+// the countdown.
 struct ClosingBannerContent {
     Browser browser;
     long long seconds = 0;

@@ -225,6 +225,16 @@ CompactRow rowFor(const IslandCardContext& context, NotchMode::Kind kind) {
     }
 }
 
+// The closing card of the browser that closes first, in the app's words.
+std::optional<ClosingCard> closingCardOf(const NotchViewServices& services) {
+    const auto candidate = NotchModes::closingCandidate(ask(services.closing));
+    std::optional<QString> detail;
+    if (candidate && services.closingDetail) {
+        detail = services.closingDetail(*candidate);
+    }
+    return IslandContents::closingCard(candidate, ask(services.connecting), detail);
+}
+
 } // namespace
 
 IslandCard* compactRow(const IslandCardContext& context, NotchMode::Kind kind, QWidget* parent) {
@@ -464,8 +474,7 @@ IslandCard* pass(const IslandCardContext& context, QWidget* parent) {
 
 IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
     auto* widget = new IslandCard(parent);
-    const auto card = IslandContents::closingCard(
-        NotchModes::closingCandidate(ask(context.services->closing)), ask(context.services->connecting));
+    const auto card = closingCardOf(*context.services);
     if (!card) {
         return widget;
     }
@@ -482,6 +491,11 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
     stack->addWidget(seconds, 0, 0, Qt::AlignCenter);
     row->addWidget(dial, 0, Qt::AlignVCenter);
     const TextPair pair = textPair(card->title, card->detail, widget);
+    // What keeps the browser from being read may name a profile folder: it
+    // takes a third line, small, rather than lose its end.
+    pair.detail->setMinimumScale(0.7);
+    pair.detail->setOverflowLines(1);
+    pair.detail->setText(card->detail);
     row->addLayout(pair.lines, 1);
     row->addSpacing(8);
     if (card->button) {
@@ -499,8 +513,7 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
     }
     QWidget* box = row->parentWidget();
     widget->onRefresh([context, box, ring, seconds, title = pair.title, detail = pair.detail] {
-        const auto values = IslandContents::closingCard(
-            NotchModes::closingCandidate(ask(context.services->closing)), ask(context.services->connecting));
+        const auto values = closingCardOf(*context.services);
         // A browser no longer about to close leaves the band alone.
         box->setVisible(values.has_value());
         if (!values) {

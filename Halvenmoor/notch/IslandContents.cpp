@@ -131,7 +131,8 @@ std::optional<PassCard> passCard(const std::optional<OpenPass>& pass, Date now) 
 }
 
 std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdown>& closing,
-                                       const std::optional<std::string>& connecting) {
+                                       const std::optional<std::string>& connecting,
+                                       const std::optional<QString>& detail) {
     if (!closing) {
         return std::nullopt;
     }
@@ -140,8 +141,12 @@ std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdo
     card.seconds = closing->seconds;
     card.ring = clamp01(static_cast<double>(closing->seconds) / 60);
     card.title = text("%@ is about to close", {name(closing->browser.name)});
-    card.detail = closing->canConnect ? text("Connect it to keep using it.")
-                                      : text("Halven Moor can't read it. Use a connected browser.");
+    if (detail) {
+        card.detail = *detail;
+    } else {
+        card.detail = closing->canConnect ? text("Connect it to keep using it.")
+                                          : text("Halven Moor can't read it. Use a connected browser.");
+    }
     if (closing->canConnect) {
         card.button = connecting == closing->browser.id ? text("Asking…") : text("Connect");
     }

@@ -138,8 +138,11 @@ IdleCard idleCard(const std::optional<NotchModel::QuickStart>& quickStart, bool 
                   bool starting, double focusedToday, std::int64_t streak);
 
 std::optional<PassCard> passCard(const std::optional<OpenPass>& pass, Date now);
+// `detail`: the line under the title as the app words it; none: whether
+// connecting it would help.
 std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdown>& closing,
-                                       const std::optional<std::string>& connecting);
+                                       const std::optional<std::string>& connecting,
+                                       const std::optional<QString>& detail = std::nullopt);
 
 PulseCard pulseCard(const NotchPulse& pulse);
 

@@ -297,8 +297,7 @@ void AppEnvironment::wireNotices() {
     // browser blocker).
     browsers_->onClosing = [self = QPointer<AppEnvironment>(this)](const BrowserBlocker::Closing& closing) {
         if (self) {
-            self->notifier_->closingWarning(closing.browser.id, closing.browser.name, closing.seconds,
-                                            closing.canConnect);
+            self->notifier_->closingWarning(closing);
         }
     };
 }

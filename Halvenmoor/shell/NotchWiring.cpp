@@ -1,5 +1,6 @@
 #include "Halvenmoor/shell/NotchWiring.h"
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
 #include "Halvenmoor/shell/ServiceCalls.h"
@@ -34,6 +35,7 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.model = &environment.notch();
     view.settings = &environment.notchSettings();
     view.closing = [&environment] { return environment.browsers()->closing(); };
+    view.closingDetail = [](const BrowserClosingCountdown& closing) { return browserClosingDetail(closing); };
     view.connecting = [&environment] { return environment.browsers()->connecting(); };
     view.pass = [&environment](Date now) { return environment.opens().firstPass(now); };
     view.session = [&environment] { return environment.monitor().state().activeSession; };

@@ -1,5 +1,6 @@
 #include "Halvenmoor/shell/Notifier.h"
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "platform/desktop/NotificationCenter.h"
@@ -42,13 +43,11 @@ void Notifier::guardClosed(const QString& name) {
     post(localized(QStringLiteral("Closed while locked.")), name, QStringLiteral("guard-") + name);
 }
 
-void Notifier::closingWarning(const std::string& browserID, const std::string& browserName, long long seconds,
-                              bool canConnect) {
-    const QString body =
-        canConnect ? localized(QStringLiteral("Connect it to keep using it."))
-                   : localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
-    post(localized(QStringLiteral("%@ closes in %lld seconds"), {browserName, seconds}), body,
-         QStringLiteral("closing-") + QString::fromStdString(browserID));
+void Notifier::closingWarning(const BrowserClosingCountdown& closing) {
+    post(localized(QStringLiteral("%@ closes in %lld seconds"),
+                   {QString::fromStdString(closing.browser.name), closing.seconds}),
+         browserClosingDetail(closing),
+         QStringLiteral("closing-") + QString::fromStdString(closing.browser.id));
 }
 
 } // namespace halvenmoor

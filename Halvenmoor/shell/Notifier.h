@@ -8,6 +8,7 @@
 
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/support/Uuid.h"
+#include "platform/browser/BrowserClosing.h"
 
 namespace halvenmoor {
 
@@ -32,9 +33,9 @@ class Notifier {
     // The lock guard closed something; `name` is its looked-up name.
     void guardClosed(const QString& name);
 
-    // An unreadable browser closes in `seconds`.
-    void closingWarning(const std::string& browserID, const std::string& browserName, long long seconds,
-                        bool canConnect);
+    // An unreadable browser is about to be closed: how long it has left,
+    // what keeps it from being read and which of its copies close.
+    void closingWarning(const BrowserClosingCountdown& closing);
 
     const std::set<std::string>& notified() const { return notified_; }
     const std::optional<Uuid>& sessionID() const { return sessionID_; }

@@ -4,8 +4,19 @@
 
 namespace halvenmoor {
 
+std::optional<BrowserClosingCopy::Lacks> BrowserClosing::lacks(const BrowserInstance& copy) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    if (copy.sandbox != BrowserSandbox::none)
+        return Lacks::sandbox;
+    if (!copy.bridged)
+        return Lacks::extension;
+    if (copy.privateWindows != true)
+        return Lacks::privateWindows;
+    return std::nullopt;
+}
+
 bool BrowserClosing::isReadWhileLocked(const BrowserInstance& copy) {
-    return copy.bridged && copy.sandbox == BrowserSandbox::none && copy.privateWindows == true;
+    return !lacks(copy);
 }
 
 bool BrowserClosing::isSwitchingPermission(const BrowserInstance& copy) {
@@ -130,8 +141,16 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
         const bool sandboxed = std::ranges::all_of(open[candidate.id], [](const BrowserInstance* copy) {
             return copy->sandbox != BrowserSandbox::none;
         });
-        if (auto seconds = grace_.secondsLeft(candidate.id, now))
-            countdowns.push_back({candidate, *seconds, isInstalled(candidate.id) && !sandboxed});
+        auto seconds = grace_.secondsLeft(candidate.id, now);
+        if (!seconds)
+            continue;
+        BrowserClosingCountdown countdown{candidate, *seconds, isInstalled(candidate.id) && !sandboxed};
+        for (const auto* copy : open[candidate.id])
+            countdown.copies.push_back(
+                {copy->profile, lacks(*copy).value_or(BrowserClosingCopy::Lacks::extension)});
+        countdown.runningCopies = static_cast<std::size_t>(std::ranges::count_if(
+            inputs.instances, [&](const BrowserInstance& copy) { return copy.browser.id == candidate.id; }));
+        countdowns.push_back(std::move(countdown));
     }
     return countdowns;
 }

@@ -15,11 +15,27 @@
 
 namespace halvenmoor {
 
+// One running copy of a browser that is closed, and why it can't be read:
+// its extension isn't connected (not added in its profile, or it can't reach
+// the app from there), it is connected but doesn't see private windows, or it
+// runs in a sandbox.
+struct BrowserClosingCopy {
+    enum class Lacks { extension, privateWindows, sandbox };
+    std::string profile{}; // the profile folder it holds; empty when unknown
+    Lacks lacks = Lacks::extension;
+
+    bool operator==(const BrowserClosingCopy&) const = default;
+};
+
 // One browser that can't be read and is about to be closed.
 struct BrowserClosingCountdown {
     Browser browser;
     long long seconds = 0;   // whole seconds left before it is asked to quit
     bool canConnect = false; // connecting it would stop the countdown
+    // The copies of it that are closed, and how many copies of it run in all
+    // (those read among them): when some stay, only these close.
+    std::vector<BrowserClosingCopy> copies{};
+    std::size_t runningCopies = 0;
 
     bool operator==(const BrowserClosingCountdown&) const = default;
 };
@@ -62,6 +78,9 @@ class BrowserClosing {
 
     // Whether a running copy of a browser is read while websites are locked.
     static bool isReadWhileLocked(const BrowserInstance& copy);
+    // What a running copy lacks to be read while websites are locked; none
+    // when it is read.
+    static std::optional<BrowserClosingCopy::Lacks> lacks(const BrowserInstance& copy);
     // Whether the user is switching on the private-window permission of a
     // copy whose extension is connected and lacks only that.
     static bool isSwitchingPermission(const BrowserInstance& copy);

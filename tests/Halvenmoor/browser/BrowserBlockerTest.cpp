@@ -65,6 +65,11 @@ class BrowserBlockerTest : public ::testing::Test {
                              std::to_string(blocker->closing().size()) + " closing");
             return answerSetUp(copy);
         };
+        services.profileOf = [this](const BrowserInstance& copy) {
+            ++profileAsks;
+            const auto found = profiles.find(copy.process.pid);
+            return found == profiles.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
         blocker = std::make_unique<BrowserBlocker>(std::move(services));
         blocker->onBlocked = [this](const BlockedEvent& event) {
             reports.push_back(event.identifier + " in " + event.sourceApp.value_or("?"));
@@ -133,6 +138,10 @@ class BrowserBlockerTest : public ::testing::Test {
     std::vector<std::string> setUps;
     std::function<BrowserBlocker::CopySetUp(const BrowserInstance&)> answerSetUp =
         [](const BrowserInstance&) { return BrowserBlocker::CopySetUp{}; };
+    // The profile folder of each copy the system can tell, by pid, and how
+    // often it was asked.
+    std::map<std::int32_t, std::string> profiles;
+    int profileAsks = 0;
     std::unique_ptr<BrowserBlocker> blocker;
 };
 
@@ -358,8 +367,9 @@ TEST_F(BrowserBlockerTest, CountsDownAndQuitsBrowsersItCantReadWhileWebsitesAreL
     blocker->locked = true;
     blocker->closeUnconnected();
     using Closing = BrowserBlocker::Closing;
-    const std::vector<Closing> expected{{{chromeID, "Chrome"}, 60, true},
-                                        {{firefoxID, "Firefox"}, 60, false}};
+    using Lacks = BrowserClosingCopy::Lacks;
+    const std::vector<Closing> expected{{{chromeID, "Chrome"}, 60, true, {{"", Lacks::extension}}, 1},
+                                        {{firefoxID, "Firefox"}, 60, false, {{"", Lacks::extension}}, 1}};
     EXPECT_EQ(blocker->closing(), expected);
     EXPECT_EQ(announced, expected);
 
@@ -402,11 +412,25 @@ TEST_F(BrowserBlockerTest, EachCopyOfABrowserCountsOnItsOwn) {
     EXPECT_EQ(tabs(chromiumID, 1),
               std::vector<std::string>{"http://127.0.0.1:47821/?site=bad.test&block=Focus"});
 
-    // While websites are locked, only the copy without the extension goes.
+    // While websites are locked, only the copy without the extension goes,
+    // named by the profile folder it holds: unknown at first, it is asked
+    // again until it is told.
     blocker->locked = true;
     blocker->closeUnconnected();
     ASSERT_EQ(blocker->closing().size(), 1u);
     EXPECT_TRUE(blocker->closing()[0].canConnect);
+    EXPECT_EQ(blocker->closing()[0].copies,
+              (std::vector<BrowserClosingCopy>{{"", BrowserClosingCopy::Lacks::extension}}));
+    EXPECT_EQ(blocker->closing()[0].runningCopies, 2u);
+    profiles = {{10, "/home/sam/.config/chromium"}, {20, "/tmp/chromium-work"}};
+    const int asked = profileAsks;
+    blocker->closeUnconnected();
+    EXPECT_EQ(
+        blocker->closing()[0].copies,
+        (std::vector<BrowserClosingCopy>{{"/tmp/chromium-work", BrowserClosingCopy::Lacks::extension}}));
+    // Once told, a copy's folder is remembered.
+    blocker->closeUnconnected();
+    EXPECT_EQ(profileAsks, asked + 2);
     clock->advance(60);
     blocker->closeUnconnected();
     EXPECT_EQ(workspace->quits(), std::vector<std::string>{"terminate " + chromiumID + " 20"});

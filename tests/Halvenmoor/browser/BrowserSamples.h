@@ -38,4 +38,20 @@ inline void followLanguage(BrowserViewSource& source, std::function<BrowserViewS
                      [&source, state = std::move(state)] { source.setState(state()); });
 }
 
+// Chromium connected in its one copy, but not allowed in private windows,
+// while websites are locked.
+inline BrowserBlocker::Closing privateWindowsHidden(long long seconds = 30) {
+    return {chromium,
+            seconds,
+            true,
+            {{"/home/sam/.config/chromium", BrowserClosingCopy::Lacks::privateWindows}},
+            1};
+}
+
+// Chromium running in two copies: the user's own, read, and one started
+// with a profile folder of its own that has no extension.
+inline BrowserBlocker::Closing secondCopyUnconnected(long long seconds = 30) {
+    return {chromium, seconds, true, {{"/tmp/chromium-work", BrowserClosingCopy::Lacks::extension}}, 2};
+}
+
 } // namespace halvenmoor::testing

@@ -120,6 +120,44 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
         }
         {
+            // What a browser lacks and which copy closes, in the banner, and
+            // why a copy's folder was left alone, on its row; Home's width
+            // for the card, the tray's for the banners.
+            using Failure = NativeHostInstaller::Result::Failure;
+            const QString refused =
+                ConnectSteps::failureText(Failure{Failure::Kind::profile, "/srv/shared/chromium-work",
+                                                  "Operation not permitted", Failure::Refusal::notYours},
+                                          QStringLiteral("Chromium"));
+            BrowserViewSource rows(BrowserViewState{.installed = {chromium, chrome},
+                                                    .access = {{chromium.id, BrowserBlocker::Access::denied}},
+                                                    .running = {chromium.id},
+                                                    .notes = {{chromium.id, refused}},
+                                                    .checked = true},
+                                   {});
+            BrowserViewSource hidden(BrowserViewState{.closing = {testing::privateWindowsHidden(30)}}, {});
+            BrowserViewSource second(BrowserViewState{.closing = {testing::secondCopyUnconnected(30)}}, {});
+            QWidget gallery;
+            gallery.setAutoFillBackground(true);
+            auto* columns = new QHBoxLayout(&gallery);
+            columns->setContentsMargins(24, 24, 24, 24);
+            columns->setSpacing(24);
+            auto* card = new BrowserProtectionCard(rows);
+            card->setFixedWidth(290);
+            columns->addWidget(card, 0, Qt::AlignTop);
+            auto* banners = new QVBoxLayout;
+            banners->setSpacing(24);
+            for (BrowserViewSource* source : {&hidden, &second}) {
+                auto* banner = new ClosingBanner(*source);
+                banner->setFixedWidth(256);
+                banners->addWidget(banner);
+            }
+            banners->addStretch(1);
+            columns->addLayout(banners);
+            gallery.resize(660, 420);
+            gallery.show();
+            save(gallery, QStringLiteral("browsers-accounts-%1").arg(look.name()));
+        }
+        {
             // What Connect shows: the installer's steps for a browser.
             NativeHostInstaller::Result result;
             result.extensionsPage = "chrome://extensions";

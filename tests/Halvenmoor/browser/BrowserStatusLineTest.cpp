@@ -111,6 +111,71 @@ TEST(BrowserStatusLineTest, SaysWhatIsBlockedWhereAndWhatHappensToABrowserThatIs
     }
 }
 
+// The line under a closing browser's headline: what it lacks, in the
+// status line's words, and, of several copies, the ones that close.
+TEST(BrowserClosingDetailTest, SaysWhatIsMissingAndWhichCopiesClose) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    struct Case {
+        const char* what;
+        BrowserBlocker::Closing closing;
+        QString detail;
+    };
+    const QString connectIt = QStringLiteral("Connect it to keep using it.");
+    const QString privateWindows = QStringLiteral(
+        "It's connected, but not in private windows. Turn on Allow in Incognito in its extension's details.");
+    const std::vector<Case> cases{
+        {"nothing known of its copies", {chrome, 30, true}, connectIt},
+        {"one copy without its extension",
+         {chrome, 30, true, {{"/home/sam/.config/google-chrome", Lacks::extension}}, 1},
+         connectIt},
+        {"one copy that doesn't see private windows", testing::privateWindowsHidden(), privateWindows},
+        {"a browser that can't be read",
+         {brave, 30, false, {{"", Lacks::sandbox}}, 1},
+         QStringLiteral("Halven Moor can't read it. Use a connected browser.")},
+        {"a second copy without its extension", testing::secondCopyUnconnected(),
+         QStringLiteral("Its copy with the profile /tmp/chromium-work closes: Halven Moor's extension isn't "
+                        "connected there. Connect it to keep that copy.")},
+        {"a second copy that doesn't see private windows",
+         {chromium, 30, true, {{"/tmp/chromium-work", Lacks::privateWindows}}, 2},
+         QStringLiteral(
+             "Its copy with the profile /tmp/chromium-work closes: it's connected, but not in private "
+             "windows. Turn on Allow in Incognito there.")},
+        {"two of three copies without their extension",
+         {chromium, 30, true, {{"/tmp/a", Lacks::extension}, {"/tmp/b", Lacks::extension}}, 3},
+         QStringLiteral("Its copies with the profiles /tmp/a and /tmp/b close: Halven Moor's extension isn't "
+                        "connected there. Connect it to keep those copies.")},
+        {"two copies that don't see private windows",
+         {chromium, 30, true, {{"/tmp/a", Lacks::privateWindows}, {"/tmp/b", Lacks::privateWindows}}, 2},
+         QStringLiteral("Its copies with the profiles /tmp/a and /tmp/b close: they're connected, but not in "
+                        "private windows. Turn on Allow in Incognito there.")},
+        {"one copy of each",
+         {chromium, 30, true, {{"/tmp/a", Lacks::privateWindows}, {"/tmp/b", Lacks::extension}}, 2},
+         QStringLiteral(
+             "Its copy with the profile /tmp/b closes: Halven Moor's extension isn't connected there. "
+             "Connect it to keep that copy. Its copy with the profile /tmp/a closes: it's connected, "
+             "but not in private windows. Turn on Allow in Incognito there.")},
+        {"a second copy whose folder isn't known",
+         {chromium, 30, true, {{"", Lacks::privateWindows}}, 2},
+         privateWindows},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(browserClosingDetail(c.closing), c.detail) << c.what;
+    }
+}
+
+TEST(BrowserClosingDetailTest, ArabicKeepsEachFolderLeftToRight) {
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    using Lacks = BrowserClosingCopy::Lacks;
+    const QString detail = browserClosingDetail(
+        {chromium, 30, true, {{"/tmp/a", Lacks::extension}, {"/tmp/b", Lacks::extension}}, 3});
+    EXPECT_TRUE(detail.contains(QStringLiteral("\u2068/tmp/a\u2069"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("\u2068/tmp/b\u2069"))) << detail.toStdString();
+    EXPECT_TRUE(detail.isRightToLeft());
+    EXPECT_EQ(browserClosingDetail(testing::privateWindowsHidden()),
+              QStringLiteral("هو موصول، لكن ليس في النوافذ الخاصة. شغّل «السماح في وضع التصفح المتخفي» في "
+                             "تفاصيل إضافته."));
+}
+
 TEST(BrowserStatusLineTest, ArabicNamesTheBrowserInsideARightToLeftSentence) {
     testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     const auto line = browserStatusLine(normalWindowsOnly());

@@ -198,6 +198,24 @@ TEST(ClosingBannerContentTest, ShowsTheBrowserThatClosesSoonest) {
               QStringLiteral("Google Chrome closes in 1 second"));
 }
 
+// The banner gives the status line's account: what is missing and which
+// copy closes, not merely "Connect it".
+TEST(ClosingBannerContentTest, SaysWhatIsMissingAndWhichCopyCloses) {
+    const auto hidden = ClosingBannerContent::of({.closing = {testing::privateWindowsHidden(12)}});
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->headline, QStringLiteral("Chromium closes in 12 seconds"));
+    EXPECT_EQ(hidden->detail, QStringLiteral("It's connected, but not in private windows. Turn on Allow in "
+                                             "Incognito in its extension's details."));
+    EXPECT_EQ(hidden->button, (BrowserConnectButton{QStringLiteral("Connect"), true}));
+
+    const auto second = ClosingBannerContent::of({.closing = {testing::secondCopyUnconnected(12)}});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->detail, QStringLiteral("Its copy with the profile /tmp/chromium-work closes: "
+                                             "Halven Moor's extension isn't connected there. Connect it to "
+                                             "keep that copy."));
+    EXPECT_TRUE(second->button);
+}
+
 TEST(ClosingBannerContentTest, ItsButtonFollowsTheConnectUnderWay) {
     // A browser refused before is still offered Connect here, not Fix.
     BrowserViewState state{.access = {{chrome.id, Access::denied}}, .closing = {closing(chrome, 30, true)}};
@@ -307,6 +325,11 @@ TEST_F(BrowserViewsTest, BannerShowsOnlyWhileABrowserIsClosing) {
     source.setState({.closing = {closing(chrome, 59, true), closing(firefox, 12, false)}});
     EXPECT_EQ(banner.headline()->text(), QStringLiteral("Firefox closes in 12 seconds"));
     EXPECT_TRUE(banner.button()->isHidden());
+
+    source.setState({.closing = {testing::privateWindowsHidden(40), testing::secondCopyUnconnected(30)}});
+    EXPECT_EQ(banner.headline()->text(), QStringLiteral("Chromium closes in 30 seconds"));
+    EXPECT_TRUE(banner.detail()->text().contains(QStringLiteral("/tmp/chromium-work")))
+        << banner.detail()->text().toStdString();
 
     source.setState({});
     EXPECT_TRUE(banner.isHidden());

@@ -164,6 +164,11 @@ TEST(IslandContents, ThePassAndClosingCardsCountDown) {
     EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt)->button, text("Connect"));
     EXPECT_EQ(IslandContents::closingCard(connectable, "org.chromium.Chromium")->button, text("Asking…"));
     EXPECT_EQ(IslandContents::closingCard(connectable, "com.google.Chrome")->button, text("Connect"));
+    // The app's own account of the browser, when it gives one, is the detail.
+    const QString account = QStringLiteral("It's connected, but not in private windows.");
+    EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt, account)->detail, account);
+    EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt)->detail,
+              text("Connect it to keep using it."));
 }
 
 TEST(IslandContents, EachPulseHasItsCard) {

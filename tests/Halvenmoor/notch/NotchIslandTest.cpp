@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/notch/IslandWidgets.h"
 #include "Halvenmoor/notch/NotchController.h"
 #include "Halvenmoor/notch/NotchModel.h"
@@ -19,6 +20,7 @@
 #include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/Verse.h"
+#include "tests/Halvenmoor/browser/BrowserSamples.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
@@ -38,6 +40,10 @@ struct Island {
         view.model = model.get();
         view.settings = &settings;
         view.closing = [this] { return closing; };
+        // As the shell gives it: the browser views' account of the browser.
+        view.closingDetail = [](const BrowserClosingCountdown& closing) {
+            return browserClosingDetail(closing);
+        };
         view.pass = [this](Date) { return pass; };
         view.session = [this] { return session; };
         view.progress = [this] { return progress; };
@@ -246,6 +252,42 @@ TEST_F(NotchIslandTest, CloseNowEndsThePassAtOnceAndLeavesOnlyTheBand) {
     EXPECT_FALSE(clocks.front()->isVisibleTo(card));
     EXPECT_FALSE(close->isVisibleTo(card));
     EXPECT_NE(view->mode().kind, NotchMode::Kind::passExpanded);
+}
+
+// The closing card says what the banner and the notification say: what
+// keeps the browser from being read, and which of its copies close.
+TEST_F(NotchIslandTest, TheClosingCardSaysWhatIsMissingAndWhichCopyCloses) {
+    struct Case {
+        const char* what;
+        BrowserClosingCountdown closing;
+        QString detail;
+    };
+    const std::vector<Case> cases{
+        {"connected but not in private windows", testing::privateWindowsHidden(10),
+         QStringLiteral("It's connected, but not in private windows. Turn on Allow in Incognito in its "
+                        "extension's details.")},
+        {"a second copy without its extension", testing::secondCopyUnconnected(10),
+         QStringLiteral("Its copy with the profile /tmp/chromium-work closes: Halven Moor's extension "
+                        "isn't connected there. Connect it to keep that copy.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Island island;
+        island.closing = {c.closing};
+        IslandPanel shown(island.services.view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.panel));
+        ASSERT_EQ(shown.view->mode().kind, NotchMode::Kind::closingExpanded);
+        QWidget* card = shown.view->content();
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(testing::waitForLayout(shown.panel));
+        QStringList texts;
+        for (const IslandText* each : card->findChildren<IslandText*>()) {
+            texts << each->text();
+        }
+        EXPECT_TRUE(texts.contains(c.detail)) << texts.join('|').toStdString();
+        EXPECT_EQ(card->findChildren<IslandButton*>().size(), 1);
+        expectNoTextCut(*card, QString::fromUtf8(c.what));
+    }
 }
 
 TEST_F(NotchIslandTest, ABrowserItCantReadShowsItsSecondsOnTheDialAndNoButton) {
@@ -616,6 +658,10 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
              [&] {
                  island.closing = {{Browser{"org.chromium.Chromium", "Chromium Web Browser"}, 10, true}};
              }},
+            {"expanded-closing-private-windows", false,
+             [&] { island.closing = {testing::privateWindowsHidden(10)}; }},
+            {"expanded-closing-second-copy", false,
+             [&] { island.closing = {testing::secondCopyUnconnected(10)}; }},
             {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
             {"pulse-blocked", false,
              [&] {

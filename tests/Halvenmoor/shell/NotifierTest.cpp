@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Halvenmoor/browser/BrowserSamples.h"
 #include "tests/support/RecordingNotifications.h"
 
 namespace halvenmoor {
@@ -88,8 +89,8 @@ TEST(NotifierTest, GuardAndClosingNotices) {
     RecordingCenter center;
     Notifier notifier(center);
     notifier.guardClosed(QStringLiteral("Activity Monitor"));
-    notifier.closingWarning("org.mozilla.firefox", "Firefox", 30, true);
-    notifier.closingWarning("com.example.Odd", "Odd Browser", 5, false);
+    notifier.closingWarning({{"org.mozilla.firefox", "Firefox"}, 30, true});
+    notifier.closingWarning({{"com.example.Odd", "Odd Browser"}, 5, false});
     notifier.post(QStringLiteral("Reading closes in 1 minute"), QStringLiteral("Save."),
                   QStringLiteral("open-ending"));
     ASSERT_EQ(center.posts.size(), 4u);
@@ -102,6 +103,24 @@ TEST(NotifierTest, GuardAndClosingNotices) {
     EXPECT_EQ(std::get<2>(center.posts[2]),
               QStringLiteral("Halven Moor can't read it. Use a connected browser."));
     EXPECT_EQ(std::get<0>(center.posts[3]), QStringLiteral("open-ending"));
+}
+
+// The notice says what the banner and the island say: what keeps the
+// browser from being read, and which of its copies close.
+TEST(NotifierTest, AClosingNoticeSaysWhatIsMissingAndWhichCopyCloses) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    notifier.closingWarning(testing::privateWindowsHidden(30));
+    notifier.closingWarning(testing::secondCopyUnconnected(20));
+    ASSERT_EQ(center.posts.size(), 2u);
+    EXPECT_EQ(center.posts[0],
+              std::make_tuple(QStringLiteral("closing-org.chromium.Chromium"),
+                              QStringLiteral("Chromium closes in 30 seconds"),
+                              QStringLiteral("It's connected, but not in private windows. Turn on Allow in "
+                                             "Incognito in its extension's details.")));
+    EXPECT_EQ(std::get<2>(center.posts[1]),
+              QStringLiteral("Its copy with the profile /tmp/chromium-work closes: Halven Moor's "
+                             "extension isn't connected there. Connect it to keep that copy."));
 }
 
 } // namespace

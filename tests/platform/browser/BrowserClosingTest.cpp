@@ -20,9 +20,17 @@ using Countdown = BrowserClosingCountdown;
 const Browser firefox{"org.mozilla.firefox", "Firefox"};
 using testing::chromium;
 
+using Lacks = BrowserClosingCopy::Lacks;
+
 BrowserInstance copyOf(const Browser& browser, std::int32_t pid, bool bridged,
                        std::optional<bool> privateWindows, BrowserSandbox sandbox = BrowserSandbox::none) {
     return {browser, {pid, 7}, sandbox, bridged, privateWindows, false};
+}
+
+// The countdown of a browser that runs as one copy, in no profile folder
+// told, that lacks what `lacks` says.
+Countdown alone(const Browser& browser, long long seconds, bool canConnect, Lacks lacks = Lacks::extension) {
+    return {browser, seconds, canConnect, {{"", lacks}}, 1};
 }
 
 // What was asked to quit, by pid.
@@ -67,8 +75,8 @@ TEST(BrowserClosing, QuitsTheBrowsersOwnProgramPolitelyThenByForce) {
     inputs.instances = {copyOf(firefox, browser.pid(), false, std::nullopt)};
     inputs.instances[0].process.startTime = *processes.startTime(browser.pid());
 
-    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{{firefox, 60, false}}));
-    EXPECT_EQ(closing.pass(inputs, workspace, 159.5), (std::vector<Countdown>{{firefox, 1, false}}));
+    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{alone(firefox, 60, false)}));
+    EXPECT_EQ(closing.pass(inputs, workspace, 159.5), (std::vector<Countdown>{alone(firefox, 1, false)}));
     EXPECT_EQ(browser.pendingSignals(), 0u);
 
     closing.pass(inputs, workspace, 160);
@@ -85,34 +93,51 @@ TEST(BrowserClosing, QuitsTheBrowsersOwnProgramPolitelyThenByForce) {
 }
 
 TEST(BrowserClosing, QuitsOnlyTheCopiesOfABrowserThatCantBeRead) {
+    // Each copy in a profile folder of its own, named after its pid.
+    auto in = [](BrowserInstance copy) {
+        copy.profile = "/p/" + std::to_string(copy.process.pid);
+        return copy;
+    };
     struct Case {
         const char* name;
         std::vector<BrowserInstance> copies;
         std::vector<std::string> quits;
         bool canConnect;
+        std::vector<BrowserClosingCopy> closed; // the copies the countdown names
     };
     const std::vector<Case> cases{
         {"a second profile without the extension",
-         {copyOf(chromium, 10, true, true), copyOf(chromium, 20, false, std::nullopt)},
+         {in(copyOf(chromium, 10, true, true)), in(copyOf(chromium, 20, false, std::nullopt))},
          {"terminate 20"},
-         true},
+         true,
+         {{"/p/20", Lacks::extension}}},
         {"private windows hidden from the extension",
-         {copyOf(chromium, 10, true, false), copyOf(chromium, 20, true, true)},
+         {in(copyOf(chromium, 10, true, false)), in(copyOf(chromium, 20, true, true))},
          {"terminate 10"},
-         true},
+         true,
+         {{"/p/10", Lacks::privateWindows}}},
         {"not yet told about private windows",
-         {copyOf(chromium, 10, true, std::nullopt)},
+         {in(copyOf(chromium, 10, true, std::nullopt))},
          {"terminate 10"},
-         true},
+         true,
+         {{"/p/10", Lacks::privateWindows}}},
         {"a Flatpak beside a read copy",
-         {copyOf(chromium, 10, true, true),
-          copyOf(chromium, 30, false, std::nullopt, BrowserSandbox::flatpak)},
+         {in(copyOf(chromium, 10, true, true)),
+          in(copyOf(chromium, 30, false, std::nullopt, BrowserSandbox::flatpak))},
          {"terminate 30"},
-         false},
+         false,
+         {{"/p/30", Lacks::sandbox}}},
         {"two copies without the extension",
-         {copyOf(chromium, 10, false, std::nullopt), copyOf(chromium, 20, false, std::nullopt)},
+         {in(copyOf(chromium, 10, false, std::nullopt)), in(copyOf(chromium, 20, false, std::nullopt))},
          {"terminate 10", "terminate 20"},
-         true},
+         true,
+         {{"/p/10", Lacks::extension}, {"/p/20", Lacks::extension}}},
+        {"one without the extension, one hidden from it, one read",
+         {in(copyOf(chromium, 10, false, std::nullopt)), in(copyOf(chromium, 20, true, false)),
+          in(copyOf(chromium, 30, true, true))},
+         {"terminate 10", "terminate 20"},
+         true,
+         {{"/p/10", Lacks::extension}, {"/p/20", Lacks::privateWindows}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -123,7 +148,7 @@ TEST(BrowserClosing, QuitsOnlyTheCopiesOfABrowserThatCantBeRead) {
         inputs.probed = {chromium.id};
         inputs.instances = test.copies;
         EXPECT_EQ(closing.pass(inputs, workspace, 100),
-                  (std::vector<Countdown>{{chromium, 60, test.canConnect}}));
+                  (std::vector<Countdown>{{chromium, 60, test.canConnect, test.closed, test.copies.size()}}));
         closing.pass(inputs, workspace, 160);
         EXPECT_EQ(workspace.quits, test.quits);
     }
@@ -144,7 +169,7 @@ TEST(BrowserClosing, CountsABrowserKnownOnlyByWhatItRuns) {
     BrowserClosing closing;
     auto inputs = locked();
     inputs.instances = {copyOf(chromium, 10, false, std::nullopt)};
-    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{{chromium, 60, false}}));
+    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{alone(chromium, 60, false)}));
     closing.pass(inputs, workspace, 160);
     EXPECT_EQ(workspace.quits, std::vector<std::string>{"terminate 10"});
 }
@@ -186,15 +211,17 @@ TEST(BrowserClosing, ACountdownWaitsWhileThePrivateWindowPermissionIsSwitchedOn)
     auto inputs = lockedWithChromium();
     RecordingWorkspace workspace;
     inputs.instances = {copyOf(chromium, 10, true, false)};
-    EXPECT_EQ(closing.pass(inputs, workspace, 100), (std::vector<Countdown>{{chromium, 60, true}}));
-    EXPECT_EQ(closing.pass(inputs, workspace, 110), (std::vector<Countdown>{{chromium, 50, true}}));
+    const auto hidden = [](long long seconds) {
+        return std::vector<Countdown>{alone(chromium, seconds, true, Lacks::privateWindows)};
+    };
+    EXPECT_EQ(closing.pass(inputs, workspace, 100), hidden(60));
+    EXPECT_EQ(closing.pass(inputs, workspace, 110), hidden(50));
     inputs.instances = {switching(10)};
     for (double now : {111.0, 125.0, 140.0}) {
-        EXPECT_EQ(closing.pass(inputs, workspace, now), (std::vector<Countdown>{{chromium, 50, true}}))
-            << now;
+        EXPECT_EQ(closing.pass(inputs, workspace, now), hidden(50)) << now;
     }
     inputs.instances = {copyOf(chromium, 10, false, std::nullopt)};
-    EXPECT_EQ(closing.pass(inputs, workspace, 143), (std::vector<Countdown>{{chromium, 50, true}}));
+    EXPECT_EQ(closing.pass(inputs, workspace, 143), (std::vector<Countdown>{alone(chromium, 50, true)}));
     inputs.instances = {copyOf(chromium, 10, true, true)};
     EXPECT_EQ(closing.pass(inputs, workspace, 144), std::vector<Countdown>{});
     EXPECT_TRUE(workspace.quits.empty());
