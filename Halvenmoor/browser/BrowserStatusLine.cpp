@@ -1,6 +1,7 @@
 #include "Halvenmoor/browser/BrowserStatusLine.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QStringList>
 
@@ -21,6 +22,14 @@ bool readsNormalWindowsOnly(const BrowserStatusInputs& inputs, const std::string
     return std::ranges::any_of(inputs.limits, [&](const BrowserBlocker::Limited& limited) {
         return limited.browser.id == browser && limited.limit == BrowserBlocker::Limit::privateWindows;
     });
+}
+
+// A profile folder's own name, kept on one line: the island has room for
+// it, and a name cut at its hyphen reads as two.
+QString unbroken(QString name) {
+    name.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    name.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    return name;
 }
 
 // One sentence naming one browser or several.
@@ -83,11 +92,12 @@ std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs) {
     return sentences.join(QLatin1Char(' '));
 }
 
-QString browserClosingDetail(const BrowserBlocker::Closing& closing) {
+QString browserClosingDetail(const BrowserBlocker::Closing& closing, ClosingWording wording) {
     using Lacks = BrowserClosingCopy::Lacks;
     if (!closing.canConnect) {
         return localized(QStringLiteral("Halven Moor can't read it. Use a connected browser."));
     }
+    const bool brief = wording == ClosingWording::brief;
     // One copy is the browser; of several, the ones that close are named.
     const bool several = closing.runningCopies > 1;
     QStringList sentences;
@@ -101,7 +111,10 @@ QString browserClosingDetail(const BrowserBlocker::Closing& closing) {
             }
             counted = true;
             unnamed = unnamed || copy.profile.empty();
-            folders.append(QString::fromStdString(copy.profile));
+            const std::filesystem::path folder(copy.profile);
+            folders.append(brief && !folder.filename().empty()
+                               ? unbroken(QString::fromStdString(folder.filename().string()))
+                               : QString::fromStdString(copy.profile));
         }
         if (!counted) {
             continue;
@@ -112,25 +125,33 @@ QString browserClosingDetail(const BrowserBlocker::Closing& closing) {
                 folder = bidiIsolated(folder);
             }
         }
-        if (lacks == Lacks::extension) {
+        const bool named = several && !unnamed;
+        if (lacks == Lacks::extension && !named) {
+            sentences.append(localized(QStringLiteral("Connect it to keep using it.")));
+        } else if (lacks == Lacks::extension && brief) {
+            sentences.append(sentenceNaming(folders, "Its copy in %@ lacks Halven Moor's extension.",
+                                            "Its copies in %@ lack Halven Moor's extension."));
+        } else if (lacks == Lacks::extension) {
+            sentences.append(sentenceNaming(folders,
+                                            "Its copy with the profile %@ closes: Halven Moor's extension "
+                                            "isn't connected there. Connect it to keep that copy.",
+                                            "Its copies with the profiles %@ close: Halven Moor's extension "
+                                            "isn't connected there. Connect it to keep those copies."));
+        } else if (!named) {
             sentences.append(
-                several && !unnamed
-                    ? sentenceNaming(folders,
-                                     "Its copy with the profile %@ closes: Halven Moor's extension "
-                                     "isn't connected there. Connect it to keep that copy.",
-                                     "Its copies with the profiles %@ close: Halven Moor's extension "
-                                     "isn't connected there. Connect it to keep those copies.")
-                    : localized(QStringLiteral("Connect it to keep using it.")));
+                brief ? localized(QStringLiteral("Its extension needs Allow in Incognito."))
+                      : localized(QStringLiteral("It's connected, but not in private windows. Turn "
+                                                 "on Allow in Incognito in its extension's details.")));
+        } else if (brief) {
+            sentences.append(sentenceNaming(folders, "Its copy in %@ needs Allow in Incognito.",
+                                            "Its copies in %@ need Allow in Incognito."));
         } else {
             sentences.append(
-                several && !unnamed
-                    ? sentenceNaming(folders,
-                                     "Its copy with the profile %@ closes: it's connected, but not in "
-                                     "private windows. Turn on Allow in Incognito there.",
-                                     "Its copies with the profiles %@ close: they're connected, but not "
-                                     "in private windows. Turn on Allow in Incognito there.")
-                    : localized(QStringLiteral("It's connected, but not in private windows. Turn on "
-                                               "Allow in Incognito in its extension's details.")));
+                sentenceNaming(folders,
+                               "Its copy with the profile %@ closes: it's connected, but not in "
+                               "private windows. Turn on Allow in Incognito there.",
+                               "Its copies with the profiles %@ close: they're connected, but not "
+                               "in private windows. Turn on Allow in Incognito there."));
         }
     }
     if (sentences.isEmpty()) {

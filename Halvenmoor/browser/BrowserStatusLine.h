@@ -35,11 +35,18 @@ struct BrowserStatusInputs {
 // connected, and closing is named only while websites are locked.
 std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs);
 
+// How much room the line under a closing browser's headline has: the
+// banner's and the notification's (full), or the island's (brief), which
+// names each profile folder by its own name and says what is missing in a
+// few words.
+enum class ClosingWording { full, brief };
+
 // The line under the headline of a browser about to be closed, in the
 // closing banner, the island's closing card and the notification: what keeps
 // it from being read, in the status line's words (its extension isn't
 // connected, or is but not in private windows), and, while it runs in
 // several copies, which of them close, by their profile folders.
-QString browserClosingDetail(const BrowserBlocker::Closing& closing);
+QString browserClosingDetail(const BrowserBlocker::Closing& closing,
+                             ClosingWording wording = ClosingWording::full);
 
 } // namespace halvenmoor

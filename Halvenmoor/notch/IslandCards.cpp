@@ -89,8 +89,9 @@ struct TextPair {
     IslandText* detail;
 };
 
-TextPair textPair(const QString& title, const QString& detail, QWidget* parent) {
-    TextPair made{new QVBoxLayout, line({title, CardLine::Style::pairTitle}, parent),
+TextPair textPair(const QString& title, const QString& detail, QWidget* parent,
+                  CardLine::Style titleStyle = CardLine::Style::pairTitle) {
+    TextPair made{new QVBoxLayout, line({title, titleStyle}, parent),
                   line({detail, CardLine::Style::detail}, parent)};
     made.lines->setSpacing(2);
     made.lines->addStretch(1);
@@ -490,12 +491,15 @@ IslandCard* closing(const IslandCardContext& context, QWidget* parent) {
         new IslandCountdown(monospacedDigitFont(12, QFont::DemiBold), CountdownForm::seconds, dial);
     stack->addWidget(seconds, 0, 0, Qt::AlignCenter);
     row->addWidget(dial, 0, Qt::AlignVCenter);
-    const TextPair pair = textPair(card->title, card->detail, widget);
-    // What keeps the browser from being read may name a profile folder: it
-    // takes a third line, small, rather than lose its end.
+    // What keeps the browser from being read may name profile folders and
+    // take two lines under a title that needs all the room there is: a long
+    // name shrinks to keep the title on one line, and the detail takes a
+    // third line, small, rather than lose its end.
+    const TextPair pair = textPair(card->title, card->detail, widget, CardLine::Style::title);
+    pair.title->setMinimumScale(0.75);
+    pair.title->setOverflowLines(1);
     pair.detail->setMinimumScale(0.7);
     pair.detail->setOverflowLines(1);
-    pair.detail->setText(card->detail);
     row->addLayout(pair.lines, 1);
     row->addSpacing(8);
     if (card->button) {

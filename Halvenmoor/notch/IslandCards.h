@@ -27,7 +27,8 @@ struct NotchViewServices {
     NotchSettings* settings = nullptr; // required
     std::function<std::vector<BrowserClosingCountdown>()> closing;
     // The line under a closing browser's title, as the rest of the app words
-    // it; none: only whether connecting it would help.
+    // it in the island's few words; none: only whether connecting it would
+    // help.
     std::function<QString(const BrowserClosingCountdown&)> closingDetail;
     std::function<std::optional<std::string>()> connecting; // the browser being connected
     std::function<std::optional<OpenPass>(Date now)> pass;  // the running pass that ends first

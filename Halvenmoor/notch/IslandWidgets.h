@@ -63,7 +63,7 @@ class IslandText : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return maxLines_ > 1; }
+    bool hasHeightForWidth() const override { return maxLines_ + overflow_ > 1; }
     int heightForWidth(int width) const override;
 
   protected:

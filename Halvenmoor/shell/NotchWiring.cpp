@@ -35,7 +35,9 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.model = &environment.notch();
     view.settings = &environment.notchSettings();
     view.closing = [&environment] { return environment.browsers()->closing(); };
-    view.closingDetail = [](const BrowserClosingCountdown& closing) { return browserClosingDetail(closing); };
+    view.closingDetail = [](const BrowserClosingCountdown& closing) {
+        return browserClosingDetail(closing, ClosingWording::brief);
+    };
     view.connecting = [&environment] { return environment.browsers()->connecting(); };
     view.pass = [&environment](Date now) { return environment.opens().firstPass(now); };
     view.session = [&environment] { return environment.monitor().state().activeSession; };

@@ -163,6 +163,45 @@ TEST(BrowserClosingDetailTest, SaysWhatIsMissingAndWhichCopiesClose) {
     }
 }
 
+// The island's few words: the same account, each folder by its own name.
+TEST(BrowserClosingDetailTest, TheIslandsWordsAreBriefButSayTheSame) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    struct Case {
+        const char* what;
+        BrowserBlocker::Closing closing;
+        QString detail;
+    };
+    const std::vector<Case> cases{
+        {"one copy without its extension",
+         {chrome, 30, true, {{"/home/sam/.config/google-chrome", Lacks::extension}}, 1},
+         QStringLiteral("Connect it to keep using it.")},
+        {"one copy that doesn't see private windows", testing::privateWindowsHidden(),
+         QStringLiteral("Its extension needs Allow in Incognito.")},
+        {"a browser that can't be read",
+         {brave, 30, false, {{"", Lacks::sandbox}}, 1},
+         QStringLiteral("Halven Moor can't read it. Use a connected browser.")},
+        {"a second copy without its extension", testing::secondCopyUnconnected(),
+         QStringLiteral("Its copy in chromium-\u2060work lacks Halven Moor's extension.")},
+        {"two of three copies without their extension",
+         {chromium, 30, true, {{"/tmp/a", Lacks::extension}, {"/home/sam/b/", Lacks::extension}}, 3},
+         QStringLiteral("Its copies in a and /home/sam/b/ lack Halven Moor's extension.")},
+        {"one copy of each",
+         {chromium, 30, true, {{"/tmp/a", Lacks::privateWindows}, {"/tmp/b", Lacks::extension}}, 2},
+         QStringLiteral(
+             "Its copy in b lacks Halven Moor's extension. Its copy in a needs Allow in Incognito.")},
+        {"two copies that don't see private windows",
+         {chromium, 30, true, {{"/tmp/a", Lacks::privateWindows}, {"/tmp/b", Lacks::privateWindows}}, 2},
+         QStringLiteral("Its copies in a and b need Allow in Incognito.")},
+        // Each name stays on one line.
+        {"a folder named with a space and a hyphen",
+         {chromium, 30, true, {{"/tmp/my work-profile", Lacks::privateWindows}}, 2},
+         QStringLiteral("Its copy in my\u00a0work-\u2060profile needs Allow in Incognito.")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(browserClosingDetail(c.closing, ClosingWording::brief), c.detail) << c.what;
+    }
+}
+
 TEST(BrowserClosingDetailTest, ArabicKeepsEachFolderLeftToRight) {
     testing::LanguageScope arabic(AppLanguage::Choice::arabic);
     using Lacks = BrowserClosingCopy::Lacks;

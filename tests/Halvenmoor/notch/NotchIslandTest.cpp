@@ -40,9 +40,10 @@ struct Island {
         view.model = model.get();
         view.settings = &settings;
         view.closing = [this] { return closing; };
-        // As the shell gives it: the browser views' account of the browser.
+        // As the shell gives it: the browser views' account of the browser,
+        // in the island's words.
         view.closingDetail = [](const BrowserClosingCountdown& closing) {
-            return browserClosingDetail(closing);
+            return browserClosingDetail(closing, ClosingWording::brief);
         };
         view.pass = [this](Date) { return pass; };
         view.session = [this] { return session; };
@@ -262,13 +263,25 @@ TEST_F(NotchIslandTest, TheClosingCardSaysWhatIsMissingAndWhichCopyCloses) {
         BrowserClosingCountdown closing;
         QString detail;
     };
+    using Lacks = BrowserClosingCopy::Lacks;
+    // Debian's Chromium by the name its desktop entry gives it, in two
+    // copies each missing something, in long folders: the most there is to say.
+    const Browser debian{"org.chromium.Chromium", "Chromium Web Browser"};
     const std::vector<Case> cases{
         {"connected but not in private windows", testing::privateWindowsHidden(10),
-         QStringLiteral("It's connected, but not in private windows. Turn on Allow in Incognito in its "
-                        "extension's details.")},
+         QStringLiteral("Its extension needs Allow in Incognito.")},
         {"a second copy without its extension", testing::secondCopyUnconnected(10),
-         QStringLiteral("Its copy with the profile /tmp/chromium-work closes: Halven Moor's extension "
-                        "isn't connected there. Connect it to keep that copy.")},
+         QStringLiteral("Its copy in chromium-\u2060work lacks Halven Moor's extension.")},
+        {"two copies, each missing something",
+         {debian,
+          10,
+          true,
+          {{"/home/samantha/projects/client-work/chromium-work-profile", Lacks::extension},
+           {"/home/samantha/.config/chromium", Lacks::privateWindows}},
+          2},
+         QStringLiteral("Its copy in chromium-\u2060work-\u2060profile lacks Halven Moor's extension. Its "
+                        "copy in chromium "
+                        "needs Allow in Incognito.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -662,6 +675,17 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
              [&] { island.closing = {testing::privateWindowsHidden(10)}; }},
             {"expanded-closing-second-copy", false,
              [&] { island.closing = {testing::secondCopyUnconnected(10)}; }},
+            {"expanded-closing-two-copies", false,
+             [&] {
+                 island.closing = {
+                     {Browser{"org.chromium.Chromium", "Chromium Web Browser"},
+                      10,
+                      true,
+                      {{"/home/samantha/projects/client-work/chromium-work-profile",
+                        BrowserClosingCopy::Lacks::extension},
+                       {"/home/samantha/.config/chromium", BrowserClosingCopy::Lacks::privateWindows}},
+                      2}};
+             }},
             {"pulse-started", false, [&] { island.model->show(NotchPulse{NotchPulse::Started{session}}); }},
             {"pulse-blocked", false,
              [&] {
