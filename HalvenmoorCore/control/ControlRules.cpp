@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
@@ -17,24 +18,42 @@ template <class T> bool contains(const std::vector<T>& list, const T& item) {
 }
 
 // Every stored entry stays as it was; a new one is a site that blocks,
-// never an exception and never the whole internet.
+// never an exception and never the whole internet. A block may hold tens of
+// thousands of entries, so each list is read a fixed number of times: most
+// saves keep the stored list as it was and append to it, and then only
+// what follows is looked up.
 std::optional<ControlRefusal> checkWebsites(const std::vector<WebsiteRule>& stored,
                                             const std::vector<WebsiteRule>& proposed) {
-    for (const WebsiteRule& rule : stored) {
-        if (!contains(proposed, rule)) {
-            return ControlRefusal::removeSite();
+    const auto [storedRest, proposedRest] =
+        std::mismatch(stored.begin(), stored.end(), proposed.begin(), proposed.end());
+    if (storedRest != stored.end()) {
+        const WebsiteRuleKeys kept = websiteRuleKeys(proposed.begin(), proposed.end());
+        for (auto rule = storedRest; rule != stored.end(); ++rule) {
+            if (!kept.contains(WebsiteRuleKey(*rule))) {
+                return ControlRefusal::removeSite();
+            }
         }
     }
-    for (const WebsiteRule& rule : proposed) {
-        if (contains(stored, rule)) {
+    // Of the rest of the proposed entries, those the stored list holds anywhere.
+    WebsiteRuleKeys old;
+    if (!stored.empty() && proposedRest != proposed.end()) {
+        const WebsiteRuleKeys rest = websiteRuleKeys(proposedRest, proposed.end());
+        for (const WebsiteRule& rule : stored) {
+            if (const auto found = rest.find(WebsiteRuleKey(rule)); found != rest.end()) {
+                old.insert(*found);
+            }
+        }
+    }
+    for (auto rule = proposedRest; rule != proposed.end(); ++rule) {
+        if (old.contains(WebsiteRuleKey(*rule))) {
             continue;
         }
-        if (rule.isException) {
+        if (rule->isException) {
             return ControlRefusal::exception();
         }
-        const auto pattern = SitePattern::read(rule.pattern);
+        const auto pattern = SitePattern::read(rule->pattern);
         if (!pattern) {
-            return ControlRefusal::notSite(rule.pattern);
+            return ControlRefusal::notSite(rule->pattern);
         }
         if (pattern->kind() == SitePattern::Kind::everything) {
             return ControlRefusal::everything();
@@ -290,6 +309,7 @@ bool ControlRules::replacesLiveLock(const BlockLock& oldLock, Date now,
 
 ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries) {
     Sites result;
+    std::unordered_set<std::string> kept;
     for (const std::string& typed : entries) {
         const std::string entry(trimmedWhitespace(typed));
         const SiteEntry read = SiteEntry::read(entry, false);
@@ -302,9 +322,9 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
             result.rejected.push_back({entry, ControlRefusal::everything().message()});
             continue;
         }
-        WebsiteRule rule{pattern->canonical(), false};
-        if (!contains(result.rules, rule)) {
-            result.rules.push_back(std::move(rule));
+        std::string canonical = pattern->canonical();
+        if (kept.insert(canonical).second) {
+            result.rules.push_back(WebsiteRule{std::move(canonical), false});
         }
     }
     return result;
@@ -360,8 +380,17 @@ ControlMerge ControlRules::merge(const std::vector<WebsiteRule>& sites, const st
                                  Block block) {
     ControlMerge merge;
     merge.rejected = std::move(rejected);
+    // The block is read once for the asked sites it holds already; the keys
+    // are the asked sites' own, as the block's list grows meanwhile.
+    const WebsiteRuleKeys asked = websiteRuleKeys(sites.begin(), sites.end());
+    WebsiteRuleKeys held;
+    for (const WebsiteRule& rule : block.websites) {
+        if (const auto found = asked.find(WebsiteRuleKey(rule)); found != asked.end()) {
+            held.insert(*found);
+        }
+    }
     for (const WebsiteRule& rule : sites) {
-        if (contains(block.websites, rule)) {
+        if (!held.insert(WebsiteRuleKey(rule)).second) {
             merge.already.push_back(rule.pattern);
         } else {
             block.websites.push_back(rule);
