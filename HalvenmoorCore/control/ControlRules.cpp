@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
+#include "HalvenmoorCore/support/FlatSet.h"
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SiteEntry.h"
@@ -39,7 +39,7 @@ std::optional<ControlRefusal> checkWebsites(const std::vector<WebsiteRule>& stor
     if (!stored.empty() && proposedRest != proposed.end()) {
         const WebsiteRuleKeys rest = websiteRuleKeys(proposedRest, proposed.end());
         for (const WebsiteRule& rule : stored) {
-            if (const auto found = rest.find(WebsiteRuleKey(rule)); found != rest.end()) {
+            if (const WebsiteRuleKey* found = rest.find(WebsiteRuleKey(rule))) {
                 old.insert(*found);
             }
         }
@@ -309,7 +309,10 @@ bool ControlRules::replacesLiveLock(const BlockLock& oldLock, Date now,
 
 ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries) {
     Sites result;
-    std::unordered_set<std::string> kept;
+    // Views of the kept rules' patterns: the list has room for every entry
+    // from the start, so they never move.
+    result.rules.reserve(entries.size());
+    FlatSet<std::string_view> kept(entries.size());
     for (const std::string& typed : entries) {
         const std::string entry(trimmedWhitespace(typed));
         const SiteEntry read = SiteEntry::read(entry, false);
@@ -323,8 +326,9 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
             continue;
         }
         std::string canonical = pattern->canonical();
-        if (kept.insert(canonical).second) {
+        if (!kept.contains(canonical)) {
             result.rules.push_back(WebsiteRule{std::move(canonical), false});
+            kept.insert(result.rules.back().pattern);
         }
     }
     return result;
@@ -385,12 +389,12 @@ ControlMerge ControlRules::merge(const std::vector<WebsiteRule>& sites, const st
     const WebsiteRuleKeys asked = websiteRuleKeys(sites.begin(), sites.end());
     WebsiteRuleKeys held;
     for (const WebsiteRule& rule : block.websites) {
-        if (const auto found = asked.find(WebsiteRuleKey(rule)); found != asked.end()) {
+        if (const WebsiteRuleKey* found = asked.find(WebsiteRuleKey(rule))) {
             held.insert(*found);
         }
     }
     for (const WebsiteRule& rule : sites) {
-        if (!held.insert(WebsiteRuleKey(rule)).second) {
+        if (!held.insert(WebsiteRuleKey(rule))) {
             merge.already.push_back(rule.pattern);
         } else {
             block.websites.push_back(rule);

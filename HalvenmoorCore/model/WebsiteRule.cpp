@@ -16,10 +16,9 @@ void fromJson(const Json& json, WebsiteRule& rule, const JsonCodec& codec) {
 
 WebsiteRuleKeys websiteRuleKeys(std::vector<WebsiteRule>::const_iterator first,
                                 std::vector<WebsiteRule>::const_iterator last) {
-    WebsiteRuleKeys keys;
-    keys.reserve(static_cast<std::size_t>(last - first));
+    WebsiteRuleKeys keys(static_cast<std::size_t>(last - first));
     for (; first != last; ++first) {
-        keys.emplace(*first);
+        keys.insert(WebsiteRuleKey(*first));
     }
     return keys;
 }

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "HalvenmoorCore/support/FlatSet.h"
 #include "HalvenmoorCore/support/Hashing.h"
 #include "HalvenmoorCore/support/JsonTypes.h"
 
@@ -46,7 +46,7 @@ template <> struct std::hash<halvenmoor::WebsiteRuleKey> {
 
 namespace halvenmoor {
 
-using WebsiteRuleKeys = std::unordered_set<WebsiteRuleKey>;
+using WebsiteRuleKeys = FlatSet<WebsiteRuleKey>;
 
 // The keys of the rules from `first` to `last`, each once.
 WebsiteRuleKeys websiteRuleKeys(std::vector<WebsiteRule>::const_iterator first,
