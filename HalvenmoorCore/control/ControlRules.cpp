@@ -387,7 +387,9 @@ ControlMerge ControlRules::merge(const std::vector<WebsiteRule>& sites, const st
     // The block is read once for the asked sites it holds already; the keys
     // are the asked sites' own, as the block's list grows meanwhile.
     const WebsiteRuleKeys asked = websiteRuleKeys(sites.begin(), sites.end());
-    WebsiteRuleKeys held;
+    WebsiteRuleKeys held(sites.size());
+    block.websites.reserve(block.websites.size() + sites.size());
+    merge.added.reserve(sites.size());
     for (const WebsiteRule& rule : block.websites) {
         if (const WebsiteRuleKey* found = asked.find(WebsiteRuleKey(rule))) {
             held.insert(*found);
