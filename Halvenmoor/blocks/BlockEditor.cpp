@@ -331,8 +331,11 @@ void BlockEditor::refresh() {
         tabButtons_[i]->setCurrent(BlockEditorModel::allTabs[i] == model_.tab());
     }
     if (siteList_) {
-        const bool exceptions = model_.tab() == Tab::exceptions;
-        siteList_->setModes(exceptions ? model_.exceptionsModes() : model_.websitesModes());
+        if (model_.tab() == Tab::exceptions) {
+            siteList_->setModes(model_.exceptionsModes());
+        } else {
+            siteList_->setModes(model_.websitesModes());
+        }
     }
     if (appsTab_) {
         appsTab_->setFixed(model_.fixedApps());

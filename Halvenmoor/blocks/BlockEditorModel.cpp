@@ -87,9 +87,13 @@ bool BlockEditorModel::hasAdditions() const {
     return !sites_.isEmpty() || BlockAdditions::differ(*original, block_);
 }
 
-SiteListModel::Modes BlockEditorModel::websitesModes() const {
+const SiteListModel::Modes& BlockEditorModel::websitesModes() const {
+    auto original = lockedOriginal();
+    if (websitesModes_ && websitesModesOf_ == original) {
+        return *websitesModes_;
+    }
     SiteListModel::Modes modes;
-    if (const auto original = lockedOriginal()) {
+    if (original) {
         for (const auto& rule : original->websites) {
             if (!rule.isException) {
                 modes.fixed.insert(rule.pattern);
@@ -98,7 +102,9 @@ SiteListModel::Modes BlockEditorModel::websitesModes() const {
         modes.adultFixed = original->presets.count(PresetID::adult) != 0;
         modes.addOnly = true;
     }
-    return modes;
+    websitesModes_ = std::move(modes);
+    websitesModesOf_ = std::move(original);
+    return *websitesModes_;
 }
 
 SiteListModel::Modes BlockEditorModel::exceptionsModes() const {

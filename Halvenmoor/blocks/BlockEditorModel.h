@@ -85,7 +85,9 @@ class BlockEditorModel {
     bool hasAdditions() const;
 
     // What the lock allows on each tab.
-    SiteListModel::Modes websitesModes() const;
+    // Worked out again only when the stored block changed: it can hold tens
+    // of thousands of sites, and the sheet asks every second.
+    const SiteListModel::Modes& websitesModes() const;
     SiteListModel::Modes exceptionsModes() const;
     std::set<std::string> fixedApps() const;
     bool showsDelete() const { return !isNew_ && !isLocked(); }
@@ -134,6 +136,9 @@ class BlockEditorModel {
     // What the watches last saw.
     Block watched_;
     bool wasLocked_;
+    // The last websitesModes() and the locked stored block it was made of.
+    mutable std::optional<SiteListModel::Modes> websitesModes_;
+    mutable std::optional<Block> websitesModesOf_;
 };
 
 } // namespace halvenmoor

@@ -22,11 +22,11 @@ bool unreachable(const Block& block, const BlockRowFlags& flags) {
 }
 
 QString sitesPart(const Block& block) {
-    const QStringList texts = blockedSiteNames(block);
-    if (texts.isEmpty()) {
+    const BlockedSiteNames texts = blockedSiteNames(block, 2);
+    if (texts.count == 0) {
         return {};
     }
-    QStringList shown = texts.mid(0, 2);
+    QStringList shown = texts.first;
     if (AppLanguage::shared().current() == AppLanguage::Choice::arabic) {
         for (QString& text : shown) {
             text = QChar(0x2068) + text + QChar(0x2069);
@@ -35,8 +35,8 @@ QString sitesPart(const Block& block) {
     // The separator is no sentence: it lives in a table of its own.
     const QString joined =
         shown.join(localized(QStringLiteral("list separator"), {}, QStringLiteral("Lists")));
-    if (texts.size() >= 3) {
-        return localized(QStringLiteral("%@ and %lld more"), {joined, static_cast<qint64>(texts.size() - 2)});
+    if (texts.count >= 3) {
+        return localized(QStringLiteral("%@ and %lld more"), {joined, static_cast<qint64>(texts.count - 2)});
     }
     return joined;
 }

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,11 +275,11 @@ SiteListEditor::SiteListEditor(Block& block, SiteDraft& draft, bool isException,
     });
 }
 
-void SiteListEditor::setModes(SiteListModel::Modes modes) {
+void SiteListEditor::setModes(const SiteListModel::Modes& modes) {
     if (modes == model_.modes()) {
         return;
     }
-    model_.setModes(std::move(modes));
+    model_.setModes(modes);
     refresh();
 }
 
@@ -319,37 +321,62 @@ void SiteListEditor::refresh() {
         message_->setColor(draft.isProblem ? PaletteColor::danger : PaletteColor::inkMuted);
     }
 
-    const auto rows = model_.rows();
-    std::vector<std::pair<std::string, bool>> shown;
-    for (const auto& key : rows) {
-        shown.emplace_back(key, !model_.canRemove(key));
-    }
     // Rebuilt only when the rows change, so the scroll position stays.
-    if (shown != shownRows_) {
-        shownRows_ = shown;
+    const bool rebuilt = !model_.rowsAre(shownRows_);
+    if (rebuilt) {
+        shownRows_.clear();
+        for (auto& key : model_.rows()) {
+            const bool locked = !model_.canRemove(key);
+            shownRows_.emplace_back(std::move(key), locked);
+        }
         list_->clear();
-        for (const auto& [key, locked] : shown) {
-            auto* item = new QListWidgetItem(SiteListModel::rowText(key), list_);
+        for (const auto& [key, locked] : shownRows_) {
+            // Filled in before it joins the list: an item in a list looks
+            // itself up among all the others on every change, and a block
+            // can have tens of thousands of rows.
+            auto* item = new QListWidgetItem(SiteListModel::rowText(key));
             item->setData(keyRole, fromStd(key));
             item->setData(lockedRole, locked);
             if (locked) {
                 item->setData(Qt::AccessibleDescriptionRole, localized(QStringLiteral("Locked")));
             }
+            list_->addItem(item);
         }
     }
-    for (int i = 0; i < list_->count(); ++i) {
-        QListWidgetItem* item = list_->item(i);
-        item->setSelected(model_.selection().count(item->data(keyRole).toString().toStdString()) != 0);
+    if (rebuilt || model_.selection() != shownSelection_) {
+        showSelection();
     }
-    empty_->setVisible(rows.empty());
+    empty_->setVisible(shownRows_.empty());
 
     export_->setEnabled(model_.canExport());
     select_->setEnabled(model_.canSelect());
     const bool canRemove = model_.canRemoveSelected();
     removeSelected_->setEnabled(canRemove);
     removeSelected_->setColor(canRemove ? PaletteColor::accent : PaletteColor::inkFaint);
-    count_->setText(localized(QStringLiteral("%lld entries"), {static_cast<qint64>(rows.size())}));
+    count_->setText(localized(QStringLiteral("%lld entries"), {static_cast<qint64>(shownRows_.size())}));
     refreshing_ = false;
+}
+
+void SiteListEditor::showSelection() {
+    // In one step, a run of rows at a time: row by row, each step compares
+    // the whole selection so far.
+    shownSelection_ = model_.selection();
+    QItemSelection selection;
+    const int count = list_->count();
+    for (int first = 0; first < count;) {
+        if (model_.selection().count(shownRows_[static_cast<std::size_t>(first)].first) == 0) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < count &&
+               model_.selection().count(shownRows_[static_cast<std::size_t>(last + 1)].first) != 0) {
+            ++last;
+        }
+        selection.select(list_->model()->index(first, 0), list_->model()->index(last, 0));
+        first = last + 1;
+    }
+    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void SiteListEditor::syncSelection() {

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -53,7 +56,7 @@ class SiteListEditor : public QWidget {
                    std::function<std::vector<Block>()> blocks, QWidget* parent = nullptr);
 
     SiteListModel& model() { return model_; }
-    void setModes(SiteListModel::Modes modes);
+    void setModes(const SiteListModel::Modes& modes);
     // Shows the block and draft as they are now.
     void refresh();
 
@@ -89,6 +92,8 @@ class SiteListEditor : public QWidget {
     void saveFile();
     void ask(SiteListModel::Ask ask);
     void syncSelection();
+    // Selects the model's selection in the list, in one step.
+    void showSelection();
 
     SiteListModel model_;
     std::function<std::vector<Block>()> blocks_;
@@ -107,6 +112,7 @@ class SiteListEditor : public QWidget {
     bool refreshing_ = false;
     // The rows as the list shows them: key and whether it is locked.
     std::vector<std::pair<std::string, bool>> shownRows_;
+    std::set<std::string> shownSelection_;
 };
 
 } // namespace halvenmoor

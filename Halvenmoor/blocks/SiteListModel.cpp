@@ -27,22 +27,53 @@ std::vector<std::string> SiteListModel::patterns() const {
     return patterns;
 }
 
+bool SiteListModel::hasAdultRow() const {
+    return !isException_ && block_.presets.count(PresetID::adult) != 0;
+}
+
+bool SiteListModel::hasPatterns() const {
+    return std::any_of(block_.websites.begin(), block_.websites.end(),
+                       [&](const WebsiteRule& rule) { return rule.isException == isException_; });
+}
+
+template <class Row> bool SiteListModel::eachRow(Row row) const {
+    if (hasAdultRow() && !row(adultKey)) {
+        return false;
+    }
+    for (const auto& rule : block_.websites) {
+        if (rule.isException == isException_ && !row(std::string_view(rule.pattern))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> SiteListModel::rows() const {
     std::vector<std::string> rows;
-    if (!isException_ && block_.presets.count(PresetID::adult) != 0) {
-        rows.emplace_back(adultKey);
-    }
-    for (auto& pattern : patterns()) {
-        rows.push_back(std::move(pattern));
-    }
+    eachRow([&](std::string_view key) {
+        rows.emplace_back(key);
+        return true;
+    });
     return rows;
+}
+
+bool SiteListModel::rowsAre(const std::vector<std::pair<std::string, bool>>& shown) const {
+    std::size_t index = 0;
+    const bool same = eachRow([&](std::string_view key) {
+        if (index == shown.size() || shown[index].first != key || shown[index].second == canRemove(key)) {
+            return false;
+        }
+        ++index;
+        return true;
+    });
+    return same && index == shown.size();
 }
 
 bool SiteListModel::canRemove(std::string_view key) const {
     if (key == adultKey) {
         return !modes_.adultFixed;
     }
-    return modes_.fixed.count(std::string(key)) == 0;
+    return !modes_.fixed.contains(key);
 }
 
 QString SiteListModel::rowText(std::string_view key) {

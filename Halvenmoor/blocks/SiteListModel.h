@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -26,10 +28,10 @@ class SiteListModel {
 
     // What the block's lock allows on this list.
     struct Modes {
-        bool readOnly = false;       // nothing can be changed
-        std::set<std::string> fixed; // patterns that can be neither edited nor removed
-        bool adultFixed = false;     // the adult row can't be removed
-        bool addOnly = false;        // the entire internet can't be added
+        bool readOnly = false;                    // nothing can be changed
+        std::set<std::string, std::less<>> fixed; // patterns that can be neither edited nor removed
+        bool adultFixed = false;                  // the adult row can't be removed
+        bool addOnly = false;                     // the entire internet can't be added
         bool operator==(const Modes&) const = default;
     };
 
@@ -50,6 +52,10 @@ class SiteListModel {
     // The row keys: "#adult" first on the websites half while the block
     // holds the adult category, then the patterns.
     std::vector<std::string> rows() const;
+    // Whether `shown` (each row key with whether it can't be removed) is the
+    // rows as they are now; read in place, as a list can be long and the
+    // view asks on every change.
+    bool rowsAre(const std::vector<std::pair<std::string, bool>>& shown) const;
     bool canRemove(std::string_view key) const;
     // The text a row shows, in the app's language.
     static QString rowText(std::string_view key);
@@ -69,7 +75,7 @@ class SiteListModel {
     void setSelection(std::set<std::string> keys) { selection_ = std::move(keys); }
     void selectAll();
     void selectNone() { selection_.clear(); }
-    bool canSelect() const { return !rows().empty(); }
+    bool canSelect() const { return hasAdultRow() || hasPatterns(); }
     bool canRemoveSelected() const;
     void removeSelected();
 
@@ -105,11 +111,17 @@ class SiteListModel {
     void cancelPrompt();
 
     // Export.
-    bool canExport() const { return !patterns().empty(); }
+    bool canExport() const { return hasPatterns(); }
     std::string exportContent() const;
     void exportFailed();
 
   private:
+    bool hasAdultRow() const;
+    bool hasPatterns() const;
+    // Calls `row` with each row key in order until it answers false; false
+    // when it did.
+    template <class Row> bool eachRow(Row row) const;
+
     Block& block_;
     SiteDraft& draft_;
     bool isException_;

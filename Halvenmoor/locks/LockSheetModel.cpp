@@ -412,12 +412,12 @@ QString LockSheetModel::confirmationMessage() const {
     QStringList lines;
 
     QStringList items;
-    const QStringList sites = blockedSiteNames(blocked);
-    if (!sites.isEmpty()) {
-        const QString firstThree = joinedNames(sites.mid(0, 3));
-        items.append(sites.size() >= 4 ? localized(QStringLiteral("%@ and %lld more"),
-                                                   {firstThree, static_cast<qint64>(sites.size() - 3)})
-                                       : firstThree);
+    const BlockedSiteNames sites = blockedSiteNames(blocked, 3);
+    if (sites.count > 0) {
+        const QString firstThree = joinedNames(sites.first);
+        items.append(sites.count >= 4 ? localized(QStringLiteral("%@ and %lld more"),
+                                                  {firstThree, static_cast<qint64>(sites.count - 3)})
+                                      : firstThree);
     }
     if (blocked.presets.contains(PresetID::adult)) {
         items.append(localized(QStringLiteral("Adult content")));

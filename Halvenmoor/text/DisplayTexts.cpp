@@ -157,14 +157,16 @@ QString kindName(const BlockLock& lock) {
     return localized(QStringLiteral("No lock"));
 }
 
-QStringList blockedSiteNames(const Block& block) {
-    QStringList names;
+BlockedSiteNames blockedSiteNames(const Block& block, qsizetype most) {
+    BlockedSiteNames names;
     for (const WebsiteRule& rule : block.websites) {
         if (rule.isException) {
             continue;
         }
-        const auto pattern = SitePattern::read(rule.pattern);
-        names.append(pattern ? displayText(*pattern) : QString::fromStdString(rule.pattern));
+        if (++names.count <= most) {
+            const auto pattern = SitePattern::read(rule.pattern);
+            names.first.append(pattern ? displayText(*pattern) : QString::fromStdString(rule.pattern));
+        }
     }
     return names;
 }

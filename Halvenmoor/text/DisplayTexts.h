@@ -30,9 +30,15 @@ QString displayName(PresetID preset);
 
 // The display name of a lock's kind ("Timer lock", "No lock").
 QString kindName(const BlockLock& lock);
-// The block's sites that are not exceptions, each as a list shows it (the
-// stored text when it doesn't read as a pattern), in the block's order.
-QStringList blockedSiteNames(const Block& block);
+// The first `most` of the block's sites that are not exceptions, each as a
+// list shows it (the stored text when it doesn't read as a pattern), in the
+// block's order, and how many sites it blocks in all. Only the names shown
+// are worked out: a block can hold tens of thousands of sites.
+struct BlockedSiteNames {
+    QStringList first;
+    qsizetype count = 0;
+};
+BlockedSiteNames blockedSiteNames(const Block& block, qsizetype most);
 
 // The example site of the sentence on a misplaced "*"; part of its key.
 inline constexpr const char* starPlaceKey =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "HalvenmoorCore/support/FlatSet.h"
 #include "HalvenmoorCore/support/Saturating.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/SiteEntry.h"
@@ -17,24 +18,42 @@ template <class T> bool contains(const std::vector<T>& list, const T& item) {
 }
 
 // Every stored entry stays as it was; a new one is a site that blocks,
-// never an exception and never the whole internet.
+// never an exception and never the whole internet. A block may hold tens of
+// thousands of entries, so each list is read a fixed number of times: most
+// saves keep the stored list as it was and append to it, and then only
+// what follows is looked up.
 std::optional<ControlRefusal> checkWebsites(const std::vector<WebsiteRule>& stored,
                                             const std::vector<WebsiteRule>& proposed) {
-    for (const WebsiteRule& rule : stored) {
-        if (!contains(proposed, rule)) {
-            return ControlRefusal::removeSite();
+    const auto [storedRest, proposedRest] =
+        std::mismatch(stored.begin(), stored.end(), proposed.begin(), proposed.end());
+    if (storedRest != stored.end()) {
+        const WebsiteRuleKeys kept = websiteRuleKeys(proposed.begin(), proposed.end());
+        for (auto rule = storedRest; rule != stored.end(); ++rule) {
+            if (!kept.contains(WebsiteRuleKey(*rule))) {
+                return ControlRefusal::removeSite();
+            }
         }
     }
-    for (const WebsiteRule& rule : proposed) {
-        if (contains(stored, rule)) {
+    // Of the rest of the proposed entries, those the stored list holds anywhere.
+    WebsiteRuleKeys old;
+    if (!stored.empty() && proposedRest != proposed.end()) {
+        const WebsiteRuleKeys rest = websiteRuleKeys(proposedRest, proposed.end());
+        for (const WebsiteRule& rule : stored) {
+            if (const WebsiteRuleKey* found = rest.find(WebsiteRuleKey(rule))) {
+                old.insert(*found);
+            }
+        }
+    }
+    for (auto rule = proposedRest; rule != proposed.end(); ++rule) {
+        if (old.contains(WebsiteRuleKey(*rule))) {
             continue;
         }
-        if (rule.isException) {
+        if (rule->isException) {
             return ControlRefusal::exception();
         }
-        const auto pattern = SitePattern::read(rule.pattern);
+        const auto pattern = SitePattern::read(rule->pattern);
         if (!pattern) {
-            return ControlRefusal::notSite(rule.pattern);
+            return ControlRefusal::notSite(rule->pattern);
         }
         if (pattern->kind() == SitePattern::Kind::everything) {
             return ControlRefusal::everything();
@@ -290,6 +309,10 @@ bool ControlRules::replacesLiveLock(const BlockLock& oldLock, Date now,
 
 ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries) {
     Sites result;
+    // Views of the kept rules' patterns: the list has room for every entry
+    // from the start, so they never move.
+    result.rules.reserve(entries.size());
+    FlatSet<std::string_view> kept(entries.size());
     for (const std::string& typed : entries) {
         const std::string entry(trimmedWhitespace(typed));
         const SiteEntry read = SiteEntry::read(entry, false);
@@ -302,9 +325,10 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
             result.rejected.push_back({entry, ControlRefusal::everything().message()});
             continue;
         }
-        WebsiteRule rule{pattern->canonical(), false};
-        if (!contains(result.rules, rule)) {
-            result.rules.push_back(std::move(rule));
+        std::string canonical = pattern->canonical();
+        if (!kept.contains(canonical)) {
+            result.rules.push_back(WebsiteRule{std::move(canonical), false});
+            kept.insert(result.rules.back().pattern);
         }
     }
     return result;
@@ -360,8 +384,19 @@ ControlMerge ControlRules::merge(const std::vector<WebsiteRule>& sites, const st
                                  Block block) {
     ControlMerge merge;
     merge.rejected = std::move(rejected);
+    // The block is read once for the asked sites it holds already; the keys
+    // are the asked sites' own, as the block's list grows meanwhile.
+    const WebsiteRuleKeys asked = websiteRuleKeys(sites.begin(), sites.end());
+    WebsiteRuleKeys held(sites.size());
+    block.websites.reserve(block.websites.size() + sites.size());
+    merge.added.reserve(sites.size());
+    for (const WebsiteRule& rule : block.websites) {
+        if (const WebsiteRuleKey* found = asked.find(WebsiteRuleKey(rule))) {
+            held.insert(*found);
+        }
+    }
     for (const WebsiteRule& rule : sites) {
-        if (contains(block.websites, rule)) {
+        if (!held.insert(WebsiteRuleKey(rule))) {
             merge.already.push_back(rule.pattern);
         } else {
             block.websites.push_back(rule);

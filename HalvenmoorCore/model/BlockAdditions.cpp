@@ -6,12 +6,10 @@ namespace halvenmoor {
 
 Block BlockAdditions::merge(const Block& stored, const Block& edited) {
     Block merged = stored;
+    // Looked up in a set: a block can hold tens of thousands of sites.
+    const WebsiteRuleKeys held = websiteRuleKeys(stored.websites.begin(), stored.websites.end());
     for (const auto& rule : edited.websites) {
-        const bool present =
-            std::any_of(stored.websites.begin(), stored.websites.end(), [&](const auto& own) {
-                return own.pattern == rule.pattern && own.isException == rule.isException;
-            });
-        if (!present) {
+        if (!held.contains(WebsiteRuleKey(rule))) {
             merged.websites.push_back(rule);
         }
     }

@@ -14,4 +14,13 @@ void fromJson(const Json& json, WebsiteRule& rule, const JsonCodec& codec) {
     rule.isException = reader.required<bool>("isException");
 }
 
+WebsiteRuleKeys websiteRuleKeys(std::vector<WebsiteRule>::const_iterator first,
+                                std::vector<WebsiteRule>::const_iterator last) {
+    WebsiteRuleKeys keys(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) {
+        keys.insert(WebsiteRuleKey(*first));
+    }
+    return keys;
+}
+
 } // namespace halvenmoor

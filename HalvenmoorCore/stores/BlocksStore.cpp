@@ -168,22 +168,28 @@ void BlocksStore::write() {
 }
 
 bool BlocksStore::save(const Block& block, bool allowLocked, bool allowSiteLock) {
-    const std::optional<Block> old = this->block(block.id);
-    if (!allowLocked && old && isLocked(*old)) {
-        return false;
-    }
-    if (!allowSiteLock && refusesSiteLock(old, block)) {
-        return false;
-    }
-    std::vector<Block> changed = blocks_;
-    const auto found = std::find_if(changed.begin(), changed.end(),
+    // The block is changed in place: a copy of the whole list would cost
+    // the size of every block for a change of one.
+    const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& stored) { return stored.id == block.id; });
-    if (found == changed.end()) {
-        changed.push_back(block);
-    } else {
-        *found = block;
+    const bool stored = found != blocks_.end();
+    if (!allowLocked && stored && isLocked(*found)) {
+        return false;
     }
-    setBlocks(std::move(changed));
+    if (!allowSiteLock && refusesSiteLock(stored ? std::optional<Block>(*found) : std::nullopt, block)) {
+        return false;
+    }
+    bool changed = true;
+    if (!stored) {
+        blocks_.push_back(block);
+    } else if (*found != block) {
+        *found = block;
+    } else {
+        changed = false;
+    }
+    if (changed && onBlocksChanged) {
+        onBlocksChanged();
+    }
     write();
     return true;
 }

@@ -1,8 +1,11 @@
 #include "HalvenmoorCore/support/Json.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <span>
+#include <vector>
 
 #include "HalvenmoorCore/support/Hashing.h"
 
@@ -41,10 +44,19 @@ void write(JsonTextWriter& out, const Json& value) {
         out.endArray();
         break;
     case Json::value_t::object: {
-        std::vector<std::pair<const std::string*, const Json*>> members;
-        members.reserve(value.size());
+        using Member = std::pair<const std::string*, const Json*>;
+        // Most objects are small, and a file can hold tens of thousands of
+        // them: their members are ordered on the stack.
+        std::array<Member, 16> few;
+        std::vector<Member> many;
+        if (value.size() > few.size()) {
+            many.resize(value.size());
+        }
+        const std::span<Member> members =
+            many.empty() ? std::span<Member>(few.data(), value.size()) : std::span<Member>(many);
+        std::size_t index = 0;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            members.emplace_back(&it.key(), &it.value());
+            members[index++] = Member(&it.key(), &it.value());
         }
         if (out.options().sortKeys) {
             std::sort(members.begin(), members.end(),

@@ -225,13 +225,15 @@ class JsonObjectReader {
 };
 
 // Builds one object, keeping the order of put() calls.
+// The members are held apart until done(): an object grown member by member
+// copies every earlier member's value each time it grows, and a block's
+// websites can be a value of tens of thousands of members.
 class JsonObjectWriter {
   public:
     explicit JsonObjectWriter(const JsonCodec& codec) : codec_(codec) {}
 
     template <class T> JsonObjectWriter& put(std::string_view key, const T& value) {
-        object_[std::string(key)] = encode(value, codec_);
-        return *this;
+        return putJson(key, encode(value, codec_));
     }
     // Leaves the key out when the value holds nothing.
     template <class T> JsonObjectWriter& putIfPresent(std::string_view key, const std::optional<T>& value) {
@@ -240,15 +242,22 @@ class JsonObjectWriter {
         }
         return *this;
     }
+    // A key given again keeps its first place and takes the new value.
     JsonObjectWriter& putJson(std::string_view key, Json value) {
-        object_[std::string(key)] = std::move(value);
+        for (auto& [held, heldValue] : members_) {
+            if (held == key) {
+                heldValue = std::move(value);
+                return *this;
+            }
+        }
+        members_.emplace_back(std::string(key), std::move(value));
         return *this;
     }
-    Json done() { return std::move(object_); }
+    Json done() { return objectOfDistinctKeys(std::move(members_)); }
 
   private:
     const JsonCodec& codec_;
-    Json object_ = Json::object();
+    std::vector<std::pair<std::string, Json>> members_;
 };
 
 // ---- Tagged values --------------------------------------------------------

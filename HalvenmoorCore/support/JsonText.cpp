@@ -129,7 +129,20 @@ void JsonTextWriter::appendEscaped(std::string_view text) {
         text = repaired;
     }
     out_.push_back('"');
-    for (const char c : text) {
+    // The runs between characters that need escaping go in whole: most text
+    // has none, and a file of tens of thousands of strings is written often.
+    const auto plain = [this](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' &&
+               (c != '/' || !options_.escapeSlashes);
+    };
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (plain(c)) {
+            continue;
+        }
+        out_.append(text.substr(runStart, i - runStart));
+        runStart = i + 1;
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '"':
@@ -139,7 +152,7 @@ void JsonTextWriter::appendEscaped(std::string_view text) {
             out_ += "\\\\";
             break;
         case '/':
-            out_ += options_.escapeSlashes ? "\\/" : "/";
+            out_ += "\\/";
             break;
         case '\b':
             out_ += "\\b";
@@ -157,15 +170,12 @@ void JsonTextWriter::appendEscaped(std::string_view text) {
             out_ += "\\t";
             break;
         default:
-            if (byte < 0x20) {
-                out_ += "\\u00";
-                out_.push_back(hex[byte >> 4]);
-                out_.push_back(hex[byte & 0xF]);
-            } else {
-                out_.push_back(c);
-            }
+            out_ += "\\u00";
+            out_.push_back(hex[byte >> 4]);
+            out_.push_back(hex[byte & 0xF]);
         }
     }
+    out_.append(text.substr(runStart));
     out_.push_back('"');
 }
 

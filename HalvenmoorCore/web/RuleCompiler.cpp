@@ -1,10 +1,11 @@
 #include "HalvenmoorCore/web/RuleCompiler.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "HalvenmoorCore/model/TierPolicy.h"
+#include "HalvenmoorCore/support/FlatSet.h"
 #include "HalvenmoorCore/web/Presets.h"
 #include "HalvenmoorCore/web/SitePattern.h"
 
@@ -12,16 +13,30 @@ namespace halvenmoor {
 
 namespace {
 
-// The (host, isException) pairs already in the snapshot.
+// The (host, isException) pairs already in the snapshot, as views of the
+// snapshot's own hosts: a block can hold tens of thousands of them, and each
+// copied into a set of its own is an allocation more. The snapshot's list is
+// given its full length before the first host goes in, so no view moves.
 class TakenHosts {
   public:
-    bool take(const std::string& host, bool isException) {
-        return (isException ? exceptions_ : blocks_).insert(host).second;
+    TakenHosts(std::vector<HostRule>& rules, std::size_t most) : rules_(rules), blocks_(most) {
+        rules_.reserve(most);
+    }
+
+    // Appends the rule unless the pair is there already.
+    void add(std::string_view host, bool isException) {
+        auto& taken = isException ? exceptions_ : blocks_;
+        if (taken.contains(host)) {
+            return;
+        }
+        rules_.push_back(HostRule{std::string(host), isException});
+        taken.insert(rules_.back().host);
     }
 
   private:
-    std::unordered_set<std::string> blocks_;
-    std::unordered_set<std::string> exceptions_;
+    std::vector<HostRule>& rules_;
+    FlatSet<std::string_view> blocks_;
+    FlatSet<std::string_view> exceptions_;
 };
 
 } // namespace
@@ -32,7 +47,20 @@ RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier) {
 
 RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier, const Presets::Lists& presetLists) {
     RuleSnapshot snapshot;
-    TakenHosts taken;
+    std::vector<PresetID> presets(block.presets.begin(), block.presets.end());
+    std::sort(presets.begin(), presets.end(),
+              [](PresetID a, PresetID b) { return rawValue(a) < rawValue(b); });
+    std::vector<const std::vector<std::string>*> lists;
+    std::size_t most = block.websites.size();
+    for (PresetID preset : presets) {
+        // The adult category has no list: it is the filter's switch below.
+        auto list = presetLists.find(preset);
+        if (preset != PresetID::adult && list != presetLists.end()) {
+            lists.push_back(&list->second);
+            most += list->second.size();
+        }
+    }
+    TakenHosts taken(snapshot.hostRules, most);
 
     for (const auto& website : block.websites) {
         auto pattern = SitePattern::read(website.pattern);
@@ -40,27 +68,14 @@ RuleSnapshot RuleCompiler::compile(const Block& block, Tier tier, const Presets:
             continue;
         }
         if (pattern->kind() == SitePattern::Kind::host) {
-            if (taken.take(pattern->text(), website.isException)) {
-                snapshot.hostRules.push_back(HostRule{pattern->text(), website.isException});
-            }
+            taken.add(pattern->text(), website.isException);
         } else {
             snapshot.patterns.push_back(PatternRule{pattern->canonical(), website.isException});
         }
     }
-
-    std::vector<PresetID> presets(block.presets.begin(), block.presets.end());
-    std::sort(presets.begin(), presets.end(),
-              [](PresetID a, PresetID b) { return rawValue(a) < rawValue(b); });
-    for (PresetID preset : presets) {
-        // The adult category has no list: it is the filter's switch below.
-        auto list = presetLists.find(preset);
-        if (preset == PresetID::adult || list == presetLists.end()) {
-            continue;
-        }
-        for (const auto& host : list->second) {
-            if (taken.take(host, false)) {
-                snapshot.hostRules.push_back(HostRule{host, false});
-            }
+    for (const auto* list : lists) {
+        for (const auto& host : *list) {
+            taken.add(host, false);
         }
     }
 

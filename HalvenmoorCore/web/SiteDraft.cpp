@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -107,19 +106,20 @@ std::vector<std::string> SiteDraft::split(const std::string& text) {
 SiteDraft::Added SiteDraft::add(const std::vector<std::string>& entries, std::vector<WebsiteRule>& rules,
                                 bool exception) {
     Added result;
-    std::set<std::pair<std::string, bool>, std::less<>> present;
-    for (const auto& rule : rules) {
-        present.emplace(rule.pattern, rule.isException);
-    }
+    // Keys of the rules where they stand: the list gets room for every
+    // entry first, so no rule moves while the set points at it.
+    rules.reserve(rules.size() + entries.size());
+    WebsiteRuleKeys present = websiteRuleKeys(rules.begin(), rules.end());
     for (const auto& entry : entries) {
         SiteEntry read = SiteEntry::read(entry, exception);
         if (const SiteMessage* reason = read.reason()) {
             result.bad.push_back({entry, *reason});
             continue;
         }
-        std::string canonical = read.pattern()->canonical();
-        if (present.emplace(canonical, exception).second) {
-            rules.push_back(WebsiteRule{std::move(canonical), exception});
+        WebsiteRule rule{read.pattern()->canonical(), exception};
+        if (!present.contains(WebsiteRuleKey(rule))) {
+            rules.push_back(std::move(rule));
+            present.insert(WebsiteRuleKey(rules.back()));
             ++result.added;
             if (read.note()) {
                 result.notes.push_back(*read.note());

@@ -254,6 +254,48 @@ TEST_F(BlockEditorTest, SiteListsImportAndExportRealFiles) {
     EXPECT_FALSE(exceptions.removeSelectedButton()->isEnabled());
 }
 
+// The list shows the model's selection, rows apart included, and the model
+// follows what is selected in the list.
+TEST_F(BlockEditorTest, TheSiteListShowsAndFollowsTheSelection) {
+    Block block;
+    block.id = Uuid::random();
+    block.presets = {PresetID::adult};
+    block.websites = {{"a.com", false}, {"open.a.com", true}, {"b.com", false}, {"c.com", false}};
+    SiteDraft draft;
+    SiteListEditor editor(block, draft, false, {false, {"b.com"}, true, true}, nullptr);
+    const auto selected = [&] {
+        std::vector<std::string> keys;
+        for (int i = 0; i < editor.list()->count(); ++i) {
+            if (editor.list()->item(i)->isSelected()) {
+                keys.push_back(editor.list()->item(i)->text().toStdString());
+            }
+        }
+        return keys;
+    };
+    ASSERT_EQ(editor.list()->count(), 4);
+    EXPECT_TRUE(selected().empty());
+
+    editor.model().setSelection({"#adult", "b.com", "c.com", "gone.com"});
+    editor.refresh();
+    EXPECT_EQ(selected(), (std::vector<std::string>{"All adult websites", "b.com", "c.com"}));
+    editor.model().setSelection({"a.com", "c.com"});
+    editor.refresh();
+    EXPECT_EQ(selected(), (std::vector<std::string>{"a.com", "c.com"}));
+
+    editor.list()->item(2)->setSelected(true);
+    EXPECT_EQ(editor.model().selection(), (std::set<std::string>{"a.com", "b.com", "c.com"}));
+    editor.list()->clearSelection();
+    EXPECT_TRUE(editor.model().selection().empty());
+
+    editor.model().selectAll();
+    editor.refresh();
+    EXPECT_EQ(selected().size(), 4u);
+    editor.removeSelectedButton()->click();
+    // The fixed rows stay, and stay selected.
+    EXPECT_EQ(block.websites, (std::vector<WebsiteRule>{{"open.a.com", true}, {"b.com", false}}));
+    EXPECT_EQ(selected(), (std::vector<std::string>{"All adult websites", "b.com"}));
+}
+
 } // namespace
 } // namespace halvenmoor
 

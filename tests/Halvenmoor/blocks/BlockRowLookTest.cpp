@@ -44,6 +44,10 @@ TEST(BlockRowLookTest, SummariesSayWhatABlockDoesAndWhetherItDoesItNow) {
     Block limited = sites({"a.example"});
     limited.openLimit = OpenLimit{0, 90};
     limited.presets = {PresetID::adult};
+    // Exceptions are neither shown nor counted, wherever they stand.
+    Block mixed = sites({"a.example", "b.example", "c.example", "d.example"});
+    mixed.websites.insert(mixed.websites.begin(), WebsiteRule{"open.example", true});
+    mixed.websites.insert(mixed.websites.begin() + 2, WebsiteRule{"kept.example", true});
 
     const QString dot = QStringLiteral(" · ");
     struct Case {
@@ -77,6 +81,7 @@ TEST(BlockRowLookTest, SummariesSayWhatABlockDoesAndWhetherItDoesItNow) {
          QStringLiteral("Blocked at all times") + dot + QStringLiteral("a.example, b.example and 1 more") +
              dot + QStringLiteral("2 apps"),
          false},
+        {"sites among exceptions", mixed, {}, QStringLiteral("a.example, b.example and 2 more"), false},
         {"on, no browser",
          onWithSitesAndApps,
          {.isEnforced = true, .blocksNothing = true},

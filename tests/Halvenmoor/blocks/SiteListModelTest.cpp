@@ -47,6 +47,31 @@ TEST(SiteListModel, RowsListTheAdultCategoryFirstOnTheWebsitesHalfOnly) {
     EXPECT_FALSE(lists.websites.canExport());
 }
 
+// What the view shows is compared in place with the rows as they are now.
+TEST(SiteListModel, RowsAreComparedKeyByKeyWithWhetherTheyAreFixed) {
+    Lists lists;
+    using Shown = std::vector<std::pair<std::string, bool>>;
+    const Shown shown{{"#adult", false}, {"a.com", false}, {"b.com", false}, {"c.com", false}};
+    EXPECT_TRUE(lists.websites.rowsAre(shown));
+    EXPECT_FALSE(lists.websites.rowsAre({}));
+    EXPECT_FALSE(lists.websites.rowsAre(Shown(shown.begin(), shown.end() - 1)));
+    Shown longer = shown;
+    longer.emplace_back("d.com", false);
+    EXPECT_FALSE(lists.websites.rowsAre(longer));
+    EXPECT_TRUE(lists.exceptions.rowsAre({{"keep.a.com", false}}));
+
+    lists.websites.setModes({false, {"b.com"}, true, true});
+    EXPECT_FALSE(lists.websites.rowsAre(shown));
+    EXPECT_TRUE(
+        lists.websites.rowsAre({{"#adult", true}, {"a.com", false}, {"b.com", true}, {"c.com", false}}));
+
+    lists.websites.setModes({});
+    std::swap(lists.block.websites[0], lists.block.websites[2]);
+    EXPECT_FALSE(lists.websites.rowsAre(shown));
+    lists.block = Block();
+    EXPECT_TRUE(lists.websites.rowsAre({}));
+}
+
 TEST(SiteListModel, RowTextDescribesEachKind) {
     EXPECT_EQ(SiteListModel::rowText("#adult"), QStringLiteral("All adult websites"));
     EXPECT_EQ(SiteListModel::rowText("a.com"), QStringLiteral("a.com"));

@@ -218,6 +218,75 @@ TEST(ControlRulesTest, AChangedBlockMayOnlyGrowAndTighten) {
     }
 }
 
+// The websites test reads each list a fixed number of times; these are the
+// cases where a shortcut could judge differently from looking every entry up.
+TEST(ControlRulesTest, WebsiteChangesAreJudgedOnTheWholeLists) {
+    const WebsiteRule a{"a.example", false};
+    const WebsiteRule b{"b.example", false};
+    const WebsiteRule c{"c.example", false};
+    const WebsiteRule openA{"a.example", true};
+    const WebsiteRule openE{"e.example", true};
+    const WebsiteRule e{"e.example", false};
+    const WebsiteRule upperA{"A.example", false};
+    const WebsiteRule everything{"*", false};
+    const WebsiteRule notSite{"x", false};
+    const std::string allowed = "allowed";
+    const std::string removeSite = ControlRefusal::removeSite().message();
+    const std::string exception = ControlRefusal::exception().message();
+    struct Case {
+        std::string what;
+        std::optional<std::vector<WebsiteRule>> stored; // none: a new block
+        std::vector<WebsiteRule> proposed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the same list", std::vector{a, b}, {a, b}, allowed},
+        {"one appended", std::vector{a, b}, {a, b, c}, allowed},
+        {"one put in between", std::vector{a, b}, {a, c, b}, allowed},
+        {"the same entries in another order", std::vector{a, openE, b}, {b, a, openE}, allowed},
+        {"a stored entry given twice", std::vector{a}, {a, a}, allowed},
+        {"a stored entry kept once of two", std::vector{a, a}, {a}, allowed},
+        {"a stored exception kept", std::vector{a, openE}, {a, openE, c}, allowed},
+        {"a stored exception given twice", std::vector{openE}, {openE, openE}, allowed},
+        {"a site beside the exception of the same host", std::vector{a, openE}, {a, openE, e}, allowed},
+        {"the last entry dropped", std::vector{a, b, c}, {a, b}, removeSite},
+        {"the first entry dropped", std::vector{a, b, c}, {b, c}, removeSite},
+        {"a site turned into an exception", std::vector{a}, {openA}, removeSite},
+        {"a site in another case", std::vector{a}, {upperA}, removeSite},
+        {"a site in another case added", std::vector{a}, {a, upperA}, allowed},
+        {"a removal comes before a bad addition", std::vector{a, b}, {a, everything}, removeSite},
+        {"an exception of a stored site added", std::vector{a}, {a, openA}, exception},
+        {"the first bad addition in list order: exception",
+         std::vector{a},
+         {a, openE, everything, notSite},
+         exception},
+        {"the first bad addition in list order: everything",
+         std::vector{a},
+         {a, everything, openE},
+         ControlRefusal::everything().message()},
+        {"the first bad addition in list order: not a site",
+         std::vector{a},
+         {notSite, a, everything},
+         ControlRefusal::notSite("x").message()},
+        {"a new block with an entry given twice", std::nullopt, {a, a}, allowed},
+        {"a new block with an exception after the sites", std::nullopt, {a, b, openE}, exception},
+        {"a new block with everything",
+         std::nullopt,
+         {a, everything},
+         ControlRefusal::everything().message()},
+    };
+    for (const Case& c : cases) {
+        Block after = workBlock();
+        after.websites = c.proposed;
+        std::optional<Block> before;
+        if (c.stored) {
+            before = workBlock();
+            before->websites = *c.stored;
+        }
+        EXPECT_EQ(verdict(rules.check(before, after, false, rulesNow, std::nullopt)), c.expected) << c.what;
+    }
+}
+
 TEST(ControlRulesTest, ARestartLockWithoutAKnownBootNeverRunsOut) {
     Block stored = workBlock();
     stored.lock = BlockLock::restart("old-boot");
@@ -421,6 +490,15 @@ TEST(ControlRulesTest, MergeListsWhatWasAddedAndWhatWasThere) {
     EXPECT_FALSE(same.changed());
     EXPECT_EQ(same.block, block);
     EXPECT_EQ(same.already, (std::vector<std::string>{"news.example", "SafeSearch"}));
+
+    // A site asked for twice is added once; an exception of the same text
+    // doesn't hold the site.
+    const auto twice = ControlRules::merge(
+        {{"video.example", false}, {"video.example", false}, {"news.example/sport", false}}, {}, false, false,
+        {}, block);
+    EXPECT_EQ(twice.added, (std::vector<std::string>{"video.example", "news.example/sport"}));
+    EXPECT_EQ(twice.already, (std::vector<std::string>{"video.example"}));
+    EXPECT_EQ(twice.block.websites.size(), block.websites.size() + 2);
 }
 
 TEST(ControlRulesTest, SessionTestRefusesInOrder) {

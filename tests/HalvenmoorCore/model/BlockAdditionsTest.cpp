@@ -42,6 +42,12 @@ TEST(BlockAdditions, MergeKeepsTheStoredBlockAndAppendsOnlyWhatIsNew) {
                      {"org.example.Game", "Game", "/g.desktop"}};
     expected.presets = {PresetID::social, PresetID::adult};
     EXPECT_EQ(merged, expected);
+
+    // Each rule of the edited block is held against the stored block only.
+    edited.websites = {{"e.com", false}, {"a.com", false}, {"e.com", false}};
+    expected.websites = {
+        {"a.com", false}, {"b.com", false}, {"open.a.com", true}, {"e.com", false}, {"e.com", false}};
+    EXPECT_EQ(BlockAdditions::merge(stored, edited).websites, expected.websites);
 }
 
 TEST(BlockAdditions, AnAppAlreadyStoredIsNotAddedAgain) {

@@ -347,6 +347,38 @@ TEST_F(BlocksStoreTest, LockedBlocksAndSiteLocksAreRefused) {
     EXPECT_EQ(onDisk().size(), 4u);
 }
 
+TEST_F(BlocksStoreTest, ASaveReplacesTheBlockInPlaceAndTellsOnlyOfAChange) {
+    BlocksStore store(folder.path(), services());
+    const std::vector<Block> before = store.blocks();
+    int told = 0;
+    int written = 0;
+    store.onBlocksChanged = [&] { ++told; };
+    store.onChange = [&](const std::vector<Block>&) { ++written; };
+
+    Block changed = before[1];
+    changed.websites.push_back({"added.example", false});
+    EXPECT_TRUE(store.save(changed, false, false));
+    std::vector<Block> expected = before;
+    expected[1] = changed;
+    EXPECT_EQ(store.blocks(), expected);
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(told, 1);
+
+    EXPECT_TRUE(store.save(changed, false, false));
+    EXPECT_EQ(store.blocks(), expected);
+    EXPECT_EQ(told, 1) << "the same block again changes nothing";
+    EXPECT_EQ(written, 2) << "but is written again";
+
+    Block fresh;
+    fresh.id = Uuid::parse(idA).value();
+    fresh.name = "New";
+    EXPECT_TRUE(store.save(fresh, false, false));
+    expected.push_back(fresh);
+    EXPECT_EQ(store.blocks(), expected);
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(told, 2);
+}
+
 TEST_F(BlocksStoreTest, GivenBlocksFollowTheLanguageUntilRenamed) {
     defaults = MemoryDefaults(false);
     BlocksStore store(folder.path(), services());

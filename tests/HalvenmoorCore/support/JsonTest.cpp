@@ -49,6 +49,12 @@ TEST(JsonWriter, WritesTheFixedByteForms) {
         {R"({"a":"x/y"})", {.escapeSlashes = false}, R"({"a":"x/y"})"},
         {R"([86400.0, 1.5, -0.0, 1e300])", {}, "[86400,1.5,0,1e+300]"},
         {R"(["tab\there","nl\n","\u0001","é"])", {}, "[\"tab\\there\",\"nl\\n\",\"\\u0001\",\"é\"]"},
+        // Escapes between plain runs, at both ends and side by side.
+        {R"(["\"a\\b/c\b\f\r\u001f\u007fé/"])", {}, "[\"\\\"a\\\\b\\/c\\b\\f\\r\\u001f\x7F\xC3\xA9\\/\"]"},
+        // More members than an object's members are ordered in without the heap.
+        {R"({"r":1,"q":2,"p":3,"o":4,"n":5,"m":6,"l":7,"k":8,"j":9,"i":10,"h":11,"g":12,"f":13,"e":14,"d":15,"c":16,"b":17,"a":18})",
+         {.sortKeys = true},
+         R"({"a":18,"b":17,"c":16,"d":15,"e":14,"f":13,"g":12,"h":11,"i":10,"j":9,"k":8,"l":7,"m":6,"n":5,"o":4,"p":3,"q":2,"r":1})"},
         {R"({"a":[1,{"b":null}]})",
          {.pretty = true},
          "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : null\n    }\n  ]\n}"},
@@ -173,6 +179,16 @@ TEST(JsonObjects, AnObjectOfDistinctKeysKeepsTheirOrder) {
     const Json object = objectOfDistinctKeys({{"b", Json(1)}, {"a", Json::array()}});
     EXPECT_EQ(writeJson(object), R"({"b":1,"a":[]})");
     EXPECT_EQ(writeJson(object, {.sortKeys = true}), R"({"a":[],"b":1})");
+}
+
+TEST(JsonObjects, AKeyWrittenAgainKeepsItsFirstPlaceAndTakesTheNewValue) {
+    const Json object = JsonObjectWriter(JsonCodec::reference())
+                            .put("b", 1)
+                            .putJson("a", Json::array())
+                            .put("b", std::string("again"))
+                            .putIfPresent("c", std::optional<int>())
+                            .done();
+    EXPECT_EQ(writeJson(object), R"({"b":"again","a":[]})");
 }
 
 TEST(IsoDates, WholeSecondsOnlyAndUtc) {

@@ -314,6 +314,14 @@ TEST(SiteDraft, AddCountsAndSummarises) {
     EXPECT_EQ(added.message(), SiteMessage::refused(SiteMessage::oneLink("x.example/a"), 2));
     EXPECT_EQ(rules, (Rules{{"example.org", true}, {"x.example", true}}));
 
+    // The flag is part of a rule: the site beside its exception is new, once.
+    auto sites = SiteDraft::add({"example.org", "EXAMPLE.org", "x.example"}, rules, false);
+    EXPECT_EQ(sites.added, 2u);
+    EXPECT_EQ(sites.already, 1u);
+    EXPECT_EQ(
+        rules,
+        (Rules{{"example.org", true}, {"x.example", true}, {"example.org", false}, {"x.example", false}}));
+
     Rules untouched;
     auto none = SiteDraft::add({}, untouched, false);
     EXPECT_EQ(none, SiteDraft::Added{});
