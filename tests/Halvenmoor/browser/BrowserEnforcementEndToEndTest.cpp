@@ -424,9 +424,15 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
     EXPECT_FALSE(third->hasEnded());
 
     const std::string opener = first->open("http://open.blocked.test/opener");
-    ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/opener") > 0; }, 30s));
-    ASSERT_TRUE(first->evaluate(opener, "window.open('http://popup.blocked.test/popup', 'p', "
-                                        "'popup,width=320,height=240')"));
+    // Run on the blank page a new tab starts on, the script would open its
+    // popup from there, or be lost as the page is replaced.
+    ASSERT_TRUE(
+        testing::eventually([&] { return first->hasLoaded(opener, "http://open.blocked.test/opener"); }, 30s))
+        << first->address(opener);
+    const auto popup = first->evaluate(opener, "window.open('http://popup.blocked.test/popup', 'p', "
+                                               "'popup,width=320,height=240') !== null");
+    ASSERT_TRUE(popup) << popup.failure;
+    ASSERT_EQ(*popup.value, true) << "the page's popup was refused";
     EXPECT_TRUE(testing::eventually(
         [&] {
             const auto tabs = first->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{});
@@ -591,13 +597,22 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // than the countdown has left to switch the permission on.
     first.reset();
     auto reopened = launch("user", true, {"http://blocked.test/private"}, {"--incognito"});
-    const std::string details =
-        reopened->open("chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID));
+    const std::string detailsAddress =
+        "chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID);
+    const std::string details = reopened->open(detailsAddress);
     ASSERT_FALSE(details.empty()) << browserLog("user");
     // Developer mode on, as the user turned it on to load the extension:
-    // without it the browser disables an unpacked extension it reloads.
-    ASSERT_TRUE(reopened->evaluate(details, "chrome.developerPrivate.updateProfileConfiguration("
-                                            "{inDeveloperMode: true})"));
+    // without it the browser disables an unpacked extension it reloads. The
+    // page's own interface exists only once it has loaded, not on the blank
+    // page a new tab starts on.
+    ASSERT_TRUE(testing::eventually([&] { return reopened->hasLoaded(details, detailsAddress); }, 30s))
+        << reopened->address(details);
+    const auto developerMode = reopened->evaluate(
+        details, "chrome.developerPrivate.updateProfileConfiguration({inDeveloperMode: true})"
+                 ".then(() => chrome.developerPrivate.getProfileConfiguration())"
+                 ".then(profile => profile.inDeveloperMode)");
+    ASSERT_TRUE(developerMode) << developerMode.failure;
+    ASSERT_EQ(*developerMode.value, true) << "Developer mode reads off";
     std::string privateTab;
     ASSERT_TRUE(testing::eventually(
         [&] {
@@ -615,9 +630,10 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // Switched on as the page's own switch does it: the browser stores the
     // permission and reloads the extension, whose bridge goes away and
     // comes back seeing private windows.
-    ASSERT_TRUE(reopened->evaluate(
+    const auto allowed = reopened->evaluate(
         details, "chrome.developerPrivate.updateExtensionConfiguration({extensionId: '" +
-                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})"));
+                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})");
+    ASSERT_TRUE(allowed) << allowed.failure;
 
     // The private window's blocked page goes to the block page, and the
     // browser stays past the countdown and every wait it could have had.
