@@ -157,6 +157,19 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
         ASSERT_FALSE(writeSecurely(writeJson(preferences), profile / "Preferences"));
     }
 
+    // How the browser holds the extension, as its details page (tab
+    // `details`) reads it: "ENABLED", or its state and the reasons it gives.
+    static std::string extensionState(testing::HeadlessChromium& browser, const std::string& details) {
+        const auto state = browser.evaluate(
+            details, "chrome.developerPrivate.getExtensionInfo('" +
+                         std::string(NativeHostInstaller::chromiumExtensionID) +
+                         "').then(info => info.state === 'ENABLED' ? info.state : info.state + ' (' + "
+                         "Object.keys(info.disableReasons).filter(reason => info.disableReasons[reason])"
+                         ".join(', ') + ')')");
+        return state && state.value->is_string() ? state.value->get<std::string>()
+                                                 : "unread: " + state.failure;
+    }
+
     // Whether the tab shows the block page.
     static bool onTheBlockPage(const std::string& address) {
         return address.starts_with("http://127.0.0.1:");
@@ -636,9 +649,22 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     ASSERT_TRUE(allowed) << allowed.failure;
 
     // The private window's blocked page goes to the block page, and the
-    // browser stays past the countdown and every wait it could have had.
-    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(reopened->address(privateTab)); }, 60s))
-        << reopened->address(privateTab) << "\n"
+    // browser stays past the countdown and every wait it could have had. A
+    // browser that kept the extension off after its reload ends the wait at
+    // once: its bridge can never come back.
+    std::string held;
+    const bool landed = testing::eventually(
+        [&] {
+            if (onTheBlockPage(reopened->address(privateTab))) {
+                return true;
+            }
+            held = extensionState(*reopened, details);
+            return held.starts_with("DISABLED") && held != "DISABLED (reloading)";
+        },
+        60s, 100ms);
+    EXPECT_EQ(extensionState(*reopened, details), "ENABLED");
+    EXPECT_TRUE(landed && onTheBlockPage(reopened->address(privateTab)))
+        << reopened->address(privateTab) << "\nthe extension reads " << held << "\n"
         << browserLog("user");
     std::this_thread::sleep_until(countdownEnds + 70s);
     EXPECT_FALSE(reopened->hasEnded());
