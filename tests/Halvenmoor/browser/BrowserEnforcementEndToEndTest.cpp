@@ -178,12 +178,14 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
     // Whether the app still runs.
     bool appRuns() const { return ::waitpid(app_, nullptr, WNOHANG) == 0; }
 
-    // The tab opened on `url` once it shows it, failing the test if it never does.
-    std::string openTab(const std::string& url) {
-        const std::string id = browser_->open(url);
-        EXPECT_FALSE(id.empty()) << "the browser opened no tab for " << url;
+    // The tab opened on `url`, failing the test if the browser opened none.
+    static std::string openTab(testing::HeadlessChromium& browser, const std::string& url) {
+        const std::string id = browser.open(url);
+        EXPECT_FALSE(id.empty()) << "the browser opened no tab for " << url.substr(0, 100);
         return id;
     }
+
+    std::string openTab(const std::string& url) { return openTab(*browser_, url); }
 
     bool recorded(const std::string& identifier) const {
         return std::ranges::any_of(recordedBlocks(), [&](const BlockedEvent& event) {
@@ -427,7 +429,7 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
 
     // Every kind of window of the connected one is read: a tab, a popup its
     // page opens, and a tab whose address is far too long for any message.
-    const std::string tab = first->open("http://blocked.test/tab");
+    const std::string tab = openTab(*first, "http://blocked.test/tab");
     ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tab)); }, 90s))
         << first->address(tab) << "\n"
         << browserLog("first");
@@ -436,7 +438,7 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
     EXPECT_FALSE(second->hasEnded());
     EXPECT_FALSE(third->hasEnded());
 
-    const std::string opener = first->open("http://open.blocked.test/opener");
+    const std::string opener = openTab(*first, "http://open.blocked.test/opener");
     // Run on the blank page a new tab starts on, the script would open its
     // popup from there, or be lost as the page is replaced.
     ASSERT_TRUE(
@@ -460,9 +462,9 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
     // (seconds a look on a busy machine), so the test looks seldom and
     // leaves the browser its time; the bridge lives through it, and the tab
     // lands like any other.
-    const std::string tooLong = first->open("http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
+    const std::string tooLong = openTab(*first, "http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 240s, 2s));
-    const std::string after = first->open("http://blocked.test/after");
+    const std::string after = openTab(*first, "http://blocked.test/after");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(after)); }, 60s));
 
     // Once their countdown ends, the two that can't be read are closed and
@@ -544,7 +546,7 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
     // its page all along.
     ASSERT_TRUE(appRuns());
     auto real = launch("config", true, {});
-    const std::string sent = real->open("http://blocked.test/sent");
+    const std::string sent = openTab(*real, "http://blocked.test/sent");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(real->address(sent)); }, 90s))
         << browserLog();
     EXPECT_FALSE(foreign->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{}).empty());
@@ -580,7 +582,7 @@ TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnec
     // browser run, and the extension finds its bridge.
     const auto profile = folder_ / "own" / "chromium";
     auto own = launch("own", false, {}, {"--load-extension=" + extension.string()});
-    const std::string sent = own->open("http://blocked.test/own");
+    const std::string sent = openTab(*own, "http://blocked.test/own");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(own->address(sent)); }, 90s))
         << own->address(sent) << "\n"
         << browserLog("own");
@@ -600,7 +602,7 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // Connected, but its extension may not see private windows: its normal
     // windows are read, and its countdown starts no later than that.
     auto first = launch("user", true, {});
-    const std::string normal = first->open("http://blocked.test/normal");
+    const std::string normal = openTab(*first, "http://blocked.test/normal");
     ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(normal)); }, 90s))
         << browserLog("user");
     const auto countdownEnds = std::chrono::steady_clock::now() + 61s;
