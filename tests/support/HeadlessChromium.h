@@ -185,6 +185,13 @@ class HeadlessChromium {
                                                       : std::string();
     }
 
+    // Brings tab `id` to the front, as clicking it does: a hidden tab's
+    // timers run as seldom as the browser likes, and on a busy machine
+    // seconds apart. False when the browser refused.
+    bool bringToFront(const std::string& id) {
+        return call("Target.activateTarget", Json{{"targetId", id}}).has_value();
+    }
+
     void close(const std::string& id) { (void)call("Target.closeTarget", Json{{"targetId", id}}); }
 
     // What a script gave: its value, or why there is none.

@@ -321,7 +321,9 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
         << browserLog();
     EXPECT_TRUE(testing::eventually([&] { return recorded("blocked.test"); }, 10s));
 
-    // The exception is read on the same passes and keeps its page alive.
+    // The exception is read on the same passes and keeps its page alive, in
+    // front, where its heartbeat keeps its pace.
+    ASSERT_TRUE(browser_->bringToFront(kept));
     const int alive = pages_.requests("/kept/alive");
     ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/kept/alive") > alive + 5; }, 20s));
     EXPECT_EQ(browser_->address(kept), "http://open.blocked.test/kept");
