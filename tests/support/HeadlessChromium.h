@@ -140,47 +140,11 @@ class HeadlessChromium {
     std::optional<Json> call(const std::string& method, Json params = Json::object(),
                              std::chrono::milliseconds within = std::chrono::seconds(60),
                              const std::string& session = {}) {
-        const int id = ++lastID_;
-        Json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
-        if (!session.empty()) {
-            command["sessionId"] = session;
-        }
-        std::string bytes = writeJson(command);
-        bytes.push_back('\0');
-        if (sendToBrowser(bytes)) {
+        const auto answer = answerTo(method, std::move(params), within, session);
+        if (!answer || !answer->contains("result")) {
             return std::nullopt;
         }
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        for (;;) {
-            for (auto end = received_.find('\0'); end != std::string::npos; end = received_.find('\0')) {
-                const std::string message = received_.substr(0, end);
-                received_.erase(0, end + 1);
-                Json answer;
-                try {
-                    answer = parseJson(message);
-                } catch (const std::exception&) {
-                    continue;
-                }
-                if (answer.contains("id") && answer["id"] == id) {
-                    if (answer.contains("result")) {
-                        return answer["result"];
-                    }
-                    return std::nullopt;
-                }
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd wait{events_.get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char buffer[65536];
-            const ssize_t got = ::read(events_.get(), buffer, sizeof buffer);
-            if (got <= 0) {
-                return std::nullopt;
-            }
-            received_.append(buffer, static_cast<std::size_t>(got));
-        }
+        return (*answer)["result"];
     }
 
     struct Tab {
@@ -221,16 +185,70 @@ class HeadlessChromium {
                                                       : std::string();
     }
 
+    // Brings tab `id` to the front, as clicking it does: a hidden tab's
+    // timers run as seldom as the browser likes, and on a busy machine
+    // seconds apart. False when the browser refused.
+    bool bringToFront(const std::string& id) {
+        return call("Target.activateTarget", Json{{"targetId", id}}).has_value();
+    }
+
     void close(const std::string& id) { (void)call("Target.closeTarget", Json{{"targetId", id}}); }
 
+    // What a script gave: its value, or why there is none.
+    struct Evaluation {
+        std::optional<Json> value; // null for undefined
+        std::string failure;
+
+        explicit operator bool() const { return value.has_value(); }
+    };
+
     // Runs a script in tab `id` as if the user had clicked (so it may open a
-    // popup); false when the browser refused.
-    bool evaluate(const std::string& id, const std::string& expression) {
+    // popup) and waits for its value, a promise's once it settled. It fails,
+    // saying why, when the browser refused, the script threw or its promise
+    // was rejected: an answer alone doesn't mean the script did its work.
+    // The value must be one JSON can hold.
+    Evaluation evaluate(const std::string& id, const std::string& expression,
+                        std::chrono::milliseconds within = std::chrono::seconds(60)) {
         const auto session = attach(id);
-        return !session.empty() &&
-               call("Runtime.evaluate", Json{{"expression", expression}, {"userGesture", true}},
-                    std::chrono::seconds(60), session)
-                   .has_value();
+        if (session.empty()) {
+            return {std::nullopt, "the browser gave no session on tab " + id};
+        }
+        const auto answer = answerTo("Runtime.evaluate",
+                                     Json{{"expression", expression},
+                                          {"userGesture", true},
+                                          {"awaitPromise", true},
+                                          {"returnByValue", true}},
+                                     within, session);
+        if (!answer) {
+            return {std::nullopt, "the browser didn't answer"};
+        }
+        if (!answer->contains("result")) {
+            return {std::nullopt, "the browser refused: " + writeJson(answer->value("error", Json()))};
+        }
+        const Json& result = (*answer)["result"];
+        if (result.contains("exceptionDetails")) {
+            // The thrown value's description ("TypeError: ...") says most;
+            // a rejection with no Error has only its value.
+            const Json& details = result["exceptionDetails"];
+            const Json thrown = details.value("exception", Json::object());
+            const std::string what = thrown.contains("description") ? thrown.value("description", "")
+                                     : thrown.contains("value")     ? writeJson(thrown["value"])
+                                                                    : details.value("text", "");
+            return {std::nullopt, "the script failed: " + what};
+        }
+        const Json value = result.value("result", Json::object());
+        return {value.contains("value") ? value["value"] : Json(), {}};
+    }
+
+    // Whether tab `id` has finished loading a page whose address starts with
+    // `address`, so that a script run next runs in that page and not in the
+    // blank one a new tab starts on.
+    bool hasLoaded(const std::string& id, const std::string& address) {
+        const auto loaded = evaluate(id,
+                                     "location.href.startsWith(" + writeJson(Json(address)) +
+                                         ") && document.readyState === 'complete'",
+                                     std::chrono::seconds(10));
+        return loaded && *loaded.value == true;
     }
 
     // Makes tab `id` go to `url`, as typing it does, and returns once the
@@ -269,6 +287,50 @@ class HeadlessChromium {
         }
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return failed;
+    }
+
+    // The browser's whole answer to one command ({"result": ...} or
+    // {"error": ...}), or nothing when it didn't answer within the time.
+    std::optional<Json> answerTo(const std::string& method, Json params, std::chrono::milliseconds within,
+                                 const std::string& session) {
+        const int id = ++lastID_;
+        Json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
+        if (!session.empty()) {
+            command["sessionId"] = session;
+        }
+        std::string bytes = writeJson(command);
+        bytes.push_back('\0');
+        if (sendToBrowser(bytes)) {
+            return std::nullopt;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            for (auto end = received_.find('\0'); end != std::string::npos; end = received_.find('\0')) {
+                const std::string message = received_.substr(0, end);
+                received_.erase(0, end + 1);
+                Json answer;
+                try {
+                    answer = parseJson(message);
+                } catch (const std::exception&) {
+                    continue;
+                }
+                if (answer.contains("id") && answer["id"] == id) {
+                    return answer;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd wait{events_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[65536];
+            const ssize_t got = ::read(events_.get(), buffer, sizeof buffer);
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            received_.append(buffer, static_cast<std::size_t>(got));
+        }
     }
 
     // A session on the tab, made once.

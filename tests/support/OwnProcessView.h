@@ -3,8 +3,9 @@
 // Whether the processes a test starts see only what the test started. ctest
 // runs the tests that start the real app through
 // tests/support/own-process-view, which gives each a PID namespace with a
-// fresh /proc; the app looks at every process of its user, and would
-// otherwise count the user's browsers (and might close them).
+// fresh /proc (and, where it can, a network of its own with loopback only);
+// the app looks at every process of its user, and would otherwise count the
+// user's browsers (and might close them).
 
 #include <cstdlib>
 #include <filesystem>

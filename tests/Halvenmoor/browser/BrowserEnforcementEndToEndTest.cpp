@@ -160,6 +160,19 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
         ASSERT_FALSE(writeSecurely(writeJson(preferences), profile / "Preferences"));
     }
 
+    // How the browser holds the extension, as its details page (tab
+    // `details`) reads it: "ENABLED", or its state and the reasons it gives.
+    static std::string extensionState(testing::HeadlessChromium& browser, const std::string& details) {
+        const auto state = browser.evaluate(
+            details, "chrome.developerPrivate.getExtensionInfo('" +
+                         std::string(NativeHostInstaller::chromiumExtensionID) +
+                         "').then(info => info.state === 'ENABLED' ? info.state : info.state + ' (' + "
+                         "Object.keys(info.disableReasons).filter(reason => info.disableReasons[reason])"
+                         ".join(', ') + ')')");
+        return state && state.value->is_string() ? state.value->get<std::string>()
+                                                 : "unread: " + state.failure;
+    }
+
     // Whether the tab shows the block page.
     static bool onTheBlockPage(const std::string& address) {
         return address.starts_with("http://127.0.0.1:");
@@ -168,12 +181,14 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
     // Whether the app still runs.
     bool appRuns() const { return ::waitpid(app_, nullptr, WNOHANG) == 0; }
 
-    // The tab opened on `url` once it shows it, failing the test if it never does.
-    std::string openTab(const std::string& url) {
-        const std::string id = browser_->open(url);
-        EXPECT_FALSE(id.empty()) << "the browser opened no tab for " << url;
+    // The tab opened on `url`, failing the test if the browser opened none.
+    static std::string openTab(testing::HeadlessChromium& browser, const std::string& url) {
+        const std::string id = browser.open(url);
+        EXPECT_FALSE(id.empty()) << "the browser opened no tab for " << url.substr(0, 100);
         return id;
     }
+
+    std::string openTab(const std::string& url) { return openTab(*browser_, url); }
 
     bool recorded(const std::string& identifier) const {
         return std::ranges::any_of(recordedBlocks(), [&](const BlockedEvent& event) {
@@ -309,7 +324,9 @@ TEST_F(BrowserEnforcementEndToEndTest, ABlockedTabLandsOnTheBlockPageWhileAnExce
         << browserLog();
     EXPECT_TRUE(testing::eventually([&] { return recorded("blocked.test"); }, 10s));
 
-    // The exception is read on the same passes and keeps its page alive.
+    // The exception is read on the same passes and keeps its page alive, in
+    // front, where its heartbeat keeps its pace.
+    ASSERT_TRUE(browser_->bringToFront(kept));
     const int alive = pages_.requests("/kept/alive");
     ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/kept/alive") > alive + 5; }, 20s));
     EXPECT_EQ(browser_->address(kept), "http://open.blocked.test/kept");
@@ -417,7 +434,7 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
 
     // Every kind of window of the connected one is read: a tab, a popup its
     // page opens, and a tab whose address is far too long for any message.
-    const std::string tab = first->open("http://blocked.test/tab");
+    const std::string tab = openTab(*first, "http://blocked.test/tab");
     ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tab)); }, 90s))
         << first->address(tab) << "\n"
         << browserLog("first");
@@ -426,10 +443,16 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
     EXPECT_FALSE(second->hasEnded());
     EXPECT_FALSE(third->hasEnded());
 
-    const std::string opener = first->open("http://open.blocked.test/opener");
-    ASSERT_TRUE(testing::eventually([&] { return pages_.requests("/opener") > 0; }, 30s));
-    ASSERT_TRUE(first->evaluate(opener, "window.open('http://popup.blocked.test/popup', 'p', "
-                                        "'popup,width=320,height=240')"));
+    const std::string opener = openTab(*first, "http://open.blocked.test/opener");
+    // Run on the blank page a new tab starts on, the script would open its
+    // popup from there, or be lost as the page is replaced.
+    ASSERT_TRUE(
+        testing::eventually([&] { return first->hasLoaded(opener, "http://open.blocked.test/opener"); }, 30s))
+        << first->address(opener);
+    const auto popup = first->evaluate(opener, "window.open('http://popup.blocked.test/popup', 'p', "
+                                               "'popup,width=320,height=240') !== null");
+    ASSERT_TRUE(popup) << popup.failure;
+    ASSERT_EQ(*popup.value, true) << "the page's popup was refused";
     EXPECT_TRUE(testing::eventually(
         [&] {
             const auto tabs = first->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{});
@@ -444,9 +467,9 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
     // (seconds a look on a busy machine), so the test looks seldom and
     // leaves the browser its time; the bridge lives through it, and the tab
     // lands like any other.
-    const std::string tooLong = first->open("http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
+    const std::string tooLong = openTab(*first, "http://open.blocked.test/" + std::string(1100 * 1024, 'x'));
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(tooLong)); }, 240s, 2s));
-    const std::string after = first->open("http://blocked.test/after");
+    const std::string after = openTab(*first, "http://blocked.test/after");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(after)); }, 60s));
 
     // Once their countdown ends, the two that can't be read are closed and
@@ -528,7 +551,7 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
     // its page all along.
     ASSERT_TRUE(appRuns());
     auto real = launch("config", true, {});
-    const std::string sent = real->open("http://blocked.test/sent");
+    const std::string sent = openTab(*real, "http://blocked.test/sent");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(real->address(sent)); }, 90s))
         << browserLog();
     EXPECT_FALSE(foreign->tabs().value_or(std::vector<testing::HeadlessChromium::Tab>{}).empty());
@@ -564,7 +587,7 @@ TEST_F(BrowserEnforcementEndToEndTest, AChromiumWithAProfileFolderOfItsOwnConnec
     // browser run, and the extension finds its bridge.
     const auto profile = folder_ / "own" / "chromium";
     auto own = launch("own", false, {}, {"--load-extension=" + extension.string()});
-    const std::string sent = own->open("http://blocked.test/own");
+    const std::string sent = openTab(*own, "http://blocked.test/own");
     EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(own->address(sent)); }, 90s))
         << own->address(sent) << "\n"
         << browserLog("own");
@@ -614,7 +637,7 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // Connected, but its extension may not see private windows: its normal
     // windows are read, and its countdown starts no later than that.
     auto first = launch("user", true, {});
-    const std::string normal = first->open("http://blocked.test/normal");
+    const std::string normal = openTab(*first, "http://blocked.test/normal");
     ASSERT_TRUE(testing::eventually([&] { return onTheBlockPage(first->address(normal)); }, 90s))
         << browserLog("user");
     const auto countdownEnds = std::chrono::steady_clock::now() + 61s;
@@ -624,13 +647,22 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // than the countdown has left to switch the permission on.
     first.reset();
     auto reopened = launch("user", true, {"http://blocked.test/private"}, {"--incognito"});
-    const std::string details =
-        reopened->open("chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID));
+    const std::string detailsAddress =
+        "chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID);
+    const std::string details = reopened->open(detailsAddress);
     ASSERT_FALSE(details.empty()) << browserLog("user");
     // Developer mode on, as the user turned it on to load the extension:
-    // without it the browser disables an unpacked extension it reloads.
-    ASSERT_TRUE(reopened->evaluate(details, "chrome.developerPrivate.updateProfileConfiguration("
-                                            "{inDeveloperMode: true})"));
+    // without it the browser disables an unpacked extension it reloads. The
+    // page's own interface exists only once it has loaded, not on the blank
+    // page a new tab starts on.
+    ASSERT_TRUE(testing::eventually([&] { return reopened->hasLoaded(details, detailsAddress); }, 30s))
+        << reopened->address(details);
+    const auto developerMode = reopened->evaluate(
+        details, "chrome.developerPrivate.updateProfileConfiguration({inDeveloperMode: true})"
+                 ".then(() => chrome.developerPrivate.getProfileConfiguration())"
+                 ".then(profile => profile.inDeveloperMode)");
+    ASSERT_TRUE(developerMode) << developerMode.failure;
+    ASSERT_EQ(*developerMode.value, true) << "Developer mode reads off";
     std::string privateTab;
     ASSERT_TRUE(testing::eventually(
         [&] {
@@ -648,14 +680,28 @@ TEST_F(BrowserEnforcementEndToEndTest, PrivateWindowsAreAllowedWhileLockedWithou
     // Switched on as the page's own switch does it: the browser stores the
     // permission and reloads the extension, whose bridge goes away and
     // comes back seeing private windows.
-    ASSERT_TRUE(reopened->evaluate(
+    const auto allowed = reopened->evaluate(
         details, "chrome.developerPrivate.updateExtensionConfiguration({extensionId: '" +
-                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})"));
+                     std::string(NativeHostInstaller::chromiumExtensionID) + "', incognitoAccess: true})");
+    ASSERT_TRUE(allowed) << allowed.failure;
 
     // The private window's blocked page goes to the block page, and the
-    // browser stays past the countdown and every wait it could have had.
-    EXPECT_TRUE(testing::eventually([&] { return onTheBlockPage(reopened->address(privateTab)); }, 60s))
-        << reopened->address(privateTab) << "\n"
+    // browser stays past the countdown and every wait it could have had. A
+    // browser that kept the extension off after its reload ends the wait at
+    // once: its bridge can never come back.
+    std::string held;
+    const bool landed = testing::eventually(
+        [&] {
+            if (onTheBlockPage(reopened->address(privateTab))) {
+                return true;
+            }
+            held = extensionState(*reopened, details);
+            return held.starts_with("DISABLED") && held != "DISABLED (reloading)";
+        },
+        60s, 100ms);
+    EXPECT_EQ(extensionState(*reopened, details), "ENABLED");
+    EXPECT_TRUE(landed && onTheBlockPage(reopened->address(privateTab)))
+        << reopened->address(privateTab) << "\nthe extension reads " << held << "\n"
         << browserLog("user");
     std::this_thread::sleep_until(countdownEnds + 70s);
     EXPECT_FALSE(reopened->hasEnded());

@@ -320,6 +320,10 @@ TEST_F(BackgroundAgentEndToEndTest, TheAgentSendsABlockedSiteToTheBlockPageWhenT
          "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable"});
     const auto reachesTheBlockPage = [&](const std::string& url, std::chrono::seconds limit) {
         const std::string tab = browser.open(url);
+        if (tab.empty()) {
+            ADD_FAILURE() << "the browser opened no tab for " << url;
+            return false;
+        }
         std::string address;
         const bool landed = eventually(
             [&] {
