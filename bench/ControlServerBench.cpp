@@ -21,6 +21,7 @@
 
 #include "bench/ChildProcess.h"
 #include "bench/ConnectorClient.h"
+#include "bench/HomeApps.h"
 #include "bench/TemporaryHome.h"
 
 namespace {
@@ -93,30 +94,6 @@ void StartToFirstAnsweredCall(benchmark::State& state) {
 }
 BENCHMARK(StartToFirstAnsweredCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// The apps started in this home: the connector starts one, detached.
-std::vector<pid_t> appsOf(const std::string& home) {
-    std::vector<pid_t> apps;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream command(entry.path() / "cmdline");
-        std::string program;
-        std::getline(command, program, '\0');
-        if (std::filesystem::path(program).filename() != "Halvenmoor") {
-            continue;
-        }
-        std::ifstream environment(entry.path() / "environ");
-        for (std::string variable; std::getline(environment, variable, '\0');) {
-            if (variable == "HOME=" + home) {
-                apps.push_back(static_cast<pid_t>(std::stoi(pid)));
-            }
-        }
-    }
-    return apps;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,12 +123,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     connector.process.finish();
-    for (const pid_t app : appsOf(home)) {
-        ::kill(app, SIGTERM);
-    }
-    for (int tries = 0; tries < 100 && !appsOf(home).empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    endAppsOf(home);
 
     std::printf("\nConnector and app figures (target in brackets):\n");
     std::printf("  tools/call read, median:           %.2f ms (<= 5 ms), worst: %.2f ms\n", median(readMs),

@@ -26,6 +26,7 @@
 
 #include "bench/ChildProcess.h"
 #include "bench/ConnectorClient.h"
+#include "bench/HomeApps.h"
 #include "bench/TemporaryHome.h"
 
 namespace {
@@ -63,39 +64,6 @@ std::string siteList(const std::string& prefix, int count) {
         list += (i == 0 ? "\"" : ",\"") + prefix + name + ".de\"";
     }
     return list + "]";
-}
-
-// The apps started in this home: the connector starts one, detached.
-std::vector<pid_t> appsOf(const std::string& home) {
-    std::vector<pid_t> apps;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream command(entry.path() / "cmdline");
-        std::string program;
-        std::getline(command, program, '\0');
-        if (std::filesystem::path(program).filename() != "Halvenmoor") {
-            continue;
-        }
-        std::ifstream environment(entry.path() / "environ");
-        for (std::string variable; std::getline(environment, variable, '\0');) {
-            if (variable == "HOME=" + home) {
-                apps.push_back(static_cast<pid_t>(std::stoi(pid)));
-            }
-        }
-    }
-    return apps;
-}
-
-void endApps(const std::string& home) {
-    for (const pid_t app : appsOf(home)) {
-        ::kill(app, SIGTERM);
-    }
-    for (int tries = 0; tries < 100 && !appsOf(home).empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
 }
 
 // A connector that has been through the handshake and whose app answers.
@@ -162,7 +130,7 @@ void AddToLargeBlock(benchmark::State& state) {
     }
     editor.process.finish();
     watcher.process.finish();
-    endApps(home);
+    endAppsOf(home);
 }
 BENCHMARK(AddToLargeBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -183,7 +151,7 @@ void CreateLargeBlock(benchmark::State& state) {
         endIteration(state, begin, createMs);
         expectSuccess(reply);
         connector.process.finish();
-        endApps(home);
+        endAppsOf(home);
     }
 }
 BENCHMARK(CreateLargeBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
