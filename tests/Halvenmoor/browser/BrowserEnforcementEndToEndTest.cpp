@@ -439,7 +439,7 @@ TEST_F(BrowserEnforcementEndToEndTest, EveryChromiumIsHeldWhileWebsitesAreLocked
         << first->address(tab) << "\n"
         << browserLog("first");
     // The other two can't be read: they keep their pages, for now.
-    EXPECT_GT(pages_.requests("/second"), 0);
+    EXPECT_TRUE(testing::eventually([&] { return pages_.requests("/second") > 0; }, 30s));
     EXPECT_FALSE(second->hasEnded());
     EXPECT_FALSE(third->hasEnded());
 
@@ -523,9 +523,17 @@ TEST_F(BrowserEnforcementEndToEndTest, NeitherAForeignBridgeNorAMessageNestedToo
         folder_ / "foreign" / "chromium" / "NativeMessagingHosts" / "com.halvenmoor.bridge.json"));
     auto foreign =
         launch("foreign", false, {"http://blocked.test/foreign"}, {"--load-extension=" + extension.string()});
-    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(report); }, 90s))
+    // The file is there as soon as the program opens it, and holds its word
+    // only once the program has written it.
+    std::string said;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            said = testing::fileContents(report);
+            return !said.empty();
+        },
+        90s))
         << browserLog("foreign");
-    EXPECT_EQ(testing::fileContents(report), "closed");
+    EXPECT_EQ(said, "closed");
 
     // A browser that answers the real bridge with a message nested 257 levels
     // deep: the bridge refuses it and ends, and the app never sees it.
