@@ -1,5 +1,8 @@
 #include "Halvenmoor/enforcement/EnforcementPass.h"
 
+#include <set>
+#include <vector>
+
 #include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "daemon/ScheduleSet.h"
 
@@ -18,7 +21,21 @@ void EnforcementPass::apply() {
 }
 
 void EnforcementPass::pushSchedules() {
-    feed_.setSchedules(ScheduleSet{services_.schedules(), services_.blocks()});
+    // Only the blocks the schedules start: the daemon looks no other up,
+    // and it keeps and writes all it is given on every change of a block,
+    // which can hold tens of thousands of sites.
+    const std::vector<Schedule>& schedules = services_.schedules();
+    std::set<Uuid> started;
+    for (const Schedule& schedule : schedules) {
+        started.insert(schedule.blockID);
+    }
+    std::vector<Block> blocks;
+    for (const Block& block : services_.blocks()) {
+        if (started.contains(block.id)) {
+            blocks.push_back(block);
+        }
+    }
+    feed_.setSchedules(ScheduleSet{schedules, std::move(blocks)});
 }
 
 void EnforcementPass::polled() {

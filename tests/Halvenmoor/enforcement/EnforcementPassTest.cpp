@@ -50,6 +50,7 @@ class EnforcementPassTest : public ::testing::Test {
         return *pass_;
     }
     std::vector<Schedule> daemonSchedules() { return testing::stateOf(client_).schedules; }
+    std::vector<Block> daemonBlocks() { return testing::stateOf(client_).scheduledBlocks; }
     Date now() const { return clock_->now(); }
 
     std::vector<Block> blocks;
@@ -146,7 +147,8 @@ TEST_F(EnforcementPassTest, EachPollSetsTheLockFlagsFromTheLocks) {
 // after that only when pushed.
 TEST_F(EnforcementPassTest, TheSchedulesGoToTheDaemonOnceItAnswersThenWhenPushed) {
     const Block games = onBlock("Games", {"org.example.Game"});
-    blocks = {games};
+    const Block chat = onBlock("Chat", {"org.example.Chat"});
+    blocks = {chat, games};
     schedules = {tuesdayMorning(games)};
 
     pass().polled();
@@ -157,6 +159,8 @@ TEST_F(EnforcementPassTest, TheSchedulesGoToTheDaemonOnceItAnswersThenWhenPushed
     pass().polled();
     EXPECT_TRUE(pass().pushedSchedules());
     EXPECT_EQ(daemonSchedules(), schedules);
+    // With the blocks they start, and no other.
+    EXPECT_EQ(daemonBlocks(), std::vector<Block>{games});
 
     // Later polls leave the daemon's set alone; a push replaces it.
     const std::vector<Schedule> first = schedules;
@@ -165,6 +169,9 @@ TEST_F(EnforcementPassTest, TheSchedulesGoToTheDaemonOnceItAnswersThenWhenPushed
     EXPECT_EQ(daemonSchedules(), first);
     pass().pushSchedules();
     EXPECT_EQ(daemonSchedules(), schedules);
+    schedules.push_back(tuesdayMorning(chat));
+    pass().pushSchedules();
+    EXPECT_EQ(daemonBlocks(), (std::vector<Block>{chat, games}));
 }
 
 } // namespace
