@@ -142,6 +142,10 @@ void CreateLargeBlock(benchmark::State& state) {
         std::filesystem::create_directory(data);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         Connector connector = startedConnector();
+        // The app's own start (its first look at the processes, the
+        // browsers and the daemon) is over before the call, as it is for
+        // an app a chat finds running.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         const std::string line =
             toolCall(3, "create_block", R"({"name":"Created","sites":)" + siteList("m", 40000) + "}");
         state.ResumeTiming();
