@@ -65,7 +65,10 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     const auto bridges = server->bridges();
     ASSERT_EQ(bridges.size(), 1u);
     EXPECT_EQ(bridges[0].peer.browser.pid, browser.pid());
-    EXPECT_TRUE(testing::eventually([&] { return server->bridges()[0].privateWindows.has_value(); }));
+    EXPECT_TRUE(testing::eventually([&] {
+        const auto now = server->bridges();
+        return !now.empty() && now[0].privateWindows.has_value();
+    }));
 
     // The tabs load after the extension connects.
     std::vector<BrowserWindow> windows;
@@ -83,7 +86,11 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     EXPECT_FALSE(model.setTabURL(chromiumID, window, 0, "https://elsewhere.example/", moved));
     EXPECT_TRUE(model.setTabURL(chromiumID, window, 0, first, moved));
     EXPECT_TRUE(testing::eventually(
-        [&] { return model.windows(chromiumID)[0].tabURLs == std::vector<std::string>{moved}; }, 10s));
+        [&] {
+            const auto now = model.windows(chromiumID);
+            return !now.empty() && now[0].tabURLs == std::vector<std::string>{moved};
+        },
+        10s));
 
     try {
         model.setTabURL(chromiumID, window + 1000, 0, first, moved);
