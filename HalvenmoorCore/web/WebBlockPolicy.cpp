@@ -318,30 +318,35 @@ std::vector<WebBlockPolicy::HostRedirect> WebBlockPolicy::hostRedirects() const 
             continue;
         }
         HostRedirect redirect{entry.name, {}, alwaysExcept};
+        // The exceptions a browser can't be given, picked out once rather
+        // than once per blocked host: a block can hold tens of thousands.
+        std::vector<std::string_view> unusual;
+        for (const auto& open : entry.hosts.exceptions) {
+            if (!isNormalHost(open)) {
+                unusual.push_back(open);
+            }
+        }
         for (const auto& host : entry.hosts.blocks) {
-            const bool keep = isNormalHost(host) && host != "localhost" &&
-                              // Some page under it may be kept open by its entry...
-                              std::ranges::none_of(
-                                  entry.allowed,
-                                  [&](const SitePattern& pattern) { return mayMatchUnder(pattern, host); }) &&
-                              !(!entry.allowedChannels.empty() && (related(host, YouTube::mainDomain) ||
-                                                                   related(host, YouTube::shortLinkDomain) ||
-                                                                   related(host, YouTube::noCookieDomain))) &&
-                              // ...or blocked by an earlier entry under another name...
-                              std::ranges::none_of(
-                                  entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(index),
-                                  [&](const Entry& earlier) {
-                                      return std::ranges::any_of(earlier.blocked, [&](const SitePattern& p) {
-                                          return mayMatchUnder(p, host);
-                                      });
-                                  }) &&
-                              // ...or by an exception a browser can't be given...
-                              std::ranges::none_of(entry.hosts.exceptions,
-                                                   [&](const std::string& open) {
-                                                       return !isNormalHost(open) && related(host, open);
-                                                   }) &&
-                              // ...or named only by the label.
-                              !AdultList::contains(host);
+            const bool keep =
+                isNormalHost(host) && host != "localhost" &&
+                // Some page under it may be kept open by its entry...
+                std::ranges::none_of(
+                    entry.allowed,
+                    [&](const SitePattern& pattern) { return mayMatchUnder(pattern, host); }) &&
+                !(!entry.allowedChannels.empty() &&
+                  (related(host, YouTube::mainDomain) || related(host, YouTube::shortLinkDomain) ||
+                   related(host, YouTube::noCookieDomain))) &&
+                // ...or blocked by an earlier entry under another name...
+                std::ranges::none_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(index),
+                                     [&](const Entry& earlier) {
+                                         return std::ranges::any_of(
+                                             earlier.blocked,
+                                             [&](const SitePattern& p) { return mayMatchUnder(p, host); });
+                                     }) &&
+                // ...or by an exception a browser can't be given...
+                std::ranges::none_of(unusual, [&](std::string_view open) { return related(host, open); }) &&
+                // ...or named only by the label.
+                !AdultList::contains(host);
             if (keep) {
                 redirect.hosts.push_back(host);
             }
