@@ -34,23 +34,6 @@ namespace {
 using namespace halvenmoor::bench;
 using Clock = std::chrono::steady_clock;
 
-const std::string initialize =
-    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})";
-
-std::string toolCall(int id, const std::string& name, const std::string& arguments) {
-    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
-           name + R"(","arguments":)" + arguments + "}}";
-}
-
-// The reply must be a tool result that isn't an error; the figures of a
-// failing call would mean nothing.
-void expectSuccess(const std::string& reply) {
-    if (reply.find(R"("isError":false)") == std::string::npos) {
-        std::fprintf(stderr, "a tool call failed: %s\n", reply.substr(0, 2000).c_str());
-        std::exit(1);
-    }
-}
-
 // A JSON array of `count` distinct sites whose names start with `prefix`.
 // The names are short: a reply lists every site it made twice (the added
 // ones and the block) and a reply line holds at most 1 MiB.
