@@ -12,9 +12,11 @@
 namespace halvenmoor::testing {
 
 // Runs the main thread's events until `done` answers true; false when the
-// time ran out first.
+// time ran out first. It returns as soon as `done` holds, so the default is
+// generous: on a machine running ten times as many jobs as it has cores, a
+// screen's layout once took more than ten seconds to settle.
 template <class Predicate>
-bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
