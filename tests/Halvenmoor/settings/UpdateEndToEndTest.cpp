@@ -51,11 +51,12 @@ namespace fs = std::filesystem;
 constexpr const char* updateAppMode = "--update-app";
 
 // Runs a program to its end; its exit code (-1 when it didn't end) and what
-// it wrote on standard output.
+// it wrote on standard output. Packing the installed tree took over two
+// minutes on a machine running ten times as many jobs as it has cores.
 std::pair<int, std::string>
 runProgram(const QString& program, const QStringList& arguments,
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-           int milliseconds = 120000) {
+           int milliseconds = 600000) {
     auto end = testing::runToItsEnd(program, arguments, environment, std::chrono::milliseconds(milliseconds));
     return {end.exitCode, std::move(end.output)};
 }
