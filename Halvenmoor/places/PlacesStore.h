@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QTimer>
 
@@ -39,7 +40,12 @@ namespace halvenmoor {
 // The keychain answers later, so loading finishes on the event loop: until
 // then the store is `loading()`, knows no places (so place rules stay in
 // force) and refuses saves. Location fixes are asked for every 45 s while
-// `setNeeded(true)` holds, and never otherwise. Main thread only.
+// `setNeeded(true)` holds, and never otherwise.
+//
+// The desktop can't be asked whether the app may know its location, only
+// told to try, so a permission the source once reported is remembered in
+// the user defaults and counts as given at every later start, until the
+// source reports it refused. Main thread only.
 class PlacesStore : public QObject {
     Q_OBJECT
 
@@ -50,6 +56,7 @@ class PlacesStore : public QObject {
         std::function<Date()> now{};                 // the wall clock; none: the system's
         std::function<void()> pause{};               // 100 ms before the second read; none: a real sleep
         std::function<void()> openPrivacySettings{}; // where location permission is given
+        QSettings* defaults = nullptr;               // where a permission is remembered; none: the app's
         // The places the stored locks (blocks and the settings lock) name,
         // asked once the app is built; none: no lock names any.
         std::function<std::set<Uuid>()> namedPlaces{};
@@ -64,6 +71,7 @@ class PlacesStore : public QObject {
     static constexpr const char* keyAccount = "places-key";
     static constexpr const char* unreadableAccount = "places-unreadable-since";
     static constexpr const char* olderService = "com.halvenmoor.dev";
+    static constexpr const char* allowedKey = "locationAllowed"; // user defaults: permission once given
     static constexpr int pollSeconds = 45;
     static constexpr double switchDelay = 3600; // seconds until unreadable places stop applying
     static constexpr double fixWindow = 60;     // seconds a fix may lie from now
@@ -128,6 +136,8 @@ class PlacesStore : public QObject {
     void callChange();
     Date now() const;
     void poll();
+    void followAuthorization();
+    QSettings& defaults() const;
 
     Services services_;
     Keychain keychain_;

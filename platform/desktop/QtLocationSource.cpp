@@ -37,7 +37,10 @@ QtLocationSource::QtLocationSource(QObject* parent) : QObject(parent) {
     connect(source_, &QGeoPositionInfoSource::errorOccurred, this,
             [this](QGeoPositionInfoSource::Error error) {
                 if (error == QGeoPositionInfoSource::AccessError) {
-                    setAuthorization(denied);
+                    available_.reset(); // the service may have gone since it was asked
+                    if (serviceAvailable()) {
+                        setAuthorization(denied);
+                    }
                 }
                 // Other failures: the next request asks again.
             });
