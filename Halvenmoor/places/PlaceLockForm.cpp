@@ -116,6 +116,8 @@ PlaceLockForm::PlaceLockForm(PlacesStore& places, PlaceLockServices services, st
 
     connect(&places_, &PlacesStore::changed, this, &PlaceLockForm::refresh);
     refresh();
+    // Whether the machine is at one of the places, as of now.
+    places_.locate();
 }
 
 bool PlaceLockForm::buildsLock() const {
@@ -186,6 +188,16 @@ void PlaceLockForm::showOnMap(const Uuid& id) {
     map->setCircles({{{place->latitude, place->longitude}, place->radius, true}});
     map->setPin(PlaceMapView::Coordinate{place->latitude, place->longitude},
                 QString::fromStdString(place->name));
+    const auto showUser = [this, map] {
+        if (const auto& location = places_.location()) {
+            map->setUserLocation(PlaceMapView::Coordinate{location->latitude, location->longitude},
+                                 location->accuracy);
+        }
+    };
+    showUser();
+    connect(&places_, &PlacesStore::locationChanged, map, showUser);
+    placeMap_ = map;
+    places_.locate();
     popup->adjustSize();
     if (QWidget* anchor = row(id)) {
         popup->move(anchor->mapToGlobal(QPoint(anchor->width() - 360, anchor->height())));

@@ -61,6 +61,8 @@ class PlaceLockForm : public QWidget {
 
     // For tests.
     QWidget* banner() const { return banner_; }
+    // The small map of the last place shown, while it is open.
+    PlaceMapView* placeMap() const { return placeMap_; }
     RowGroup* list() const { return list_; }
     SheetButton* addButton() const { return add_; }
     SheetButton* forgetButton() const { return forget_; }
@@ -87,6 +89,7 @@ class PlaceLockForm : public QWidget {
     SheetButton* forget_;
     std::vector<std::pair<Uuid, QWidget*>> rows_;
     QPointer<PlacePicker> picker_;
+    QPointer<PlaceMapView> placeMap_;
 };
 
 } // namespace halvenmoor

@@ -1,5 +1,6 @@
 #include "Halvenmoor/places/PlacePicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHBoxLayout>
@@ -37,12 +38,19 @@ PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> o
 
     map_ = new PlaceMapView(this);
     map_->setFixedHeight(300);
-    map_->onClick = [this](PlaceMapView::Coordinate at) { dropPin(at); };
+    map_->setShowsLocateButton(true);
+    map_->onClick = [this](PlaceMapView::Coordinate at) {
+        awaitingLocation_ = false;
+        dropPin(at);
+    };
+    map_->onLocate = [this] { goToUserLocation(); };
+    map_->onMoved = [this] { awaitingLocation_ = false; };
     column->addWidget(map_);
 
     auto* form = new QVBoxLayout;
     form->setContentsMargins(24, 18, 24, 18);
     form->setSpacing(14);
+
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(localized(QStringLiteral("Masjid, home, work…")));
     applyPlainFieldLook(name_);
@@ -84,13 +92,55 @@ PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> o
     form->addLayout(foot);
     column->addLayout(form);
 
-    // Without a location of its own the map starts over the saved places.
+    // Where the machine is when that is known; else over the saved places
+    // until a fix comes.
     const auto& saved = places_.places();
-    if (!saved.empty()) {
-        map_->showRegion({saved.front().latitude, saved.front().longitude}, 4000);
+    if (const auto& location = places_.location()) {
+        map_->showRegion({location->latitude, location->longitude}, startSpan);
+    } else {
+        awaitingLocation_ = true;
+        if (!saved.empty()) {
+            map_->showRegion({saved.front().latitude, saved.front().longitude}, 4000);
+        }
     }
     connect(&places_, &PlacesStore::changed, this, [this] { refresh(); });
+    connect(&places_, &PlacesStore::locationChanged, this, &PlacePicker::showUserLocation);
+    showUserLocation();
     refresh();
+    places_.locate();
+}
+
+void PlacePicker::showUserLocation() {
+    const auto& location = places_.location();
+    if (!location) {
+        map_->setUserLocation(std::nullopt);
+        return;
+    }
+    const PlaceMapView::Coordinate at{location->latitude, location->longitude};
+    map_->setUserLocation(at, location->accuracy);
+    if (awaitingLocation_) {
+        awaitingLocation_ = false;
+        map_->showRegion(at, startSpan);
+    }
+}
+
+void PlacePicker::goToUserLocation() {
+    if (const auto& location = places_.location()) {
+        const PlaceMapView::Coordinate at{location->latitude, location->longitude};
+        // Closer in stays as close; from further out, to the starting scale.
+        if (map_->metresPerPoint() * std::min(map_->width(), map_->height()) > startSpan) {
+            map_->showRegion(at, startSpan);
+        } else {
+            map_->centreOn(at);
+        }
+    } else {
+        awaitingLocation_ = true;
+    }
+    if (places_.authorization() == LocationSource::authorized) {
+        places_.locate();
+    } else {
+        places_.requestAuthorization();
+    }
 }
 
 double PlacePicker::steppedRadius(double value) {

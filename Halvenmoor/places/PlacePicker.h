@@ -21,11 +21,17 @@ class TextLabel;
 // spot and choose how large an area around it counts (100 to 1000 metres in
 // steps of 50). Saving adds the place to the store and tells `onSave` its id;
 // the sheet closes also when the store could not save (its error says why).
+//
+// The map starts on where the machine is, or moves there when the first fix
+// comes unless the person has moved it or dropped a pin by then; its button
+// goes back there.
 class PlacePicker : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr double startRadius = 200;
+    // Metres across the map when it moves to where the machine is.
+    static constexpr double startSpan = 1600;
 
     PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> onSave, QWidget* parent = nullptr);
 
@@ -43,12 +49,15 @@ class PlacePicker : public QDialog {
     void dropPin(PlaceMapView::Coordinate at);
     void setRadius(double value);
     void save();
+    // The map's button: back to where the machine is, asking for it anew.
+    void goToUserLocation();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void refresh();
+    void showUserLocation();
 
     PlacesStore& places_;
     std::function<void(const Uuid&)> onSave_;
@@ -59,6 +68,8 @@ class PlacePicker : public QDialog {
     SheetButton* save_;
     std::optional<PlaceMapView::Coordinate> pin_;
     double radius_ = startRadius;
+    // The map still waits for a fix to move to where the machine is.
+    bool awaitingLocation_ = false;
 };
 
 } // namespace halvenmoor

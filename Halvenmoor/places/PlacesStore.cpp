@@ -491,15 +491,24 @@ void PlacesStore::poll() {
     services_.location->requestFix();
 }
 
-void PlacesStore::takeFix(const LocationFix& fix) {
-    if (unreadable_) {
-        return;
+void PlacesStore::locate() {
+    if (authorization_ == LocationSource::authorized) {
+        services_.location->requestFix();
     }
-    if (!(fix.accuracy >= 0)) {
+}
+
+void PlacesStore::takeFix(const LocationFix& fix) {
+    if (!(fix.accuracy >= 0) || !(std::abs(fix.latitude) <= 90) || !(std::abs(fix.longitude) <= 180)) {
         return;
     }
     const Date current = now();
     if (std::abs(fix.timestamp - current) >= fixWindow) {
+        return;
+    }
+    // The maps show where the machine is whatever the places file holds.
+    location_ = fix;
+    emit locationChanged();
+    if (unreadable_) {
         return;
     }
     const auto before = presence_.inside;

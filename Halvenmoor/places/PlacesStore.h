@@ -40,7 +40,8 @@ namespace halvenmoor {
 // The keychain answers later, so loading finishes on the event loop: until
 // then the store is `loading()`, knows no places (so place rules stay in
 // force) and refuses saves. Location fixes are asked for every 45 s while
-// `setNeeded(true)` holds, and never otherwise.
+// `setNeeded(true)` holds, once when a screen shows where the machine is
+// (`locate()`), and never otherwise.
 //
 // The desktop can't be asked whether the app may know its location, only
 // told to try, so a permission the source once reported is remembered in
@@ -82,6 +83,9 @@ class PlacesStore : public QObject {
     const std::vector<Place>& places() const { return places_; }
     const PlacePresence& presence() const { return presence_; }
     int authorization() const { return authorization_; }
+    // Where the machine was at the last fix the source gave (recent, with a
+    // known accuracy), for the maps; none before one came.
+    const std::optional<LocationFix>& location() const { return location_; }
     const std::optional<QString>& error() const { return error_; }
     bool unreadable() const { return unreadable_; }
     bool readOnly() const { return readOnly_; }
@@ -101,6 +105,9 @@ class PlacesStore : public QObject {
     // id changes nothing.
     void setRadius(const Uuid& id, double radius);
     void requestAuthorization();
+    // Asks for one fix now, while location access is allowed: a screen that
+    // shows where the machine is has opened or wants it again.
+    void locate();
     // Starts (asking at once) or stops the 45-second fixes.
     void setNeeded(bool needed);
     // Wipes unreadable places, only once place rules have stopped applying.
@@ -117,8 +124,10 @@ class PlacesStore : public QObject {
     std::function<void()> onChange;
 
   signals:
-    // Anything the views show changed.
+    // Anything the views show changed, but the location.
     void changed();
+    // `location()` moved.
+    void locationChanged();
 
   private:
     void load();
@@ -145,6 +154,7 @@ class PlacesStore : public QObject {
     std::vector<Place> places_;
     PlacePresence presence_;
     int authorization_ = LocationSource::notDetermined;
+    std::optional<LocationFix> location_;
     std::optional<QString> error_;
     std::optional<Bytes> key_;
     bool unreadable_ = false;

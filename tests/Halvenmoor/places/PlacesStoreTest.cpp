@@ -364,6 +364,8 @@ TEST_F(PlacesStoreTest, APermissionOnceGivenIsRememberedUntilRefused) {
     {
         auto store = open();
         EXPECT_EQ(store->authorization(), LocationSource::notDetermined);
+        store->locate(); // not allowed yet: nothing is asked
+        EXPECT_EQ(location->requests, 0);
         location->answer(LocationSource::authorized);
         EXPECT_EQ(store->authorization(), LocationSource::authorized);
     }
@@ -371,8 +373,10 @@ TEST_F(PlacesStoreTest, APermissionOnceGivenIsRememberedUntilRefused) {
     {
         auto store = open();
         EXPECT_EQ(store->authorization(), LocationSource::authorized);
-        store->setNeeded(true); // a place lock asks at start
+        store->locate();
         EXPECT_EQ(location->requests, 1);
+        store->setNeeded(true); // a place lock asks at start
+        EXPECT_EQ(location->requests, 2);
         location->answer(LocationSource::denied);
         EXPECT_EQ(store->authorization(), LocationSource::denied);
     }
@@ -388,6 +392,33 @@ TEST_F(PlacesStoreTest, APermissionOnceGivenIsRememberedUntilRefused) {
     EXPECT_EQ(open()->authorization(), LocationSource::notDetermined);
     location->available = true;
     EXPECT_EQ(open()->authorization(), LocationSource::authorized);
+}
+
+// The maps show where the machine is from every usable fix, also while the
+// places can't be read; a fix nobody can place is dropped.
+TEST_F(PlacesStoreTest, TheLastUsableFixIsWhereTheMachineIs) {
+    auto store = open();
+    int moves = 0;
+    QObject::connect(store.get(), &PlacesStore::locationChanged, [&] { ++moves; });
+    EXPECT_FALSE(store->location());
+    location->deliver(LocationFix{48.85837, 2.29448, 800, now});
+    ASSERT_TRUE(store->location());
+    EXPECT_EQ(store->location()->latitude, 48.85837);
+    EXPECT_EQ(store->location()->accuracy, 800);
+    for (const LocationFix& unusable : {LocationFix{95, 2, 30, now}, LocationFix{48, 2, -1, now},
+                                        LocationFix{48, 2, 30, now - 120}, LocationFix{48, 200, 30, now}}) {
+        location->deliver(unusable);
+    }
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(store->location()->latitude, 48.85837);
+
+    folder.write("places.sealed", std::string(40, 'x'));
+    auto unreadable = open();
+    ASSERT_TRUE(unreadable->unreadable());
+    location->deliver(LocationFix{52.52, 13.405, 30, now});
+    ASSERT_TRUE(unreadable->location());
+    EXPECT_EQ(unreadable->location()->longitude, 13.405);
+    EXPECT_FALSE(unreadable->presence().inside);
 }
 
 } // namespace
