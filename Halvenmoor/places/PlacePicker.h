@@ -24,7 +24,8 @@ class TextLabel;
 //
 // The map starts on where the machine is, or moves there when the first fix
 // comes unless the person has moved it or dropped a pin by then; its button
-// goes back there.
+// goes back there. The map has no tiles to find a spot by, so latitude and
+// longitude can be typed or pasted too: they move the map and drop the pin.
 class PlacePicker : public QDialog {
     Q_OBJECT
 
@@ -43,12 +44,17 @@ class PlacePicker : public QDialog {
     QLineEdit* nameField() const { return name_; }
     SheetButton* saveButton() const { return save_; }
     TextLabel* radiusLabel() const { return radiusLabel_; }
+    QLineEdit* coordinateField() const { return coordinates_; }
+    TextLabel* coordinateError() const { return coordinateError_; }
     double radius() const { return radius_; }
 
     // A click on the map at that coordinate.
     void dropPin(PlaceMapView::Coordinate at);
     void setRadius(double value);
     void save();
+    // Reads the coordinate field; a spot it holds moves the map and drops
+    // the pin there, anything else is refused under the field.
+    void goToTypedCoordinate();
     // The map's button: back to where the machine is, asking for it anew.
     void goToUserLocation();
 
@@ -58,6 +64,8 @@ class PlacePicker : public QDialog {
   private:
     void refresh();
     void showUserLocation();
+    // An empty text hides the refusal under the coordinate field.
+    void showCoordinateError(const QString& error);
 
     PlacesStore& places_;
     std::function<void(const Uuid&)> onSave_;
@@ -66,6 +74,8 @@ class PlacePicker : public QDialog {
     QSlider* slider_;
     TextLabel* radiusLabel_;
     SheetButton* save_;
+    QLineEdit* coordinates_;
+    TextLabel* coordinateError_;
     std::optional<PlaceMapView::Coordinate> pin_;
     double radius_ = startRadius;
     // The map still waits for a fix to move to where the machine is.

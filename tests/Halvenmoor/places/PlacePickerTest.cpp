@@ -145,5 +145,47 @@ TEST_F(PlacePickerTest, AMovedMapStaysAndTheButtonAsksForAccessFirst) {
     EXPECT_EQ(map->userLocation(), here);
 }
 
+TEST_F(PlacePickerTest, TypedCoordinatesMoveTheMapAndDropThePinAndBadOnesAreRefused) {
+    const Coordinate tower{48.85837, 2.29448};
+    auto places = open();
+    std::optional<Uuid> saved;
+    PlacePicker picker(*places, [&](const Uuid& id) { saved = id; });
+    picker.show();
+    QLineEdit* field = picker.coordinateField();
+    field->setText(QStringLiteral("48.85837\u00B0 N, 2.29448\u00B0 E"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(picker.map()->pin(), tower);
+    EXPECT_EQ(picker.map()->centre(), tower);
+    EXPECT_TRUE(picker.coordinateError()->isHidden());
+    EXPECT_TRUE(picker.saveButton()->isEnabled());
+
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } refused[] = {
+        {"91, 2.29448", "A latitude is at most 90 degrees north or south."},
+        {"48.85837, -180.5", "A longitude is at most 180 degrees east or west."},
+        {"Eiffel Tower", "Type a latitude and a longitude in decimal degrees, such as 48.85837, 2.29448."},
+        {"48\u00B051'30\" N, 2\u00B017'40\" E",
+         "Type a latitude and a longitude in decimal degrees, such as 48.85837, 2.29448."},
+    };
+    for (const auto& each : refused) {
+        field->setText(QString::fromUtf8(each.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(picker.coordinateError()->isHidden()) << each.typed;
+        EXPECT_EQ(picker.coordinateError()->text(), QString::fromUtf8(each.refusal)) << each.typed;
+        EXPECT_EQ(picker.map()->pin(), tower) << each.typed;
+        EXPECT_GE(picker.height(), picker.heightForWidth(picker.width())) << each.typed;
+    }
+    QTest::keyClick(field, Qt::Key_Backspace); // typing again takes the refusal away
+    EXPECT_TRUE(picker.coordinateError()->isHidden());
+
+    picker.save();
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.has_value(); }));
+    ASSERT_EQ(places->places().size(), 1u);
+    EXPECT_EQ(places->places()[0].latitude, tower.latitude);
+    EXPECT_EQ(places->places()[0].longitude, tower.longitude);
+}
+
 } // namespace
 } // namespace halvenmoor

@@ -25,8 +25,9 @@ using testing::Look;
 
 class PlacesScreensTest : public testing::ScreenTest {};
 
-// The place picker with a pin dropped beside a saved place, and the place
-// lock form with two places, one chosen and one here, while location is off.
+// The place picker with a pin dropped beside a saved place and where the
+// machine is, then refusing a typed spot; the place lock form with two
+// places, one chosen and one here, while location is off.
 TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
     QTemporaryDir folder;
     testing::MemorySecrets secrets;
@@ -57,6 +58,9 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
         picker.setRadius(327);
         QTest::keyClicks(picker.nameField(), QStringLiteral("Library"));
         save(picker, QStringLiteral("place-picker-%1").arg(look.name()));
+        picker.coordinateField()->setText(QStringLiteral("52.5212, 193.4"));
+        picker.goToTypedCoordinate();
+        save(picker, QStringLiteral("place-picker-refused-%1").arg(look.name()));
 
         PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
         form.setFixedWidth(520);
