@@ -86,12 +86,12 @@ PlaceLockForm::PlaceLockForm(PlacesStore& places, PlaceLockServices services, st
     slash->setPixmap(symbolPixmap(QStringLiteral("location.slash"), QSizeF(16, 16),
                                   color(PaletteColor::warning), devicePixelRatioF()));
     bannerRow->addWidget(slash);
-    bannerRow->addWidget(new TextLabel(localized(QStringLiteral("Location access is off.")), systemFont(13),
-                                       PaletteColor::ink, banner_));
-    bannerRow->addStretch(1);
-    bannerRow->addWidget(new SheetButton(
-        localized(QStringLiteral("Allow")), false, true, [this] { places_.requestAuthorization(); },
-        banner_));
+    bannerText_ = new TextLabel(QString(), systemFont(13), PaletteColor::ink, banner_);
+    bannerText_->setWordWrap(true);
+    bannerRow->addWidget(bannerText_, 1);
+    allow_ = new SheetButton(
+        localized(QStringLiteral("Allow")), false, true, [this] { places_.requestAuthorization(); }, banner_);
+    bannerRow->addWidget(allow_);
     column_->addWidget(banner_);
 
     listHolder_ = new QVBoxLayout;
@@ -287,7 +287,14 @@ QWidget* PlaceLockForm::makeRow(const Place& place, bool first) {
 }
 
 void PlaceLockForm::refresh() {
-    banner_->setVisible(places_.authorization() != LocationSource::authorized);
+    const bool service = places_.locationServiceAvailable();
+    banner_->setVisible(!service || places_.authorization() != LocationSource::authorized);
+    bannerText_->setText(service ? localized(QStringLiteral("Location access is off."))
+                                 : localized(QStringLiteral("This computer has no location service, so "
+                                                            "location locks can't work here. On Debian, "
+                                                            "install the %@ package."),
+                                             {places_.locationServicePackage()}));
+    allow_->setVisible(service);
 
     if (list_ != nullptr) {
         listHolder_->removeWidget(list_);

@@ -68,6 +68,10 @@ class PlacesStore : public QObject {
     // Whether the computer has a location service; without one no location
     // lock can ever be met.
     bool locationServiceAvailable() const { return services_.location->serviceAvailable(); }
+    // The Debian package that provides the missing location service.
+    QString locationServicePackage() const {
+        return QString::fromStdString(services_.location->servicePackage());
+    }
 
     static constexpr const char* keyAccount = "places-key";
     static constexpr const char* unreadableAccount = "places-unreadable-since";

@@ -81,6 +81,11 @@ bool QtLocationSource::serviceAvailable() const {
     return *available_;
 }
 
+std::string QtLocationSource::servicePackage() const {
+    // Without Qt's plugins there is no source to ask GeoClue with.
+    return source_ == nullptr ? "libqt6positioning6-plugins" : LocationSource::servicePackage();
+}
+
 void QtLocationSource::setAuthorization(int value) {
     if (authorization_ == value) {
         return;

@@ -29,6 +29,7 @@ class QtLocationSource final : public QObject, public LocationSource {
     int authorization() const override { return authorization_; }
     void requestAuthorization() override;
     bool serviceAvailable() const override;
+    std::string servicePackage() const override;
 
   private:
     void setAuthorization(int value);

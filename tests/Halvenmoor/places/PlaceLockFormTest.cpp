@@ -150,6 +150,17 @@ TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesA
     EXPECT_TRUE(form.addButton()->isProminent());
 }
 
+TEST_F(PlaceLockFormTest, WithoutALocationServiceTheFormSaysWhatToInstall) {
+    location->available = false;
+    PlaceLockForm form(*places, services(), {});
+    EXPECT_FALSE(form.banner()->isHidden());
+    EXPECT_EQ(form.bannerText()->text(),
+              "This computer has no location service, so location locks can't work "
+              "here. On Debian, install the geoclue-2.0 package.");
+    EXPECT_TRUE(form.allowButton()->isHidden());
+    EXPECT_FALSE(form.buildsLock());
+}
+
 // The form and a place's small map ask where the machine is as they open;
 // the map draws it when the fix comes, and the form says which place is here.
 TEST_F(PlaceLockFormTest, ThePlaceMapAndTheRowsShowWhereTheMachineIs) {

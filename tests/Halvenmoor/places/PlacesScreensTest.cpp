@@ -27,7 +27,8 @@ class PlacesScreensTest : public testing::ScreenTest {};
 
 // The place picker with a pin dropped beside a saved place and where the
 // machine is, then refusing a typed spot; the place lock form with two
-// places, one chosen and one here, while location is off.
+// places, one chosen and one here, while location is off, and on a computer
+// without a location service.
 TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
     QTemporaryDir folder;
     testing::MemorySecrets secrets;
@@ -62,11 +63,16 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
         picker.goToTypedCoordinate();
         save(picker, QStringLiteral("place-picker-refused-%1").arg(look.name()));
 
-        PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
-        form.setFixedWidth(520);
-        form.setLayoutDirection(QApplication::layoutDirection());
-        form.show();
-        save(form, QStringLiteral("place-lock-form-%1").arg(look.name()));
+        for (const bool service : {true, false}) {
+            record->available = service;
+            PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
+            form.setFixedWidth(520);
+            form.setLayoutDirection(QApplication::layoutDirection());
+            form.show();
+            save(form, QString::fromLatin1(service ? "place-lock-form-%1" : "place-lock-form-no-service-%1")
+                           .arg(look.name()));
+        }
+        record->available = true;
     }
 }
 
