@@ -86,12 +86,12 @@ PlaceLockForm::PlaceLockForm(PlacesStore& places, PlaceLockServices services, st
     slash->setPixmap(symbolPixmap(QStringLiteral("location.slash"), QSizeF(16, 16),
                                   color(PaletteColor::warning), devicePixelRatioF()));
     bannerRow->addWidget(slash);
-    bannerRow->addWidget(new TextLabel(localized(QStringLiteral("Location access is off.")), systemFont(13),
-                                       PaletteColor::ink, banner_));
-    bannerRow->addStretch(1);
-    bannerRow->addWidget(new SheetButton(
-        localized(QStringLiteral("Allow")), false, true, [this] { places_.requestAuthorization(); },
-        banner_));
+    bannerText_ = new TextLabel(QString(), systemFont(13), PaletteColor::ink, banner_);
+    bannerText_->setWordWrap(true);
+    bannerRow->addWidget(bannerText_, 1);
+    allow_ = new SheetButton(
+        localized(QStringLiteral("Allow")), false, true, [this] { places_.requestAuthorization(); }, banner_);
+    bannerRow->addWidget(allow_);
     column_->addWidget(banner_);
 
     listHolder_ = new QVBoxLayout;
@@ -116,6 +116,8 @@ PlaceLockForm::PlaceLockForm(PlacesStore& places, PlaceLockServices services, st
 
     connect(&places_, &PlacesStore::changed, this, &PlaceLockForm::refresh);
     refresh();
+    // Whether the machine is at one of the places, as of now.
+    places_.locate();
 }
 
 bool PlaceLockForm::buildsLock() const {
@@ -186,6 +188,16 @@ void PlaceLockForm::showOnMap(const Uuid& id) {
     map->setCircles({{{place->latitude, place->longitude}, place->radius, true}});
     map->setPin(PlaceMapView::Coordinate{place->latitude, place->longitude},
                 QString::fromStdString(place->name));
+    const auto showUser = [this, map] {
+        if (const auto& location = places_.location()) {
+            map->setUserLocation(PlaceMapView::Coordinate{location->latitude, location->longitude},
+                                 location->accuracy);
+        }
+    };
+    showUser();
+    connect(&places_, &PlacesStore::locationChanged, map, showUser);
+    placeMap_ = map;
+    places_.locate();
     popup->adjustSize();
     if (QWidget* anchor = row(id)) {
         popup->move(anchor->mapToGlobal(QPoint(anchor->width() - 360, anchor->height())));
@@ -275,7 +287,14 @@ QWidget* PlaceLockForm::makeRow(const Place& place, bool first) {
 }
 
 void PlaceLockForm::refresh() {
-    banner_->setVisible(places_.authorization() != LocationSource::authorized);
+    const bool service = places_.locationServiceAvailable();
+    banner_->setVisible(!service || places_.authorization() != LocationSource::authorized);
+    bannerText_->setText(service ? localized(QStringLiteral("Location access is off."))
+                                 : localized(QStringLiteral("This computer has no location service, so "
+                                                            "location locks can't work here. On Debian, "
+                                                            "install the %@ package."),
+                                             {places_.locationServicePackage()}));
+    allow_->setVisible(service);
 
     if (list_ != nullptr) {
         listHolder_->removeWidget(list_);

@@ -35,7 +35,8 @@ struct PlaceLockServices {
 // The lock sheet's form for a place lock: it chooses the places the lock is
 // tied to. On the way it adds places through the place picker, shows a place
 // on a small map, changes radii and deletes places (each at once, in the
-// store), warns when location is off, shows the store's error, and offers to
+// store), warns when location is off (and which package gives a computer
+// without a location service one), shows the store's error, and offers to
 // forget unreadable places once they no longer protect anything. The sheet
 // hosts it and builds the lock from `placeIDs()` when `buildsLock()`.
 class PlaceLockForm : public QWidget {
@@ -61,6 +62,10 @@ class PlaceLockForm : public QWidget {
 
     // For tests.
     QWidget* banner() const { return banner_; }
+    TextLabel* bannerText() const { return bannerText_; }
+    SheetButton* allowButton() const { return allow_; }
+    // The small map of the last place shown, while it is open.
+    PlaceMapView* placeMap() const { return placeMap_; }
     RowGroup* list() const { return list_; }
     SheetButton* addButton() const { return add_; }
     SheetButton* forgetButton() const { return forget_; }
@@ -79,6 +84,8 @@ class PlaceLockForm : public QWidget {
     std::set<Uuid> placeIDs_;
     QVBoxLayout* column_;
     QWidget* banner_;
+    TextLabel* bannerText_;
+    SheetButton* allow_;
     RowGroup* list_ = nullptr;
     QVBoxLayout* listHolder_;
     SheetButton* add_ = nullptr;
@@ -87,6 +94,7 @@ class PlaceLockForm : public QWidget {
     SheetButton* forget_;
     std::vector<std::pair<Uuid, QWidget*>> rows_;
     QPointer<PlacePicker> picker_;
+    QPointer<PlaceMapView> placeMap_;
 };
 
 } // namespace halvenmoor

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <numbers>
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
 
@@ -18,6 +22,9 @@ namespace {
 
 constexpr double metresPerDegree = 111320;
 constexpr qreal zoomSide = 24;
+// The colour maps use for where the machine is: it must not read as a pin
+// or a place, which take the palette's accent and grey.
+const QColor userLocationBlue(0, 122, 255);
 
 double radians(double degrees) {
     return degrees * std::numbers::pi / 180;
@@ -42,14 +49,68 @@ PlaceMapView::PlaceMapView(QWidget* parent) : QWidget(parent) {
 
 void PlaceMapView::showRegion(Coordinate centre, double span) {
     centre_ = centre;
+    span_ = span;
     const double side = std::max<double>(std::min(width(), height()), 1);
-    metresPerPoint_ = std::clamp(span / side, minMetresPerPoint, maxMetresPerPoint);
+    setScale(span / side);
+}
+
+void PlaceMapView::centreOn(Coordinate centre) {
+    centre_ = centre;
     update();
 }
 
 void PlaceMapView::zoomBy(double factor) {
-    metresPerPoint_ = std::clamp(metresPerPoint_ / factor, minMetresPerPoint, maxMetresPerPoint);
+    span_.reset();
+    setScale(metresPerPoint_ / factor);
+}
+
+void PlaceMapView::setScale(double metresPerPoint) {
+    metresPerPoint_ = std::clamp(metresPerPoint, minMetresPerPoint, maxMetresPerPoint);
     update();
+}
+
+void PlaceMapView::tellMoved() {
+    if (onMoved) {
+        onMoved();
+    }
+}
+
+void PlaceMapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A region asked for before the layout gave the map its size.
+    if (span_) {
+        setScale(*span_ / std::max<double>(std::min(width(), height()), 1));
+    }
+}
+
+void PlaceMapView::setUserLocation(std::optional<Coordinate> at, double accuracy) {
+    userLocation_ = at;
+    userAccuracy_ = accuracy;
+    update();
+}
+
+void PlaceMapView::setShowsLocateButton(bool shows) {
+    showsLocateButton_ = shows;
+    update();
+}
+
+QRectF PlaceMapView::locateButton() const {
+    const QRectF below = zoomButton(false);
+    return QRectF(below.x(), below.bottom() + 8, zoomSide, zoomSide);
+}
+
+bool PlaceMapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (showsLocateButton_ && locateButton().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), localized(QStringLiteral("Show my location")), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PlaceMapView::setCircles(std::vector<Circle> circles) {
@@ -132,6 +193,20 @@ void PlaceMapView::paintEvent(QPaintEvent*) {
         painter.drawEllipse(centre, radius, radius);
     }
 
+    if (userLocation_) {
+        const QPointF at = pointOf(*userLocation_);
+        const qreal uncertainty = userAccuracy_ / metresPerPoint_;
+        if (uncertainty > 8) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(
+                QColor(userLocationBlue.red(), userLocationBlue.green(), userLocationBlue.blue(), 38));
+            painter.drawEllipse(at, uncertainty, uncertainty);
+        }
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(userLocationBlue);
+        painter.drawEllipse(at, 6, 6);
+    }
+
     if (pin_) {
         const QPointF at = pointOf(*pin_);
         painter.setPen(QPen(Qt::white, 2));
@@ -153,6 +228,16 @@ void PlaceMapView::paintEvent(QPaintEvent*) {
         if (in) {
             painter.drawLine(mid - QPointF(0, 5), mid + QPointF(0, 5));
         }
+    }
+
+    if (showsLocateButton_) {
+        const QRectF button = locateButton();
+        fillWithBorder(painter, button, 6, color(PaletteColor::raised), color(PaletteColor::line));
+        const bool here = userLocation_ && userLocation_ == centre_;
+        const QPixmap arrow =
+            symbolPixmap(QStringLiteral("location.fill"), QSizeF(13, 13),
+                         color(here ? PaletteColor::accent : PaletteColor::ink), devicePixelRatioF());
+        painter.drawPixmap(QPointF(button.center().x() - 6.5, button.center().y() - 6.5), arrow);
     }
 
     // The coordinates of the pin, or of the centre without one; always
@@ -181,6 +266,9 @@ void PlaceMapView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_ && moved.manhattanLength() < 4) {
         return;
     }
+    if (!dragged_) {
+        tellMoved();
+    }
     dragged_ = true;
     centre_.latitude =
         std::clamp(pressedCentre_.latitude + moved.y() * metresPerPoint_ / metresPerDegree, -85.0, 85.0);
@@ -201,10 +289,18 @@ void PlaceMapView::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     if (zoomButton(true).contains(at)) {
         zoomBy(2);
+        tellMoved();
         return;
     }
     if (zoomButton(false).contains(at)) {
         zoomBy(0.5);
+        tellMoved();
+        return;
+    }
+    if (showsLocateButton_ && locateButton().contains(at)) {
+        if (onLocate) {
+            onLocate();
+        }
         return;
     }
     if (const auto coordinate = coordinateAt(at); coordinate && onClick) {
@@ -216,6 +312,7 @@ void PlaceMapView::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps != 0) {
         zoomBy(std::pow(1.25, steps));
+        tellMoved();
     }
 }
 

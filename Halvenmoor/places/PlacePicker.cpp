@@ -1,6 +1,8 @@
 #include "Halvenmoor/places/PlacePicker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,8 +20,16 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/model/Place.h"
+#include "HalvenmoorCore/model/TypedCoordinate.h"
 
 namespace halvenmoor {
+
+namespace {
+
+// What the coordinate field shows and its refusal gives as an example.
+constexpr const char* exampleCoordinate = "48.85837, 2.29448";
+
+} // namespace
 
 PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> onSave, QWidget* parent)
     : QDialog(parent), places_(places), onSave_(std::move(onSave)) {
@@ -37,18 +47,50 @@ PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> o
 
     map_ = new PlaceMapView(this);
     map_->setFixedHeight(300);
-    map_->onClick = [this](PlaceMapView::Coordinate at) { dropPin(at); };
+    map_->setShowsLocateButton(true);
+    map_->onClick = [this](PlaceMapView::Coordinate at) {
+        awaitingLocation_ = false;
+        dropPin(at);
+    };
+    map_->onLocate = [this] { goToUserLocation(); };
+    map_->onMoved = [this] { awaitingLocation_ = false; };
     column->addWidget(map_);
 
     auto* form = new QVBoxLayout;
     form->setContentsMargins(24, 18, 24, 18);
     form->setSpacing(14);
+
+    auto* spot = new QWidget(this);
+    auto* spotColumn = new QVBoxLayout(spot);
+    spotColumn->setContentsMargins(0, 0, 0, 0);
+    spotColumn->setSpacing(4);
+    auto* spotRow = new QHBoxLayout;
+    spotRow->setSpacing(8);
+    coordinates_ = new QLineEdit(spot);
+    // Degrees read left to right in every language.
+    coordinates_->setLayoutDirection(Qt::LeftToRight);
+    coordinates_->setPlaceholderText(QString::fromLatin1(exampleCoordinate));
+    coordinates_->setAccessibleName(localized(QStringLiteral("Latitude and longitude")));
+    applyPlainFieldLook(coordinates_);
+    coordinates_->setFixedWidth(240);
+    connect(coordinates_, &QLineEdit::returnPressed, this, &PlacePicker::goToTypedCoordinate);
+    connect(coordinates_, &QLineEdit::textEdited, this, [this] { showCoordinateError(QString()); });
+    spotRow->addWidget(coordinates_);
+    spotRow->addWidget(new SheetButton(
+        localized(QStringLiteral("Go")), false, true, [this] { goToTypedCoordinate(); }, spot));
+    spotColumn->addLayout(spotRow);
+    coordinateError_ = new TextLabel(QString(), systemFont(12), PaletteColor::danger, spot);
+    coordinateError_->setWordWrap(true);
+    coordinateError_->setVisible(false);
+    spotColumn->addWidget(coordinateError_);
+    form->addWidget(new FormRow(localized(QStringLiteral("Coordinates")), false, spot, this));
+
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(localized(QStringLiteral("Masjid, home, work…")));
     applyPlainFieldLook(name_);
     name_->setFixedWidth(240);
     connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    form->addWidget(new FormRow(localized(QStringLiteral("Name")), false, name_, this));
+    form->addWidget(new FormRow(localized(QStringLiteral("Name")), true, name_, this));
 
     auto* area = new QWidget(this);
     auto* areaRow = new QHBoxLayout(area);
@@ -84,13 +126,102 @@ PlacePicker::PlacePicker(PlacesStore& places, std::function<void(const Uuid&)> o
     form->addLayout(foot);
     column->addLayout(form);
 
-    // Without a location of its own the map starts over the saved places.
+    // Where the machine is when that is known; else over the saved places
+    // until a fix comes.
     const auto& saved = places_.places();
-    if (!saved.empty()) {
-        map_->showRegion({saved.front().latitude, saved.front().longitude}, 4000);
+    if (const auto& location = places_.location()) {
+        map_->showRegion({location->latitude, location->longitude}, startSpan);
+    } else {
+        awaitingLocation_ = true;
+        if (!saved.empty()) {
+            map_->showRegion({saved.front().latitude, saved.front().longitude}, 4000);
+        }
     }
     connect(&places_, &PlacesStore::changed, this, [this] { refresh(); });
+    connect(&places_, &PlacesStore::locationChanged, this, &PlacePicker::showUserLocation);
+    showUserLocation();
     refresh();
+    places_.locate();
+}
+
+void PlacePicker::showUserLocation() {
+    const auto& location = places_.location();
+    if (!location) {
+        map_->setUserLocation(std::nullopt);
+        return;
+    }
+    const PlaceMapView::Coordinate at{location->latitude, location->longitude};
+    map_->setUserLocation(at, location->accuracy);
+    if (awaitingLocation_) {
+        awaitingLocation_ = false;
+        map_->showRegion(at, startSpan);
+    }
+}
+
+void PlacePicker::goToUserLocation() {
+    if (const auto& location = places_.location()) {
+        const PlaceMapView::Coordinate at{location->latitude, location->longitude};
+        // Closer in stays as close; from further out, to the starting scale.
+        if (map_->metresPerPoint() * std::min(map_->width(), map_->height()) > startSpan) {
+            map_->showRegion(at, startSpan);
+        } else {
+            map_->centreOn(at);
+        }
+    } else {
+        awaitingLocation_ = true;
+    }
+    if (places_.authorization() == LocationSource::authorized) {
+        places_.locate();
+    } else {
+        places_.requestAuthorization();
+    }
+}
+
+void PlacePicker::showCoordinateError(const QString& error) {
+    if (error == coordinateError_->text() && error.isEmpty() == coordinateError_->isHidden()) {
+        return;
+    }
+    coordinateError_->setText(error);
+    coordinateError_->setVisible(!error.isEmpty());
+    // The sheet grows by the line, and gives it back, at once: each widget
+    // between would tell its parent only on a later pass of the loop. Not
+    // through adjustSize(), which keeps a window within part of the screen.
+    if (isWindow() && isVisible()) {
+        for (QWidget* each = coordinateError_->parentWidget(); each != this; each = each->parentWidget()) {
+            each->updateGeometry();
+        }
+        layout()->activate();
+        const int height = heightForWidth(width());
+        resize(width(), height > 0 ? height : sizeHint().height());
+    }
+}
+
+void PlacePicker::goToTypedCoordinate() {
+    const auto read = readCoordinate(coordinates_->text().toStdString());
+    if (const auto* error = std::get_if<CoordinateError>(&read)) {
+        switch (*error) {
+        case CoordinateError::unreadable:
+            showCoordinateError(
+                localized(QStringLiteral("Type a latitude and a longitude in decimal degrees, such as %@."),
+                          {QString::fromLatin1(exampleCoordinate)}));
+            break;
+        case CoordinateError::latitudeRange:
+            showCoordinateError(
+                localized(QStringLiteral("A latitude is at most 90 degrees north or south.")));
+            break;
+        case CoordinateError::longitudeRange:
+            showCoordinateError(
+                localized(QStringLiteral("A longitude is at most 180 degrees east or west.")));
+            break;
+        }
+        return;
+    }
+    showCoordinateError(QString());
+    const auto& typed = std::get<TypedCoordinate>(read);
+    const PlaceMapView::Coordinate at{typed.latitude, typed.longitude};
+    awaitingLocation_ = false;
+    map_->showRegion(at, startSpan);
+    dropPin(at);
 }
 
 double PlacePicker::steppedRadius(double value) {

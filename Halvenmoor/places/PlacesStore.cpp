@@ -17,6 +17,7 @@
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
 #include "platform/desktop/QtKeychainStore.h"
+#include "platform/desktop/UserDefaults.h"
 
 namespace halvenmoor {
 
@@ -80,12 +81,11 @@ PlacesStore::PlacesStore(const std::filesystem::path& folder, Services services,
         }
     };
     services_.location->onAuthorizationChanged = [self] {
-        if (self && self->authorization_ != self->services_.location->authorization()) {
-            self->authorization_ = self->services_.location->authorization();
-            emit self->changed();
+        if (self) {
+            self->followAuthorization();
         }
     };
-    authorization_ = services_.location->authorization();
+    followAuthorization();
 }
 
 PlacesStore::~PlacesStore() {
@@ -93,6 +93,10 @@ PlacesStore::~PlacesStore() {
         services_.location->onFix = nullptr;
         services_.location->onAuthorizationChanged = nullptr;
     }
+}
+
+QSettings& PlacesStore::defaults() const {
+    return services_.defaults != nullptr ? *services_.defaults : userDefaults();
 }
 
 Date PlacesStore::now() const {
@@ -436,6 +440,27 @@ void PlacesStore::callChange() {
 
 // ---- Location ----------------------------------------------------------------
 
+void PlacesStore::followAuthorization() {
+    const int reported = services_.location->authorization();
+    if (reported == LocationSource::authorized) {
+        defaults().setValue(QLatin1String(allowedKey), true);
+    } else if (reported == LocationSource::denied || reported == LocationSource::restricted) {
+        defaults().remove(QLatin1String(allowedKey));
+    }
+    // A source that hasn't answered yet stands for the permission given
+    // before, as long as there is a service to give it.
+    int known = reported;
+    if (reported == LocationSource::notDetermined &&
+        defaults().value(QLatin1String(allowedKey), false).toBool() &&
+        services_.location->serviceAvailable()) {
+        known = LocationSource::authorized;
+    }
+    if (known != authorization_) {
+        authorization_ = known;
+        emit changed();
+    }
+}
+
 void PlacesStore::requestAuthorization() {
     switch (authorization_) {
     case LocationSource::notDetermined:
@@ -466,15 +491,24 @@ void PlacesStore::poll() {
     services_.location->requestFix();
 }
 
-void PlacesStore::takeFix(const LocationFix& fix) {
-    if (unreadable_) {
-        return;
+void PlacesStore::locate() {
+    if (authorization_ == LocationSource::authorized) {
+        services_.location->requestFix();
     }
-    if (!(fix.accuracy >= 0)) {
+}
+
+void PlacesStore::takeFix(const LocationFix& fix) {
+    if (!(fix.accuracy >= 0) || !(std::abs(fix.latitude) <= 90) || !(std::abs(fix.longitude) <= 180)) {
         return;
     }
     const Date current = now();
     if (std::abs(fix.timestamp - current) >= fixWindow) {
+        return;
+    }
+    // The maps show where the machine is whatever the places file holds.
+    location_ = fix;
+    emit locationChanged();
+    if (unreadable_) {
         return;
     }
     const auto before = presence_.inside;

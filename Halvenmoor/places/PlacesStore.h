@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QTimer>
 
@@ -39,7 +40,13 @@ namespace halvenmoor {
 // The keychain answers later, so loading finishes on the event loop: until
 // then the store is `loading()`, knows no places (so place rules stay in
 // force) and refuses saves. Location fixes are asked for every 45 s while
-// `setNeeded(true)` holds, and never otherwise. Main thread only.
+// `setNeeded(true)` holds, once when a screen shows where the machine is
+// (`locate()`), and never otherwise.
+//
+// The desktop can't be asked whether the app may know its location, only
+// told to try, so a permission the source once reported is remembered in
+// the user defaults and counts as given at every later start, until the
+// source reports it refused. Main thread only.
 class PlacesStore : public QObject {
     Q_OBJECT
 
@@ -50,6 +57,7 @@ class PlacesStore : public QObject {
         std::function<Date()> now{};                 // the wall clock; none: the system's
         std::function<void()> pause{};               // 100 ms before the second read; none: a real sleep
         std::function<void()> openPrivacySettings{}; // where location permission is given
+        QSettings* defaults = nullptr;               // where a permission is remembered; none: the app's
         // The places the stored locks (blocks and the settings lock) name,
         // asked once the app is built; none: no lock names any.
         std::function<std::set<Uuid>()> namedPlaces{};
@@ -60,10 +68,15 @@ class PlacesStore : public QObject {
     // Whether the computer has a location service; without one no location
     // lock can ever be met.
     bool locationServiceAvailable() const { return services_.location->serviceAvailable(); }
+    // The Debian package that provides the missing location service.
+    QString locationServicePackage() const {
+        return QString::fromStdString(services_.location->servicePackage());
+    }
 
     static constexpr const char* keyAccount = "places-key";
     static constexpr const char* unreadableAccount = "places-unreadable-since";
     static constexpr const char* olderService = "com.halvenmoor.dev";
+    static constexpr const char* allowedKey = "locationAllowed"; // user defaults: permission once given
     static constexpr int pollSeconds = 45;
     static constexpr double switchDelay = 3600; // seconds until unreadable places stop applying
     static constexpr double fixWindow = 60;     // seconds a fix may lie from now
@@ -74,6 +87,9 @@ class PlacesStore : public QObject {
     const std::vector<Place>& places() const { return places_; }
     const PlacePresence& presence() const { return presence_; }
     int authorization() const { return authorization_; }
+    // Where the machine was at the last fix the source gave (recent, with a
+    // known accuracy), for the maps; none before one came.
+    const std::optional<LocationFix>& location() const { return location_; }
     const std::optional<QString>& error() const { return error_; }
     bool unreadable() const { return unreadable_; }
     bool readOnly() const { return readOnly_; }
@@ -93,6 +109,9 @@ class PlacesStore : public QObject {
     // id changes nothing.
     void setRadius(const Uuid& id, double radius);
     void requestAuthorization();
+    // Asks for one fix now, while location access is allowed: a screen that
+    // shows where the machine is has opened or wants it again.
+    void locate();
     // Starts (asking at once) or stops the 45-second fixes.
     void setNeeded(bool needed);
     // Wipes unreadable places, only once place rules have stopped applying.
@@ -109,8 +128,10 @@ class PlacesStore : public QObject {
     std::function<void()> onChange;
 
   signals:
-    // Anything the views show changed.
+    // Anything the views show changed, but the location.
     void changed();
+    // `location()` moved.
+    void locationChanged();
 
   private:
     void load();
@@ -128,6 +149,8 @@ class PlacesStore : public QObject {
     void callChange();
     Date now() const;
     void poll();
+    void followAuthorization();
+    QSettings& defaults() const;
 
     Services services_;
     Keychain keychain_;
@@ -135,6 +158,7 @@ class PlacesStore : public QObject {
     std::vector<Place> places_;
     PlacePresence presence_;
     int authorization_ = LocationSource::notDetermined;
+    std::optional<LocationFix> location_;
     std::optional<QString> error_;
     std::optional<Bytes> key_;
     bool unreadable_ = false;

@@ -153,7 +153,10 @@ void LocationSection::refresh() {
     if (services_.available && !services_.available()) {
         on_->setVisible(false);
         button_->setVisible(false);
-        help_->setText(text("This computer has no location service, so location locks can't work here."));
+        help_->setText(
+            text("This computer has no location service, so location locks can't work here. On "
+                 "Debian, install the %@ package.",
+                 {services_.servicePackage ? services_.servicePackage() : QStringLiteral("geoclue-2.0")}));
         return;
     }
     on_->setVisible(status == authorized);

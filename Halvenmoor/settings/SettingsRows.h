@@ -63,6 +63,8 @@ struct LocationServices {
     // Whether the computer has a location service at all; none: it has.
     // Without one nothing can be allowed, and the group says so.
     std::function<bool()> available{};
+    // The Debian package that provides the missing service; none: GeoClue's.
+    std::function<QString()> servicePackage{};
     // Calls `changed` whenever the answer may have changed, while `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> follow{};
 };

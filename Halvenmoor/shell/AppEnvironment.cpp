@@ -99,6 +99,7 @@ void AppEnvironment::makeStores() {
         places.location = dependencies_.location ? dependencies_.location() : nullptr;
         places.now = [clock = dependencies_.clock] { return clock->now(); };
         places.openPrivacySettings = locationSettingsOpener();
+        places.defaults = &defaults_;
         // Asked once every store is built.
         places.namedPlaces = [this] { return locks_->namedPlaces(); };
         places_ = std::make_unique<PlacesStore>(dataFolder(), std::move(places));

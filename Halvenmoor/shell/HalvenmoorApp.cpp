@@ -182,6 +182,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
     services.location.requestAccess = [&places] { places.requestAuthorization(); };
     services.location.canOpenSettings = [&places] { return places.canOpenPrivacySettings(); };
     services.location.available = [&places] { return places.locationServiceAvailable(); };
+    services.location.servicePackage = [&places] { return places.locationServicePackage(); };
     services.location.follow = [&places](QObject* context, std::function<void()> changed) {
         QObject::connect(&places, &PlacesStore::changed, context, std::move(changed));
     };

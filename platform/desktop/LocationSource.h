@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "HalvenmoorCore/support/Date.h"
 
@@ -35,6 +36,9 @@ class LocationSource {
     // Whether the machine has a positioning service at all. Without one no
     // permission can be given and no fix ever comes.
     virtual bool serviceAvailable() const { return true; }
+    // The Debian package that gives the machine the service this source
+    // reads, for a person to install where serviceAvailable() is false.
+    virtual std::string servicePackage() const { return "geoclue-2.0"; }
 
     std::function<void(const LocationFix&)> onFix;
     std::function<void()> onAuthorizationChanged;

@@ -37,7 +37,10 @@ QtLocationSource::QtLocationSource(QObject* parent) : QObject(parent) {
     connect(source_, &QGeoPositionInfoSource::errorOccurred, this,
             [this](QGeoPositionInfoSource::Error error) {
                 if (error == QGeoPositionInfoSource::AccessError) {
-                    setAuthorization(denied);
+                    available_.reset(); // the service may have gone since it was asked
+                    if (serviceAvailable()) {
+                        setAuthorization(denied);
+                    }
                 }
                 // Other failures: the next request asks again.
             });
@@ -76,6 +79,11 @@ bool QtLocationSource::serviceAvailable() const {
         }
     }
     return *available_;
+}
+
+std::string QtLocationSource::servicePackage() const {
+    // Without Qt's plugins there is no source to ask GeoClue with.
+    return source_ == nullptr ? "libqt6positioning6-plugins" : LocationSource::servicePackage();
 }
 
 void QtLocationSource::setAuthorization(int value) {

@@ -15,7 +15,9 @@ namespace halvenmoor {
 // source at all or an access error is denied, a delivered fix is allowed,
 // and nothing yet is not asked. There is no service when Qt has no source,
 // or when its source is GeoClue and the system bus neither runs nor can
-// start GeoClue (its plugin is there whether the service is or not).
+// start GeoClue (its plugin is there whether the service is or not). Qt
+// reports a GeoClue it can't reach as an access error too: that one is no
+// refusal, so a permission given before is kept for when the service is back.
 class QtLocationSource final : public QObject, public LocationSource {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ class QtLocationSource final : public QObject, public LocationSource {
     int authorization() const override { return authorization_; }
     void requestAuthorization() override;
     bool serviceAvailable() const override;
+    std::string servicePackage() const override;
 
   private:
     void setAuthorization(int value);

@@ -150,5 +150,34 @@ TEST_F(PlaceLockFormTest, ForgettingUnreadablePlacesIsOfferedOnlyOnceTheirRulesA
     EXPECT_TRUE(form.addButton()->isProminent());
 }
 
+TEST_F(PlaceLockFormTest, WithoutALocationServiceTheFormSaysWhatToInstall) {
+    location->available = false;
+    PlaceLockForm form(*places, services(), {});
+    EXPECT_FALSE(form.banner()->isHidden());
+    EXPECT_EQ(form.bannerText()->text(),
+              "This computer has no location service, so location locks can't work "
+              "here. On Debian, install the geoclue-2.0 package.");
+    EXPECT_TRUE(form.allowButton()->isHidden());
+    EXPECT_FALSE(form.buildsLock());
+}
+
+// The form and a place's small map ask where the machine is as they open;
+// the map draws it when the fix comes, and the form says which place is here.
+TEST_F(PlaceLockFormTest, ThePlaceMapAndTheRowsShowWhereTheMachineIs) {
+    const Uuid home = add(QStringLiteral("Home"));
+    PlaceLockForm form(*places, services(), {});
+    EXPECT_EQ(location->requests, 1);
+    form.showOnMap(home);
+    ASSERT_TRUE(form.placeMap());
+    EXPECT_EQ(location->requests, 2);
+    EXPECT_FALSE(form.placeMap()->userLocation());
+    location->deliver(LocationFix{1.0005, 2, 20, Date::now()});
+    EXPECT_EQ(form.placeMap()->userLocation(), (PlaceMapView::Coordinate{1.0005, 2}));
+    EXPECT_EQ(form.placeMap()->centre(), (PlaceMapView::Coordinate{1, 2}));
+    const QList<TextLabel*> labels = form.row(home)->findChildren<TextLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](TextLabel* label) { return label->text() == QStringLiteral("You're here"); }));
+}
+
 } // namespace
 } // namespace halvenmoor

@@ -25,8 +25,10 @@ using testing::Look;
 
 class PlacesScreensTest : public testing::ScreenTest {};
 
-// The place picker with a pin dropped beside a saved place, and the place
-// lock form with two places, one chosen and one here, while location is off.
+// The place picker with a pin dropped beside a saved place and where the
+// machine is, then refusing a typed spot; the place lock form with two
+// places, one chosen and one here, while location is off, and on a computer
+// without a location service.
 TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
     QTemporaryDir folder;
     testing::MemorySecrets secrets;
@@ -57,12 +59,20 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
         picker.setRadius(327);
         QTest::keyClicks(picker.nameField(), QStringLiteral("Library"));
         save(picker, QStringLiteral("place-picker-%1").arg(look.name()));
+        picker.coordinateField()->setText(QStringLiteral("52.5212, 193.4"));
+        picker.goToTypedCoordinate();
+        save(picker, QStringLiteral("place-picker-refused-%1").arg(look.name()));
 
-        PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
-        form.setFixedWidth(520);
-        form.setLayoutDirection(QApplication::layoutDirection());
-        form.show();
-        save(form, QStringLiteral("place-lock-form-%1").arg(look.name()));
+        for (const bool service : {true, false}) {
+            record->available = service;
+            PlaceLockForm form(places, PlaceLockServices{}, {ids[0]});
+            form.setFixedWidth(520);
+            form.setLayoutDirection(QApplication::layoutDirection());
+            form.show();
+            save(form, QString::fromLatin1(service ? "place-lock-form-%1" : "place-lock-form-no-service-%1")
+                           .arg(look.name()));
+        }
+        record->available = true;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/Halvenmoor/places/FakeLocation.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
+#include "tests/support/AppScopes.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
@@ -32,6 +33,7 @@ class PlacesStoreTest : public ::testing::Test {
         services.now = [this] { return now; };
         services.pause = [] {};
         services.openPrivacySettings = [this] { ++privacyOpened; };
+        services.defaults = &*defaults;
         auto store = std::make_unique<PlacesStore>(folder.path(), std::move(services));
         store->onChange = [this] { ++changes; };
         waitUntil([&] { return !store->loading(); });
@@ -62,6 +64,7 @@ class PlacesStoreTest : public ::testing::Test {
 
     TempFolder folder;
     testing::MemorySecrets secrets;
+    testing::ScratchDefaults defaults;
     std::shared_ptr<testing::FakeLocation::Record> location =
         std::make_shared<testing::FakeLocation::Record>();
     Date now = startUp;
@@ -343,6 +346,7 @@ TEST_F(PlacesStoreTest, FixesAreFoldedInOnlyWhenRecentAndSureAndPollingFollowsTh
     EXPECT_EQ(location->requests, 2);
 
     // Permission: asked once when never asked, the settings otherwise.
+    defaults->clear(); // the permission the first store saw was never given
     location->state = LocationSource::notDetermined;
     auto fresh = open();
     fresh->requestAuthorization();
@@ -351,6 +355,70 @@ TEST_F(PlacesStoreTest, FixesAreFoldedInOnlyWhenRecentAndSureAndPollingFollowsTh
     auto denied = open();
     denied->requestAuthorization();
     EXPECT_EQ(privacyOpened, 1);
+}
+
+// The desktop can't be asked for the permission it gave, only told to try:
+// once it answered yes, the answer holds at every start until it says no.
+TEST_F(PlacesStoreTest, APermissionOnceGivenIsRememberedUntilRefused) {
+    location->state = LocationSource::notDetermined;
+    {
+        auto store = open();
+        EXPECT_EQ(store->authorization(), LocationSource::notDetermined);
+        store->locate(); // not allowed yet: nothing is asked
+        EXPECT_EQ(location->requests, 0);
+        location->answer(LocationSource::authorized);
+        EXPECT_EQ(store->authorization(), LocationSource::authorized);
+    }
+    location->state = LocationSource::notDetermined; // a new start: the desktop hasn't answered
+    {
+        auto store = open();
+        EXPECT_EQ(store->authorization(), LocationSource::authorized);
+        store->locate();
+        EXPECT_EQ(location->requests, 1);
+        store->setNeeded(true); // a place lock asks at start
+        EXPECT_EQ(location->requests, 2);
+        location->answer(LocationSource::denied);
+        EXPECT_EQ(store->authorization(), LocationSource::denied);
+    }
+    location->state = LocationSource::notDetermined;
+    EXPECT_EQ(open()->authorization(), LocationSource::notDetermined);
+
+    // Without a location service the permission can't be used, but it is
+    // kept for when the service is back.
+    location->state = LocationSource::authorized;
+    open();
+    location->state = LocationSource::notDetermined;
+    location->available = false;
+    EXPECT_EQ(open()->authorization(), LocationSource::notDetermined);
+    location->available = true;
+    EXPECT_EQ(open()->authorization(), LocationSource::authorized);
+}
+
+// The maps show where the machine is from every usable fix, also while the
+// places can't be read; a fix nobody can place is dropped.
+TEST_F(PlacesStoreTest, TheLastUsableFixIsWhereTheMachineIs) {
+    auto store = open();
+    int moves = 0;
+    QObject::connect(store.get(), &PlacesStore::locationChanged, [&] { ++moves; });
+    EXPECT_FALSE(store->location());
+    location->deliver(LocationFix{48.85837, 2.29448, 800, now});
+    ASSERT_TRUE(store->location());
+    EXPECT_EQ(store->location()->latitude, 48.85837);
+    EXPECT_EQ(store->location()->accuracy, 800);
+    for (const LocationFix& unusable : {LocationFix{95, 2, 30, now}, LocationFix{48, 2, -1, now},
+                                        LocationFix{48, 2, 30, now - 120}, LocationFix{48, 200, 30, now}}) {
+        location->deliver(unusable);
+    }
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(store->location()->latitude, 48.85837);
+
+    folder.write("places.sealed", std::string(40, 'x'));
+    auto unreadable = open();
+    ASSERT_TRUE(unreadable->unreadable());
+    location->deliver(LocationFix{52.52, 13.405, 30, now});
+    ASSERT_TRUE(unreadable->location());
+    EXPECT_EQ(unreadable->location()->longitude, 13.405);
+    EXPECT_FALSE(unreadable->presence().inside);
 }
 
 } // namespace

@@ -166,16 +166,18 @@ TEST_F(SettingsViewTest, TheLocationRowFollowsThePermission) {
     }
 
     // Without a location service on the computer nothing can be allowed:
-    // no "Allow", only why location locks can't work here.
+    // no "Allow", only why location locks can't work here and what to install.
     LocationServices serviceless = services().location;
     serviceless.available = [] { return false; };
+    serviceless.servicePackage = [] { return QStringLiteral("geoclue-2.0"); };
     for (const int state : {0, 2}) {
         authorization = state;
         LocationSection section(serviceless);
         EXPECT_FALSE(section.button()->isVisibleTo(&section)) << state;
         EXPECT_FALSE(section.onLabel()->isVisibleTo(&section)) << state;
         EXPECT_EQ(section.help()->text(),
-                  "This computer has no location service, so location locks can't work here.")
+                  "This computer has no location service, so location locks can't work "
+                  "here. On Debian, install the geoclue-2.0 package.")
             << state;
     }
 }

@@ -1048,6 +1048,36 @@ TEST_F(AppEnvironmentTest, PlacesStaySealedAcrossRestartsOfTheApp) {
     EXPECT_FALSE(again->places().unreadable());
 }
 
+// Location access given once holds at the next start, before the desktop
+// has answered again: the connector's status says so from the first call.
+TEST_F(AppEnvironmentTest, LocationAccessGivenOnceHoldsAfterARestart) {
+    const std::string socket =
+        (std::filesystem::path(dir_.path().toStdString()) / "data" / "control.sock").string();
+    auto locationAllowed = [&] {
+        auto status = std::async(std::launch::async, [&] {
+            return ControlChannel::send({"get_status", *JSONValue::parse("{}")}, socket, 10);
+        });
+        EXPECT_TRUE(waitUntil([&] { return status.wait_for(0s) == std::future_status::ready; }));
+        const ControlChannel::Reply reply = status.get();
+        EXPECT_TRUE(reply.ok) << reply.text;
+        const auto parsed = JSONValue::parse(reply.text);
+        EXPECT_TRUE(parsed) << reply.text;
+        const JSONValue* allowed = parsed ? parsed->find("location_allowed") : nullptr;
+        return allowed != nullptr && allowed->asBool() == true;
+    };
+    location_->state = LocationSource::notDetermined;
+    {
+        auto env = make();
+        EXPECT_FALSE(locationAllowed());
+        location_->answer(LocationSource::authorized);
+        EXPECT_TRUE(locationAllowed());
+    }
+    location_->state = LocationSource::notDetermined;
+    auto again = make();
+    EXPECT_EQ(again->places().authorization(), LocationSource::authorized);
+    EXPECT_TRUE(locationAllowed());
+}
+
 // A places file deleted while the app is stopped frees no place lock: the
 // places its blocks' locks, or the settings lock, name count as unreadable.
 TEST_F(AppEnvironmentTest, ADeletedPlacesFileKeepsThePlaceLocks) {
