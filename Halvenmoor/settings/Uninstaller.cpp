@@ -63,8 +63,7 @@ void Uninstaller::removeApp() {
     keepPresent_ = platform_->keepAgentPresent();
     keeperSwitchedOff_ = false;
     if (!keepPresent_ && !services_.background && services_.keeperOn && services_.keeperOn()) {
-        services_.setKeeper(false);
-        keeperSwitchedOff_ = true;
+        keeperSwitchedOff_ = services_.setKeeper(false);
     }
     if (!removal_) {
         removal_ = std::make_unique<SerialQueue>("uninstall");

@@ -115,8 +115,9 @@ void AppEnvironment::makeStores() {
 
 void AppEnvironment::makeSystemParts() {
     // The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(
-        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
+    background_ =
+        std::make_unique<BackgroundKeeper>(std::make_unique<XdgLoginAgent>(dependencies_.agentPaths),
+                                           defaults_, dependencies_.installPrefix, locks_.get());
     // Notifications.
     notifications_ =
         dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();

@@ -193,9 +193,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
                                     userDefaults(), parent);
     };
     services.background = [&environment](QWidget* parent) {
-        return new BackgroundSection(
-            environment.background(), [&environment] { return environment.locks().isSomethingLocked(); },
-            parent);
+        return new BackgroundSection(environment.background(), parent);
     };
     services.updates = [&environment](QWidget* parent) {
         return new UpdatesSection(environment.updater(), parent);

@@ -88,10 +88,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         services.lockGuard = [&](QWidget* parent) {
             return new LockGuardSection([] { return false; }, *defaults, parent);
         };
-        services.background = [&](QWidget* parent) {
-            return new BackgroundSection(
-                keeper, [] { return false; }, parent);
-        };
+        services.background = [&](QWidget* parent) { return new BackgroundSection(keeper, parent); };
         services.claude = [](QWidget* parent) {
             return new ClaudeSection(QStringLiteral("/home/you/.local/opt/halvenmoor/bin/halvenmoor-mcp"),
                                      parent);

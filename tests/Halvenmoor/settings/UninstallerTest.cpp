@@ -65,6 +65,7 @@ class UninstallerTest : public testing::DaemonFixture {
         s.setKeeper = [this](bool on) {
             keeperOn = on;
             keeperCalls.push_back(on);
+            return true;
         };
         s.background = background;
         return s;

@@ -16,13 +16,19 @@
 
 #include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
+#include "Halvenmoor/blocks/BlockListRow.h"
+#include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonFeed.h"
+#include "Halvenmoor/enforcement/LockGuardSection.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/BlocksWiring.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -34,6 +40,8 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
+#include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/HourMinute.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
@@ -501,6 +509,25 @@ class SheetRaceTest : public AppEnvironmentTest {
     }
 
     std::filesystem::path data() const { return std::filesystem::path(dir_.path().toStdString()) / "data"; }
+
+    // The first block, on, closing one app, locked from a minute from now.
+    Block lockedSoon(AppEnvironment& env) const {
+        Block block = env.blocks().blocks()[0];
+        block.isEnabled = true;
+        block.websites.clear();
+        block.presets.clear();
+        block.apps = {
+            AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
+        block.lock = rangeFromNextMinute(env);
+        EXPECT_TRUE(env.blocks().save(block, false, false));
+        return block;
+    }
+
+    // The login agent's autostart entry, there while it is registered.
+    bool agentRegistered() const {
+        return std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart" /
+                                       XdgLoginAgent::autostartName);
+    }
 };
 
 // "Change…" opened on the settings lock before its time range began, "None"
@@ -580,6 +607,38 @@ TEST_F(SheetRaceTest, TheBlockEditorTurnsToAddingOnlyWhenTheLockBegins) {
     EXPECT_EQ(editor.model().saveAdditions(), BlockEditorModel::Result::dismiss);
     EXPECT_EQ(env->blocks().block(block.id)->websites,
               (std::vector<WebsiteRule>{{"a.example", false}, {"b.example", false}, {"c.example", false}}));
+}
+
+// ---- Screens left open while a lock begins ------------------------------------------
+
+// Settings › Background shown while a block's time range begins: the switch
+// turns disabled and says why within a second, and a click that reaches it
+// anyway leaves the login agent registered, so quitting leaves blocking on.
+TEST_F(SheetRaceTest, TheKeepBlockingSwitchStaysOnOnceALockHasBegun) {
+    auto env = make();
+    ASSERT_TRUE(env->background().setEnabled(true));
+    ASSERT_EQ(env->background().status(), BackgroundKeeper::Status::enabled);
+    lockedSoon(*env);
+    BackgroundSection clicked(env->background());
+    BackgroundSection leftAlone(env->background());
+    clicked.show();
+    leftAlone.show();
+    ASSERT_TRUE(clicked.toggleRow()->isOn() && clicked.toggleRow()->isEnabled());
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->locks().isSomethingLocked());
+    // Clicked before the section looked again.
+    clicked.toggleRow()->request(false);
+    EXPECT_TRUE(agentRegistered());
+    EXPECT_EQ(env->background().status(), BackgroundKeeper::Status::enabled);
+    EXPECT_TRUE(clicked.toggleRow()->isOn());
+    EXPECT_FALSE(env->background().setEnabled(false));
+    EXPECT_TRUE(agentRegistered());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leftAlone.toggleRow()->isEnabled(); }, 10000));
+    EXPECT_TRUE(leftAlone.toggleRow()->isOn());
+    EXPECT_EQ(leftAlone.toggleRow()->detail(),
+              localized(QStringLiteral("Can't be turned off while something is locked.")));
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and
