@@ -189,8 +189,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
         return new SettingsLockSection(settingsLockServices(environment), parent);
     };
     services.lockGuard = [&environment](QWidget* parent) {
-        return new LockGuardSection([&environment] { return environment.locks().isBlockOrSettingsLocked(); },
-                                    userDefaults(), parent);
+        return new LockGuardSection(LockGuardSwitches(userDefaults(), &environment.locks()), parent);
     };
     services.background = [&environment](QWidget* parent) {
         return new BackgroundSection(environment.background(), parent);

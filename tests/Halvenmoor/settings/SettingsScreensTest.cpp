@@ -86,7 +86,7 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
             return new SettingsLockSection(lockServices, parent);
         };
         services.lockGuard = [&](QWidget* parent) {
-            return new LockGuardSection([] { return false; }, *defaults, parent);
+            return new LockGuardSection(LockGuardSwitches(*defaults, &locks), parent);
         };
         services.background = [&](QWidget* parent) { return new BackgroundSection(keeper, parent); };
         services.claude = [](QWidget* parent) {

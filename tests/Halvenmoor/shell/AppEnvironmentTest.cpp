@@ -641,6 +641,24 @@ TEST_F(SheetRaceTest, TheKeepBlockingSwitchStaysOnOnceALockHasBegun) {
               localized(QStringLiteral("Can't be turned off while something is locked.")));
 }
 
+// The lock guard's switches likewise: a switch on when the lock begins
+// stays on, whatever reaches it, and the section follows within a second.
+TEST_F(SheetRaceTest, TheLockGuardSwitchesStayOnOnceALockHasBegun) {
+    auto env = make();
+    env->defaults().setValue(QLatin1String(LockGuard::activityMonitorKey), true);
+    lockedSoon(*env);
+    LockGuardSection section(LockGuardSwitches(env->defaults(), &env->locks()));
+    section.show();
+    ToggleRow* row = section.activityRow();
+    ASSERT_TRUE(row->isOn() && row->isEnabled());
+
+    clock_->advance(120);
+    row->request(false);
+    EXPECT_TRUE(env->defaults().value(QLatin1String(LockGuard::activityMonitorKey)).toBool());
+    EXPECT_TRUE(row->isOn());
+    EXPECT_FALSE(row->isEnabled());
+}
+
 // The tray's quick start lists the stored blocks, follows the store, and
 // starts a session of the chosen stored block.
 TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
