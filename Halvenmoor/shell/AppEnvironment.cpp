@@ -268,7 +268,8 @@ void AppEnvironment::wireTimedOpens() {
 
 void AppEnvironment::wireStoreLocks() {
     // A locked block is neither changed nor deleted, and no save locks
-    // websites in without a browser to enforce them.
+    // websites in without a browser to enforce them. Each store asks at the
+    // moment of the change, whatever screen sent it.
     const LockQuestions& locks = *locks_;
     blocks_->store().isLocked = [&locks](const Block& block) { return locks.isBlockLocked(block); };
     blocks_->store().refusesSiteLock = [&locks](const std::optional<Block>& from, const Block& to) {
@@ -276,6 +277,8 @@ void AppEnvironment::wireStoreLocks() {
     };
     // The settings lock covering blocks protects the enabled schedules.
     schedules_->store().isLocked = [&locks] { return locks.isSettingsCoverEngaged(); };
+    // An engaged settings lock is neither replaced nor loosened.
+    settingsLock_->store().isEngaged = [&locks] { return locks.isSettingsLockEngaged(); };
 }
 
 void AppEnvironment::wireGuard() {

@@ -392,8 +392,10 @@ TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) 
     env->settingsLock().setOpenUntil(std::nullopt);
     EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     EXPECT_TRUE(env->locks().isBlockLocked(block));
+    EXPECT_FALSE(env->settingsLock().setLock(BlockLock::none())) << "only once it is open";
 
-    env->settingsLock().setLock(BlockLock::none());
+    env->settingsLock().setOpenUntil(env->locks().lockTime() + SettingsLock::openTime);
+    EXPECT_TRUE(env->settingsLock().setLock(BlockLock::none()));
     EXPECT_FALSE(env->locks().isBlockLocked(block));
     EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
               parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
@@ -657,6 +659,35 @@ TEST_F(SheetRaceTest, TheLockGuardSwitchesStayOnOnceALockHasBegun) {
     EXPECT_TRUE(env->defaults().value(QLatin1String(LockGuard::activityMonitorKey)).toBool());
     EXPECT_TRUE(row->isOn());
     EXPECT_FALSE(row->isEnabled());
+}
+
+// The settings lock's section shown while its time range begins: turning
+// the cover off is refused by the store, as is any other lock in its place,
+// and the page gives way to the locked view within a second.
+TEST_F(SheetRaceTest, TheSettingsLockCantBeLoosenedOnceItHasBegun) {
+    auto env = make();
+    const BlockLock range = rangeFromNextMinute(*env);
+    ASSERT_TRUE(env->settingsLock().setLock(range));
+    ASSERT_TRUE(env->settingsLock().setCoversBlocks(true));
+    SettingsLockSection section(settingsLockServices(*env));
+    section.show();
+    ASSERT_TRUE(section.coverRow()->isOn());
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->locks().isSettingsLockEngaged());
+    section.coverRow()->request(false);
+    EXPECT_TRUE(env->settingsLock().value().coversBlocks);
+    EXPECT_TRUE(section.coverRow()->isOn());
+    EXPECT_FALSE(env->settingsLock().setLock(BlockLock::none()));
+    EXPECT_EQ(env->settingsLock().value(), (SettingsLock{range, true}));
+    EXPECT_EQ(decode<SettingsLock>(parseJson(testing::fileContents(data() / "settings-lock.json")),
+                                   JsonCodec::reference()),
+              (SettingsLock{range, true}));
+
+    // Opened by its unlock, it can be changed again.
+    env->settingsLock().setOpenUntil(env->locks().lockTime() + SettingsLock::openTime);
+    EXPECT_TRUE(env->settingsLock().setCoversBlocks(false));
+    EXPECT_TRUE(env->settingsLock().setLock(BlockLock::none()));
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and
