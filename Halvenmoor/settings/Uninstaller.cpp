@@ -57,6 +57,14 @@ void Uninstaller::uninstall(std::function<void(bool)> done) {
 }
 
 void Uninstaller::removeApp() {
+    // The first look was before the daemon's answer: a lock may have begun
+    // while it was asked.
+    if (lockedNow()) {
+        setProgress(
+            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
+        finish(false);
+        return;
+    }
     // 4-5. One reading of the keep agent; the login agent off unless this is
     // the background agent itself.
     setProgress(LocalizedText::lookedUp(QStringLiteral("Removing Halven Moor…")));

@@ -198,9 +198,7 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
         return new UpdatesSection(environment.updater(), parent);
     };
     services.uninstall = [&environment](QWidget* parent) {
-        return new UninstallSection(
-            environment.uninstaller(), [&environment] { return environment.locks().isSomethingLocked(); },
-            parent);
+        return new UninstallSection(environment.uninstaller(), &environment.locks(), parent);
     };
     services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };
     services.notch = [&environment](QWidget* parent) {

@@ -105,9 +105,8 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         Updater updater({.version = "0.1.0"});
         services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
         Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
-        services.uninstall = [&uninstaller](QWidget* parent) {
-            return new UninstallSection(
-                uninstaller, [] { return false; }, parent);
+        services.uninstall = [&uninstaller, &locks](QWidget* parent) {
+            return new UninstallSection(uninstaller, &locks, parent);
         };
 
         MainWindow window;

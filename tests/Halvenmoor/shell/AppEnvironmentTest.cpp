@@ -690,6 +690,30 @@ TEST_F(SheetRaceTest, TheSettingsLockCantBeLoosenedOnceItHasBegun) {
     EXPECT_TRUE(env->settingsLock().setLock(BlockLock::none()));
 }
 
+// Uninstalling: the question asked before the lock began is taken back,
+// and an "Uninstall" pressed first is refused before anything is touched.
+TEST_F(SheetRaceTest, UninstallingIsRefusedOnceALockHasBegun) {
+    auto prompting = std::make_shared<PromptingPlatform>(std::filesystem::path(dir_.path().toStdString()));
+    uninstall_ = prompting;
+    auto env = make();
+    const std::shared_ptr<void> answerAtEnd(nullptr, [&prompting](void*) { prompting->answer(); });
+    lockedSoon(*env);
+    UninstallSection section(env->uninstaller(), &env->locks());
+    section.show();
+    ASSERT_TRUE(section.button()->isEnabled());
+    section.confirm();
+    ASSERT_NE(section.confirmation(), nullptr);
+
+    clock_->advance(120);
+    QPointer<SheetConfirmation> question = section.confirmation();
+    env->uninstaller().uninstall();
+    EXPECT_EQ(env->uninstaller().progress(),
+              localized(QStringLiteral("Unavailable while a block or session is locked")));
+    EXPECT_FALSE(prompting->promptOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 10000)) << "the question closes";
+    EXPECT_FALSE(section.button()->isEnabled());
+}
+
 // The tray's quick start lists the stored blocks, follows the store, and
 // starts a session of the chosen stored block.
 TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
