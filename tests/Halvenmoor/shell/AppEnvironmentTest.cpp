@@ -714,6 +714,63 @@ TEST_F(SheetRaceTest, UninstallingIsRefusedOnceALockHasBegun) {
     EXPECT_FALSE(section.button()->isEnabled());
 }
 
+// The blocks screen: a delete confirmed after the block's lock began keeps
+// the block and says so; a question left open closes by itself; the row's
+// switch then asks for the unlock instead of switching off.
+TEST_F(SheetRaceTest, ABlockLockedWhileItsDeleteIsAskedStays) {
+    auto env = make();
+    const Block block = lockedSoon(*env);
+    std::vector<Uuid> unlocks;
+    BlocksServices services = blocksServices(*env);
+    services.openUnlockSheet = [&unlocks](const Block& shown) { unlocks.push_back(shown.id); };
+    BlocksView view(std::move(services));
+    view.show();
+    view.askToDelete(block);
+    ASSERT_NE(view.alert(), nullptr);
+
+    clock_->advance(120);
+    // "Delete", pressed before the screen looked again.
+    for (QAbstractButton* button : view.alert()->buttons()) {
+        if (button->text() == localized(QStringLiteral("Delete"))) {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(env->blocks().block(block.id)) << "the store keeps the locked block";
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(),
+              localized(QStringLiteral("This block is locked now, so it wasn't deleted.")));
+    view.alert()->reject();
+
+    view.askToDelete(block);
+    QPointer<QMessageBox> question = view.alert();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 10000)) << "the question closes";
+    EXPECT_TRUE(env->blocks().block(block.id));
+
+    view.model().setEnabled(block.id, false);
+    EXPECT_TRUE(env->blocks().block(block.id)->isEnabled);
+    EXPECT_EQ(unlocks, std::vector<Uuid>{block.id});
+}
+
+// The block editor's delete, confirmed after the lock began: the block
+// stays and the editor, turned to adding only, says why.
+TEST_F(SheetRaceTest, TheBlockEditorsDeleteKeepsABlockLockedSince) {
+    auto env = make();
+    const Block block = lockedSoon(*env);
+    BlockEditor editor(blockEditorServices(*env), block, false);
+    editor.show();
+    ASSERT_TRUE(editor.model().showsDelete());
+
+    clock_->advance(120);
+    EXPECT_EQ(editor.model().deleteBlock(), BlockEditorModel::Result::stay);
+    EXPECT_TRUE(env->blocks().block(block.id));
+    editor.refresh();
+    ASSERT_TRUE(editor.model().footer().message);
+    EXPECT_EQ(editor.model().footer().message->shown(),
+              localized(QStringLiteral("This block is locked now, so it wasn't deleted.")));
+    EXPECT_FALSE(editor.model().showsDelete());
+}
+
 // The tray's quick start lists the stored blocks, follows the store, and
 // starts a session of the chosen stored block.
 TEST_F(AppEnvironmentTest, TheQuickStartOffersAndStartsStoredBlocks) {
