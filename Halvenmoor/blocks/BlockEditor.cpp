@@ -352,6 +352,10 @@ void BlockEditor::showHeader() {
     icon_->setIcon(QString::fromStdString(model_.block().icon));
     name_->setEnabled(!locked);
     delete_->setVisible(model_.showsDelete());
+    // A lock that began while the question was open takes it back.
+    if (deleteAlert_ && deleteAlert_->isVisible() && !model_.showsDelete()) {
+        deleteAlert_->reject();
+    }
 }
 
 void BlockEditor::showBanner() {
@@ -436,8 +440,11 @@ void BlockEditor::confirmDelete() {
     QPushButton* remove =
         deleteAlert_->addButton(localized(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
     connect(remove, &QPushButton::clicked, this, [this] {
-        model_.deleteBlock();
-        accept();
+        if (model_.deleteBlock() == BlockEditorModel::Result::dismiss) {
+            accept();
+            return;
+        }
+        refresh();
     });
     connect(deleteAlert_, &QObject::destroyed, this, [this] { deleteAlert_ = nullptr; });
     deleteAlert_->open();

@@ -163,7 +163,9 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
     if (isLocked(block)) {
         if (refused_) {
             footer.isProblem = true;
-            if (needsBrowser_) {
+            if (deleteRefused_) {
+                footer.message = untranslated("This block is locked now, so it wasn't deleted.");
+            } else if (needsBrowser_) {
                 footer.message = Text{noBrowser, std::nullopt};
             } else if (refusedApp_) {
                 footer.message =
@@ -183,8 +185,9 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
 
     if (refused_) {
         footer.isProblem = true;
-        footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
-                                       : untranslated("This block is locked now, so nothing was saved.");
+        footer.message = needsBrowser_    ? Text{noBrowser, std::nullopt}
+                         : deleteRefused_ ? untranslated("This block is locked now, so it wasn't deleted.")
+                                          : untranslated("This block is locked now, so nothing was saved.");
     } else if (const auto running =
                    services_.locks != nullptr ? services_.locks->sessionBlockID() : std::nullopt;
                running && *running == block_.id) {
@@ -209,6 +212,7 @@ void BlockEditorModel::refuse(bool browser, std::optional<std::string> app) {
     refused_ = true;
     needsBrowser_ = browser;
     refusedApp_ = std::move(app);
+    deleteRefused_ = false;
 }
 
 BlockEditorModel::Result BlockEditorModel::saveAdditions() {
@@ -284,8 +288,12 @@ BlockEditorModel::Text BlockEditorModel::deleteTitle() const {
 }
 
 BlockEditorModel::Result BlockEditorModel::deleteBlock() {
-    if (services_.remove) {
-        services_.remove(block_.id);
+    // The store asks the lock again: one that began after the editor last
+    // looked keeps the block, and the editor stays to say so.
+    if (services_.remove && !services_.remove(block_.id)) {
+        refuse(false);
+        deleteRefused_ = true;
+        return Result::stay;
     }
     return Result::dismiss;
 }
@@ -305,6 +313,8 @@ bool BlockEditorModel::refresh() {
         Block additions = block_;
         std::erase_if(additions.websites, [](const WebsiteRule& rule) { return rule.isException; });
         block_ = BlockAdditions::merge(*block, additions);
+        // Not an edit: a refusal that the lock's start explains stays shown.
+        watched_ = block_;
         replaced = true;
     }
     wasLocked_ = locked;
@@ -313,6 +323,7 @@ bool BlockEditorModel::refresh() {
         refused_ = false;
         refusedApp_.reset();
         needsBrowser_ = false;
+        deleteRefused_ = false;
     }
     return replaced;
 }

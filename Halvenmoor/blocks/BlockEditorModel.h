@@ -105,7 +105,8 @@ class BlockEditorModel {
     Result saveAdditions();
     Result save(bool turnOn);
     Text deleteTitle() const;
-    // Deletes the block (the store keeps a locked one); the sheet closes.
+    // Deletes the block and the sheet closes; when the store keeps it (a
+    // lock began since the sheet last looked) the sheet stays and says so.
     Result deleteBlock();
 
     // Follows what changed since the last call: when the lock ran out the
@@ -133,6 +134,7 @@ class BlockEditorModel {
     bool refused_ = false;
     std::optional<std::string> refusedApp_;
     bool needsBrowser_ = false;
+    bool deleteRefused_ = false; // the refusal was of a delete
     // What the watches last saw.
     Block watched_;
     bool wasLocked_;

@@ -27,7 +27,7 @@ struct BlockEditorServices {
     // The blocks store.
     std::function<std::optional<Block>(const Uuid& id)> storedBlock;
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
-    std::function<void(const Uuid& id)> remove;
+    std::function<bool(const Uuid& id)> remove; // false: refused, the block is locked
     std::function<std::vector<Block>()> blocks; // the saved blocks, in store order
 
     // The lock questions, answered for now, and the block of the running

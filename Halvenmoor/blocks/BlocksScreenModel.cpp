@@ -99,8 +99,13 @@ bool BlocksScreenModel::coverEngaged() const {
     return services_.locks != nullptr && services_.locks->isSettingsCoverEngaged();
 }
 
-void BlocksScreenModel::remove(const Uuid& id) {
-    services_.store->remove(id);
+bool BlocksScreenModel::remove(const Uuid& id) {
+    return services_.store->remove(id);
+}
+
+bool BlocksScreenModel::isLocked(const Uuid& id) const {
+    const auto current = services_.store->block(id);
+    return current && blockLocked(*current);
 }
 
 } // namespace halvenmoor

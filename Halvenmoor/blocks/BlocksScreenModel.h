@@ -51,7 +51,10 @@ class BlocksScreenModel {
     // browser has to be connected first (nothing was saved).
     bool setEnabled(const Uuid& id, bool on);
     void lockTapped(const Uuid& id);
-    void remove(const Uuid& id);
+    // Deletes the block; false when the store keeps it, locked.
+    bool remove(const Uuid& id);
+    // The stored block with that id is locked now.
+    bool isLocked(const Uuid& id) const;
 
   private:
     void unlock(const Block& block, std::function<void()> then);

@@ -11,6 +11,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SheetAlert.h"
@@ -123,13 +124,25 @@ void BlocksView::askToDelete(const Block& block) {
         alert_->addButton(localized(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
     alert_->setEscapeButton(cancel);
     const Uuid id = block.id;
+    // A lock that begins while it asks takes the question back.
+    closeWhenLocked(alert_, [this, id] { return model_.isLocked(id); });
     connect(alert_, &QMessageBox::finished, this, [this, remove, id] {
         const bool confirmed = alert_ != nullptr && alert_->clickedButton() == remove;
         alert_ = nullptr;
-        if (confirmed) {
-            model_.remove(id);
+        // The store asks the lock again, and keeps a block locked since.
+        if (confirmed && !model_.remove(id)) {
+            showNotDeleted();
         }
     });
+    alert_->open();
+}
+
+void BlocksView::showNotDeleted() {
+    alert_ = newSheetAlert(this);
+    alert_->setText(localized(QStringLiteral("This block is locked now, so it wasn't deleted.")));
+    QPushButton* close = alert_->addButton(localized(QStringLiteral("Close")), QMessageBox::RejectRole);
+    alert_->setEscapeButton(close);
+    connect(alert_, &QMessageBox::finished, this, [this] { alert_ = nullptr; });
     alert_->open();
 }
 

@@ -37,7 +37,8 @@ class BlocksView : public QWidget {
     WarningLine* saveWarning() const { return unsaved_; }
     TextLabel* emptyText() const { return empty_; }
     const std::vector<BlockListRow*>& rows() const { return rows_; }
-    // The open "Delete …?" or "Connect a browser first" alert, if any.
+    // The open "Delete …?", "Connect a browser first" or "wasn't deleted"
+    // alert, if any.
     QMessageBox* alert() const { return alert_; }
 
     void askToDelete(const Block& block);
@@ -46,6 +47,7 @@ class BlocksView : public QWidget {
     void rebuildRows();
     void retitle();
     void showNeedsBrowser();
+    void showNotDeleted();
 
     BlocksScreenModel model_;
     DisplayText* title_;

@@ -44,7 +44,7 @@ class ObservableBlocksStore : public QObject {
     bool save(const Block& block, bool allowLocked, bool allowSiteLock) {
         return store_->save(block, allowLocked, allowSiteLock);
     }
-    void remove(const Uuid& id) { store_->remove(id); }
+    bool remove(const Uuid& id) { return store_->remove(id); }
     void renameGivenBlocks() { store_->renameGivenBlocks(); }
 
   signals:

@@ -1,10 +1,10 @@
 #include "Halvenmoor/enforcement/LockGuardSection.h"
 
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/text/Localized.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 
 namespace halvenmoor {
@@ -30,38 +30,28 @@ ToggleWarning activityWarning() {
 
 } // namespace
 
-LockGuardSection::LockGuardSection(std::function<bool()> somethingLocked, QSettings& defaults,
-                                   QWidget* parent)
-    : QWidget(parent), somethingLocked_(std::move(somethingLocked)), defaults_(defaults) {
+LockGuardSection::LockGuardSection(LockGuardSwitches switches, QWidget* parent)
+    : QWidget(parent), switches_(switches) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(text("Close while something is locked"), this);
     settings_ = new ToggleRow(text("Close settings that could undo it"), std::nullopt, false,
-                              stored(LockGuard::systemSettingsKey), std::nullopt, group);
+                              switches_.isOn(LockGuard::systemSettingsKey), std::nullopt, group);
     activity_ = new ToggleRow(text("Close Activity Monitor"), std::nullopt, true,
-                              stored(LockGuard::activityMonitorKey), std::nullopt, group);
+                              switches_.isOn(LockGuard::activityMonitorKey), std::nullopt, group);
     group->addRow(settings_);
     group->addRow(activity_);
     column->addWidget(group);
     connect(settings_, &ToggleRow::isOnChanged, this,
-            [this](bool on) { written(settings_, LockGuard::systemSettingsKey, on); });
+            [this](bool on) { written(LockGuard::systemSettingsKey, on); });
     connect(activity_, &ToggleRow::isOnChanged, this,
-            [this](bool on) { written(activity_, LockGuard::activityMonitorKey, on); });
-    ticks_.setInterval(1000);
-    connect(&ticks_, &QTimer::timeout, this, &LockGuardSection::refresh);
+            [this](bool on) { written(LockGuard::activityMonitorKey, on); });
+    followLocks(this, [this] { refresh(); });
     refresh();
 }
 
-bool LockGuardSection::locked() const {
-    return somethingLocked_ && somethingLocked_();
-}
-
-bool LockGuardSection::stored(const char* key) const {
-    return defaults_.value(QLatin1String(key), false).toBool();
-}
-
 void LockGuardSection::refresh() {
-    const bool isLocked = locked();
+    const bool isLocked = switches_.somethingLocked();
     const struct {
         ToggleRow* row;
         const char* key;
@@ -73,7 +63,7 @@ void LockGuardSection::refresh() {
         {activity_, LockGuard::activityMonitorKey, std::nullopt, activityWarning()},
     };
     for (const auto& each : rows) {
-        const bool on = stored(each.key);
+        const bool on = switches_.isOn(each.key);
         const bool held = on && isLocked;
         each.row->setOn(on);
         each.row->setEnabled(!held);
@@ -84,27 +74,10 @@ void LockGuardSection::refresh() {
     }
 }
 
-void LockGuardSection::written(ToggleRow* row, const char* key, bool on) {
-    // The lock is asked again now, not as the last look saw it: a switch
-    // that is on stays on while something is locked, whatever reached it.
-    if (!on && locked() && stored(key)) {
-        row->setOn(true);
-        refresh();
-        return;
-    }
-    defaults_.setValue(QLatin1String(key), on);
+void LockGuardSection::written(const char* key, bool on) {
+    // A refusal writes nothing: the row is set back from what is stored.
+    switches_.set(key, on);
     refresh();
-}
-
-void LockGuardSection::showEvent(QShowEvent* event) {
-    refresh();
-    ticks_.start();
-    QWidget::showEvent(event);
-}
-
-void LockGuardSection::hideEvent(QHideEvent* event) {
-    ticks_.stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace halvenmoor

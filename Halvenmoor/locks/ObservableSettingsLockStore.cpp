@@ -15,11 +15,14 @@ ObservableSettingsLockStore::ObservableSettingsLockStore(const std::filesystem::
 
 ObservableSettingsLockStore::~ObservableSettingsLockStore() = default;
 
-void ObservableSettingsLockStore::setCoversBlocks(bool covers) {
+bool ObservableSettingsLockStore::setCoversBlocks(bool covers) {
     SettingsLock value = store_->value();
     value.coversBlocks = covers;
-    store_->setValue(std::move(value));
+    if (!store_->setValue(std::move(value))) {
+        return false;
+    }
     store_->save();
+    return true;
 }
 
 Block ObservableSettingsLockStore::asBlock() const {

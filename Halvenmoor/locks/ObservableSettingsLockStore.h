@@ -29,9 +29,10 @@ class ObservableSettingsLockStore : public QObject {
     const SettingsLock& value() const { return store_->value(); }
     std::optional<Date> openUntil() const { return store_->openUntil(); }
     void setOpenUntil(std::optional<Date> openUntil) { store_->setOpenUntil(openUntil); }
-    // The cover flag changed and saved.
-    void setCoversBlocks(bool covers);
-    void setLock(BlockLock lock) { store_->setLock(std::move(lock)); }
+    // The cover flag changed and saved; false, changing nothing, when the
+    // store refuses (turning it off while the settings lock is engaged).
+    bool setCoversBlocks(bool covers);
+    bool setLock(BlockLock lock) { return store_->setLock(std::move(lock)); }
     bool saveFailed() const { return store_->saveFailed(); }
     // A block named "Settings" in the app language.
     Block asBlock() const;

@@ -9,6 +9,7 @@
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SymbolTile.h"
@@ -44,13 +45,11 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
     connect(cover_, &ToggleRow::isOnChanged, this, [this](bool on) {
         // A refused cover stays off, whatever reaches the switch; and once the
         // lock holds again (the page may not have given way to the locked
-        // view yet), the cover stays on.
-        if ((on && coverRefused()) ||
-            (!on && services_.locks != nullptr && services_.locks->isSettingsLockEngaged())) {
-            refresh();
-            return;
+        // view yet), the store keeps the cover on.
+        if (!(on && coverRefused())) {
+            services_.store->setCoversBlocks(on);
         }
-        services_.store->setCoversBlocks(on);
+        refresh();
     });
     group->addRow(cover_);
     column->addWidget(group);
@@ -61,6 +60,7 @@ SettingsLockSection::SettingsLockSection(SettingsLockServices services, QWidget*
             &SettingsLockSection::refresh);
     connect(services_.store, &ObservableSettingsLockStore::saveFailedChanged, this,
             &SettingsLockSection::refresh);
+    followLocks(this, [this] { refresh(); });
     refresh();
 }
 

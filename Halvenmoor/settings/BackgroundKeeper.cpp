@@ -1,5 +1,7 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 
+#include "HalvenmoorCore/model/LockQuestions.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -27,9 +29,10 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 } // namespace
 
 BackgroundKeeper::BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings& defaults,
-                                   std::filesystem::path installPrefix, QObject* parent)
+                                   std::filesystem::path installPrefix, const LockQuestions* locks,
+                                   QObject* parent)
     : QObject(parent), agent_(std::move(agent)), defaults_(defaults),
-      installPrefix_(std::move(installPrefix)) {
+      installPrefix_(std::move(installPrefix)), locks_(locks) {
     status_ = agent_->status();
     if (agent_->keepAgentInstalled() && status_ == Status::enabled) {
         agent_->unregisterAgent();
@@ -37,12 +40,22 @@ BackgroundKeeper::BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings&
     }
 }
 
-void BackgroundKeeper::setEnabled(bool on) {
+bool BackgroundKeeper::somethingLocked() const {
+    return locks_ != nullptr && locks_->isSomethingLocked();
+}
+
+bool BackgroundKeeper::setEnabled(bool on) {
     if (agent_->keepAgentInstalled()) {
-        return;
+        return false;
+    }
+    // Asked now, not when the switch was drawn: a lock may have begun since.
+    if (!on && somethingLocked()) {
+        storeStatus(agent_->status());
+        return false;
     }
     storeError(on ? agent_->registerAgent() : agent_->unregisterAgent());
     storeStatus(agent_->status());
+    return true;
 }
 
 void BackgroundKeeper::registerOnceIfInstalled() {

@@ -15,10 +15,15 @@
 
 namespace halvenmoor {
 
+class LockQuestions;
+
 // Keeps blocking alive when the window is closed or the app quit: owns the
 // login agent that starts the app with "--background", reports its status
 // and last error, and steps aside when an administrator installed the
-// machine-wide keep agent. Main thread only.
+// machine-wide keep agent. While something is locked the agent can't be
+// turned off: the rule lives here, where it would be unregistered, so that
+// no switch shown before the lock began can end blocking after a quit.
+// Main thread only.
 class BackgroundKeeper : public QObject {
     Q_OBJECT
 
@@ -28,17 +33,23 @@ class BackgroundKeeper : public QObject {
     static constexpr const char* registeredOnceKey = "backgroundRegisteredOnce";
 
     // `installPrefix`: the folder an installed app lives in; an app run from
-    // anywhere else never registers by itself.
+    // anywhere else never registers by itself. `locks` says whether something
+    // is locked; none: nothing ever is.
     BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings& defaults,
-                     std::filesystem::path installPrefix, QObject* parent = nullptr);
+                     std::filesystem::path installPrefix, const LockQuestions* locks = nullptr,
+                     QObject* parent = nullptr);
 
     Status status() const { return status_; }
     const std::optional<QString>& error() const { return error_; }
     const LoginAgent& agent() const { return *agent_; }
 
-    // Registers (on) or unregisters (off) the agent, unless the keep agent
-    // is installed.
-    void setEnabled(bool on);
+    // A firm or locked session runs, or a block is locked, now: the agent
+    // can't be turned off.
+    bool somethingLocked() const;
+    // Registers (on) or unregisters (off) the agent; false, changing
+    // nothing, when the keep agent is installed or when turning off while
+    // something is locked.
+    bool setEnabled(bool on);
     // Once, at start: registers an installed app the first time it runs.
     void registerOnceIfInstalled();
     // Unregisters the app's own agent and stops the keep agent.
@@ -67,6 +78,7 @@ class BackgroundKeeper : public QObject {
     std::unique_ptr<LoginAgent> agent_;
     QSettings& defaults_;
     std::filesystem::path installPrefix_;
+    const LockQuestions* locks_;
     Status status_ = Status::notRegistered;
     std::optional<QString> error_;
     QTimer* watch_ = nullptr;

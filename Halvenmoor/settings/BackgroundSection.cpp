@@ -5,6 +5,7 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
@@ -51,9 +52,8 @@ BackgroundSection::Content BackgroundSection::content(bool keepAgentInstalled,
     return content;
 }
 
-BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked,
-                                     QWidget* parent)
-    : QWidget(parent), keeper_(keeper), somethingLocked_(std::move(somethingLocked)) {
+BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, QWidget* parent)
+    : QWidget(parent), keeper_(keeper) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(localized(QStringLiteral("Background")), this);
@@ -66,16 +66,18 @@ BackgroundSection::BackgroundSection(BackgroundKeeper& keeper, std::function<boo
     group->addRow(alwaysOn_);
     group->addRow(toggle_);
     connect(toggle_, &ToggleRow::isOnChanged, this, [this](bool on) {
+        // A refusal changes no status: the switch is set back from the keeper.
         keeper_.setEnabled(on);
         refresh();
     });
     connect(&keeper_, &BackgroundKeeper::statusChanged, this, [this] { refresh(); });
     connect(&keeper_, &BackgroundKeeper::errorChanged, this, [this] { refresh(); });
+    followLocks(this, [this] { refresh(); });
     refresh();
 }
 
 void BackgroundSection::refresh() {
-    const bool locked = somethingLocked_ && somethingLocked_();
+    const bool locked = keeper_.somethingLocked();
     const Content shown =
         content(keeper_.agent().keepAgentInstalled(), keeper_.status(), keeper_.error(), locked);
     alwaysOn_->setVisible(shown.alwaysOn);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QString>
@@ -15,7 +14,8 @@ class ToggleRow;
 
 // The settings section of the login agent: "Keep blocking when Halven Moor
 // is closed". It reads "Always on" while the administrator's keep agent is
-// installed, and can't be switched off while something is locked.
+// installed, and can't be switched off while something is locked: the
+// keeper refuses, and the switch follows the locks while it shows.
 class BackgroundSection : public QWidget {
     Q_OBJECT
 
@@ -33,10 +33,7 @@ class BackgroundSection : public QWidget {
     static Content content(bool keepAgentInstalled, BackgroundKeeper::Status status,
                            const std::optional<QString>& error, bool somethingLocked);
 
-    // `somethingLocked` answers whether a running session or a block is
-    // locked, which keeps the switch on.
-    BackgroundSection(BackgroundKeeper& keeper, std::function<bool()> somethingLocked,
-                      QWidget* parent = nullptr);
+    explicit BackgroundSection(BackgroundKeeper& keeper, QWidget* parent = nullptr);
 
     // Shows the keeper's state as it is now.
     void refresh();
@@ -49,7 +46,6 @@ class BackgroundSection : public QWidget {
 
   private:
     BackgroundKeeper& keeper_;
-    std::function<bool()> somethingLocked_;
     FormRow* alwaysOn_;
     ToggleRow* toggle_;
 };

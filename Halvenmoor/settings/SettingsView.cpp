@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/DisplayText.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
@@ -20,8 +22,7 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     if (services_.followLock) {
         services_.followLock(this, [this] { refresh(); });
     }
-    ticks_.setInterval(1000);
-    connect(&ticks_, &QTimer::timeout, this, &SettingsView::refresh);
+    followLocks(this, [this] { refresh(); });
     // Built again after the language changed, once the control that changed
     // it has returned.
     connect(&AppLanguage::shared(), &AppLanguage::currentChanged, this,
@@ -110,17 +111,6 @@ void SettingsView::buildPage() {
     scroll_->setWidget(content);
     stack_->addWidget(scroll_);
     stack_->setCurrentWidget(scroll_);
-}
-
-void SettingsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refresh();
-    ticks_.start();
-}
-
-void SettingsView::hideEvent(QHideEvent* event) {
-    ticks_.stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace halvenmoor

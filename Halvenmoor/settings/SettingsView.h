@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QWidget>
 
 #include "Halvenmoor/settings/SettingsRows.h"
@@ -66,10 +65,6 @@ class SettingsView : public QWidget {
     // Shows the page or the locked view, as the lock stands now.
     void refresh();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
   private:
     void buildPage();
     void rebuild();
@@ -79,7 +74,6 @@ class SettingsView : public QWidget {
     QPointer<QWidget> locked_;
     QPointer<QScrollArea> scroll_;
     QPointer<QWidget> column_;
-    QTimer ticks_;
 };
 
 } // namespace halvenmoor

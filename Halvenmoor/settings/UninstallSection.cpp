@@ -6,16 +6,17 @@
 #include "Halvenmoor/settings/Uninstaller.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/FormRow.h"
+#include "Halvenmoor/ui/LockWatch.h"
 #include "Halvenmoor/ui/SettingsGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/SheetConfirmation.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "HalvenmoorCore/model/LockQuestions.h"
 
 namespace halvenmoor {
 
-UninstallSection::UninstallSection(Uninstaller& uninstaller, std::function<bool()> unavailable,
-                                   QWidget* parent)
-    : QWidget(parent), uninstaller_(uninstaller), unavailable_(std::move(unavailable)) {
+UninstallSection::UninstallSection(Uninstaller& uninstaller, const LockQuestions* locks, QWidget* parent)
+    : QWidget(parent), uninstaller_(uninstaller), locks_(locks) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* group = new SettingsGroup(text("Uninstall"), this);
@@ -26,14 +27,17 @@ UninstallSection::UninstallSection(Uninstaller& uninstaller, std::function<bool(
     group->addRow(row);
     column->addWidget(group);
     connect(&uninstaller_, &Uninstaller::progressChanged, this, &UninstallSection::refresh);
-    ticks_.setInterval(1000);
-    connect(&ticks_, &QTimer::timeout, this, &UninstallSection::refresh);
+    followLocks(this, [this] { refresh(); });
     refresh();
+}
+
+bool UninstallSection::unavailable() const {
+    return locks_ != nullptr && locks_->isSomethingLocked();
 }
 
 void UninstallSection::refresh() {
     const bool installed = uninstaller_.installed();
-    const bool unavailable = unavailable_ && unavailable_();
+    const bool unavailable = this->unavailable();
     if (const auto& progress = uninstaller_.progress()) {
         label_->setText(*progress);
     } else if (!installed) {
@@ -47,7 +51,7 @@ void UninstallSection::refresh() {
 }
 
 void UninstallSection::confirm() {
-    if (confirmation_ != nullptr || (unavailable_ && unavailable_())) {
+    if (confirmation_ != nullptr || unavailable()) {
         return;
     }
     confirmation_ = new SheetConfirmation(
@@ -56,6 +60,8 @@ void UninstallSection::confirm() {
     // "Cancel" first, as the question's actions go; Escape is "Cancel" too.
     confirmation_->addCancelButton(text("Cancel"));
     SheetButton* uninstall = confirmation_->addActionButton(text("Uninstall"), true);
+    // A lock that begins while it asks takes the question back.
+    closeWhenLocked(confirmation_, [this] { return unavailable(); });
     connect(confirmation_, &QDialog::finished, this, [this, uninstall] {
         const bool confirmed = confirmation_ != nullptr && confirmation_->clickedButton() == uninstall;
         confirmation_ = nullptr;
@@ -64,17 +70,6 @@ void UninstallSection::confirm() {
         }
     });
     confirmation_->open();
-}
-
-void UninstallSection::showEvent(QShowEvent* event) {
-    refresh();
-    ticks_.start();
-    QWidget::showEvent(event);
-}
-
-void UninstallSection::hideEvent(QHideEvent* event) {
-    ticks_.stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace halvenmoor

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <functional>
-
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include "Halvenmoor/ui/SheetConfirmation.h"
 
 namespace halvenmoor {
 
+class LockQuestions;
 class SheetButton;
 class TextLabel;
 class Uninstaller;
@@ -18,13 +16,15 @@ class Uninstaller;
 // or why it can't be done now, or the uninstaller's progress line; and the
 // button that asks for confirmation and starts it. A copy that isn't an
 // install tree (a build folder) can't remove itself, and the group says so
-// instead of offering the button.
+// instead of offering the button. The row and its confirmation follow the
+// locks while shown; the uninstaller itself refuses whatever reaches it.
 class UninstallSection : public QWidget {
     Q_OBJECT
 
   public:
-    // `unavailable`: a block is locked or a firm or locked session runs.
-    UninstallSection(Uninstaller& uninstaller, std::function<bool()> unavailable, QWidget* parent = nullptr);
+    // Unavailable while something is locked (a block, or a firm or locked
+    // session) as `locks` answers; none: never.
+    UninstallSection(Uninstaller& uninstaller, const LockQuestions* locks, QWidget* parent = nullptr);
 
     TextLabel* label() const { return label_; }
     SheetButton* button() const { return button_; }
@@ -34,17 +34,14 @@ class UninstallSection : public QWidget {
     void refresh();
     void confirm();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
   private:
+    bool unavailable() const;
+
     Uninstaller& uninstaller_;
-    std::function<bool()> unavailable_;
+    const LockQuestions* locks_;
     TextLabel* label_;
     SheetButton* button_;
     QPointer<SheetConfirmation> confirmation_;
-    QTimer ticks_;
 };
 
 } // namespace halvenmoor

@@ -57,14 +57,21 @@ void Uninstaller::uninstall(std::function<void(bool)> done) {
 }
 
 void Uninstaller::removeApp() {
+    // The first look was before the daemon's answer: a lock may have begun
+    // while it was asked.
+    if (lockedNow()) {
+        setProgress(
+            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
+        finish(false);
+        return;
+    }
     // 4-5. One reading of the keep agent; the login agent off unless this is
     // the background agent itself.
     setProgress(LocalizedText::lookedUp(QStringLiteral("Removing Halven Moor…")));
     keepPresent_ = platform_->keepAgentPresent();
     keeperSwitchedOff_ = false;
     if (!keepPresent_ && !services_.background && services_.keeperOn && services_.keeperOn()) {
-        services_.setKeeper(false);
-        keeperSwitchedOff_ = true;
+        keeperSwitchedOff_ = services_.setKeeper(false);
     }
     if (!removal_) {
         removal_ = std::make_unique<SerialQueue>("uninstall");

@@ -68,9 +68,9 @@ struct UninstallServices {
     std::function<void(std::function<int(Daemon&)> operation, QObject* context,
                        std::function<void(int)> done)>
         onDaemon{};
-    // The login agent: whether it is on, and switching it.
+    // The login agent: whether it is on, and switching it (false: refused).
     std::function<bool()> keeperOn{};
-    std::function<void(bool)> setKeeper{};
+    std::function<bool(bool)> setKeeper{};
     bool background = false; // started with --background
 };
 

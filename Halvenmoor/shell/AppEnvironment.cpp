@@ -116,8 +116,9 @@ void AppEnvironment::makeStores() {
 
 void AppEnvironment::makeSystemParts() {
     // The login agent.
-    background_ = std::make_unique<BackgroundKeeper>(
-        std::make_unique<XdgLoginAgent>(dependencies_.agentPaths), defaults_, dependencies_.installPrefix);
+    background_ =
+        std::make_unique<BackgroundKeeper>(std::make_unique<XdgLoginAgent>(dependencies_.agentPaths),
+                                           defaults_, dependencies_.installPrefix, locks_.get());
     // Notifications.
     notifications_ =
         dependencies_.notifications ? dependencies_.notifications : std::make_shared<DesktopNotifications>();
@@ -268,7 +269,8 @@ void AppEnvironment::wireTimedOpens() {
 
 void AppEnvironment::wireStoreLocks() {
     // A locked block is neither changed nor deleted, and no save locks
-    // websites in without a browser to enforce them.
+    // websites in without a browser to enforce them. Each store asks at the
+    // moment of the change, whatever screen sent it.
     const LockQuestions& locks = *locks_;
     blocks_->store().isLocked = [&locks](const Block& block) { return locks.isBlockLocked(block); };
     blocks_->store().refusesSiteLock = [&locks](const std::optional<Block>& from, const Block& to) {
@@ -276,6 +278,8 @@ void AppEnvironment::wireStoreLocks() {
     };
     // The settings lock covering blocks protects the enabled schedules.
     schedules_->store().isLocked = [&locks] { return locks.isSettingsCoverEngaged(); };
+    // An engaged settings lock is neither replaced nor loosened.
+    settingsLock_->store().isEngaged = [&locks] { return locks.isSettingsLockEngaged(); };
 }
 
 void AppEnvironment::wireGuard() {

@@ -17,7 +17,7 @@ BlockEditorServices blockEditorServices(AppEnvironment& environment) {
     BlockEditorServices services;
     services.storedBlock = storedBlockCall(environment);
     services.save = saveBlockCall(environment);
-    services.remove = [&environment](const Uuid& id) { environment.blocks().remove(id); };
+    services.remove = [&environment](const Uuid& id) { return environment.blocks().remove(id); };
     services.blocks = storedBlocksCall(environment);
     services.locks = &environment.locks();
     services.settingsLock = [&environment]() -> std::optional<SettingsLock> {

@@ -190,21 +190,16 @@ SettingsServices HalvenmoorApp::settingsServices(RootGate* gate) {
         return new SettingsLockSection(settingsLockServices(environment), parent);
     };
     services.lockGuard = [&environment](QWidget* parent) {
-        return new LockGuardSection([&environment] { return environment.locks().isBlockOrSettingsLocked(); },
-                                    userDefaults(), parent);
+        return new LockGuardSection(LockGuardSwitches(userDefaults(), &environment.locks()), parent);
     };
     services.background = [&environment](QWidget* parent) {
-        return new BackgroundSection(
-            environment.background(), [&environment] { return environment.locks().isSomethingLocked(); },
-            parent);
+        return new BackgroundSection(environment.background(), parent);
     };
     services.updates = [&environment](QWidget* parent) {
         return new UpdatesSection(environment.updater(), parent);
     };
     services.uninstall = [&environment](QWidget* parent) {
-        return new UninstallSection(
-            environment.uninstaller(), [&environment] { return environment.locks().isSomethingLocked(); },
-            parent);
+        return new UninstallSection(environment.uninstaller(), &environment.locks(), parent);
     };
     services.tour = [](QWidget* parent) { return new TourSettingsSection(TourModel::shared(), parent); };
     services.notch = [&environment](QWidget* parent) {

@@ -19,7 +19,7 @@ UninstallServices uninstallServices(AppEnvironment& environment) {
         BackgroundKeeper& keeper = environment.background();
         return keeper.agent().keepAgentInstalled() || keeper.status() == BackgroundKeeper::Status::enabled;
     };
-    services.setKeeper = [&environment](bool on) { environment.background().setEnabled(on); };
+    services.setKeeper = [&environment](bool on) { return environment.background().setEnabled(on); };
     services.background = environment.startedInBackground();
     return services;
 }

@@ -194,14 +194,15 @@ bool BlocksStore::save(const Block& block, bool allowLocked, bool allowSiteLock)
     return true;
 }
 
-void BlocksStore::remove(const Uuid& id) {
+bool BlocksStore::remove(const Uuid& id) {
     if (const auto old = block(id); old && isLocked(*old)) {
-        return;
+        return false;
     }
     std::vector<Block> kept = blocks_;
     std::erase_if(kept, [&](const Block& block) { return block.id == id; });
     setBlocks(std::move(kept));
     write();
+    return true;
 }
 
 void BlocksStore::renameGivenBlocks() {

@@ -74,8 +74,9 @@ class BlocksStore : public SavingStore<std::vector<Block>> {
     // change) when refused: the stored block is locked and allowLocked is
     // false, or refusesSiteLock answers true and allowSiteLock is false.
     bool save(const Block& block, bool allowLocked, bool allowSiteLock);
-    // Removes the block and writes the file, unless the stored block is locked.
-    void remove(const Uuid& id);
+    // Removes the block and writes the file; false (and no change) when the
+    // stored block is locked.
+    bool remove(const Uuid& id);
     // Renames the blocks the app made during this run and nobody renamed to
     // their names in the current language (onboarding, language change).
     void renameGivenBlocks();

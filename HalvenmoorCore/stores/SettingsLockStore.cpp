@@ -62,12 +62,17 @@ void SettingsLockStore::load() {
     value_ = loaded.value.value_or(salvaged(Json()));
 }
 
-void SettingsLockStore::setValue(SettingsLock value) {
+bool SettingsLockStore::setValue(SettingsLock value) {
+    const bool loosens = value.lock != value_.lock || (value_.coversBlocks && !value.coversBlocks);
+    if (loosens && isEngaged && isEngaged()) {
+        return false;
+    }
     const bool changed = value != value_;
     value_ = std::move(value);
     if (changed && onValueChanged) {
         onValueChanged();
     }
+    return true;
 }
 
 void SettingsLockStore::setOpenUntil(std::optional<Date> openUntil) {
@@ -78,12 +83,15 @@ void SettingsLockStore::setOpenUntil(std::optional<Date> openUntil) {
     }
 }
 
-void SettingsLockStore::setLock(BlockLock lock) {
+bool SettingsLockStore::setLock(BlockLock lock) {
     SettingsLock value = value_;
     value.lock = std::move(lock);
-    setValue(std::move(value));
+    if (!setValue(std::move(value))) {
+        return false;
+    }
     setOpenUntil(std::nullopt);
     save();
+    return true;
 }
 
 void SettingsLockStore::save() {

@@ -34,13 +34,16 @@ class SettingsLockStore : public SavingStore<SettingsLock> {
 
     const SettingsLock& value() const { return value_; }
     // Tells onValueChanged only when the value differs; writes nothing.
-    void setValue(SettingsLock value);
+    // False, changing nothing, when it would loosen an engaged lock: another
+    // lock in its place, or the cover turned off.
+    bool setValue(SettingsLock value);
     std::optional<Date> openUntil() const { return openUntil_; }
     // Tells onOpenUntilChanged only when it differs; never written.
     void setOpenUntil(std::optional<Date> openUntil);
 
-    // A new lock (the cover kept) that closes an open window, saved.
-    void setLock(BlockLock lock);
+    // A new lock (the cover kept) that closes an open window, saved; false,
+    // changing nothing, while the lock it would replace is engaged.
+    bool setLock(BlockLock lock);
     // Writes the file (unless read-only) and then calls onChange, written or not.
     void save();
 
@@ -57,6 +60,10 @@ class SettingsLockStore : public SavingStore<SettingsLock> {
 
     // Called after every save(); the app's enforcement pass.
     std::function<void()> onChange;
+    // Whether the settings lock holds now and the settings aren't open. It is
+    // asked at the moment of each change, so that no screen or sheet opened
+    // before the lock began can take it away. False until set.
+    std::function<bool()> isEngaged;
     // The observed values changed.
     std::function<void()> onValueChanged;
     std::function<void()> onOpenUntilChanged;

@@ -71,9 +71,11 @@ struct EditorWorld {
         };
         s.remove = [this](const Uuid& id) {
             deletes.push_back(id);
-            if (locked.count(id) == 0) {
-                std::erase_if(blocks, [&](const Block& block) { return block.id == id; });
+            if (locked.count(id) != 0) {
+                return false;
             }
+            std::erase_if(blocks, [&](const Block& block) { return block.id == id; });
+            return true;
         };
         s.blocks = [this] { return blocks; };
         locks.blockLocked = [this](const Block& block) {

@@ -1,7 +1,9 @@
 // Pictures of the blocks list, the icon picker and the block editor, in every
 // look.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -140,6 +142,58 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
             save(editor, QStringLiteral("editor-new-%1").arg(look.name()));
             testing::expectLanguageFollows(editor, QStringLiteral("editor-new-%1").arg(look.name()));
         }
+    }
+}
+
+// A delete confirmed after the block's lock began: the list's alert and the
+// editor's footer say the block stayed.
+TEST_F(BlocksScreensTest, ADeleteRefusedSinceTheLockBegan) {
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        QTemporaryDir folder;
+        QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        ObservableBlocksStore store(folder.path().toStdString(), defaults,
+                                    {.domains = [](PresetID) { return std::vector<std::string>{}; }});
+        Block study = sampleBlock("Study", false);
+        study.icon = "block-study";
+        study.isEnabled = true;
+        store.store().setBlocks({study});
+        bool locked = false;
+        store.store().isLocked = [&locked](const Block&) { return locked; };
+        testing::FakeLockQuestions locks;
+        locks.blockLocked = [&locked](const Block&) { return locked; };
+        BlocksServices services;
+        services.store = &store;
+        services.locks = &locks;
+        MainWindow window;
+        auto* view = new BlocksView(services);
+        window.setContent(view);
+        window.resize(1000, 760);
+        window.show();
+        view->askToDelete(study);
+        locked = true;
+        for (QAbstractButton* button : view->alert()->buttons()) {
+            if (button->text() == localized(QStringLiteral("Delete"))) {
+                button->click();
+            }
+        }
+        ASSERT_NE(view->alert(), nullptr);
+        save(*view->alert(), QStringLiteral("blocks-not-deleted-%1").arg(look.name()));
+        view->alert()->reject();
+
+        testing::EditorWorld world;
+        Block block = testing::sampleStoredBlock("Deep work");
+        block.icon = "block-deepwork";
+        block.lock = BlockLock::none();
+        world.blocks.push_back(block);
+        BlockEditor editor(world.services(), block, false);
+        editor.show();
+        world.locked.insert(block.id);
+        ASSERT_EQ(editor.model().deleteBlock(), BlockEditorModel::Result::stay);
+        editor.refresh();
+        save(editor, QStringLiteral("editor-not-deleted-%1").arg(look.name()));
+        testing::expectLanguageFollows(editor, QStringLiteral("editor-not-deleted-%1").arg(look.name()));
     }
 }
 

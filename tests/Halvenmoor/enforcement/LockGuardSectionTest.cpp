@@ -9,6 +9,7 @@
 #include "Halvenmoor/enforcement/LockGuard.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -24,12 +25,17 @@ QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
 
 class LockGuardSectionTest : public ::testing::Test {
   protected:
+    LockGuardSectionTest() {
+        locks.blockOrSettingsLocked = [this] { return locked; };
+    }
+
     bool stored(const char* key) { return defaults.value(key, false).toBool(); }
 
     QTemporaryDir folder;
     QSettings defaults{folder.filePath("defaults.ini"), QSettings::IniFormat};
     bool locked = false;
-    LockGuardSection section{[this] { return locked; }, defaults};
+    testing::FakeLockQuestions locks;
+    LockGuardSection section{LockGuardSwitches(defaults, &locks)};
 };
 
 TEST_F(LockGuardSectionTest, WhileSomethingIsLockedASwitchTurnsOnOnlyThroughItsWarning) {
@@ -88,6 +94,26 @@ TEST_F(LockGuardSectionTest, FollowsALockThatStartsWhileShown) {
     locked = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !section.settingsRow()->isEnabled(); }, 10000));
     EXPECT_EQ(section.settingsRow()->detail(), "Can't be turned off while something is locked.");
+}
+
+// The switches themselves refuse: a section that hasn't looked since the
+// lock began (or any other caller) can't turn a switch off.
+TEST_F(LockGuardSectionTest, ASwitchThatIsOnStaysOnWhileSomethingIsLockedWhoeverAsks) {
+    defaults.setValue(LockGuard::activityMonitorKey, true);
+    section.refresh();
+    ASSERT_TRUE(section.activityRow()->isEnabled());
+    locked = true;
+    section.activityRow()->request(false);
+    EXPECT_TRUE(stored(LockGuard::activityMonitorKey));
+    EXPECT_TRUE(section.activityRow()->isOn());
+    EXPECT_FALSE(section.activityRow()->isEnabled());
+
+    LockGuardSwitches switches(defaults, &locks);
+    EXPECT_FALSE(switches.set(LockGuard::activityMonitorKey, false));
+    EXPECT_TRUE(switches.set(LockGuard::systemSettingsKey, true)) << "turning on is always allowed";
+    locked = false;
+    EXPECT_TRUE(switches.set(LockGuard::activityMonitorKey, false));
+    EXPECT_FALSE(stored(LockGuard::activityMonitorKey));
 }
 
 } // namespace

@@ -121,7 +121,9 @@ TEST_F(SettingsLockScreensTest, TurningTheCoverOnAsksFirstAndARefusedOneStaysOff
 
 // The switch asks again when it is used: the page may still show while the
 // lock has begun to hold, and then the cover can't be taken off.
+// The store refuses, as the app wires it; the section shows what it kept.
 TEST_F(SettingsLockScreensTest, TheCoverStaysOnOnceTheLockHoldsAgain) {
+    store.store().isEngaged = [this] { return engaged; };
     store.setLock(BlockLock::delay(60));
     store.setCoversBlocks(true);
     SettingsLockSection section(services());

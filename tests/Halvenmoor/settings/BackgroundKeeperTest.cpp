@@ -17,6 +17,7 @@
 #include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
+#include "tests/support/FakeLockQuestions.h"
 
 namespace halvenmoor {
 namespace {
@@ -32,10 +33,11 @@ class BackgroundKeeperTest : public ::testing::Test {
   protected:
     std::unique_ptr<BackgroundKeeper> keeper(const fs::path& installPrefix = "/opt/halvenmoor") {
         return std::make_unique<BackgroundKeeper>(std::make_unique<FakeLoginAgent>(agent_), *defaults_,
-                                                  installPrefix);
+                                                  installPrefix, &locks_);
     }
 
     std::shared_ptr<AgentState> agent_ = std::make_shared<AgentState>();
+    testing::FakeLockQuestions locks_;
     testing::ScratchDefaults defaults_;
 };
 
@@ -53,6 +55,23 @@ TEST_F(BackgroundKeeperTest, SwitchingTheAgentOnAndOff) {
     agent_->status = LoginAgent::Status::enabled;
     keeper->refreshStatus();
     EXPECT_EQ(keeper->status(), BackgroundKeeper::Status::enabled);
+}
+
+// Whoever asks (a switch drawn before the lock began, the uninstaller),
+// the agent stays registered while something is locked; turning it on is
+// always allowed.
+TEST_F(BackgroundKeeperTest, TheAgentCantBeTurnedOffWhileSomethingIsLocked) {
+    bool locked = true;
+    locks_.somethingLocked = [&locked] { return locked; };
+    auto keeper = this->keeper();
+    EXPECT_TRUE(keeper->setEnabled(true));
+    EXPECT_FALSE(keeper->setEnabled(false));
+    EXPECT_EQ(keeper->status(), BackgroundKeeper::Status::enabled);
+    EXPECT_EQ(agent_->calls, (Calls{"register"}));
+
+    locked = false;
+    EXPECT_TRUE(keeper->setEnabled(false));
+    EXPECT_EQ(keeper->status(), BackgroundKeeper::Status::notRegistered);
 }
 
 TEST_F(BackgroundKeeperTest, AFailedRegistrationLeavesItsReasonUntilTheNextSuccess) {

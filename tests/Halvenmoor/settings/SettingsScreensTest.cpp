@@ -86,12 +86,9 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
             return new SettingsLockSection(lockServices, parent);
         };
         services.lockGuard = [&](QWidget* parent) {
-            return new LockGuardSection([] { return false; }, *defaults, parent);
+            return new LockGuardSection(LockGuardSwitches(*defaults, &locks), parent);
         };
-        services.background = [&](QWidget* parent) {
-            return new BackgroundSection(
-                keeper, [] { return false; }, parent);
-        };
+        services.background = [&](QWidget* parent) { return new BackgroundSection(keeper, parent); };
         services.claude = [](QWidget* parent) {
             return new ClaudeSection(QStringLiteral("/home/you/.local/opt/halvenmoor/bin/halvenmoor-mcp"),
                                      parent);
@@ -108,9 +105,8 @@ TEST_F(SettingsScreensTest, TheWholePageAndTheLockedView) {
         Updater updater({.version = "0.1.0"});
         services.updates = [&updater](QWidget* parent) { return new UpdatesSection(updater, parent); };
         Uninstaller uninstaller({}, std::make_shared<StillPlatform>());
-        services.uninstall = [&uninstaller](QWidget* parent) {
-            return new UninstallSection(
-                uninstaller, [] { return false; }, parent);
+        services.uninstall = [&uninstaller, &locks](QWidget* parent) {
+            return new UninstallSection(uninstaller, &locks, parent);
         };
 
         MainWindow window;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +66,7 @@ class UninstallerTest : public testing::DaemonFixture {
         s.setKeeper = [this](bool on) {
             keeperOn = on;
             keeperCalls.push_back(on);
+            return true;
         };
         s.background = background;
         return s;
@@ -102,6 +104,17 @@ TEST_F(UninstallerTest, RefusesBeforeTouchingAnythingWhileSomethingIsLocked) {
     EXPECT_TRUE(platform->calls.empty());
     EXPECT_TRUE(keeperCalls.empty());
     EXPECT_TRUE(daemon->state().activeSession);
+}
+
+// A lock that begins while the daemon looks at the session: nothing is
+// removed and the login agent stays on.
+TEST_F(UninstallerTest, ALockThatBeginsWhileTheSessionIsCheckedRefusesTheRemoval) {
+    Uninstaller uninstaller(services(), platform);
+    beforeDaemon = [&] { blockLocked = true; };
+    EXPECT_EQ(run(uninstaller), false);
+    EXPECT_EQ(uninstaller.progress(), "Unavailable while a block or session is locked");
+    EXPECT_TRUE(platform->calls.empty());
+    EXPECT_TRUE(keeperCalls.empty());
 }
 
 // A schedule can start a firm session while the password prompt is open:
@@ -211,7 +224,9 @@ SheetButton* buttonTitled(SheetConfirmation* sheet, const QString& title) {
 TEST_F(UninstallerTest, TheSectionSaysWhyItCantAndStartsOnlyAfterConfirmation) {
     Uninstaller uninstaller(services(), platform);
     bool unavailable = true;
-    UninstallSection section(uninstaller, [&unavailable] { return unavailable; });
+    testing::FakeLockQuestions sectionLocks;
+    sectionLocks.somethingLocked = [&unavailable] { return unavailable; };
+    UninstallSection section(uninstaller, &sectionLocks);
     EXPECT_EQ(section.label()->text(), "Unavailable while a block or session is locked");
     EXPECT_FALSE(section.button()->isEnabled());
 
@@ -251,9 +266,40 @@ TEST_F(UninstallerTest, TheSectionSaysWhyItCantAndStartsOnlyAfterConfirmation) {
 
     platform->isInstalled = false;
     Uninstaller building(services(), platform);
-    UninstallSection fromBuild(building, [] { return false; });
+    UninstallSection fromBuild(building, nullptr);
     EXPECT_EQ(fromBuild.label()->text(), "This copy runs from its build folder, so it can't remove itself.");
     EXPECT_FALSE(fromBuild.button()->isVisibleTo(&fromBuild));
+}
+
+// A lock that begins while the question is open: the section takes the
+// question back within a second, and an "Uninstall" pressed before it did
+// is refused by the uninstaller, before anything is touched.
+TEST_F(UninstallerTest, ALockThatBeginsWhileTheQuestionIsOpenTakesItBack) {
+    Uninstaller uninstaller(services(), platform);
+    bool locked = false;
+    testing::FakeLockQuestions sectionLocks;
+    sectionLocks.somethingLocked = [&locked] { return locked; };
+    UninstallSection section(uninstaller, &sectionLocks);
+    section.show();
+    section.button()->click();
+    ASSERT_NE(section.confirmation(), nullptr);
+    locked = true;
+    blockLocked = true;
+    buttonTitled(section.confirmation(), "Uninstall")->click();
+    EXPECT_EQ(uninstaller.progress(), "Unavailable while a block or session is locked");
+    EXPECT_TRUE(platform->calls.empty());
+    EXPECT_TRUE(keeperCalls.empty());
+
+    locked = false;
+    section.refresh();
+    section.button()->click();
+    QPointer<SheetConfirmation> question = section.confirmation();
+    ASSERT_TRUE(question);
+    locked = true;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return question.isNull() && section.confirmation() == nullptr; }, 10000));
+    EXPECT_FALSE(section.button()->isEnabled());
+    EXPECT_TRUE(platform->calls.empty());
 }
 
 } // namespace

@@ -16,13 +16,19 @@
 
 #include "Halvenmoor/blocks/BlockEditor.h"
 #include "Halvenmoor/blocks/BlockEditorModel.h"
+#include "Halvenmoor/blocks/BlockListRow.h"
+#include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/browser/BrowserBlocker.h"
 #include "Halvenmoor/enforcement/DaemonFeed.h"
+#include "Halvenmoor/enforcement/LockGuardSection.h"
 #include "Halvenmoor/locks/LockSheet.h"
 #include "Halvenmoor/locks/NoPasteTextField.h"
+#include "Halvenmoor/locks/SettingsLockScreens.h"
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
+#include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
 #include "Halvenmoor/shell/BlocksWiring.h"
 #include "Halvenmoor/shell/HalvenmoorApp.h"
@@ -34,6 +40,8 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/SheetButton.h"
+#include "Halvenmoor/ui/SheetConfirmation.h"
+#include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/HourMinute.h"
 #include "HalvenmoorCore/support/Calendar.h"
 #include "HalvenmoorCore/support/Json.h"
@@ -384,8 +392,10 @@ TEST_F(AppEnvironmentTest, TheStoredSettingsLockHoldsBlocksUntilItsWindowOpens) 
     env->settingsLock().setOpenUntil(std::nullopt);
     EXPECT_TRUE(env->locks().isSettingsLockEngaged());
     EXPECT_TRUE(env->locks().isBlockLocked(block));
+    EXPECT_FALSE(env->settingsLock().setLock(BlockLock::none())) << "only once it is open";
 
-    env->settingsLock().setLock(BlockLock::none());
+    env->settingsLock().setOpenUntil(env->locks().lockTime() + SettingsLock::openTime);
+    EXPECT_TRUE(env->settingsLock().setLock(BlockLock::none()));
     EXPECT_FALSE(env->locks().isBlockLocked(block));
     EXPECT_EQ(parseJson(testing::fileContents(data / "settings-lock.json")),
               parseJson(R"({"lock":{"none":{}},"coversBlocks":true})"));
@@ -501,6 +511,25 @@ class SheetRaceTest : public AppEnvironmentTest {
     }
 
     std::filesystem::path data() const { return std::filesystem::path(dir_.path().toStdString()) / "data"; }
+
+    // The first block, on, closing one app, locked from a minute from now.
+    Block lockedSoon(AppEnvironment& env) const {
+        Block block = env.blocks().blocks()[0];
+        block.isEnabled = true;
+        block.websites.clear();
+        block.presets.clear();
+        block.apps = {
+            AppRule{.bundleID = "org.example.Editor", .displayName = "Editor", .path = std::nullopt}};
+        block.lock = rangeFromNextMinute(env);
+        EXPECT_TRUE(env.blocks().save(block, false, false));
+        return block;
+    }
+
+    // The login agent's autostart entry, there while it is registered.
+    bool agentRegistered() const {
+        return std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) / "autostart" /
+                                       XdgLoginAgent::autostartName);
+    }
 };
 
 // "Change…" opened on the settings lock before its time range began, "None"
@@ -580,6 +609,166 @@ TEST_F(SheetRaceTest, TheBlockEditorTurnsToAddingOnlyWhenTheLockBegins) {
     EXPECT_EQ(editor.model().saveAdditions(), BlockEditorModel::Result::dismiss);
     EXPECT_EQ(env->blocks().block(block.id)->websites,
               (std::vector<WebsiteRule>{{"a.example", false}, {"b.example", false}, {"c.example", false}}));
+}
+
+// ---- Screens left open while a lock begins ------------------------------------------
+
+// Settings › Background shown while a block's time range begins: the switch
+// turns disabled and says why within a second, and a click that reaches it
+// anyway leaves the login agent registered, so quitting leaves blocking on.
+TEST_F(SheetRaceTest, TheKeepBlockingSwitchStaysOnOnceALockHasBegun) {
+    auto env = make();
+    ASSERT_TRUE(env->background().setEnabled(true));
+    ASSERT_EQ(env->background().status(), BackgroundKeeper::Status::enabled);
+    lockedSoon(*env);
+    BackgroundSection clicked(env->background());
+    BackgroundSection leftAlone(env->background());
+    clicked.show();
+    leftAlone.show();
+    ASSERT_TRUE(clicked.toggleRow()->isOn() && clicked.toggleRow()->isEnabled());
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->locks().isSomethingLocked());
+    // Clicked before the section looked again.
+    clicked.toggleRow()->request(false);
+    EXPECT_TRUE(agentRegistered());
+    EXPECT_EQ(env->background().status(), BackgroundKeeper::Status::enabled);
+    EXPECT_TRUE(clicked.toggleRow()->isOn());
+    EXPECT_FALSE(env->background().setEnabled(false));
+    EXPECT_TRUE(agentRegistered());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leftAlone.toggleRow()->isEnabled(); }, 10000));
+    EXPECT_TRUE(leftAlone.toggleRow()->isOn());
+    EXPECT_EQ(leftAlone.toggleRow()->detail(),
+              localized(QStringLiteral("Can't be turned off while something is locked.")));
+}
+
+// The lock guard's switches likewise: a switch on when the lock begins
+// stays on, whatever reaches it, and the section follows within a second.
+TEST_F(SheetRaceTest, TheLockGuardSwitchesStayOnOnceALockHasBegun) {
+    auto env = make();
+    env->defaults().setValue(QLatin1String(LockGuard::activityMonitorKey), true);
+    lockedSoon(*env);
+    LockGuardSection section(LockGuardSwitches(env->defaults(), &env->locks()));
+    section.show();
+    ToggleRow* row = section.activityRow();
+    ASSERT_TRUE(row->isOn() && row->isEnabled());
+
+    clock_->advance(120);
+    row->request(false);
+    EXPECT_TRUE(env->defaults().value(QLatin1String(LockGuard::activityMonitorKey)).toBool());
+    EXPECT_TRUE(row->isOn());
+    EXPECT_FALSE(row->isEnabled());
+}
+
+// The settings lock's section shown while its time range begins: turning
+// the cover off is refused by the store, as is any other lock in its place,
+// and the page gives way to the locked view within a second.
+TEST_F(SheetRaceTest, TheSettingsLockCantBeLoosenedOnceItHasBegun) {
+    auto env = make();
+    const BlockLock range = rangeFromNextMinute(*env);
+    ASSERT_TRUE(env->settingsLock().setLock(range));
+    ASSERT_TRUE(env->settingsLock().setCoversBlocks(true));
+    SettingsLockSection section(settingsLockServices(*env));
+    section.show();
+    ASSERT_TRUE(section.coverRow()->isOn());
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->locks().isSettingsLockEngaged());
+    section.coverRow()->request(false);
+    EXPECT_TRUE(env->settingsLock().value().coversBlocks);
+    EXPECT_TRUE(section.coverRow()->isOn());
+    EXPECT_FALSE(env->settingsLock().setLock(BlockLock::none()));
+    EXPECT_EQ(env->settingsLock().value(), (SettingsLock{range, true}));
+    EXPECT_EQ(decode<SettingsLock>(parseJson(testing::fileContents(data() / "settings-lock.json")),
+                                   JsonCodec::reference()),
+              (SettingsLock{range, true}));
+
+    // Opened by its unlock, it can be changed again.
+    env->settingsLock().setOpenUntil(env->locks().lockTime() + SettingsLock::openTime);
+    EXPECT_TRUE(env->settingsLock().setCoversBlocks(false));
+    EXPECT_TRUE(env->settingsLock().setLock(BlockLock::none()));
+}
+
+// Uninstalling: the question asked before the lock began is taken back,
+// and an "Uninstall" pressed first is refused before anything is touched.
+TEST_F(SheetRaceTest, UninstallingIsRefusedOnceALockHasBegun) {
+    auto prompting = std::make_shared<PromptingPlatform>(std::filesystem::path(dir_.path().toStdString()));
+    uninstall_ = prompting;
+    auto env = make();
+    const std::shared_ptr<void> answerAtEnd(nullptr, [&prompting](void*) { prompting->answer(); });
+    lockedSoon(*env);
+    UninstallSection section(env->uninstaller(), &env->locks());
+    section.show();
+    ASSERT_TRUE(section.button()->isEnabled());
+    section.confirm();
+    ASSERT_NE(section.confirmation(), nullptr);
+
+    clock_->advance(120);
+    QPointer<SheetConfirmation> question = section.confirmation();
+    env->uninstaller().uninstall();
+    EXPECT_EQ(env->uninstaller().progress(),
+              localized(QStringLiteral("Unavailable while a block or session is locked")));
+    EXPECT_FALSE(prompting->promptOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 10000)) << "the question closes";
+    EXPECT_FALSE(section.button()->isEnabled());
+}
+
+// The blocks screen: a delete confirmed after the block's lock began keeps
+// the block and says so; a question left open closes by itself; the row's
+// switch then asks for the unlock instead of switching off.
+TEST_F(SheetRaceTest, ABlockLockedWhileItsDeleteIsAskedStays) {
+    auto env = make();
+    const Block block = lockedSoon(*env);
+    std::vector<Uuid> unlocks;
+    BlocksServices services = blocksServices(*env);
+    services.openUnlockSheet = [&unlocks](const Block& shown) { unlocks.push_back(shown.id); };
+    BlocksView view(std::move(services));
+    view.show();
+    view.askToDelete(block);
+    ASSERT_NE(view.alert(), nullptr);
+
+    clock_->advance(120);
+    // "Delete", pressed before the screen looked again.
+    for (QAbstractButton* button : view.alert()->buttons()) {
+        if (button->text() == localized(QStringLiteral("Delete"))) {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(env->blocks().block(block.id)) << "the store keeps the locked block";
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(),
+              localized(QStringLiteral("This block is locked now, so it wasn't deleted.")));
+    view.alert()->reject();
+
+    view.askToDelete(block);
+    QPointer<QMessageBox> question = view.alert();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }, 10000)) << "the question closes";
+    EXPECT_TRUE(env->blocks().block(block.id));
+
+    view.model().setEnabled(block.id, false);
+    EXPECT_TRUE(env->blocks().block(block.id)->isEnabled);
+    EXPECT_EQ(unlocks, std::vector<Uuid>{block.id});
+}
+
+// The block editor's delete, confirmed after the lock began: the block
+// stays and the editor, turned to adding only, says why.
+TEST_F(SheetRaceTest, TheBlockEditorsDeleteKeepsABlockLockedSince) {
+    auto env = make();
+    const Block block = lockedSoon(*env);
+    BlockEditor editor(blockEditorServices(*env), block, false);
+    editor.show();
+    ASSERT_TRUE(editor.model().showsDelete());
+
+    clock_->advance(120);
+    EXPECT_EQ(editor.model().deleteBlock(), BlockEditorModel::Result::stay);
+    EXPECT_TRUE(env->blocks().block(block.id));
+    editor.refresh();
+    ASSERT_TRUE(editor.model().footer().message);
+    EXPECT_EQ(editor.model().footer().message->shown(),
+              localized(QStringLiteral("This block is locked now, so it wasn't deleted.")));
+    EXPECT_FALSE(editor.model().showsDelete());
 }
 
 // The tray's quick start lists the stored blocks, follows the store, and

@@ -325,7 +325,7 @@ TEST_F(BlocksStoreTest, LockedBlocksAndSiteLocksAreRefused) {
     changed.name = "Changed";
     EXPECT_FALSE(store.save(changed, false, false));
     EXPECT_EQ(store.blocks()[0].name, "Deep Work");
-    store.remove(lockedID);
+    EXPECT_FALSE(store.remove(lockedID));
     EXPECT_EQ(store.blocks().size(), 3u);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(onDisk()[0].name, "Deep Work");

@@ -148,6 +148,32 @@ TEST_F(SettingsLockStoreTest, SetLockClosesTheWindowSavesAndTellsEachChangeOnce)
     EXPECT_EQ(changes, 2) << "but is saved and enforced again";
 }
 
+// Asked at each change: while the lock is engaged nothing takes it away or
+// weakens its cover, whoever asks; covering blocks can still be added.
+TEST_F(SettingsLockStoreTest, AnEngagedLockIsNeitherReplacedNorLoosened) {
+    SettingsLockStore store(folder.path(), services());
+    bool engaged = false;
+    store.isEngaged = [&engaged] { return engaged; };
+    ASSERT_TRUE(store.setLock(BlockLock::delay(60)));
+    engaged = true;
+    int changes = 0;
+    store.onChange = [&] { ++changes; };
+
+    EXPECT_FALSE(store.setLock(BlockLock::none()));
+    EXPECT_FALSE(store.setLock(BlockLock::delay(600)));
+    EXPECT_FALSE(store.setValue(SettingsLock{BlockLock::none(), true}));
+    EXPECT_TRUE(store.setValue(SettingsLock{BlockLock::delay(60), true}));
+    store.save();
+    EXPECT_FALSE(store.setValue(SettingsLock{BlockLock::delay(60), false}));
+    EXPECT_EQ(store.value(), (SettingsLock{BlockLock::delay(60), true}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(written(), parseJson(R"({"lock":{"delay":{"seconds":60}},"coversBlocks":true})"));
+
+    engaged = false;
+    EXPECT_TRUE(store.setLock(BlockLock::none()));
+    EXPECT_EQ(store.value(), (SettingsLock{BlockLock::none(), true}));
+}
+
 // A folder so deep that settings-lock.json still opens but no longer name
 // beside it does: the damaged copy can't be made (nor a temporary file).
 std::filesystem::path deepFolder(const TempFolder& root) {
