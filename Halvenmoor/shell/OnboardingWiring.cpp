@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "Halvenmoor/browser/BrowserRows.h"
+#include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingView.h"
 #include "Halvenmoor/settings/BackgroundKeeper.h"
