@@ -20,7 +20,7 @@ namespace {
 
 constexpr qreal cardWidth = 200;
 constexpr qreal figuresWidth = 140;
-constexpr qreal left = (TourStage::stageWidth - cardWidth - 18 - figuresWidth) / 2;
+constexpr qreal statsLeft = (TourStage::stageWidth - cardWidth - 18 - figuresWidth) / 2;
 
 } // namespace
 
@@ -65,10 +65,10 @@ void TourStatsDemo::drawParts(QPainter& painter, const TourStatsScene::Frame& fr
     const qreal top = (stageHeight - cardHeight) / 2;
 
     // The week card.
-    const qreal inner = left + 14;
+    const qreal inner = statsLeft + 14;
     const qreal totalTop = top + 14 + 22 + 8;
     if (still) {
-        const QRectF card = place(QRectF(left, top, cardWidth, cardHeight));
+        const QRectF card = place(QRectF(statsLeft, top, cardWidth, cardHeight));
         QLinearGradient wash(rightToLeft ? card.topRight() : card.topLeft(),
                              rightToLeft ? card.bottomLeft() : card.bottomRight());
         wash.setColorAt(0, color(PaletteColor::accent, 0.07));
@@ -119,7 +119,7 @@ void TourStatsDemo::drawParts(QPainter& painter, const TourStatsScene::Frame& fr
     const QFont valueFont = monospacedDigitFont(17, QFont::DemiBold);
     const qreal titleHeight = QFontMetricsF(titleFont).height();
     const qreal valueHeight = QFontMetricsF(valueFont).height();
-    const qreal figuresLeft = left + cardWidth + 18;
+    const qreal figuresLeft = statsLeft + cardWidth + 18;
     const qreal rowHeight = 9 + titleHeight + 2 + valueHeight + 9;
     const auto drawFigure = [&](qreal rowTop, const QString& title, const QString& value, double scale) {
         if (still) {
