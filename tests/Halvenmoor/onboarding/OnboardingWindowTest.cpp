@@ -2,6 +2,7 @@
 // services in a temporary folder: every step is pressed as a person would,
 // and what the flow wrote is read back from the stores and the defaults.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,6 +67,7 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
         ASSERT_NE(age, nullptr);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(age)->text(QAccessible::Name), QStringLiteral("27"));
         testing::pressFooter(*view, QStringLiteral("Continue"));
         testing::pressFooter(*view, QStringLiteral("Continue")); // 4 hours a day
         expectStep(*view, S::reckoning);
@@ -77,6 +79,15 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
         expectStep(*view, S::pulls);
         testing::click(*view, pullTitle(OnboardingPull::social));
         testing::click(*view, pullTitle(OnboardingPull::adult));
+        // A screen reader hears which are chosen.
+        for (const auto& [pull, chosen] :
+             {std::pair{OnboardingPull::social, true}, std::pair{OnboardingPull::video, false}}) {
+            QAccessibleInterface* read =
+                QAccessible::queryAccessibleInterface(testing::buttonNamed(*view, pullTitle(pull)));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->state().checked, chosen) << rawValue(pull);
+            EXPECT_EQ(read->state().selected, chosen) << rawValue(pull);
+        }
         testing::pressFooter(*view, QStringLiteral("Continue"));
         testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::goals);
