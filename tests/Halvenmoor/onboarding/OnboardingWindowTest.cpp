@@ -108,7 +108,8 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return reason->hasFocus(); }, 10000)) << "the caret is in the field";
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     QTest::keyClicks(reason, QStringLiteral("  for my family  "));
-    testing::pressFooter(*view, QStringLiteral("Continue"));
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
+    QTest::keyClick(reason, Qt::Key_Return); // goes on, and adds no line
     expectStep(*view, S::plan);
     const auto before = app.env->blocks().blocks();
     testing::pressFooter(*view, QStringLiteral("Turn on my plan"));
