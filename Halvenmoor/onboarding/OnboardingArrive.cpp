@@ -71,15 +71,10 @@ void OnboardingArrive::showEvent(QShowEvent* event) {
         apply(1);
         return;
     }
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
     const bool reduced = reducedMotion();
-    animation_->setDuration(reduced ? 200 : 450);
-    animation_->setEasingCurve(reduced ? QEasingCurve(QEasingCurve::OutQuad) : settleCurve());
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { apply(value.toDouble()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] { apply(1); });
+    animation_ = progressAnimation(this, reduced ? 200 : 450,
+                                   reduced ? QEasingCurve(QEasingCurve::OutQuad) : settleCurve(),
+                                   [this](double progress) { apply(progress); });
     const int wait = reduced ? 0 : static_cast<int>(std::lround((delay_ + 0.1) * 1000));
     QTimer::singleShot(wait, animation_, [animation = animation_] { animation->start(); });
 }
