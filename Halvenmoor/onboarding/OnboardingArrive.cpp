@@ -1,5 +1,6 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -24,7 +25,7 @@ void ArriveEffect::setState(double opacity, double drop) {
 }
 
 QRectF ArriveEffect::boundingRectFor(const QRectF& rect) const {
-    return rect.adjusted(0, 0, 0, rise);
+    return rect.adjusted(0, std::min(0.0, drop_), 0, std::max(0.0, drop_));
 }
 
 void ArriveEffect::draw(QPainter* painter) {
