@@ -1,7 +1,7 @@
 // The choices of the onboarding window that follow from the model alone: the
 // bottom bar, the top bar, the try-it screen's texts, the hours'
 // unit word, the reason's limit, the counting number and the serif face; and
-// its controls as assistive technology reads them.
+// its controls as assistive technology reads them, and the arriving logo.
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/ChildScreens.h"
 #include "Halvenmoor/onboarding/ChoiceScreens.h"
 #include "Halvenmoor/onboarding/EstimateScreens.h"
 #include "Halvenmoor/onboarding/OnboardingChoice.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingFooter.h"
+#include "Halvenmoor/onboarding/OnboardingLogoArrival.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItScreens.h"
@@ -416,6 +418,23 @@ TEST(OnboardingControlsTest, AStepperIsOneSpinBoxReadByItsLabel) {
     QTest::keyClick(&stepper, Qt::Key_Right);
     QTest::keyClick(&stepper, Qt::Key_Down);
     EXPECT_EQ(stepper.value(), 2);
+}
+
+TEST(OnboardingControlsTest, TheLogoGrowsWhileItFadesIn) {
+    for (const bool animates : {true, false}) {
+        SCOPED_TRACE(animates ? "animated" : "still");
+        setAnimationsEnabled(animates);
+        OnboardingLogoArrival logo;
+        EXPECT_EQ(logo.progress(), 0);
+        EXPECT_DOUBLE_EQ(logo.scale(), 0.92);
+        logo.show();
+        if (animates) {
+            EXPECT_LT(logo.progress(), 1) << "it arrives over 0.8 s";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logo.progress() == 1; }, 10000));
+        EXPECT_DOUBLE_EQ(logo.scale(), 1);
+    }
+    setAnimationsEnabled(true);
 }
 
 // An Arabic line runs right to left even when it begins with a Latin name
