@@ -55,6 +55,8 @@ class LockSheet : public QDialog {
     PillChoice* presets() const { return presets_; }
     QWidget* customRow() const { return customRow_; }
     PlainDateField* untilField() const { return until_; }
+    // The end's time of day beside its date (Arabic only).
+    PlainDateField* untilTimeField() const { return untilTime_; }
     QLineEdit* passwordField() const { return password_; }
     QLineEdit* confirmField() const { return confirm_; }
     ToggleRow* noResetRow() const { return noReset_; }

@@ -7,7 +7,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Palette.h"
@@ -17,6 +16,7 @@
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
 #include "Halvenmoor/ui/CentredBox.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -28,23 +28,15 @@ namespace {
 // The figures' source line: the 2022 survey of US teenagers aged 13 to 17.
 const QString figureSource = QStringLiteral("Common Sense Media, 2022. US teens 13 to 17, self-reported.");
 
-// A masked field on a faint rounded box, 17 points, 54 points high; Return
-// in it does nothing.
+// A masked field on a faint rounded box with a faint line round it, as the
+// reason's: 17 points, 54 points high; Return in it does nothing.
 class PasswordField : public QLineEdit {
   public:
     explicit PasswordField(const QString& placeholder) {
         setEchoMode(QLineEdit::Password);
         setPlaceholderText(placeholder);
-        setFont(systemFont(17));
-        setFrame(false);
-        setFixedHeight(54);
-        setTextMargins(16, 0, 16, 0);
-        setAttribute(Qt::WA_MacShowFocusRect, false);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, color(PaletteColor::ink));
-        palette.setColor(QPalette::PlaceholderText, color(PaletteColor::inkFaint));
-        setPalette(palette);
+        applyPlainFieldLook(
+            this, {.points = 17, .height = 54, .radius = 14, .room = 16, .fill = 0.04, .border = 0.1});
     }
 
   protected:
@@ -65,15 +57,6 @@ class PasswordField : public QLineEdit {
             }
         }
         return QLineEdit::event(event);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            fillWithBorder(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
-                           color(PaletteColor::contrast, 0.04), color(PaletteColor::contrast, 0.1));
-        }
-        QLineEdit::paintEvent(event);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -95,6 +96,26 @@ class ReasonEditor : public QPlainTextEdit {
     }
 
   protected:
+    // Return goes on to the next step, as everywhere in the flow; Shift and
+    // Return still break the line.
+    static bool goesOn(const QKeyEvent* key) {
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && goesOn(static_cast<QKeyEvent*>(event))) {
+            event->ignore(); // the window's Return takes it
+            return true;
+        }
+        return QPlainTextEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (goesOn(event)) {
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter painter(viewport());

@@ -1,5 +1,6 @@
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -24,7 +25,7 @@ void ArriveEffect::setState(double opacity, double drop) {
 }
 
 QRectF ArriveEffect::boundingRectFor(const QRectF& rect) const {
-    return rect.adjusted(0, 0, 0, rise);
+    return rect.adjusted(0, std::min(0.0, drop_), 0, std::max(0.0, drop_));
 }
 
 void ArriveEffect::draw(QPainter* painter) {
@@ -71,15 +72,10 @@ void OnboardingArrive::showEvent(QShowEvent* event) {
         apply(1);
         return;
     }
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
     const bool reduced = reducedMotion();
-    animation_->setDuration(reduced ? 200 : 450);
-    animation_->setEasingCurve(reduced ? QEasingCurve(QEasingCurve::OutQuad) : settleCurve());
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { apply(value.toDouble()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] { apply(1); });
+    animation_ = progressAnimation(this, reduced ? 200 : 450,
+                                   reduced ? QEasingCurve(QEasingCurve::OutQuad) : settleCurve(),
+                                   [this](double progress) { apply(progress); });
     const int wait = reduced ? 0 : static_cast<int>(std::lround((delay_ + 0.1) * 1000));
     QTimer::singleShot(wait, animation_, [animation = animation_] { animation->start(); });
 }

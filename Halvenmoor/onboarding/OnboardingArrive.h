@@ -7,8 +7,8 @@ class QVariantAnimation;
 
 namespace halvenmoor {
 
-// Draws a widget faded and moved down by a few points, without moving it in
-// its layout.
+// Draws a widget faded and moved down (or, with a negative drop, up) by a
+// few points, without moving it in its layout.
 class ArriveEffect : public QGraphicsEffect {
     Q_OBJECT
 

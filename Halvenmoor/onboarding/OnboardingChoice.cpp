@@ -1,5 +1,7 @@
 #include "Halvenmoor/onboarding/OnboardingChoice.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "Halvenmoor/look/Palette.h"
@@ -15,11 +17,50 @@ constexpr int padding = 14;
 constexpr int iconSide = 36;
 constexpr int checkSide = 17;
 constexpr int gap = 12;
+
+// What assistive technology reads of a choice: a button that is checked and
+// selected while on, which toggles.
+class ChoiceAccessible : public QAccessibleWidget {
+  public:
+    explicit ChoiceAccessible(OnboardingChoice* choice) : QAccessibleWidget(choice, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool on = static_cast<const OnboardingChoice*>(widget())->isOn();
+        state.checkable = true;
+        state.checked = on;
+        state.selectable = true;
+        state.selected = on;
+        return state;
+    }
+    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() || name == pressAction()) {
+            static_cast<OnboardingChoice*>(widget())->click();
+        }
+    }
+};
+
+QAccessibleInterface* choiceAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(OnboardingChoice::staticMetaObject.className())) {
+        if (auto* choice = qobject_cast<OnboardingChoice*>(object)) {
+            return new ChoiceAccessible(choice);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 OnboardingChoice::OnboardingChoice(const QString& title, bool isOn, Icon icon, std::function<void()> action,
                                    QWidget* parent)
     : QAbstractButton(parent), on_(isOn), icon_(std::move(icon)) {
+    // Before anything names it: the first reading is kept for the widget's life.
+    static const bool accessible = [] {
+        QAccessible::installFactory(choiceAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
@@ -31,6 +72,11 @@ void OnboardingChoice::setOn(bool on) {
     if (on_ != on) {
         on_ = on;
         update();
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -11,7 +11,8 @@ namespace halvenmoor {
 
 // One answer to pick: an icon, the title and a check mark that shows while
 // it is on; a faint box, accent-washed and outlined while on. At least 60
-// points high, as wide as it is given.
+// points high, as wide as it is given. Assistive technology reads a button
+// that is checked and selected while on.
 class OnboardingChoice : public QAbstractButton, public DrawsText {
     Q_OBJECT
 

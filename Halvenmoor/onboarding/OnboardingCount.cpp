@@ -87,13 +87,8 @@ void OnboardingCount::showEvent(QShowEvent* event) {
         setProgress(1);
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(1400);
-    animation->setEasingCurve(countCurve());
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setProgress(value.toDouble()); });
+    auto* animation =
+        progressAnimation(this, 1400, countCurve(), [this](double progress) { setProgress(progress); });
     QTimer::singleShot(200, animation,
                        [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
 }

@@ -1,6 +1,7 @@
 #include "Halvenmoor/onboarding/OnboardingMotion.h"
 
 #include <QPointF>
+#include <QVariantAnimation>
 
 #include "Halvenmoor/look/Typography.h"
 
@@ -26,6 +27,19 @@ QEasingCurve settleCurve() {
 
 QEasingCurve countCurve() {
     return bezier(QPointF(0.16, 1), QPointF(0.3, 1));
+}
+
+QVariantAnimation* progressAnimation(QObject* owner, int milliseconds, const QEasingCurve& curve,
+                                     std::function<void(double)> step) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(curve);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [step](const QVariant& value) { step(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, owner, [step] { step(1); });
+    return animation;
 }
 
 } // namespace halvenmoor

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QEasingCurve>
+
+class QObject;
+class QVariantAnimation;
 
 namespace halvenmoor {
 
@@ -12,5 +17,10 @@ bool reducedMotion();
 QEasingCurve settleCurve();
 // The counting number's curve: (0.16, 1) and (0.3, 1).
 QEasingCurve countCurve();
+
+// An animation, not yet started, that `owner` owns: a progress from 0 to 1
+// over `milliseconds` on `curve`, each value handed to `step`, the last one 1.
+QVariantAnimation* progressAnimation(QObject* owner, int milliseconds, const QEasingCurve& curve,
+                                     std::function<void(double)> step);
 
 } // namespace halvenmoor

@@ -12,6 +12,7 @@
 #include "Halvenmoor/onboarding/ChoiceScreens.h"
 #include "Halvenmoor/onboarding/EstimateScreens.h"
 #include "Halvenmoor/onboarding/OnboardingArrive.h"
+#include "Halvenmoor/onboarding/OnboardingLogoArrival.h"
 #include "Halvenmoor/onboarding/OnboardingPress.h"
 #include "Halvenmoor/onboarding/OnboardingQuestion.h"
 #include "Halvenmoor/onboarding/OnboardingQuoteView.h"
@@ -19,7 +20,6 @@
 #include "Halvenmoor/onboarding/TryItScreens.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/Drawing.h"
-#include "Halvenmoor/ui/Logo.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -96,12 +96,6 @@ class AudienceCard : public QAbstractButton {
     QString symbol_;
 };
 
-// The logo that grows and fades in once, on every showing of the first screen.
-QWidget* logoArrival() {
-    auto* logo = new Logo(64, false, PaletteColor::accent);
-    return arriving(logo, 0);
-}
-
 } // namespace
 
 QWidget* languageScreen(const OnboardingScreenContext& context) {
@@ -128,7 +122,7 @@ QWidget* languageScreen(const OnboardingScreenContext& context) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 60);
     layout->setSpacing(0);
-    layout->addWidget(logoArrival(), 0, Qt::AlignHCenter);
+    layout->addWidget(new OnboardingLogoArrival, 0, Qt::AlignHCenter);
     layout->addSpacing(22);
     layout->addWidget(arriving(product, 0.15), 0, Qt::AlignHCenter);
     layout->addSpacing(44 - 8);

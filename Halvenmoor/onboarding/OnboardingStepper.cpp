@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 
@@ -85,6 +89,62 @@ class StepNumber : public QWidget, public DrawsText {
     QString text_;
 };
 
+// What assistive technology reads of a stepper: one spin box named by its
+// label, without the minus and plus inside it, whose value it can set or
+// step within the range.
+class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit StepperAccessible(OnboardingStepper* stepper)
+        : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name || kind == QAccessible::Value) {
+            return stepper()->label();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QVariant currentValue() const override { return QVariant::fromValue(qint64(stepper()->value())); }
+    void setCurrentValue(const QVariant& value) override {
+        const qint64 wanted = std::clamp<qint64>(value.toLongLong(), stepper()->low(), stepper()->high());
+        stepper()->step(static_cast<int>(wanted - stepper()->value()));
+    }
+    QVariant maximumValue() const override { return QVariant::fromValue(qint64(stepper()->high())); }
+    QVariant minimumValue() const override { return QVariant::fromValue(qint64(stepper()->low())); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) {
+            stepper()->step(1);
+        } else if (name == decreaseAction()) {
+            stepper()->step(-1);
+        }
+    }
+
+  private:
+    OnboardingStepper* stepper() const { return static_cast<OnboardingStepper*>(widget()); }
+};
+
+QAccessibleInterface* stepperAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(OnboardingStepper::staticMetaObject.className())) {
+        if (auto* stepper = qobject_cast<OnboardingStepper*>(object)) {
+            return new StepperAccessible(stepper);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 OnboardingStepper::OnboardingStepper(std::int64_t value, std::int64_t low, std::int64_t high,
@@ -92,6 +152,13 @@ OnboardingStepper::OnboardingStepper(std::int64_t value, std::int64_t low, std::
                                      std::function<void(std::int64_t)> changed, QWidget* parent)
     : QWidget(parent), value_(std::clamp(value, low, high)), low_(low), high_(high), label_(std::move(label)),
       changed_(std::move(changed)) {
+    // Before anything names it: the first reading is kept for the widget's life.
+    static const bool accessible = [] {
+        QAccessible::installFactory(stepperAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setFocusPolicy(Qt::TabFocus);
     // Minus on the left and plus on the right in every language.
     setLayoutDirection(Qt::LeftToRight);
     auto* row = new QHBoxLayout(this);
@@ -121,11 +188,28 @@ void OnboardingStepper::step(int by) {
     }
 }
 
+void OnboardingStepper::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        step(1);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        step(-1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void OnboardingStepper::refresh() {
     minus_->setEnabled(value_ > low_);
     plus_->setEnabled(value_ < high_);
     static_cast<StepNumber*>(number_)->setText(label());
     setAccessibleName(label());
+    QAccessibleValueChangeEvent changed(this, QVariant::fromValue(qint64(value_)));
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace halvenmoor

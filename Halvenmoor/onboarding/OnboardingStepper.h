@@ -11,7 +11,9 @@ namespace halvenmoor {
 
 // A big number between a minus and a plus button (left to right in every
 // language) that keeps a value inside its range; the buttons repeat while
-// held and grey out at the ends. Assistive technology reads the label.
+// held and grey out at the ends. Assistive technology reads one spin box
+// named by the label, whose value it can raise and lower; the arrow keys step
+// it once it has the focus.
 class OnboardingStepper : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,12 @@ class OnboardingStepper : public QWidget {
     QAbstractButton* plusButton() const { return plus_; }
     // One step up or down, kept in range (the buttons and the accessibility actions).
     void step(int by);
+
+    std::int64_t low() const { return low_; }
+    std::int64_t high() const { return high_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void refresh();

@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Palette.h"
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingButton.h"
 #include "Halvenmoor/onboarding/OnboardingEmber.h"
 #include "Halvenmoor/onboarding/OnboardingScreens.h"
 #include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
+#include "Halvenmoor/onboarding/StepTransition.h"
 #include "Halvenmoor/text/AppLanguage.h"
 #include "Halvenmoor/ui/CentredBox.h"
 #include "Halvenmoor/ui/Drawing.h"
@@ -127,6 +129,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
 
     // Content.
     auto* contentArea = new QWidget(column);
+    contentArea_ = contentArea;
     content_ = new QStackedLayout(contentArea);
     scroll_ = newScrollArea(contentArea);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -208,9 +211,29 @@ bool OnboardingView::anyBrowserConnected() const {
 }
 
 void OnboardingView::stepChanged() {
+    // The screen on show leaves as it stands, mid-change included.
+    const bool animates = isVisible() && animationsEnabled();
+    const bool leavingMoves = content_->currentWidget() == scroll_;
+    QPixmap leaving;
+    if (animates) {
+        // Without a background of its own: the backdrop shows through.
+        const qreal ratio = devicePixelRatioF();
+        leaving = QPixmap(contentArea_->size() * ratio);
+        leaving.setDevicePixelRatio(ratio);
+        leaving.fill(Qt::transparent);
+        contentArea_->render(&leaving, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    delete transition_;
     shownStep_ = model_->step();
     showScreen();
     refresh();
+    const bool enteringMoves = content_->currentWidget() == scroll_;
+    // The demo and the shield share one stage, which stays.
+    if (animates && (leavingMoves || enteringMoves)) {
+        QWidget* entering = enteringMoves ? scroll_->widget() : content_->currentWidget();
+        transition_ = new StepTransition(contentArea_, leaving, leavingMoves, entering, enteringMoves,
+                                         model_->flow().forward());
+    }
 }
 
 void OnboardingView::showScreen() {

@@ -9,6 +9,7 @@
 #include "Halvenmoor/onboarding/OnboardingModel.h"
 #include "Halvenmoor/onboarding/OnboardingServices.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
+#include "Halvenmoor/onboarding/StepTransition.h"
 
 class QAbstractButton;
 class QScrollArea;
@@ -50,6 +51,8 @@ class OnboardingView : public QWidget {
     QWidget* screen() const { return screen_; }
     OnboardingStage* stage() const { return stage_; }
     QWidget* progressTrack() const { return track_; }
+    // The change of screens being drawn, while it is drawn.
+    StepTransition* transition() const { return transition_; }
 
   signals:
     // The onboarding was completed (or a redo closed).
@@ -74,6 +77,7 @@ class OnboardingView : public QWidget {
     QWidget* track_ = nullptr;
     QAbstractButton* back_ = nullptr;
     QAbstractButton* close_ = nullptr;
+    QWidget* contentArea_ = nullptr;
     QStackedLayout* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> screen_;
@@ -82,7 +86,7 @@ class OnboardingView : public QWidget {
     QWidget* footerSpace_ = nullptr;
     OnboardingFooter footerState_;
     OnboardingStep shownStep_ = OnboardingStep::language;
-    bool built_ = false;
+    QPointer<StepTransition> transition_;
 };
 
 } // namespace halvenmoor

@@ -40,7 +40,12 @@ PlainDateField::PlainDateField(Date date, bool timeOnly, bool dateOnly,
         if (updating_) {
             return;
         }
-        date_ = fromDateTime(value);
+        const Date edited = fromDateTime(value);
+        date_ = range_ ? range_->clamp(edited) : edited;
+        if (date_ != edited) {
+            showDate();
+        }
+        fitText();
         emit dateEdited(date_);
     });
     followLookAndLanguage(this, [this] { refresh(); });
@@ -55,8 +60,44 @@ void PlainDateField::setDate(Date date) {
 }
 
 void PlainDateField::setRange(std::optional<ClosedRange<Date>> range) {
+    if (range == range_) {
+        return;
+    }
     range_ = range;
-    refresh();
+    updating_ = true;
+    applyRange();
+    updating_ = false;
+    showDate();
+}
+
+// Qt keeps a time-only field on the day of its value (each value it is given
+// narrows its range to that day, at the range's own times of day), so a
+// range of several days would hold it at the range's start. It gets the part
+// of the range on its date's day instead, and the date comes from the bound
+// value.
+void PlainDateField::applyRange() {
+    if (!range_) {
+        clearMinimumDateTime();
+        clearMaximumDateTime();
+        return;
+    }
+    QDateTime lower = toDateTime(range_->lowerBound);
+    QDateTime upper = toDateTime(range_->upperBound);
+    if (timeOnly_) {
+        const QDate day = toDateTime(date_).date();
+        const QDateTime start = day.startOfDay();
+        const QDateTime end = day.endOfDay();
+        if (lower > end || upper < start) {
+            // A date outside the range still shows as it is; an edit comes
+            // back into the range.
+            lower = start;
+            upper = end;
+        } else {
+            lower = std::max(lower, start);
+            upper = std::min(upper, end);
+        }
+    }
+    setDateTimeRange(lower, upper);
 }
 
 void PlainDateField::changeEvent(QEvent* event) {
@@ -96,18 +137,22 @@ void PlainDateField::refresh() {
         setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat));
     }
 
-    if (range_) {
-        setDateTimeRange(toDateTime(range_->lowerBound), toDateTime(range_->upperBound));
-    } else {
-        clearMinimumDateTime();
-        clearMaximumDateTime();
-    }
+    applyRange();
     updating_ = false;
     showDate();
 }
 
 QSize PlainDateField::sizeHint() const {
     QSize size = QDateTimeEdit::sizeHint();
+    // Qt makes room for the range's two ends; a value between them can be
+    // wider ("11:37" after "9:37"), and is given its room too.
+    const QFontMetrics metrics(font());
+    const auto measured = [&metrics](const QString& text) {
+        return metrics.horizontalAdvance(text + QLatin1Char(' '));
+    };
+    const int ends = std::max(measured(textFromDateTime(minimumDateTime())),
+                              measured(textFromDateTime(maximumDateTime())));
+    size.rwidth() += std::max(0, measured(text()) - ends);
     if (lowered_ > 0) {
         // The whole line, however tall its script makes it, below the room
         // the text was lowered by.
@@ -116,6 +161,14 @@ QSize PlainDateField::sizeHint() const {
         size.setHeight(std::max(size.height(), line + 2 * lowered_));
     }
     return size;
+}
+
+std::vector<DrawnText> PlainDateField::drawnTexts() const {
+    const QLineEdit* line = lineEdit();
+    const QMargins margins = line->textMargins();
+    // A line edit keeps 2 points inside either edge.
+    const double room = line->width() - margins.left() - margins.right() - 4;
+    return {{text(), font(), QRectF(0, 0, std::max(0.0, room), height()), 1}};
 }
 
 // A line edit sets its text on the baseline of its font's first family; a
@@ -145,10 +198,21 @@ void PlainDateField::showDate() {
     const QDateTime wanted = toDateTime(date_);
     if (dateTime() != wanted) {
         updating_ = true;
+        if (timeOnly_ && range_) {
+            applyRange(); // the part of the range on the new date's day
+        }
         setDateTime(wanted);
         updating_ = false;
     }
     lowerText();
+    fitText();
+}
+
+void PlainDateField::fitText() {
+    if (text() != fitted_) {
+        fitted_ = text();
+        updateGeometry();
+    }
 }
 
 } // namespace halvenmoor

@@ -4,6 +4,7 @@
 
 #include <QDateTimeEdit>
 
+#include "Halvenmoor/ui/DrawnText.h"
 #include "HalvenmoorCore/model/ClosedRange.h"
 #include "HalvenmoorCore/support/Date.h"
 
@@ -16,7 +17,7 @@ namespace halvenmoor {
 // the fields follow `timeOnly` and the locale and direction `dateOnly`). A
 // date-only field writes in the "en_001" locale and always left to right;
 // the others follow the app's language and the widget's direction.
-class PlainDateField : public QDateTimeEdit {
+class PlainDateField : public QDateTimeEdit, public DrawsText {
     Q_OBJECT
 
   public:
@@ -26,6 +27,7 @@ class PlainDateField : public QDateTimeEdit {
     Date date() const { return date_; }
     // The bound date changed elsewhere: shown when it differs, never written back.
     void setDate(Date date);
+    // What the user may set; an edit outside it comes back to its nearest end.
     void setRange(std::optional<ClosedRange<Date>> range);
     bool isTimeOnly() const { return timeOnly_; }
     bool isDateOnly() const { return dateOnly_; }
@@ -38,6 +40,8 @@ class PlainDateField : public QDateTimeEdit {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The text and the width its line edit gives it.
+    std::vector<DrawnText> drawnTexts() const override;
 
   signals:
     // The user edited the date.
@@ -48,7 +52,10 @@ class PlainDateField : public QDateTimeEdit {
 
   private:
     void showDate();
+    void applyRange();
     void lowerText();
+    // Asks for a new size once the text changed.
+    void fitText();
 
     Date date_;
     bool timeOnly_;
@@ -56,6 +63,7 @@ class PlainDateField : public QDateTimeEdit {
     std::optional<ClosedRange<Date>> range_;
     bool updating_ = false;
     int lowered_ = 0; // how far the text sits below where the line edit puts it
+    QString fitted_;  // the text the size was last asked for
 };
 
 } // namespace halvenmoor

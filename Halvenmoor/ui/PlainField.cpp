@@ -22,22 +22,36 @@ void alignField(QLineEdit* field) {
     }
 }
 
-void applyPlainFieldLook(QLineEdit* field) {
+namespace {
+
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
+} // namespace
+
+void applyPlainFieldLook(QLineEdit* field, PlainFieldLook look) {
     field->setFrame(false);
-    field->setFont(systemFont(13));
-    field->setFixedHeight(32);
-    followLookAndLanguage(field, [field] {
-        const QColor fill = color(PaletteColor::contrast, 0.06);
+    field->setFont(systemFont(look.points));
+    field->setFixedHeight(look.height);
+    followLookAndLanguage(field, [field, look] {
+        const QColor fill = color(PaletteColor::contrast, look.fill);
         const QColor ink = color(PaletteColor::ink);
         const QColor faint = color(PaletteColor::inkFaint);
-        field->setStyleSheet(
-            QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); color: %5; border: none;"
-                           " border-radius: 8px; padding: 0 10px; }")
-                .arg(fill.red())
-                .arg(fill.green())
-                .arg(fill.blue())
-                .arg(fill.alphaF())
-                .arg(ink.name()));
+        const QString border = look.border > 0 ? QStringLiteral("1px solid ") +
+                                                     cssColor(color(PaletteColor::contrast, look.border))
+                                               : QStringLiteral("none");
+        // The line is inside the edge, so the text keeps its room beside it.
+        const int room = look.room - (look.border > 0 ? 1 : 0);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: %3;"
+                                            " border-radius: %4px; padding: 0 %5px; }")
+                                 .arg(cssColor(fill), ink.name(), border)
+                                 .arg(look.radius)
+                                 .arg(room));
         QPalette palette = field->palette();
         palette.setColor(QPalette::PlaceholderText, faint);
         field->setPalette(palette);

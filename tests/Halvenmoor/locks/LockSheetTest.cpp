@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/PillChoice.h"
+#include "Halvenmoor/ui/PlainDateField.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "tests/Halvenmoor/locks/LockSheetTestSupport.h"
+#include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
 namespace halvenmoor {
@@ -124,6 +127,73 @@ TEST_F(LockSheetTest, ARefusedLockShowsTheRedLineAndTheSettingsPathSavesWithoutA
     EXPECT_EQ(settings->confirmation(), nullptr);
     EXPECT_EQ(handed, BlockLock::delay(300));
     EXPECT_EQ(settings->result(), QDialog::Accepted);
+}
+
+QDateTime shownOf(const PlainDateField& field) {
+    return field.dateTime();
+}
+
+QDateTime local(Date date) {
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(date.unix()));
+}
+
+// The end shown is the end the summary names, and the keyboard moves it: in
+// English through the one field, in Arabic through the date and the time
+// beside it.
+TEST_F(LockSheetTest, TheEndFieldShowsTheChosenEndAndTheKeyboardMovesIt) {
+    // Eight in the morning here, so an hour more or less stays on the day.
+    const Date morning =
+        Date::fromUnix(static_cast<double>(QDateTime(QDate(2026, 12, 14), QTime(8, 0)).toSecsSinceEpoch()));
+    for (const auto language : AppLanguage::allChoices) {
+        SCOPED_TRACE(AppLanguage::rawValue(language).toStdString());
+        testing::LanguageScope scope(language);
+        const Block block = fixture.add("Focus");
+        auto sheet = open(block);
+        fixture.locks.time = morning;
+        sheet->kindButton(LockKind::timer)->click();
+        sheet->presets()->pill(2)->click(); // 4 hours
+        const Date chosen = morning + 14400;
+        ASSERT_EQ(sheet->model().form().until, chosen);
+        const bool arabic = language == AppLanguage::Choice::arabic;
+        PlainDateField* time = arabic ? sheet->untilTimeField() : sheet->untilField();
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(arabic, time->isTimeOnly());
+        EXPECT_EQ(shownOf(*sheet->untilField()).date(), local(chosen).date());
+        EXPECT_EQ(shownOf(*time), local(chosen));
+        EXPECT_TRUE(sheet->hintCardText()->text().contains(formattedTime(chosen)))
+            << sheet->hintCardText()->text().toStdString();
+        ASSERT_TRUE(testing::waitForLayout(*sheet));
+        const QStringList cut = testing::cutTexts(*sheet);
+        EXPECT_TRUE(cut.isEmpty()) << "the whole end shows: " << cut.join(QLatin1Char('\n')).toStdString();
+
+        time->setFocus();
+        time->setCurrentSection(QDateTimeEdit::HourSection);
+        QTest::keyClick(time, Qt::Key_Up);
+        EXPECT_EQ(sheet->model().form().until, chosen + 3600);
+        EXPECT_EQ(shownOf(*time), local(chosen + 3600));
+        EXPECT_TRUE(sheet->hintCardText()->text().contains(formattedTime(chosen + 3600)));
+        EXPECT_FALSE(sheet->presets()->selection().has_value()) << "an end of one's own";
+        QTest::keyClick(time, Qt::Key_Down);
+        QTest::keyClick(time, Qt::Key_Down);
+        EXPECT_EQ(sheet->model().form().until, chosen - 3600);
+
+        // Typed over the chosen hour.
+        time->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(time, QStringLiteral("9"));
+        QTest::keyClick(time, Qt::Key_Tab);
+        EXPECT_EQ(local(sheet->model().form().until).time(), QTime(9, 0));
+        EXPECT_EQ(local(sheet->model().form().until).date(), local(chosen).date());
+        EXPECT_EQ(shownOf(*time), local(sheet->model().form().until));
+
+        // A day on, at the same time, through the date.
+        const Date typed = sheet->model().form().until;
+        PlainDateField* date = sheet->untilField();
+        date->setFocus();
+        date->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(date, Qt::Key_Up);
+        EXPECT_EQ(sheet->model().form().until, typed + 86400);
+        EXPECT_EQ(shownOf(*time), local(typed + 86400));
+    }
 }
 
 // "None (lock)" only tells the tables which "None" is meant.

@@ -1,19 +1,26 @@
 // The choices of the onboarding window that follow from the model alone: the
 // bottom bar, the top bar, the try-it screen's texts, the hours'
-// unit word, the reason's limit, the counting number and the serif face.
+// unit word, the reason's limit, the counting number and the serif face; and
+// its controls as assistive technology reads them, and the arriving logo.
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/ChildScreens.h"
 #include "Halvenmoor/onboarding/ChoiceScreens.h"
 #include "Halvenmoor/onboarding/EstimateScreens.h"
+#include "Halvenmoor/onboarding/OnboardingChoice.h"
 #include "Halvenmoor/onboarding/OnboardingCount.h"
 #include "Halvenmoor/onboarding/OnboardingFooter.h"
+#include "Halvenmoor/onboarding/OnboardingLogoArrival.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/SerifFont.h"
 #include "Halvenmoor/onboarding/TryItScreens.h"
@@ -347,6 +354,87 @@ TEST(OnboardingScreensTest, TheCountRoundsHalvesUpAndTheStepperKeepsItsRange) {
     EXPECT_FALSE(stepper.plusButton()->isEnabled());
     EXPECT_EQ(seen, (std::vector<std::int64_t>{11, 12}));
     EXPECT_EQ(OnboardingStepper(99, 3, 17, {}, {}).value(), 17);
+}
+
+// What assistive technology reads of the choices and the steppers, through
+// Qt's accessibility interface.
+TEST(OnboardingControlsTest, AChoiceSaysWhetherItIsChosen) {
+    OnboardingChoice* choice = nullptr;
+    OnboardingChoice made(QStringLiteral("Social media"), false, {}, [&] { choice->setOn(!choice->isOn()); });
+    choice = &made;
+    made.show();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&made);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Social media"));
+    EXPECT_TRUE(read->state().checkable);
+    EXPECT_FALSE(read->state().checked);
+    EXPECT_FALSE(read->state().selected);
+
+    QTest::mouseClick(&made, Qt::LeftButton);
+    EXPECT_TRUE(read->state().checked);
+    EXPECT_TRUE(read->state().selected);
+
+    // A screen reader's own toggle goes through the same action.
+    ASSERT_NE(read->actionInterface(), nullptr);
+    read->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(made.isOn());
+    EXPECT_FALSE(read->state().checked);
+    EXPECT_FALSE(read->state().selected);
+}
+
+TEST(OnboardingControlsTest, AStepperIsOneSpinBoxReadByItsLabel) {
+    std::vector<std::int64_t> seen;
+    OnboardingStepper stepper(
+        4, 1, 6, [](std::int64_t v) { return QStringLiteral("%1 hours").arg(v); },
+        [&](std::int64_t v) { seen.push_back(v); });
+    stepper.show();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&stepper);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::SpinBox);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("4 hours"));
+    EXPECT_EQ(read->childCount(), 0) << "not a minus and a plus";
+    QAccessibleValueInterface* value = read->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toLongLong(), 4);
+    EXPECT_EQ(value->minimumValue().toLongLong(), 1);
+    EXPECT_EQ(value->maximumValue().toLongLong(), 6);
+
+    QAccessibleActionInterface* actions = read->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("5 hours"));
+    value->setCurrentValue(99);
+    EXPECT_EQ(stepper.value(), 6) << "kept in range";
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    value->setCurrentValue(-3);
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(value->currentValue().toLongLong(), 1);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{5, 6, 1}));
+
+    // Its own keys, once it has the focus.
+    stepper.setFocus();
+    QTest::keyClick(&stepper, Qt::Key_Up);
+    QTest::keyClick(&stepper, Qt::Key_Right);
+    QTest::keyClick(&stepper, Qt::Key_Down);
+    EXPECT_EQ(stepper.value(), 2);
+}
+
+TEST(OnboardingControlsTest, TheLogoGrowsWhileItFadesIn) {
+    for (const bool animates : {true, false}) {
+        SCOPED_TRACE(animates ? "animated" : "still");
+        setAnimationsEnabled(animates);
+        OnboardingLogoArrival logo;
+        EXPECT_EQ(logo.progress(), 0);
+        EXPECT_DOUBLE_EQ(logo.scale(), 0.92);
+        logo.show();
+        if (animates) {
+            EXPECT_LT(logo.progress(), 1) << "it arrives over 0.8 s";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logo.progress() == 1; }, 10000));
+        EXPECT_DOUBLE_EQ(logo.scale(), 1);
+    }
+    setAnimationsEnabled(true);
 }
 
 // An Arabic line runs right to left even when it begins with a Latin name

@@ -2,6 +2,7 @@
 // services in a temporary folder: every step is pressed as a person would,
 // and what the flow wrote is read back from the stores and the defaults.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
+#include "Halvenmoor/onboarding/StepTransition.h"
 #include "Halvenmoor/settings/SettingsView.h"
 #include "Halvenmoor/shell/RootGate.h"
 #include "Halvenmoor/text/GoalTitles.h"
@@ -66,6 +68,7 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
         ASSERT_NE(age, nullptr);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
         QTest::mouseClick(age->plusButton(), Qt::LeftButton);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(age)->text(QAccessible::Name), QStringLiteral("27"));
         testing::pressFooter(*view, QStringLiteral("Continue"));
         testing::pressFooter(*view, QStringLiteral("Continue")); // 4 hours a day
         expectStep(*view, S::reckoning);
@@ -77,6 +80,15 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
         expectStep(*view, S::pulls);
         testing::click(*view, pullTitle(OnboardingPull::social));
         testing::click(*view, pullTitle(OnboardingPull::adult));
+        // A screen reader hears which are chosen.
+        for (const auto& [pull, chosen] :
+             {std::pair{OnboardingPull::social, true}, std::pair{OnboardingPull::video, false}}) {
+            QAccessibleInterface* read =
+                QAccessible::queryAccessibleInterface(testing::buttonNamed(*view, pullTitle(pull)));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->state().checked, chosen) << rawValue(pull);
+            EXPECT_EQ(read->state().selected, chosen) << rawValue(pull);
+        }
         testing::pressFooter(*view, QStringLiteral("Continue"));
         testing::pressFooter(*view, QStringLiteral("Continue"));
         expectStep(*view, S::goals);
@@ -97,7 +109,8 @@ TEST_F(OnboardingWindowTest, APersonSetsUpTheirOwnPlanAndResumesAfterAQuit) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return reason->hasFocus(); }, 10000)) << "the caret is in the field";
     EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Skip"));
     QTest::keyClicks(reason, QStringLiteral("  for my family  "));
-    testing::pressFooter(*view, QStringLiteral("Continue"));
+    EXPECT_EQ(view->footerButton()->text(), QStringLiteral("Continue"));
+    QTest::keyClick(reason, Qt::Key_Return); // goes on, and adds no line
     expectStep(*view, S::plan);
     const auto before = app.env->blocks().blocks();
     testing::pressFooter(*view, QStringLiteral("Turn on my plan"));
@@ -338,6 +351,48 @@ void moveTo(OnboardingView& view, S step) {
         return static_cast<int>(std::find(steps.begin(), steps.end(), wanted) - steps.begin());
     };
     view.model().flow().move(at(step) - at(view.model().step()));
+}
+
+// A step moved to comes in from below and the one left goes up; back, the
+// other way round. The demo stage only fades. At the end only the new screen
+// is left, drawn as itself.
+TEST_F(OnboardingWindowTest, AStepComesInFromTheWayTheFlowMoved) {
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app;
+    auto view = open(app);
+    setAnimationsEnabled(true);
+    const auto expectMove = [&](bool forward, bool moves) {
+        StepTransition* transition = view->transition();
+        ASSERT_NE(transition, nullptr);
+        EXPECT_EQ(transition->forward(), forward);
+        const StepTransition::Frame frame = transition->frame();
+        EXPECT_LT(frame.enteringOpacity, 1);
+        if (moves) {
+            EXPECT_GT(forward ? frame.enteringOffset : -frame.enteringOffset, 0) << "from below going on";
+            EXPECT_LE(forward ? frame.leavingOffset : -frame.leavingOffset, 0) << "the old one goes up";
+        } else {
+            EXPECT_EQ(frame.enteringOffset, 0);
+        }
+        QPointer<QWidget> picture = transition->leavingPicture();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->transition() == nullptr; }, 10000));
+        EXPECT_TRUE(picture.isNull());
+        QWidget* entering = view->stage() != nullptr && view->stage()->isVisible()
+                                ? view->stage()
+                                : view->screen()->parentWidget();
+        for (QWidget* at = entering; at != nullptr && at != view.get(); at = at->parentWidget()) {
+            EXPECT_EQ(at->graphicsEffect(), nullptr) << at->metaObject()->className();
+        }
+    };
+    testing::click(*view, QStringLiteral("English"));
+    expectMove(true, true);
+    testing::click(*view, QStringLiteral("Me"));
+    expectMove(true, true);
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    expectStep(*view, S::who);
+    expectMove(false, true);
+    view->model().editAnswers([](OnboardingAnswers& answers) { answers.pulls = {OnboardingPull::social}; });
+    moveTo(*view, S::demo);
+    expectMove(true, false);
 }
 
 // Return presses the screen's own button where it has one: "Open …" on the
