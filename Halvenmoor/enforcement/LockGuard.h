@@ -27,13 +27,14 @@ namespace halvenmoor {
 
 // While something is locked, closes the tools that could undo the lock as
 // soon as they open: the system monitor ("com.apple.ActivityMonitor" among
-// the installed apps) and the settings app's Login Items, Date & Time and
-// Users & Groups panels. Each target has its own switch in the user defaults,
-// off by default.
+// the installed apps) and the desktop's settings apps, whatever they show
+// (their panels all live in one window, so Date & Time, Users and the startup
+// applications are a click away from any of them). Each target has its own
+// switch in the user defaults, off by default.
 //
-// Lives on the main thread. Each pass lists the running apps and panels on
-// the guard's own thread and decides on the main thread; while locked, the
-// next pass follows 0.7 s after the previous one ended.
+// Lives on the main thread. Each pass lists the running apps and settings
+// processes on the guard's own thread and decides on the main thread; while
+// locked, the next pass follows 0.7 s after the previous one ended.
 class LockGuard : public QObject {
     Q_OBJECT
   public:
@@ -42,7 +43,6 @@ class LockGuard : public QObject {
     static constexpr std::chrono::milliseconds interval{700};
     static constexpr std::chrono::milliseconds forceTerminateAfter{2000}; // since the first request
     static constexpr std::string_view activityMonitorBundleID = "com.apple.ActivityMonitor";
-    static constexpr std::string_view systemSettingsBundleID = "com.apple.systempreferences";
     static constexpr const char* activityMonitorKey = "guardActivityMonitor";
     static constexpr const char* systemSettingsKey = "guardSystemSettings";
 
@@ -59,8 +59,8 @@ class LockGuard : public QObject {
         std::shared_ptr<Clock> clock = nullptr;
     };
 
-    // The current user's apps, the installed settings app's panels, and the
-    // system's process table and signals.
+    // The current user's apps and settings apps, and the system's process
+    // table and signals.
     static Platform systemPlatform();
 
     explicit LockGuard(QObject* parent = nullptr);
@@ -71,15 +71,16 @@ class LockGuard : public QObject {
 
     // Called with the reason each time the guard first asks a process to quit.
     std::function<void(Closed)> onClosed;
-    // True while a browser is being connected: panels are left alone then.
+    // True while a browser is being connected: settings apps are left alone
+    // then.
     std::function<bool()> isConnecting = [] { return false; };
-    // True while the login agent waits for the user's approval: the Login
-    // Items panel is left alone then.
+    // True while the login agent waits for the user's approval: a settings
+    // app opened on the startup applications is left alone then.
     std::function<bool()> awaitsApproval = [] { return false; };
 
-    // True starts polling (the panels open now are ended quietly, without
-    // closing the settings app or telling anyone); false stops it. True while
-    // polling changes nothing.
+    // True starts polling (the settings apps open now are ended quietly,
+    // without telling anyone); false stops it. True while polling changes
+    // nothing.
     void setLocked(bool locked);
     bool locked() const { return locked_; }
     bool isPolling() const { return job_ != 0; }
@@ -87,7 +88,8 @@ class LockGuard : public QObject {
     // One pass; passFinished follows. The polling job runs these.
     void tick();
 
-    // The identities of the panel processes that are ended without a report.
+    // The identities of the settings processes that are ended without a
+    // report.
     const std::set<std::pair<std::int32_t, std::uint64_t>>& quiet() const { return quiet_; }
 
   signals:
@@ -98,8 +100,7 @@ class LockGuard : public QObject {
 
     struct Snapshot {
         std::vector<WorkspaceApp> apps;
-        std::optional<std::vector<PaneProcess>>
-            panes; // listed only when the settings app runs and is guarded
+        std::optional<std::vector<PaneProcess>> panes; // listed only when guarded
     };
 
     struct Asked {
@@ -110,9 +111,16 @@ class LockGuard : public QObject {
     bool readSwitch(const char* key) const;
     void pass(std::uint64_t job);
     void decide(const Snapshot& snapshot, bool guardActivityMonitor, bool guardSettings);
-    void closePanes(const WorkspaceApp& settings, const std::vector<PaneProcess>& panes);
+    void closePanes(const std::vector<PaneProcess>& panes);
     void close(const WorkspaceApp& app, Closed reason);
-    void endQuietly(const std::map<ProcessKey, ProcessIdentity>& panes);
+    // Asks the process to quit the first time, and forces it at every pass
+    // once that request is older than forceTerminateAfter; true for a first
+    // request.
+    bool ask(const ProcessIdentity& process, const std::function<void()>& terminate,
+             const std::function<void()>& forceTerminate);
+    // ask() for each settings process; true when one was asked for the first
+    // time.
+    bool end(const std::map<ProcessKey, ProcessIdentity>& panes);
 
     Platform platform_;
     std::chrono::milliseconds pause_;

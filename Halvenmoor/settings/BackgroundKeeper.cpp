@@ -1,5 +1,6 @@
 #include "Halvenmoor/settings/BackgroundKeeper.h"
 
+#include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 
 namespace halvenmoor {
@@ -42,6 +43,39 @@ BackgroundKeeper::BackgroundKeeper(std::unique_ptr<LoginAgent> agent, QSettings&
 
 bool BackgroundKeeper::somethingLocked() const {
     return locks_ != nullptr && locks_->isSomethingLocked();
+}
+
+QString BackgroundKeeper::describe(const LoginAgentError& error) {
+    using Kind = LoginAgentError::Kind;
+    const QString file = QString::fromStdString(error.file.string());
+    // The system's reason comes in its own words.
+    const QString reason = QString::fromStdString(error.reason);
+    switch (error.kind) {
+    case Kind::programNotFound:
+        return text("Halven Moor's own program could not be found.");
+    case Kind::noHomeFolder:
+        return text("There is no home folder to keep the login agent in.");
+    case Kind::notWritten:
+        return text("The file %@ could not be written: %@.", {file, reason});
+    case Kind::notRemoved:
+        return text("The file %@ could not be removed: %@.", {file, reason});
+    case Kind::unitNotRead:
+        return text("systemd could not read the background agent's unit.");
+    case Kind::notStarted:
+        return text("systemd could not start the background agent.");
+    case Kind::startsAtNextLogin:
+        return text("The background agent could not be started; it starts at the next login.");
+    case Kind::notStopped:
+        return text("systemd could not stop the background agent.");
+    }
+    return {};
+}
+
+std::optional<QString> BackgroundKeeper::error() const {
+    if (!error_) {
+        return std::nullopt;
+    }
+    return describe(*error_);
 }
 
 bool BackgroundKeeper::setEnabled(bool on) {
@@ -109,10 +143,10 @@ void BackgroundKeeper::storeStatus(Status status) {
     }
 }
 
-void BackgroundKeeper::storeError(std::optional<QString> error) {
+void BackgroundKeeper::storeError(std::optional<LoginAgentError> error) {
     if (error != error_) {
         error_ = std::move(error);
-        emit errorChanged(error_);
+        emit errorChanged(this->error());
     }
 }
 

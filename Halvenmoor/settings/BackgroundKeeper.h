@@ -40,7 +40,11 @@ class BackgroundKeeper : public QObject {
                      QObject* parent = nullptr);
 
     Status status() const { return status_; }
-    const std::optional<QString>& error() const { return error_; }
+    // Why the last change of the agent failed, worded in the language of the
+    // moment; none when it worked.
+    std::optional<QString> error() const;
+    // The sentence the user reads for a failure of the agent.
+    static QString describe(const LoginAgentError& error);
     const LoginAgent& agent() const { return *agent_; }
 
     // A firm or locked session runs, or a block is locked, now: the agent
@@ -73,14 +77,14 @@ class BackgroundKeeper : public QObject {
 
   private:
     void storeStatus(Status status);
-    void storeError(std::optional<QString> error);
+    void storeError(std::optional<LoginAgentError> error);
 
     std::unique_ptr<LoginAgent> agent_;
     QSettings& defaults_;
     std::filesystem::path installPrefix_;
     const LockQuestions* locks_;
     Status status_ = Status::notRegistered;
-    std::optional<QString> error_;
+    std::optional<LoginAgentError> error_;
     QTimer* watch_ = nullptr;
     std::function<bool()> mayStart_;
 };

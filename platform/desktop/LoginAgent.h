@@ -2,10 +2,29 @@
 
 #include <filesystem>
 #include <optional>
-
-#include <QString>
+#include <string>
 
 namespace halvenmoor {
+
+// Why the login agent couldn't be registered, started or removed. The app
+// words it for the user, in the user's language.
+struct LoginAgentError {
+    enum class Kind {
+        programNotFound,   // the app's own program can't be found
+        noHomeFolder,      // there is no folder to put the agent in
+        notWritten,        // `file` couldn't be written, for `reason`
+        notRemoved,        // `file` couldn't be removed, for `reason`
+        unitNotRead,       // systemd couldn't read the agent's unit
+        notStarted,        // systemd couldn't start the agent
+        startsAtNextLogin, // no agent could be started now
+        notStopped,        // systemd couldn't stop the agent
+    };
+    Kind kind = Kind::programNotFound;
+    std::filesystem::path file;
+    std::string reason; // the system's own words
+
+    bool operator==(const LoginAgentError&) const = default;
+};
 
 // The app's own login agent, which starts the app's executable with
 // "--background" when the user logs in, and the administrator's machine-wide
@@ -21,13 +40,13 @@ class LoginAgent {
     // can't be found (the status is then notFound).
     virtual std::filesystem::path program() const = 0;
     virtual Status status() const = 0;
-    // On failure, the reason as a sentence.
-    virtual std::optional<QString> registerAgent() = 0;
+    // On failure, why.
+    virtual std::optional<LoginAgentError> registerAgent() = 0;
     // An agent that isn't there is no error.
-    virtual std::optional<QString> unregisterAgent() = 0;
+    virtual std::optional<LoginAgentError> unregisterAgent() = 0;
     // Starts the registered agent unless one runs besides this process, so
     // that one is left when this process ends.
-    virtual std::optional<QString> startAgent() = 0;
+    virtual std::optional<LoginAgentError> startAgent() = 0;
     // The system itself starts the agent again whenever it ends (a service
     // manager keeps it); otherwise nothing does unless the app asks.
     virtual bool restartedBySystem() const = 0;

@@ -33,32 +33,28 @@ setAsideUnreadableDefaults(const std::filesystem::path& file,
                            const std::function<void(std::chrono::microseconds)>& pause,
                            std::unique_ptr<QSettings>* reader) {
     // Read whole once, as a store reads its file, only to know it can be.
-    const auto read = [&file] { return readFile(file, JsonFileOptions().sizeLimit); };
-    std::optional<ReadError> failed;
-    if (auto bytes = read(); !bytes) {
-        failed = bytes.error();
-    }
-    if (failed && failed->kind == ReadError::Kind::ioError) {
+    const auto read = [&file] { return readFile(file, userDefaultsSizeLimit); };
+    FileRead bytes = read();
+    if (!bytes && bytes.error().kind == ReadError::Kind::ioError) {
         if (pause) {
             pause(JsonFileBase::retryPause);
         } else {
             std::this_thread::sleep_for(JsonFileBase::retryPause);
         }
-        failed.reset();
-        if (auto bytes = read(); !bytes) {
-            failed = bytes.error();
-        }
+        bytes = read();
     }
-    if (failed && failed->kind == ReadError::Kind::missing) {
+    if (bytes.missing()) {
         return std::nullopt;
     }
-    if (!failed) {
+    if (bytes) {
         auto settings =
             std::make_unique<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
         // Qt reads a section's lines only when it is first asked for a key
-        // in it: the status counts them once every section was asked.
-        (void)settings->childGroups();
-        if (settings->status() == QSettings::NoError) {
+        // in it: the status counts them once every section was asked. A
+        // file of bytes without one key ("[0,0,0,0]" alone reads as an empty
+        // section) is no settings file this app wrote.
+        const bool yieldsKeys = !settings->allKeys().isEmpty();
+        if (settings->status() == QSettings::NoError && (yieldsKeys || bytes->empty())) {
             if (reader != nullptr) {
                 *reader = std::move(settings);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,14 +21,22 @@ QSettings& userDefaults();
 // included), found without reading it.
 std::filesystem::path userDefaultsFile();
 
+// The longest settings file read. The app's own is under a kilobyte (a few
+// switches, and a few keys for each block); QSettings reads a file whole and
+// writes it back whole, so a longer one would cost seconds and gigabytes at
+// every start.
+inline constexpr std::size_t userDefaultsSizeLimit = std::size_t{1} << 20;
+
 // Sets `file` aside the way the stores set aside theirs (DamagedFile.h),
-// before any QSettings reads it, when it can't serve: one over the stores'
-// size cap (unread), one that can't be read after one retry `pause`d 100 ms
-// later, and one QSettings can't parse. The settings then start afresh in a
-// new file instead of writing what they understood over the user's. Returns
-// the damaged copy's path; nothing when the file is sound or missing, or
-// could not be moved (then nothing could replace it either: QSettings writes
-// through a rename in the same folder).
+// before any QSettings reads it, when it can't serve: one over
+// userDefaultsSizeLimit (unread), one that can't be read after one retry
+// `pause`d 100 ms later, one QSettings can't parse, and one that holds bytes
+// but yields no setting (QSettings would write its empty reading over them).
+// The settings then start afresh in a new file instead of writing what they
+// understood over the user's. Returns the damaged copy's path; nothing when
+// the file is sound, empty or missing, or could not be moved (then nothing
+// could replace it either: QSettings writes through a rename in the same
+// folder).
 //
 // A sound file is read whole to know it; with `reader`, the settings object
 // that read it is handed over there: while it lives, a settings object made

@@ -36,25 +36,30 @@ QString fromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-std::optional<QString> writeFile(const std::filesystem::path& path, const QString& text) {
+using ErrorKind = LoginAgentError::Kind;
+
+LoginAgentError failure(ErrorKind kind) {
+    return LoginAgentError{kind, {}, {}};
+}
+
+std::optional<LoginAgentError> writeFile(const std::filesystem::path& path, const QString& text) {
     const auto failed = [&path](std::error_code error) {
-        return QStringLiteral("Could not write %1: %2")
-            .arg(fromPath(path), QString::fromStdString(error.message()));
+        return LoginAgentError{ErrorKind::notWritten, path, error.message()};
     };
     if (const auto error = makePrivateFolder(containingFolder(path))) {
         return failed(error);
     }
-    if (const auto failure = writeSecurely(text.toStdString(), path)) {
-        return failed(failure->code);
+    if (const auto unwritten = writeSecurely(text.toStdString(), path)) {
+        return failed(unwritten->code);
     }
     return std::nullopt;
 }
 
-std::optional<QString> removeFile(const std::filesystem::path& path) {
+std::optional<LoginAgentError> removeFile(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
     if (error) {
-        return QString::fromStdString("Could not remove " + path.string() + ": " + error.message());
+        return LoginAgentError{ErrorKind::notRemoved, path, error.message()};
     }
     return std::nullopt;
 }
@@ -228,12 +233,12 @@ LoginAgent::Status XdgLoginAgent::status() const {
     return Status::enabled;
 }
 
-std::optional<QString> XdgLoginAgent::registerAgent() {
+std::optional<LoginAgentError> XdgLoginAgent::registerAgent() {
     if (paths_.executable.empty()) {
-        return QStringLiteral("The app's own program could not be found.");
+        return failure(ErrorKind::programNotFound);
     }
     if (paths_.autostartFolder.empty() || (paths_.userSystemd && paths_.userUnitFolder.empty())) {
-        return QStringLiteral("There is no home folder for the login agent.");
+        return failure(ErrorKind::noHomeFolder);
     }
     if (auto failed = writeFile(autostartPath(), autostartText(paths_.executable))) {
         return failed;
@@ -249,15 +254,15 @@ std::optional<QString> XdgLoginAgent::registerAgent() {
             return failed;
         }
         if (!systemctl({QStringLiteral("daemon-reload")})) {
-            return QStringLiteral("systemd could not read the background agent's unit.");
+            return failure(ErrorKind::unitNotRead);
         }
     }
     return startAgent();
 }
 
-std::optional<QString> XdgLoginAgent::startAgent() {
+std::optional<LoginAgentError> XdgLoginAgent::startAgent() {
     if (paths_.executable.empty()) {
-        return QStringLiteral("The app's own program could not be found.");
+        return failure(ErrorKind::programNotFound);
     }
     if (paths_.userSystemd) {
         if (system_.insideUnit()) {
@@ -268,7 +273,7 @@ std::optional<QString> XdgLoginAgent::startAgent() {
         }
         // Starting a unit that runs already changes nothing.
         if (!systemctl({QStringLiteral("start"), QLatin1String(unitName)})) {
-            return QStringLiteral("systemd could not start the background agent.");
+            return failure(ErrorKind::notStarted);
         }
         return std::nullopt;
     }
@@ -276,14 +281,14 @@ std::optional<QString> XdgLoginAgent::startAgent() {
         return std::nullopt;
     }
     if (!system_.startDetached(fromPath(paths_.executable), {backgroundWord()})) {
-        return QStringLiteral("The background agent could not be started; it starts at the next login.");
+        return failure(ErrorKind::startsAtNextLogin);
     }
     return std::nullopt;
 }
 
-std::optional<QString> XdgLoginAgent::unregisterAgent() {
-    std::optional<QString> failed;
-    const auto keep = [&failed](std::optional<QString> error) {
+std::optional<LoginAgentError> XdgLoginAgent::unregisterAgent() {
+    std::optional<LoginAgentError> failed;
+    const auto keep = [&failed](std::optional<LoginAgentError> error) {
         if (error && !failed) {
             failed = std::move(error);
         }
@@ -294,7 +299,7 @@ std::optional<QString> XdgLoginAgent::unregisterAgent() {
     // A unit that was never written has nothing to stop.
     if (paths_.userSystemd && present(unitPath()) && !system_.insideUnit() &&
         !systemctl({QStringLiteral("stop"), QLatin1String(unitName)})) {
-        keep(QStringLiteral("systemd could not stop the background agent."));
+        keep(failure(ErrorKind::notStopped));
     }
     if (!paths_.userUnitFolder.empty()) {
         keep(removeFile(paths_.userUnitFolder / oldWantsFolder / unitName));
@@ -324,7 +329,7 @@ bool XdgLoginAgent::startUnitInstead() const {
     return !writeEnvironment() && systemctl({QStringLiteral("start"), QLatin1String(unitName)});
 }
 
-std::optional<QString> XdgLoginAgent::writeEnvironment() const {
+std::optional<LoginAgentError> XdgLoginAgent::writeEnvironment() const {
     if (paths_.runtimeFolder.empty()) {
         return std::nullopt; // the unit then runs with the manager's own
     }

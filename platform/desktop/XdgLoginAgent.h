@@ -78,12 +78,12 @@ class XdgLoginAgent final : public LoginAgent {
     std::filesystem::path program() const override { return paths_.executable; }
     Status status() const override;
     // Writes the entry (and the unit), then starts the agent unless one runs.
-    std::optional<QString> registerAgent() override;
+    std::optional<LoginAgentError> registerAgent() override;
     // Removes what registering wrote and stops the agent, unless this very
     // process is the agent: it then ends when the user quits it.
-    std::optional<QString> unregisterAgent() override;
+    std::optional<LoginAgentError> unregisterAgent() override;
     // The unit's own agent starts nothing: the manager starts it again.
-    std::optional<QString> startAgent() override;
+    std::optional<LoginAgentError> startAgent() override;
     // With a user manager: its unit restarts the agent (Restart=always).
     bool restartedBySystem() const override { return paths_.userSystemd; }
     bool keepAgentInstalled() const override;
@@ -116,7 +116,7 @@ class XdgLoginAgent final : public LoginAgent {
     // `systemctl --user` with the arguments; false when it failed.
     bool systemctl(const QStringList& arguments) const;
     // The display and session of this process, for the unit.
-    std::optional<QString> writeEnvironment() const;
+    std::optional<LoginAgentError> writeEnvironment() const;
 
     Paths paths_;
     System system_;

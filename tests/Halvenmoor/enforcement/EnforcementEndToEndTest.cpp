@@ -24,6 +24,7 @@
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/ChildModes.h"
+#include "tests/support/OwnProcessView.h"
 
 extern char** environ;
 
@@ -257,6 +258,35 @@ TEST(HostRestartTest, ASessionSurvivesAKilledHostByItsTiersRules) {
     }
 }
 
+// The guard over the real process table and signals, with the apps
+// installed in `folder` and its switches in `defaults`.
+LockGuard::Platform guardPlatform(const TempFolder& folder, QSettings& defaults) {
+    auto processes = std::make_shared<ProcProcessTable>();
+    auto apps = std::make_shared<XdgInstalledApps>(
+        std::vector<std::filesystem::path>{folder / "applications"}, (folder / "bin").string());
+    auto signaller = std::make_shared<LinuxProcessSignaller>();
+    return LockGuard::Platform{
+        .workspace = std::make_shared<SelectedAppsWorkspace>(
+            std::set<std::string>{std::string(LockGuard::activityMonitorBundleID)}, processes, apps,
+            signaller),
+        .panes = std::make_shared<SettingsPaneScanner>(processes, apps),
+        .signaller = signaller,
+        .processes = processes,
+        .defaults = &defaults,
+    };
+}
+
+// A child that ignores the request to quit is asked, then killed at the
+// first pass more than two seconds later.
+void expectAskedThenKilled(Child& stubborn) {
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return (stubborn.pendingSignals() & testing::signalBit(SIGTERM)) != 0; }));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing::waitUntil([&] { return stubborn.hasEnded(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 1900ms);
+    EXPECT_EQ(stubborn.waitForSignal(), SIGKILL);
+}
+
 // The lock guard over the real process table: a system monitor (a copy of
 // sleep installed under the GNOME System Monitor's desktop-file id) that
 // ignores the request to quit is asked once, reported once and killed at the
@@ -273,32 +303,14 @@ TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     QSettings defaults(defaultsFolder.filePath("defaults.ini"), QSettings::IniFormat);
     defaults.setValue(LockGuard::activityMonitorKey, true);
 
-    auto processes = std::make_shared<ProcProcessTable>();
-    auto apps = std::make_shared<XdgInstalledApps>(
-        std::vector<std::filesystem::path>{folder / "applications"}, (folder / "bin").string());
-    auto signaller = std::make_shared<LinuxProcessSignaller>();
-    LockGuard guard(LockGuard::Platform{
-        .workspace = std::make_shared<SelectedAppsWorkspace>(
-            std::set<std::string>{std::string(LockGuard::activityMonitorBundleID),
-                                  std::string(LockGuard::systemSettingsBundleID)},
-            processes, apps, signaller),
-        .panes = std::make_shared<SettingsPaneScanner>(processes, apps),
-        .signaller = signaller,
-        .processes = processes,
-        .defaults = &defaults,
-    });
+    LockGuard guard(guardPlatform(folder, defaults));
     std::vector<LockGuard::Closed> reports;
     guard.onClosed = [&reports](LockGuard::Closed reason) { reports.push_back(reason); };
 
     Child bystander(other, {"30"});
     Child stubborn(monitor, {"30"}, /*blockTerm=*/true);
     guard.setLocked(true);
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return (stubborn.pendingSignals() & testing::signalBit(SIGTERM)) != 0; }));
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(testing::waitUntil([&] { return stubborn.hasEnded(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, 1900ms);
-    EXPECT_EQ(stubborn.waitForSignal(), SIGKILL);
+    expectAskedThenKilled(stubborn);
     EXPECT_EQ(reports, std::vector{LockGuard::Closed::activityMonitor});
     EXPECT_FALSE(bystander.hasEnded());
 
@@ -309,6 +321,41 @@ TEST(LockGuardEndToEndTest, ClosesTheSystemMonitorWhileLocked) {
     QTimer::singleShot(1500, [&waited] { waited = true; });
     ASSERT_TRUE(testing::waitUntil([&] { return waited; }));
     EXPECT_FALSE(later.hasEnded());
+}
+
+// The settings guard over the real process table, with the desktops' real
+// settings apps stood in for by copies of sleep under their names, each
+// started without a panel: one open before the lock ends quietly, one opened
+// during it that ignores the request to quit is reported once and killed
+// more than two seconds later, and a helper of the same app runs on.
+TEST(LockGuardEndToEndTest, ClosesTheSettingsAppsWhateverTheyShowWhileLocked) {
+    // Any settings app of this user would be closed: only the test's own.
+    HALVENMOOR_REQUIRE_OWN_PROCESS_VIEW();
+    TempFolder folder;
+    const auto gnome = folder.copyProgram(testing::sleepProgram(), "bin/gnome-control-center");
+    const auto xfce = folder.copyProgram(testing::sleepProgram(), "bin/xfce4-settings-manager");
+    const auto helper =
+        folder.copyProgram(testing::sleepProgram(), "bin/gnome-control-center-search-provider");
+    QTemporaryDir defaultsFolder;
+    QSettings defaults(defaultsFolder.filePath("defaults.ini"), QSettings::IniFormat);
+    defaults.setValue(LockGuard::systemSettingsKey, true);
+
+    LockGuard guard(guardPlatform(folder, defaults));
+    std::vector<LockGuard::Closed> reports;
+    guard.onClosed = [&reports](LockGuard::Closed reason) { reports.push_back(reason); };
+
+    Child bystander(helper, {"30"});
+    Child openBefore(xfce, {"30"});
+    guard.setLocked(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return openBefore.hasEnded(); }));
+    EXPECT_EQ(openBefore.waitForSignal(), SIGTERM);
+    EXPECT_TRUE(reports.empty());
+
+    Child stubborn(gnome, {"30"}, /*blockTerm=*/true);
+    expectAskedThenKilled(stubborn);
+    EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
+    EXPECT_FALSE(bystander.hasEnded());
+    guard.setLocked(false);
 }
 
 } // namespace

@@ -65,6 +65,20 @@ TEST_F(LockGuardSectionTest, WhileSomethingIsLockedASwitchTurnsOnOnlyThroughItsW
     EXPECT_TRUE(row->isOn());
 }
 
+// The settings app is closed whole, and its row and warning say so.
+TEST_F(LockGuardSectionTest, TheSettingsRowSpeaksOfTheWholeSettingsApp) {
+    locked = true;
+    section.refresh();
+    ToggleRow* row = section.settingsRow();
+    row->toggle()->click();
+    ASSERT_NE(row->alert(), nullptr);
+    EXPECT_EQ(row->alert()->text(), "Close the settings app?");
+    EXPECT_TRUE(row->alert()->informativeText().startsWith(
+        "The desktop's settings app will close as soon as you open it, on any panel"));
+    buttonTitled(row->alert(), "Cancel")->click();
+    EXPECT_FALSE(stored(LockGuard::systemSettingsKey));
+}
+
 TEST_F(LockGuardSectionTest, OnceNothingIsLockedBothSwitchesWorkFreely) {
     defaults.setValue(LockGuard::systemSettingsKey, true);
     locked = true;
@@ -76,8 +90,7 @@ TEST_F(LockGuardSectionTest, OnceNothingIsLockedBothSwitchesWorkFreely) {
     section.refresh();
     ToggleRow* settings = section.settingsRow();
     EXPECT_TRUE(settings->isEnabled());
-    EXPECT_EQ(settings->detail(),
-              "The settings app's startup applications, date and time, and users panels.");
+    EXPECT_EQ(settings->detail(), "The desktop's settings app, whatever it shows.");
     settings->toggle()->click();
     EXPECT_FALSE(stored(LockGuard::systemSettingsKey));
     section.activityRow()->toggle()->click();

@@ -66,12 +66,14 @@ WorkspaceApp app(const std::string& bundleID, std::int32_t pid) {
     return running;
 }
 
-PaneProcess pane(std::int32_t pid, SettingsPane which) {
+// A settings app's process, opened on a guarded panel or on none.
+PaneProcess pane(std::int32_t pid, std::optional<SettingsPane> which = std::nullopt) {
     return PaneProcess{ProcessIdentity{pid, 1000 + static_cast<std::uint64_t>(pid)}, which};
 }
 
 const std::string monitorID(LockGuard::activityMonitorBundleID);
-const std::string settingsID(LockGuard::systemSettingsBundleID);
+
+using Signals = std::vector<std::pair<std::int32_t, int>>;
 
 class LockGuardTest : public ::testing::Test {
   protected:
@@ -100,7 +102,7 @@ class LockGuardTest : public ::testing::Test {
         ASSERT_TRUE(waitUntil([&] { return passes > before; }));
     }
 
-    std::vector<std::pair<std::int32_t, int>> takeSignals() { return std::exchange(signaller->sent, {}); }
+    Signals takeSignals() { return std::exchange(signaller->sent, {}); }
 
     QTemporaryDir folder;
     QSettings defaults{folder.filePath("defaults.ini"), QSettings::IniFormat};
@@ -115,8 +117,8 @@ class LockGuardTest : public ::testing::Test {
 };
 
 TEST_F(LockGuardTest, WithBothSwitchesOffNothingCloses) {
-    workspace->setApps({app(monitorID, 10), app(settingsID, 20)});
-    panes->panes = {pane(20, SettingsPane::dateAndTime)};
+    workspace->setApps({app(monitorID, 10)});
+    panes->panes = {pane(20), pane(21, SettingsPane::dateAndTime)};
     pass(); // not locked
     lock();
     pass();
@@ -150,84 +152,122 @@ TEST_F(LockGuardTest, TheSystemMonitorIsAskedOnceThenForcedAfterTwoSeconds) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(LockGuardTest, APanelOpenBeforeTheLockIsEndedQuietly) {
+TEST_F(LockGuardTest, ASettingsAppOpenBeforeTheLockIsEndedQuietly) {
     setSwitches(false, true);
-    workspace->setApps({app(settingsID, 20)});
-    panes->panes = {pane(20, SettingsPane::loginItems)};
+    panes->panes = {pane(20)};
     lock();
     EXPECT_EQ(guard->quiet().size(), 1u);
-    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{20, SIGTERM}}));
-    EXPECT_TRUE(workspace->terminated().empty());
+    EXPECT_EQ(takeSignals(), (Signals{{20, SIGTERM}}));
+    pass();
+    EXPECT_TRUE(takeSignals().empty());
+    // One that ignores the request is ended all the same, still unreported.
+    clock->advance(2001ms);
+    pass();
+    EXPECT_EQ(takeSignals(), (Signals{{20, SIGKILL}}));
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(LockGuardTest, APanelOpenedDuringTheLockClosesTheSettingsAndIsReported) {
+// Its panels live in one window, so what it was opened on doesn't matter.
+TEST_F(LockGuardTest, ASettingsAppOpenedDuringTheLockIsClosedWhateverItShows) {
+    const struct {
+        const char* what;
+        std::int32_t pid;
+        std::optional<SettingsPane> shown;
+    } cases[] = {
+        {"opened on no panel", 21, std::nullopt},
+        {"opened on Date & Time", 22, SettingsPane::dateAndTime},
+        {"opened on the startup applications", 23, SettingsPane::loginItems},
+    };
     setSwitches(false, true);
-    workspace->setApps({app(settingsID, 20)});
-    lock();
-    panes->panes = {pane(21, SettingsPane::dateAndTime)};
-    pass();
-    EXPECT_EQ(workspace->terminated(), std::vector<std::int32_t>{20});
-    EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
-    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        guard->setLocked(false);
+        lock();
+        const std::int32_t pid = c.pid;
+        panes->panes = {pane(pid, c.shown)};
+        pass();
+        EXPECT_EQ(takeSignals(), (Signals{{pid, SIGTERM}}));
+        EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
+
+        pass();
+        EXPECT_TRUE(takeSignals().empty());
+        clock->advance(2001ms);
+        pass();
+        EXPECT_EQ(takeSignals(), (Signals{{pid, SIGKILL}}));
+        EXPECT_EQ(reports.size(), 1u);
+        table->gone.insert(pid);
+        panes->panes = {};
+        pass();
+    }
 }
 
-TEST_F(LockGuardTest, WhileABrowserConnectsPanelsAreLeftAloneThenEndedQuietly) {
+TEST_F(LockGuardTest, SettingsProcessesOpenedTogetherMakeOneReport) {
+    setSwitches(false, true);
+    lock();
+    panes->panes = {pane(30), pane(31)};
+    pass();
+    EXPECT_EQ(takeSignals(), (Signals{{30, SIGTERM}, {31, SIGTERM}}));
+    EXPECT_EQ(reports, std::vector{LockGuard::Closed::settingsPage});
+
+    // Opened again later under a new pid: a new request and a new report.
+    table->gone.insert({30, 31});
+    panes->panes = {pane(32)};
+    pass();
+    EXPECT_EQ(takeSignals(), (Signals{{32, SIGTERM}}));
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(LockGuardTest, WhileABrowserConnectsSettingsAppsAreLeftAloneThenEndedQuietly) {
     setSwitches(false, true);
     bool connecting = true;
     guard->isConnecting = [&connecting] { return connecting; };
-    workspace->setApps({app(settingsID, 20)});
     lock();
     panes->panes = {pane(21, SettingsPane::usersAndGroups)};
     pass();
     EXPECT_EQ(guard->quiet().size(), 1u);
     EXPECT_TRUE(signaller->sent.empty());
-    EXPECT_TRUE(workspace->terminated().empty());
 
     connecting = false;
     pass();
-    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
-    EXPECT_TRUE(workspace->terminated().empty());
+    EXPECT_EQ(takeSignals(), (Signals{{21, SIGTERM}}));
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(LockGuardTest, WhileTheAgentAwaitsApprovalLoginItemsStayOpen) {
+TEST_F(LockGuardTest, WhileTheAgentAwaitsApprovalASettingsAppOnTheStartupPanelStaysOpen) {
     setSwitches(false, true);
     bool awaiting = true;
     guard->awaitsApproval = [&awaiting] { return awaiting; };
-    workspace->setApps({app(settingsID, 20)});
     lock();
-    panes->panes = {pane(21, SettingsPane::loginItems), pane(22, SettingsPane::dateAndTime)};
+    panes->panes = {pane(21, SettingsPane::loginItems), pane(22), pane(23, SettingsPane::dateAndTime)};
     pass();
-    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{22, SIGTERM}}));
+    EXPECT_EQ(takeSignals(), (Signals{{22, SIGTERM}, {23, SIGTERM}}));
     EXPECT_EQ(reports.size(), 1u);
 
-    // Once the approval no longer waits, the open Login Items panel is new.
+    // Once the approval no longer waits, the one left open is new.
     awaiting = false;
-    table->gone.insert(22);
+    table->gone.insert({22, 23});
     panes->panes = {pane(21, SettingsPane::loginItems)};
     pass();
-    EXPECT_EQ(takeSignals(), (std::vector<std::pair<std::int32_t, int>>{{21, SIGTERM}}));
-    EXPECT_EQ(reports.size(), 1u); // the settings app was asked already: no second report
+    EXPECT_EQ(takeSignals(), (Signals{{21, SIGTERM}}));
+    EXPECT_EQ(reports.size(), 2u);
 }
 
-TEST_F(LockGuardTest, WithoutTheSettingsAppNoPanelIsLookedFor) {
-    setSwitches(true, true);
-    panes->panes = {pane(21, SettingsPane::dateAndTime)};
+TEST_F(LockGuardTest, WithItsSwitchOffNoSettingsAppIsLookedFor) {
+    setSwitches(true, false);
+    panes->panes = {pane(21)};
     lock();
     const int scans = panes->scans; // the snapshot taken when the lock began
-    const auto quiet = guard->quiet();
     pass();
     EXPECT_EQ(panes->scans, scans);
-    EXPECT_EQ(guard->quiet(), quiet);
+    EXPECT_TRUE(signaller->sent.empty());
 }
 
 TEST_F(LockGuardTest, LockingAgainWhilePollingChangesNothing) {
     setSwitches(false, true);
-    workspace->setApps({app(settingsID, 20)});
     lock();
     const int scans = panes->scans;
-    panes->panes = {pane(21, SettingsPane::dateAndTime)};
+    panes->panes = {pane(21)};
     guard->setLocked(true);
     EXPECT_TRUE(guard->isPolling());
     EXPECT_TRUE(guard->quiet().empty());

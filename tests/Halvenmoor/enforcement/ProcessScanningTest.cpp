@@ -1,4 +1,4 @@
-// The process scanner, its identifier cache and the settings panel scan, over
+// The process scanner, its identifier cache and the settings app scan, over
 // real processes of fake apps: copies of sleep (or of this test program) with
 // desktop entries in a temporary folder.
 
@@ -126,6 +126,45 @@ TEST_F(LibprocScannerTest, AProcessThatIsGoneGetsNothing) {
     scanner.terminate(pid); // sends nothing, fails nothing
 }
 
+TEST(SettingsPaneScannerTest, KnowsTheDesktopsSettingsAppsByTheirPrograms) {
+    struct Case {
+        std::string executable;
+        std::vector<std::string> arguments;
+        bool settings;
+    };
+    const Case cases[] = {
+        {"/usr/bin/gnome-control-center", {"gnome-control-center"}, true},
+        {"/usr/bin/gnome-control-center", {"gnome-control-center", "--gapplication-service"}, true},
+        {"/usr/bin/systemsettings", {"systemsettings", "kcm_clock"}, true},
+        {"/usr/bin/kcmshell5", {"kcmshell5", "kcm_users"}, true},
+        {"/usr/bin/xfce4-settings-manager", {"xfce4-settings-manager"}, true},
+        {"/usr/bin/xfce4-session-settings", {"xfce4-session-settings", "--socket-id=4"}, true},
+        {"/usr/bin/mate-control-center", {}, true},               // a command line that couldn't be read
+        {"/home/someone/bin/lxqt-config", {"lxqt-config"}, true}, // wherever it lies
+        // Cinnamon's, in Python: by its script, or by the name it gave itself.
+        {"/usr/bin/python3.11",
+         {"/usr/bin/python3", "/usr/share/cinnamon/cinnamon-settings/cinnamon-settings.py", "users"},
+         true},
+        {"/usr/bin/python3.11", {"cinnamon-settings", "startup"}, true},
+        {"/usr/bin/python3.11", {"python3", "-E", "/usr/bin/gnome-tweaks"}, true},
+        {"/usr/bin/python3", {"python3", "-W", "ignore", "/usr/bin/gnome-tweaks"}, true},
+        // Not the apps themselves: helpers, the daemon that applies the
+        // settings, and a settings app's name given as a mere argument.
+        {"/usr/libexec/gnome-control-center-search-provider",
+         {"gnome-control-center-search-provider"},
+         false},
+        {"/usr/bin/xfsettingsd", {"xfsettingsd"}, false},
+        {"/usr/bin/python3.11", {"python3", "/home/someone/tool.py", "cinnamon-settings"}, false},
+        {"/usr/bin/python3.11", {"python3", "-c", "gnome-control-center"}, false},
+        {"/usr/bin/bash", {"bash", "/usr/bin/gnome-tweaks"}, false},
+        {"/usr/bin/gedit", {"gedit", "gnome-control-center"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        EXPECT_EQ(SettingsPaneScanner::runsSettingsProgram(c.executable, c.arguments), c.settings);
+    }
+}
+
 TEST(SettingsPaneScannerTest, ReadsThePanelFromTheCommandLine) {
     struct Case {
         std::vector<std::string> arguments;
@@ -147,28 +186,42 @@ TEST(SettingsPaneScannerTest, ReadsThePanelFromTheCommandLine) {
               (std::vector<std::string>{"a", "b c", "", "d"}));
 }
 
-TEST(SettingsPaneScannerTest, FindsTheSettingsAppsProcessesThatShowAGuardedPanel) {
-    // This program stands for the settings app; its child is opened on a panel.
+// Every process of a settings app counts, whatever it was opened on: known
+// by its program's name, by the installed entry that carries the settings
+// identifier, or, in Python, by its script.
+TEST(SettingsPaneScannerTest, FindsEveryProcessOfTheSettingsApps) {
     TempFolder folder;
-    folder.write("applications/gnome-control-center.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Settings\nExec=" + testing::testProgram() + "\n");
-    Child onPanel(testing::testProgram(), {"--idle", "datetime"});
-    Child plain(testing::testProgram(), {"--idle", "wifi"});
+    const auto named = folder.copyProgram(testing::sleepProgram(), "bin/gnome-control-center");
+    const auto installed = folder.copyProgram(testing::sleepProgram(), "bin/example-settings");
+    const auto helper =
+        folder.copyProgram(testing::sleepProgram(), "bin/gnome-control-center-search-provider");
+    const auto interpreter = folder.copyProgram("/bin/sh", "bin/python3");
+    const auto script = folder.write("cinnamon-settings.py", "while :; do sleep 1; done\n");
+    folder.write("applications/org.gnome.Settings.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Settings\nExec=" + installed.string() + "\n");
+    Child withoutPanel(named, {"30"});
+    Child byEntry(installed, {"30"});
+    Child inPython(interpreter, {script.string()});
+    Child notTheApp(helper, {"30"});
     SettingsPaneScanner scanner(std::make_shared<ProcProcessTable>(),
                                 std::make_shared<XdgInstalledApps>(
                                     std::vector<std::filesystem::path>{folder / "applications"}, "/usr/bin"));
-    ASSERT_TRUE(testing::waitUntil([&] {
-        const auto found = scanner.paneProcesses();
-        return std::any_of(found.begin(), found.end(),
-                           [&](const PaneProcess& p) { return p.process.pid == onPanel.pid(); });
-    }));
-    for (const auto& found : scanner.paneProcesses()) {
-        EXPECT_NE(found.process.pid, plain.pid());
-        EXPECT_NE(found.process.pid, ::getpid());
-        if (found.process.pid == onPanel.pid()) {
-            EXPECT_EQ(found.pane, SettingsPane::dateAndTime);
+    const auto pids = [&scanner] {
+        std::set<std::int32_t> found;
+        for (const auto& process : scanner.paneProcesses()) {
+            EXPECT_FALSE(process.pane);
+            found.insert(process.process.pid);
         }
-    }
+        return found;
+    };
+    const std::set<std::int32_t> expected{withoutPanel.pid(), byEntry.pid(), inPython.pid()};
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto found = pids();
+        return std::includes(found.begin(), found.end(), expected.begin(), expected.end());
+    }));
+    const auto found = pids();
+    EXPECT_EQ(found.count(notTheApp.pid()), 0u);
+    EXPECT_EQ(found.count(::getpid()), 0u);
 }
 
 } // namespace

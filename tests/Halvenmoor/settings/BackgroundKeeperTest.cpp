@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/settings/BackgroundSection.h"
+#include "Halvenmoor/text/Localized.h"
 #include "platform/desktop/LoginAgent.h"
 #include "tests/Halvenmoor/settings/FakeLoginAgent.h"
 #include "tests/platform/desktop/EventLoopWait.h"
@@ -79,15 +80,54 @@ TEST_F(BackgroundKeeperTest, AFailedRegistrationLeavesItsReasonUntilTheNextSucce
     auto keeper = this->keeper();
     QObject::connect(keeper.get(), &BackgroundKeeper::statusChanged,
                      [&statuses](LoginAgent::Status status) { statuses.push_back(status); });
-    agent_->failure = QStringLiteral("Could not write the autostart entry.");
+    agent_->failure = LoginAgentError{LoginAgentError::Kind::notWritten,
+                                      "/home/someone/.config/autostart/a.desktop", "No space left on device"};
     keeper->setEnabled(true);
-    EXPECT_EQ(keeper->error(), agent_->failure);
+    EXPECT_EQ(keeper->error(),
+              QStringLiteral("The file /home/someone/.config/autostart/a.desktop could not be "
+                             "written: No space left on device."));
     EXPECT_EQ(keeper->status(), BackgroundKeeper::Status::notRegistered);
+    {
+        // Worded again in the language of the moment.
+        testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+        ASSERT_TRUE(keeper->error());
+        EXPECT_TRUE(keeper->error()->startsWith(QStringLiteral("تعذّرت كتابة الملف")))
+            << keeper->error()->toStdString();
+    }
 
     agent_->failure.reset();
     keeper->setEnabled(true);
     EXPECT_FALSE(keeper->error());
     EXPECT_EQ(statuses, (std::vector<LoginAgent::Status>{LoginAgent::Status::enabled}));
+}
+
+// Each failure of the agent is a sentence of the text tables, in both
+// languages, and says which file and why where it is about one.
+TEST(BackgroundKeeperWordingTest, EveryFailureOfTheAgentReadsInBothLanguages) {
+    using Kind = LoginAgentError::Kind;
+    std::vector<QString> missing;
+    setMissingTextObserver(
+        [&missing](const QString& key, AppLanguage::Choice, const QString&) { missing.push_back(key); });
+    for (const Kind kind : {Kind::programNotFound, Kind::noHomeFolder, Kind::notWritten, Kind::notRemoved,
+                            Kind::unitNotRead, Kind::notStarted, Kind::startsAtNextLogin, Kind::notStopped}) {
+        const LoginAgentError error{kind, "/run/user/1000/halvenmoor.env", "Read-only file system"};
+        const QString english = BackgroundKeeper::describe(error);
+        QString arabic;
+        {
+            testing::LanguageScope scope(AppLanguage::Choice::arabic);
+            arabic = BackgroundKeeper::describe(error);
+        }
+        SCOPED_TRACE(english.toStdString());
+        EXPECT_FALSE(english.isEmpty());
+        EXPECT_NE(arabic, english);
+        const bool aboutAFile = kind == Kind::notWritten || kind == Kind::notRemoved;
+        for (const QString& wording : {english, arabic}) {
+            EXPECT_EQ(wording.contains(QStringLiteral("/run/user/1000/halvenmoor.env")), aboutAFile);
+            EXPECT_EQ(wording.contains(QStringLiteral("Read-only file system")), aboutAFile);
+        }
+    }
+    setMissingTextObserver({});
+    EXPECT_TRUE(missing.empty()) << missing.front().toStdString();
 }
 
 TEST_F(BackgroundKeeperTest, TheAdministratorsKeepAgentTakesOver) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
 #include "platform/desktop/LoginAgent.h"
 
 namespace halvenmoor::testing {
@@ -18,7 +16,7 @@ struct AgentState {
     LoginAgent::Status status = LoginAgent::Status::notRegistered;
     bool keepAgent = false;
     bool restartedBySystem = false;
-    std::optional<QString> failure; // every register and unregister fails with it
+    std::optional<LoginAgentError> failure; // every register and unregister fails with it
     std::filesystem::path program = "/opt/halvenmoor/bin/Halvenmoor";
     std::vector<std::string> calls;
 };
@@ -29,9 +27,11 @@ class FakeLoginAgent final : public LoginAgent {
 
     std::filesystem::path program() const override { return state_->program; }
     Status status() const override { return state_->status; }
-    std::optional<QString> registerAgent() override { return change("register", Status::enabled); }
-    std::optional<QString> unregisterAgent() override { return change("unregister", Status::notRegistered); }
-    std::optional<QString> startAgent() override {
+    std::optional<LoginAgentError> registerAgent() override { return change("register", Status::enabled); }
+    std::optional<LoginAgentError> unregisterAgent() override {
+        return change("unregister", Status::notRegistered);
+    }
+    std::optional<LoginAgentError> startAgent() override {
         state_->calls.emplace_back("start");
         return std::nullopt;
     }
@@ -43,7 +43,7 @@ class FakeLoginAgent final : public LoginAgent {
     }
 
   private:
-    std::optional<QString> change(const char* call, Status to) {
+    std::optional<LoginAgentError> change(const char* call, Status to) {
         state_->calls.emplace_back(call);
         if (state_->failure) {
             return state_->failure;

@@ -94,6 +94,67 @@ TEST(JsonParser, RefusesBadInputWithAnError) {
                  JsonError);
 }
 
+// The reader refuses what the library's own parser refuses, save nesting
+// past maxJsonDepth, which the library takes; at the limit and under it, both
+// read the same value. Lists and objects count alike, in any mix, whatever
+// the innermost value.
+TEST(JsonParser, HoldsTheNestingLimitWhereTheLibraryReadsOn) {
+    const auto nested = [](int depth, const std::string& open, const std::string& inner,
+                           const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) {
+            text += open;
+        }
+        text += inner;
+        for (int i = 0; i < depth; ++i) {
+            text += close;
+        }
+        return text;
+    };
+    const auto mixed = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) {
+            text += i % 2 == 0 ? "[" : "{\"k\":";
+        }
+        text += "0";
+        for (int i = depth - 1; i >= 0; --i) {
+            text += i % 2 == 0 ? "]" : "}";
+        }
+        return text;
+    };
+    const int limit = maxJsonDepth;
+    ASSERT_EQ(limit, 256);
+    struct Case {
+        std::string what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"empty lists at the limit", nested(limit, "[", "", "]"), true},
+        {"empty lists one past it", nested(limit + 1, "[", "", "]"), false},
+        {"lists around a number at the limit", nested(limit, "[", "1", "]"), true},
+        {"lists around a number one past it", nested(limit + 1, "[", "1", "]"), false},
+        {"objects at the limit", nested(limit - 1, "{\"a\":", "{}", "}"), true},
+        {"objects one past it", nested(limit, "{\"a\":", "{}", "}"), false},
+        {"objects around a text at the limit", nested(limit, "{\"a\":", "\"x\"", "}"), true},
+        {"objects around a text one past it", nested(limit + 1, "{\"a\":", "\"x\"", "}"), false},
+        {"lists and objects at the limit", mixed(limit), true},
+        {"lists and objects one past it", mixed(limit + 1), false},
+        {"past it in a second branch",
+         "[" + nested(limit - 1, "[", "", "]") + "," + nested(limit, "[", "", "]") + "]", false},
+        {"with space between the levels", nested(limit, "[ ", "", " ]"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json library = Json::parse(c.text); // takes every one of them
+        if (c.read) {
+            EXPECT_EQ(parseJson(c.text), library);
+        } else {
+            EXPECT_THROW(parseJson(c.text), JsonError);
+        }
+    }
+}
+
 // A list of records reads as the plain parser reads it: every element kept,
 // in order, nested values whole.
 TEST(JsonParser, ReadsLongListsOfRecordsWhole) {

@@ -68,6 +68,10 @@ TEST(UserDefaultsTest, AFileThatCantServeIsSetAsideAndTheSettingsStartAfresh) {
         {"an unclosed section", writing("[General\nonboardingComplete=true\n"), true, 0},
         {"a line that is no setting", writing(sound + "onboardingComplete\n"), true, 0},
         {"not text", writing(std::string("\x01\x02\xff\xfe\0garbage", 12)), true, 0},
+        // Bytes that yield no setting: QSettings would write nothing over them.
+        {"a lone section of numbers", writing("[0,0,0,0]"), true, 0},
+        {"a section without settings", writing("[General]\n"), true, 0},
+        {"blank lines", writing("\n\n"), true, 0},
         {"a folder in its place",
          [](const fs::path& file) {
              fs::create_directories(file / "inside");
@@ -125,18 +129,47 @@ TEST(UserDefaultsTest, AFileThatCantServeIsSetAsideAndTheSettingsStartAfresh) {
     }
 }
 
-TEST(UserDefaultsTest, AFileOverTheStoresCapIsSetAsideUnread) {
+// The app's own file is under a kilobyte; QSettings reads one whole at every
+// start and writes it back whole.
+TEST(UserDefaultsTest, AFileOverTheCapIsSetAsideUnreadAndOneUpToItIsRead) {
+    EXPECT_LE(userDefaultsSizeLimit, std::size_t{2} << 20);
     TempFolder home;
     const fs::path file = home / "Halvenmoor" / "Halvenmoor.conf";
+    std::string full = sound;
+    for (int i = 0; full.size() + 32 < userDefaultsSizeLimit; ++i) {
+        full += "k" + std::to_string(i) + "=1\n";
+    }
+    // The last setting's value fills it to the cap exactly.
+    full += "last=" + std::string(userDefaultsSizeLimit - full.size() - 6, 'x') + "\n";
+    home.write("Halvenmoor/Halvenmoor.conf", full);
+    EXPECT_FALSE(setAsideUnreadableDefaults(file, [](std::chrono::microseconds) {}));
+    EXPECT_EQ(fs::file_size(file), userDefaultsSizeLimit);
+
     home.write("Halvenmoor/Halvenmoor.conf", sound);
     // Sparse: its length costs nothing here, and nothing in it is read.
-    fs::resize_file(file, JsonFileOptions().sizeLimit + 1);
+    fs::resize_file(file, userDefaultsSizeLimit + 1);
     int pauses = 0;
     const auto copy = setAsideUnreadableDefaults(file, [&pauses](std::chrono::microseconds) { ++pauses; });
     ASSERT_TRUE(copy);
     EXPECT_EQ(pauses, 0) << "too large is not retried";
-    EXPECT_EQ(fs::file_size(*copy), JsonFileOptions().sizeLimit + 1);
+    EXPECT_EQ(fs::file_size(*copy), userDefaultsSizeLimit + 1);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// What QSettings writes once the last setting is gone is read back as sound.
+TEST(UserDefaultsTest, AFileWhoseSettingsWereAllRemovedIsKept) {
+    TempFolder home;
+    const fs::path file = home / "Halvenmoor" / "Halvenmoor.conf";
+    home.write("Halvenmoor/Halvenmoor.conf", sound);
+    {
+        QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
+        settings.clear();
+    }
+    ASSERT_TRUE(fs::exists(file));
+    const std::string left = fileContents(file);
+    EXPECT_FALSE(setAsideUnreadableDefaults(file, [](std::chrono::microseconds) {}));
+    EXPECT_EQ(fileContents(file), left);
+    EXPECT_TRUE(copiesIn(file.parent_path()).empty());
 }
 
 TEST(UserDefaultsTest, AReadThatFailsOnceIsTriedAgainBeforeTheFileIsSetAside) {

@@ -121,7 +121,7 @@ TEST_F(XdgLoginAgentTest, AnAgentThatCantBeStartedIsReported) {
     auto agent = this->agent();
     const auto failed = agent.registerAgent();
     ASSERT_TRUE(failed);
-    EXPECT_NE(failed->indexOf(QStringLiteral("next login")), -1);
+    EXPECT_EQ(failed->kind, LoginAgentError::Kind::startsAtNextLogin);
     // It still starts at login.
     EXPECT_EQ(agent.status(), LoginAgent::Status::enabled);
 }
@@ -177,14 +177,20 @@ TEST_F(XdgLoginAgentTest, TheUnitsOwnAgentNeitherStartsNorStopsItself) {
 }
 
 TEST_F(XdgLoginAgentTest, AFailingManagerIsReported) {
-    for (const char* command : {"daemon-reload", "start"}) {
+    using Kind = LoginAgentError::Kind;
+    for (const auto& [command, kind] :
+         {std::pair{"daemon-reload", Kind::unitNotRead}, std::pair{"start", Kind::notStarted}}) {
         failing = QLatin1String(command);
         auto agent = this->agent(/*userSystemd=*/true);
-        EXPECT_TRUE(agent.registerAgent()) << command;
+        const auto failed = agent.registerAgent();
+        ASSERT_TRUE(failed) << command;
+        EXPECT_EQ(failed->kind, kind) << command;
     }
     failing = QStringLiteral("stop");
     auto agent = this->agent(/*userSystemd=*/true);
-    EXPECT_TRUE(agent.unregisterAgent());
+    const auto failed = agent.unregisterAgent();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, Kind::notStopped);
     // What could be removed is gone all the same.
     EXPECT_FALSE(fs::exists(unit()));
     EXPECT_FALSE(fs::exists(entry()));
@@ -255,7 +261,11 @@ TEST_F(XdgLoginAgentTest, AFailedWriteIsReportedAndRegistersNothing) {
     auto agent = this->agent();
     const auto failed = agent.registerAgent();
     ASSERT_TRUE(failed);
-    EXPECT_FALSE(failed->isEmpty());
+    // The file that couldn't be written is named, with the system's reason.
+    EXPECT_EQ(failed->kind, LoginAgentError::Kind::notWritten);
+    EXPECT_EQ(failed->file, entry());
+    EXPECT_FALSE(failed->reason.empty());
+    EXPECT_TRUE(asked.isEmpty()) << "nothing started";
     EXPECT_EQ(agent.status(), LoginAgent::Status::notRegistered);
 }
 
