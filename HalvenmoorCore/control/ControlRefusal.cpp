@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/control/ControlRefusal.h"
 
+#include "HalvenmoorCore/support/Text.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -120,6 +122,15 @@ ControlRefusal ControlRefusal::notSite(std::string_view entry) {
     return ControlRefusal("\u201C" + std::string(entry) + "\u201D isn't a website. Use a domain like " +
                           std::string(exampleDomain) + ", a path like " + std::string(exampleDomain) +
                           "/shorts, *.xxx, word:text, search:text or url:text (at least two letters).");
+}
+
+std::string ControlRefusal::quotedEntry(std::string_view entry) {
+    constexpr std::size_t shown = 200;
+    std::string text(entry);
+    if (characterCount(entry, shown + 1) > shown) {
+        text = std::string(characterPrefix(entry, shown)) + "\u2026";
+    }
+    return "\u201C" + text + "\u201D";
 }
 
 } // namespace halvenmoor

@@ -56,6 +56,10 @@ class ControlRefusal {
     static ControlRefusal protectedApp(std::string_view appName);
     static ControlRefusal notSite(std::string_view entry);
 
+    // An entry as a refusal quotes it: in full up to a few hundred
+    // characters, else its beginning and an ellipsis.
+    static std::string quotedEntry(std::string_view entry);
+
   private:
     std::string message_;
 };

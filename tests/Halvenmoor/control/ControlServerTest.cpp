@@ -20,6 +20,7 @@
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/stores/BlocksStore.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "daemon/SessionError.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
@@ -127,6 +128,34 @@ class ControlServerTest : public ::testing::Test {
         server_->handle(parsed, [&](Reply answer) { reply = std::move(answer); });
         EXPECT_TRUE(reply.has_value());
         return reply.value_or(Reply{});
+    }
+
+    // The store again, as a restart or the agent taking over reads it.
+    void reopenStore() {
+        store_ = std::make_unique<BlocksStore>(folder_.path() / "data", BlocksStore::Services{});
+    }
+    // A store without the blocks of a first start.
+    void emptyStore() {
+        std::ofstream(folder_.path() / "data" / "blocks.json") << "[]";
+        reopenStore();
+    }
+
+    // Sends one call over the socket, the main thread serving it meanwhile.
+    std::optional<Reply> send(const std::string& tool, const std::string& arguments) {
+        auto asked = std::async(std::launch::async, [this, tool, request = *JSONValue::parse(arguments)] {
+            return ControlChannel::send({tool, request}, socketPath(), 120);
+        });
+        if (!waitUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                       std::chrono::minutes(2))) {
+            ADD_FAILURE() << tool << " got no answer in time";
+            return std::nullopt;
+        }
+        try {
+            return asked.get();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << tool << ": " << error.what();
+            return std::nullopt;
+        }
     }
 
     std::string blocksFile() const {
@@ -364,6 +393,95 @@ TEST_F(ControlServerTest, StartsSessionsThroughTheDaemonAndWordsItsRefusals) {
     EXPECT_EQ(call("start_session", R"({"block":"Work","minutes":5000,"tier":"locked"})"),
               Reply::refused(ControlRefusal::sessionRunning()));
     EXPECT_TRUE(started_.empty());
+}
+
+// "sites": [...] of `count` hosts, numbered from `from`.
+std::string hostList(std::size_t from, std::size_t count) {
+    std::string list = "[";
+    for (std::size_t i = from; i < from + count; ++i) {
+        list += (i == from ? "\"host-" : ",\"host-") + std::to_string(i) + ".example\"";
+    }
+    return list + "]";
+}
+
+std::string blockReply(const Reply& reply) {
+    return reply.text.substr(reply.text.find('\n') + 1);
+}
+
+// Replies list long lists by their first entries and counts; every reply
+// fits the line the connector reads, and a small block's reply is as it was.
+TEST_F(ControlServerTest, LongListsInRepliesAreSummedUpAndEveryReplyArrives) {
+    emptyStore();
+    const auto made = send("create_block", R"({"name":"Big","sites":)" + hostList(0, 20'000) + "}");
+    ASSERT_TRUE(made && made->ok);
+    EXPECT_LT(made->line().size(), ControlChannel::maxMessage);
+    const auto report = JSONValue::parse(blockReply(*made));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->find("added")->asArray()->size(), ControlReport::shownEntries);
+    EXPECT_EQ(*report->find("added_total"), JSONValue(std::int64_t{20'000}));
+    EXPECT_EQ(*report->find("note"), JSONValue(ControlReport::notShownNote()));
+    const JSONValue& block = *report->find("block");
+    EXPECT_EQ(block.find("sites")->asArray()->front(), JSONValue("host-0.example"));
+    EXPECT_EQ(*block.find("sites_total"), JSONValue(std::int64_t{20'000}));
+
+    const auto added = send("add_to_block", R"({"block":"Big","sites":)" + hostList(20'000, 40'000) + "}");
+    ASSERT_TRUE(added && added->ok);
+    EXPECT_EQ(*JSONValue::parse(blockReply(*added))->find("added_total"), JSONValue(std::int64_t{40'000}));
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(send("create_block", R"({"name":"More )" + std::to_string(i) + R"(","sites":)" +
+                                             hostList(100'000 + i * 20'000, 20'000) + "}"));
+    }
+    const auto listed = send("list_blocks", "{}");
+    ASSERT_TRUE(listed && listed->ok);
+    const auto blocks = JSONValue::parse(listed->text);
+    ASSERT_TRUE(blocks && blocks->asArray());
+    EXPECT_EQ(blocks->asArray()->size(), 4u);
+    EXPECT_EQ(*blocks->asArray()->front().find("sites_total"), JSONValue(std::int64_t{60'000}));
+
+    // A small block's reply keeps its lists whole, with nothing added.
+    const Reply small = call("create_block", R"({"name":"Small","sites":["example.com","example.org"]})");
+    const auto smallReport = JSONValue::parse(blockReply(small));
+    ASSERT_TRUE(smallReport);
+    EXPECT_EQ(*smallReport->find("added"), JSONValue(JSONValue::Array{"example.com", "example.org"}));
+    EXPECT_FALSE(smallReport->find("added_total"));
+    EXPECT_FALSE(smallReport->find("note"));
+    EXPECT_FALSE(smallReport->find("block")->find("sites_total"));
+}
+
+TEST_F(ControlServerTest, ListBlocksCountsTheBlocksItHasNoRoomFor) {
+    emptyStore();
+    for (int i = 0; i < 60; ++i) {
+        Block block;
+        block.id = Uuid::random();
+        block.name = "Block " + std::to_string(i) + " " + std::string(3000, 'n');
+        for (int site = 0; site < 100; ++site) {
+            block.websites.push_back({"url:" + std::to_string(site) + std::string(150, 'q'), false});
+        }
+        ASSERT_TRUE(store_->save(block, true, true));
+    }
+    const auto listed = send("list_blocks", "{}");
+    ASSERT_TRUE(listed && listed->ok);
+    EXPECT_LT(listed->line().size(), ControlChannel::maxMessage);
+    const auto blocks = JSONValue::parse(listed->text);
+    ASSERT_TRUE(blocks && blocks->asArray());
+    const JSONValue& last = blocks->asArray()->back();
+    ASSERT_TRUE(last.find("blocks_not_shown")) << listed->text.size();
+    const std::int64_t notShown = *last.find("blocks_not_shown")->asInt();
+    EXPECT_EQ(static_cast<std::int64_t>(blocks->asArray()->size()) - 1 + notShown,
+              static_cast<std::int64_t>(store_->blocks().size()));
+}
+
+// Whatever a reply holds, the client hears an answer that says what
+// happened rather than that the app didn't answer.
+TEST_F(ControlServerTest, AReplyTooLongForItsLineStillArrives) {
+    EXPECT_EQ(ControlServer::fitted(Reply{true, "short"}), (Reply{true, "short"}));
+    const Reply done = ControlServer::fitted(Reply{true, std::string(ControlChannel::maxMessage, 'x')});
+    EXPECT_TRUE(done.ok);
+    EXPECT_TRUE(done.text.starts_with("Done, but the answer was too long to send.")) << done.text;
+    const Reply refused = ControlServer::fitted(Reply{false, std::string(ControlChannel::maxMessage, '"')});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_LT(refused.line().size(), 1000u);
 }
 
 } // namespace

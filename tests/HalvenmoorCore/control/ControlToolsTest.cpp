@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/control/ControlTools.h"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
 
 namespace halvenmoor {
@@ -100,6 +102,18 @@ TEST(ControlToolsTest, ListHoldsTheTenToolsInOrderWithTheirSchemas) {
             JSONValue::Array required(want.required.begin(), want.required.end());
             EXPECT_EQ(*schema.find("required"), JSONValue(required));
         }
+    }
+    // The tools whose replies can hold long lists say how they are shown.
+    for (const auto* name : {"list_blocks", "create_block", "add_to_block"}) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const JSONValue& entry) {
+            return *entry.find("name")->asString() == name;
+        });
+        EXPECT_NE(found->find("description")
+                      ->asString()
+                      ->find("first " + std::to_string(ControlReport::shownEntries) +
+                             " entries and a *_total count"),
+                  std::string::npos)
+            << name;
     }
     int confirmations = 0;
     for (const auto& entry : list) {
