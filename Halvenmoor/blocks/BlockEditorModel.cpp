@@ -1,5 +1,6 @@
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 
+#include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/control/ControlRules.h"
 #include "HalvenmoorCore/model/BlockAdditions.h"
@@ -163,7 +164,9 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
     if (isLocked(block)) {
         if (refused_) {
             footer.isProblem = true;
-            if (needsBrowser_) {
+            if (const auto store = storeRefusal()) {
+                footer.message = *store;
+            } else if (needsBrowser_) {
                 footer.message = Text{noBrowser, std::nullopt};
             } else if (refusedApp_) {
                 footer.message =
@@ -183,8 +186,12 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
 
     if (refused_) {
         footer.isProblem = true;
-        footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
-                                       : untranslated("This block is locked now, so nothing was saved.");
+        if (const auto store = storeRefusal()) {
+            footer.message = *store;
+        } else {
+            footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
+                                           : untranslated("This block is locked now, so nothing was saved.");
+        }
     } else if (const auto running =
                    services_.locks != nullptr ? services_.locks->sessionBlockID() : std::nullopt;
                running && *running == block_.id) {
@@ -209,6 +216,34 @@ void BlockEditorModel::refuse(bool browser, std::optional<std::string> app) {
     refused_ = true;
     needsBrowser_ = browser;
     refusedApp_ = std::move(app);
+    refusedOverflow_.reset();
+    refusedHeld_ = false;
+}
+
+bool BlockEditorModel::refusedByStore(const Block& block) {
+    if (services_.held && services_.held()) {
+        refuse(false);
+        refusedHeld_ = true;
+        return true;
+    }
+    if (auto overflow = services_.overflow ? services_.overflow(block) : std::nullopt) {
+        refuse(false);
+        refusedOverflow_ = overflow;
+        return true;
+    }
+    return false;
+}
+
+std::optional<BlockEditorModel::Text> BlockEditorModel::storeRefusal() const {
+    if (refusedHeld_) {
+        return untranslated(
+            "Some blocks couldn't be read, so nothing can be changed until you choose what to "
+            "keep on the Blocks screen.");
+    }
+    if (refusedOverflow_) {
+        return Text{QStringLiteral("%@ Nothing was saved."), displayText(*refusedOverflow_)};
+    }
+    return std::nullopt;
 }
 
 BlockEditorModel::Result BlockEditorModel::saveAdditions() {
@@ -241,6 +276,9 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
         refuse(true);
         return Result::stay;
     }
+    if (refusedByStore(merged)) {
+        return Result::stay;
+    }
     const bool allowLocked = services_.locks != nullptr && services_.locks->isBlockLocked(*block);
     if (services_.save && services_.save(merged, allowLocked, false)) {
         return Result::dismiss;
@@ -270,6 +308,9 @@ BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
     }
     if (refusesSiteLock(block, copy)) {
         refuse(true);
+        return Result::stay;
+    }
+    if (refusedByStore(copy)) {
         return Result::stay;
     }
     if (services_.save && services_.save(copy, false, false)) {
@@ -313,6 +354,8 @@ bool BlockEditorModel::refresh() {
         refused_ = false;
         refusedApp_.reset();
         needsBrowser_ = false;
+        refusedOverflow_.reset();
+        refusedHeld_ = false;
     }
     return replaced;
 }

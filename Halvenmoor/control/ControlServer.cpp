@@ -204,6 +204,12 @@ void ControlServer::apply(const std::optional<Block>& before, const Block& after
     if (refusal) {
         throw *refusal;
     }
+    if (services_.held && services_.held()) {
+        throw ControlRefusal::blocksHeld();
+    }
+    if (const auto overflow = services_.overflow ? services_.overflow(after) : std::nullopt) {
+        throw ControlRefusal::overLimit(*overflow, "Nothing was changed.");
+    }
     if (!services_.save(after, true, true)) {
         throw ControlRefusal("Couldn't save that. Nothing was changed.");
     }

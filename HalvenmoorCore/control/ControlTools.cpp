@@ -41,7 +41,7 @@ constexpr std::string_view toolListText = R"json([
    "on": {"type": "boolean", "description": "Default true."}},
   "required": ["name"], "additionalProperties": false}},
 {"name": "add_to_block",
- "description": "Add to a block, even a locked one: any number of sites and apps, SafeSearch, adult sites. Entries already there are skipped; ones that can't be read are listed with why. Only adds. Long lists in the reply show their first 100 entries and a *_total count. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
+ "description": "Add to a block, even a locked one: sites and apps (see sites for how many), SafeSearch, adult sites. Entries already there are skipped; ones that can't be read are listed with why. Only adds. Long lists in the reply show their first 100 entries and a *_total count. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
  "inputSchema": {"type": "object", "properties": {
    "block": @BLOCK@,
    "sites": @SITES@,
@@ -81,7 +81,7 @@ constexpr std::string_view toolListText = R"json([
 constexpr std::pair<std::string_view, std::string_view> sharedSchemas[] = {
     {"@BLOCK@", R"json({"type": "string", "description": "Block name (any case) or id."})json"},
     {"@SITES@",
-     R"json({"type": "array", "items": {"type": "string"}, "description": "Any number of entries. example.com (with subdomains), example.com/shorts (that part only), *.xxx (every site with that ending), word:porn (searches with that whole word or phrase; searches about quitting or recovery stay open), search:text (searches containing the text anywhere, even inside words, so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."})json"},
+     R"json({"type": "array", "items": {"type": "string"}, "description": "Up to 400,000 entries in all blocks together; a host name has at most 253 characters, any other entry at most 4,000. example.com (with subdomains), example.com/shorts (that part only), *.xxx (every site with that ending), word:porn (searches with that whole word or phrase; searches about quitting or recovery stay open), search:text (searches containing the text anywhere, even inside words, so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."})json"},
     {"@APPS@",
      R"json({"type": "array", "items": {"type": "string"}, "description": "App names (\"Steam\") or bundle ids, as list_installed_apps shows. Finder, the Dock, System Settings and Halven Moor can't be blocked."})json"},
     {"@SAFE_SEARCH@",

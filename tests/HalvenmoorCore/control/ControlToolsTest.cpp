@@ -10,6 +10,8 @@
 
 #include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 namespace {
@@ -153,9 +155,13 @@ TEST(ControlToolsTest, LockAndSessionSchemasCarryTheirEnumsAndBounds) {
     EXPECT_EQ(*property("start_session", "tier").find("enum"), JSONValue(JSONValue::Array{"gentle", "firm"}));
 
     const std::string& sites = *property("create_block", "sites").find("description")->asString();
-    EXPECT_TRUE(
-        sites.starts_with("Any number of entries. example.com (with subdomains), example.com/shorts (that "
-                          "part only), *.xxx (every site with that ending), word:porn"));
+    EXPECT_TRUE(sites.starts_with("Up to " + groupedNumber(BlocksLimits::maxSites) +
+                                  " entries in all blocks together; a host name has at most " +
+                                  std::to_string(BlocksLimits::maxHostLength) +
+                                  " characters, any other entry at most " +
+                                  groupedNumber(BlocksLimits::maxEntryLength) +
+                                  ". example.com (with subdomains), example.com/shorts (that "
+                                  "part only), *.xxx (every site with that ending), word:porn"));
     EXPECT_TRUE(endsWith(
         sites, "so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."));
 }
