@@ -83,17 +83,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const TemporaryHome temporaryHome;
     const std::string home = std::getenv("HOME");
-    for (const char* folder : {"config", "run"}) {
-        std::filesystem::create_directory(home + "/" + folder);
-    }
-    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    prepareAppHome(home);
 
     // The first call starts the app; the block the saving calls add to.
     Connector connector = Connector::start();

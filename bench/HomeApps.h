@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,27 @@ inline std::vector<pid_t> appsOf(const std::string& home) {
         }
     }
     return apps;
+}
+
+// Sets this program up to start apps in `home` alone: a settings folder (with
+// `settings` as the app's settings, unless empty: a first run), a private
+// run folder, no system entries of the machine, no display and no session
+// bus.
+inline void prepareAppHome(const std::string& home, const std::string& settings = {}) {
+    for (const char* folder : {"config", "config/Halvenmoor", "run"}) {
+        std::filesystem::create_directory(home + "/" + folder);
+    }
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    if (!settings.empty()) {
+        std::ofstream(home + "/config/Halvenmoor/Halvenmoor.conf") << settings;
+    }
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
 }
 
 // Asks them to quit and waits up to ten seconds for them to go.

@@ -35,8 +35,7 @@ using namespace halvenmoor::bench;
 using Clock = std::chrono::steady_clock;
 
 // A JSON array of `count` distinct sites whose names start with `prefix`.
-// The names are short: a reply lists every site it made twice (the added
-// ones and the block) and a reply line holds at most 1 MiB.
+// The names are short: a request line holds at most 1 MiB.
 std::string siteList(const std::string& prefix, int count) {
     std::string list = "[";
     for (int i = 0; i < count; ++i) {
@@ -149,21 +148,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const TemporaryHome temporaryHome;
     home = std::getenv("HOME");
-    for (const char* folder : {"config", "config/Halvenmoor", "run"}) {
-        std::filesystem::create_directory(home + "/" + folder);
-    }
-    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
     // Past the first run, so the app's screens are made (hidden, as the
     // connector starts the app) and follow every change of the blocks.
-    std::ofstream(home + "/config/Halvenmoor/Halvenmoor.conf")
-        << "[General]\nonboardingComplete=true\ntourSeen=true\n";
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    prepareAppHome(home, "[General]\nonboardingComplete=true\ntourSeen=true\n");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

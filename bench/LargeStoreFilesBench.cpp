@@ -1,7 +1,8 @@
-// Each store opening a file just under the size it reads at most (64 MiB),
-// in the shapes that cost the most to hold: one object of millions of
-// members, a long array of the smallest members, and deep nesting over and
-// over. Each load runs in a process of its own, so its peak memory (VmHWM)
+// Each store opening a file just under the size most stores read at most
+// (64 MiB; the blocks read up to 60 MB, and the daemon's state more, as the
+// blocks' limits allow), in the shapes that cost the most to hold: one
+// object of millions of members, a long array of the smallest members, and
+// deep nesting over and over. Each load runs in a process of its own, so its peak memory (VmHWM)
 // is its own. Target: every file loads, or is set aside as damaged, within
 // 2 s and a few hundred MB.
 //
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,28 +23,18 @@
 #include "HalvenmoorCore/stores/OpenPasses.h"
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
+#include "bench/ChildCost.h"
 #include "daemon/FileStateStore.h"
 #include "tests/support/LargeJson.h"
 
 using namespace halvenmoor;
+using namespace halvenmoor::bench;
 using testing::deepNesting;
 using testing::longArray;
 using testing::manyMembers;
 namespace fs = std::filesystem;
 
 namespace {
-
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::atol(line.c_str() + prefix.size());
-        }
-    }
-    return -1;
-}
 
 struct Case {
     const char* file;
@@ -113,41 +102,18 @@ int main(int argc, char** argv) {
         const fs::path folder = root / std::to_string(&c - cases.data());
         fs::create_directories(folder);
         std::ofstream(folder / c.file, std::ios::binary) << c.text(bytes);
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) {
-            return 1;
-        }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            const auto start = std::chrono::steady_clock::now();
+        const ChildCost cost = costInChild([&] {
             c.open(folder);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double peak = static_cast<double>(statusKilobytes("VmHWM")) / 1024.0;
-            rusage used{};
-            ::getrusage(RUSAGE_SELF, &used);
-            const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-            const std::string line =
-                std::to_string(seconds) + " " + std::to_string(cpu) + " " + std::to_string(peak);
-            [[maybe_unused]] const auto written = ::write(pipeEnds[1], line.data(), line.size());
-            ::_exit(0);
-        }
-        ::close(pipeEnds[1]);
-        char buffer[128] = {};
-        [[maybe_unused]] const auto got = ::read(pipeEnds[0], buffer, sizeof buffer - 1);
-        ::close(pipeEnds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        double seconds = -1;
-        double cpu = -1;
-        double peak = -1;
-        if (std::sscanf(buffer, "%lf %lf %lf", &seconds, &cpu, &peak) != 3) {
+            return true;
+        });
+        if (!cost.done) {
             std::printf("%-20s %-18s %10s\n", c.file, c.shape, "failed");
             allWithin = false;
             continue;
         }
+        const double seconds = cost.seconds;
+        const double cpu = cost.cpuSeconds;
+        const double peak = cost.peakMegabytes;
         std::printf("%-20s %-18s %10.2f %10.2f %10.0f\n", c.file, c.shape, seconds, cpu, peak);
         allWithin = allWithin && seconds <= 2.0 && peak <= 400.0;
     }

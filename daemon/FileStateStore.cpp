@@ -23,12 +23,20 @@ JsonFileStore<DaemonState>::Codec stateCodec() {
     };
 }
 
+JsonFileOptions stateFileOptions() {
+    JsonFileOptions options;
+    options.sizeLimit = SalvagedState::maxBytes();
+    options.readLimits = JsonReadLimits{.maxValues = SalvagedState::maxValues()};
+    return options;
+}
+
 } // namespace
 
 FileStateStore::FileStateStore(std::string path, std::shared_ptr<Clock> clock, Pause pause)
     : path_(std::move(path)), clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
       file_(
-          path_, stateCodec(), [clock = clock_] { return clock->now(); }, std::move(pause)) {}
+          path_, stateCodec(), [clock = clock_] { return clock->now(); }, std::move(pause),
+          stateFileOptions()) {}
 
 std::string FileStateStore::damagedStamp(Date moment) {
     return halvenmoor::damagedStamp(moment);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/StateCodec.h"
 #include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/JsonFileStore.h"
 
 namespace halvenmoor {
 
@@ -107,9 +109,18 @@ std::optional<SalvagedSession> SalvagedSession::decode(const Json& json) {
     return result;
 }
 
+std::size_t SalvagedState::maxBytes() {
+    return 2 * BlocksLimits::readBytes + JsonFileOptions().sizeLimit;
+}
+
+std::size_t SalvagedState::maxValues() {
+    const std::size_t rules = BlocksLimits::maxSites * BlocksLimits::valuesPerSite;
+    return BlocksLimits::readValues + rules + rules / 4 + savedFileLimits.maxValues;
+}
+
 std::optional<SalvagedState> SalvagedState::decode(std::string_view bytes) {
     try {
-        return read(parseJson(bytes, savedFileLimits));
+        return read(parseJson(bytes, JsonReadLimits{.maxValues = maxValues()}));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,14 @@ struct SalvagedState {
     // object.
     static std::optional<SalvagedState> decode(std::string_view bytes);
     static std::optional<SalvagedState> read(const Json& json);
+
+    // What a reader of the state file takes. The state holds the running
+    // session's rules, one for each site of its block, and the blocks its
+    // schedules start: what the blocks file may hold, as many rules as it
+    // may hold sites (with the same margin), and what any saved file may
+    // hold besides.
+    static std::size_t maxBytes();
+    static std::size_t maxValues();
 };
 
 // A session read field by field: "id", "blockID", "startedAt" and "endsAt"

@@ -314,6 +314,7 @@ void BlockEditor::buildContent() {
         break;
     }
     if (siteList_) {
+        siteList_->model().setOverflow(model_.services().overflow);
         connect(siteList_, &SiteListEditor::changed, this, &BlockEditor::edited);
     }
     contentHolder_->addWidget(content_);

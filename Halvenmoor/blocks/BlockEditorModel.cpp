@@ -1,5 +1,6 @@
 #include "Halvenmoor/blocks/BlockEditorModel.h"
 
+#include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/control/ControlRules.h"
 #include "HalvenmoorCore/model/BlockAdditions.h"
@@ -165,6 +166,8 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
             footer.isProblem = true;
             if (deleteRefused_) {
                 footer.message = untranslated("This block is locked now, so it wasn't deleted.");
+            } else if (const auto store = storeRefusal()) {
+                footer.message = *store;
             } else if (needsBrowser_) {
                 footer.message = Text{noBrowser, std::nullopt};
             } else if (refusedApp_) {
@@ -185,9 +188,14 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
 
     if (refused_) {
         footer.isProblem = true;
-        footer.message = needsBrowser_    ? Text{noBrowser, std::nullopt}
-                         : deleteRefused_ ? untranslated("This block is locked now, so it wasn't deleted.")
-                                          : untranslated("This block is locked now, so nothing was saved.");
+        if (const auto store = storeRefusal()) {
+            footer.message = *store;
+        } else {
+            footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
+                             : deleteRefused_
+                                 ? untranslated("This block is locked now, so it wasn't deleted.")
+                                 : untranslated("This block is locked now, so nothing was saved.");
+        }
     } else if (const auto running =
                    services_.locks != nullptr ? services_.locks->sessionBlockID() : std::nullopt;
                running && *running == block_.id) {
@@ -213,6 +221,34 @@ void BlockEditorModel::refuse(bool browser, std::optional<std::string> app) {
     needsBrowser_ = browser;
     refusedApp_ = std::move(app);
     deleteRefused_ = false;
+    refusedOverflow_.reset();
+    refusedHeld_ = false;
+}
+
+bool BlockEditorModel::refusedByStore(const Block& block) {
+    if (services_.held && services_.held()) {
+        refuse(false);
+        refusedHeld_ = true;
+        return true;
+    }
+    if (auto overflow = services_.overflow ? services_.overflow(block) : std::nullopt) {
+        refuse(false);
+        refusedOverflow_ = overflow;
+        return true;
+    }
+    return false;
+}
+
+std::optional<BlockEditorModel::Text> BlockEditorModel::storeRefusal() const {
+    if (refusedHeld_) {
+        return untranslated(
+            "Some blocks couldn't be read, so nothing can be changed until you choose what to "
+            "keep on the Blocks screen.");
+    }
+    if (refusedOverflow_) {
+        return Text{QStringLiteral("%@ Nothing was saved."), displayText(*refusedOverflow_)};
+    }
+    return std::nullopt;
 }
 
 BlockEditorModel::Result BlockEditorModel::saveAdditions() {
@@ -243,6 +279,9 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
     }
     if (refusesSiteLock(block, merged)) {
         refuse(true);
+        return Result::stay;
+    }
+    if (refusedByStore(merged)) {
         return Result::stay;
     }
     const bool allowLocked = services_.locks != nullptr && services_.locks->isBlockLocked(*block);
@@ -276,6 +315,9 @@ BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
         refuse(true);
         return Result::stay;
     }
+    if (refusedByStore(copy)) {
+        return Result::stay;
+    }
     if (services_.save && services_.save(copy, false, false)) {
         return Result::dismiss;
     }
@@ -292,7 +334,9 @@ BlockEditorModel::Result BlockEditorModel::deleteBlock() {
     // looked keeps the block, and the editor stays to say so.
     if (services_.remove && !services_.remove(block_.id)) {
         refuse(false);
-        deleteRefused_ = true;
+        // A held store refuses every change, locked or not, and says why.
+        refusedHeld_ = services_.held && services_.held();
+        deleteRefused_ = !refusedHeld_;
         return Result::stay;
     }
     return Result::dismiss;
@@ -324,6 +368,8 @@ bool BlockEditorModel::refresh() {
         refusedApp_.reset();
         needsBrowser_ = false;
         deleteRefused_ = false;
+        refusedOverflow_.reset();
+        refusedHeld_ = false;
     }
     return replaced;
 }

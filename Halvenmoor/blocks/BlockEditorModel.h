@@ -101,6 +101,10 @@ class BlockEditorModel {
     bool refused() const { return refused_; }
     bool needsBrowser() const { return needsBrowser_; }
     const std::optional<std::string>& refusedApp() const { return refusedApp_; }
+    // The store refused the last save: it would take the blocks past their
+    // limits, or the blocks file couldn't be read whole.
+    const std::optional<BlocksOverflow>& refusedOverflow() const { return refusedOverflow_; }
+    bool refusedHeld() const { return refusedHeld_; }
 
     Result saveAdditions();
     Result save(bool turnOn);
@@ -124,6 +128,11 @@ class BlockEditorModel {
     bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
     bool namePresent() const;
     void refuse(bool browser, std::optional<std::string> app = std::nullopt);
+    // Refuses what the store would refuse for what it holds rather than for
+    // a lock; true when it did.
+    bool refusedByStore(const Block& block);
+    // The footer's sentence for a refusal by the store, if that was it.
+    std::optional<Text> storeRefusal() const;
 
     BlockEditorServices services_;
     Block block_;
@@ -135,6 +144,8 @@ class BlockEditorModel {
     std::optional<std::string> refusedApp_;
     bool needsBrowser_ = false;
     bool deleteRefused_ = false; // the refusal was of a delete
+    std::optional<BlocksOverflow> refusedOverflow_;
+    bool refusedHeld_ = false;
     // What the watches last saw.
     Block watched_;
     bool wasLocked_;

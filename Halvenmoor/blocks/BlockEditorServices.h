@@ -10,6 +10,7 @@
 
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/SettingsLock.h"
 #include "HalvenmoorCore/support/Date.h"
@@ -29,6 +30,11 @@ struct BlockEditorServices {
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
     std::function<bool(const Uuid& id)> remove; // false: refused, the block is locked
     std::function<std::vector<Block>()> blocks; // the saved blocks, in store order
+    // The limit the blocks would pass with a block saved, and the room left;
+    // none when it fits.
+    std::function<std::optional<BlocksOverflow>(const Block&)> overflow;
+    // The blocks file couldn't be read whole: the store takes no change.
+    std::function<bool()> held;
 
     // The lock questions, answered for now, and the block of the running
     // session; none: nothing is locked, on the system's clock.

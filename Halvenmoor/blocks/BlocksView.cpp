@@ -15,11 +15,17 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/SheetAlert.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
 namespace halvenmoor {
 
 namespace {
+
+constexpr const char* heldKey =
+    "Some blocks couldn't be read. So that no lock in them is lost, nothing can be "
+    "changed until you choose what to do.";
+constexpr const char* keepReadableKey = "Keep What Could Be Read";
 
 QString newBlockTitle() {
     return QStringLiteral("+  ") + localized(QStringLiteral("New Block"));
@@ -50,6 +56,16 @@ BlocksView::BlocksView(BlocksServices services, QWidget* parent)
     column->addWidget(damaged_);
     column->addWidget(unsaved_);
 
+    held_ = new QWidget(content);
+    auto* heldColumn = new QVBoxLayout(held_);
+    heldColumn->setContentsMargins(0, 0, 0, 0);
+    heldColumn->setSpacing(8);
+    heldColumn->addWidget(new WarningLine(QString::fromUtf8(heldKey), held_));
+    keepReadable_ = new SheetButton(
+        localized(QString::fromUtf8(keepReadableKey)), false, true, [this] { askToKeepReadable(); }, held_);
+    heldColumn->addWidget(keepReadable_, 0, Qt::AlignLeading);
+    column->addWidget(held_);
+
     rowsColumn_ = new QVBoxLayout;
     rowsColumn_->setSpacing(12);
     column->addLayout(rowsColumn_);
@@ -61,6 +77,7 @@ BlocksView::BlocksView(BlocksServices services, QWidget* parent)
     connect(store, &ObservableBlocksStore::blocksChanged, this, &BlocksView::refresh);
     connect(store, &ObservableBlocksStore::damagedFileKeptChanged, this, &BlocksView::refresh);
     connect(store, &ObservableBlocksStore::saveFailedChanged, this, &BlocksView::refresh);
+    connect(store, &ObservableBlocksStore::heldChanged, this, &BlocksView::refresh);
     followLookAndLanguage(this, [this] { retitle(); });
     refresh();
 }
@@ -70,12 +87,15 @@ void BlocksView::retitle() {
     newButton_->setText(newBlockTitle());
     newButton_->setAccessibleName(newBlockTitle());
     empty_->setText(localized(QStringLiteral("No blocks yet.")));
+    keepReadable_->setTitle(localized(QString::fromUtf8(keepReadableKey)));
 }
 
 void BlocksView::refresh() {
     const ObservableBlocksStore& store = *model_.services().store;
-    damaged_->setVisible(store.damagedFileKept());
-    unsaved_->setVisible(store.saveFailed());
+    // While held, its own notice says all there is to say.
+    held_->setVisible(store.held());
+    damaged_->setVisible(store.damagedFileKept() && !store.held());
+    unsaved_->setVisible(store.saveFailed() && !store.held());
     empty_->setVisible(store.blocks().empty());
     rebuildRows();
 }
@@ -114,27 +134,54 @@ void BlocksView::rebuildRows() {
 }
 
 void BlocksView::askToDelete(const Block& block) {
+    const Uuid id = block.id;
+    QMessageBox* asked =
+        askToConfirm(localized(QStringLiteral("Delete “%@”?"), {QString::fromStdString(block.name)}),
+                     QString(), localized(QStringLiteral("Delete")), [this, id] {
+                         // The store asks the lock again, and keeps a block locked since.
+                         if (!model_.remove(id)) {
+                             showNotDeleted();
+                         }
+                     });
+    if (asked != nullptr) {
+        // A lock that begins while it asks takes the question back.
+        closeWhenLocked(asked, [this, id] { return model_.isLocked(id); });
+    }
+}
+
+void BlocksView::askToKeepReadable() {
+    askToConfirm(
+        localized(QStringLiteral("Keep only the blocks that could be read?")),
+        localized(QStringLiteral("Blocks that couldn't be read are left out, with their locks. A copy of "
+                                 "the damaged file stays in Halven Moor's data folder.")),
+        localized(QString::fromUtf8(keepReadableKey)), [this] {
+            model_.services().store->keepReadableBlocks();
+            refresh();
+        });
+}
+
+QMessageBox* BlocksView::askToConfirm(const QString& text, const QString& details, const QString& action,
+                                      std::function<void()> confirmed) {
     if (alert_ != nullptr) {
-        return;
+        return nullptr;
     }
     alert_ = newSheetAlert(this);
-    alert_->setText(localized(QStringLiteral("Delete “%@”?"), {QString::fromStdString(block.name)}));
+    alert_->setText(text);
+    if (!details.isEmpty()) {
+        alert_->setInformativeText(details);
+    }
     QPushButton* cancel = alert_->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    QPushButton* remove =
-        alert_->addButton(localized(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
+    QPushButton* confirm = alert_->addButton(action, QMessageBox::DestructiveRole);
     alert_->setEscapeButton(cancel);
-    const Uuid id = block.id;
-    // A lock that begins while it asks takes the question back.
-    closeWhenLocked(alert_, [this, id] { return model_.isLocked(id); });
-    connect(alert_, &QMessageBox::finished, this, [this, remove, id] {
-        const bool confirmed = alert_ != nullptr && alert_->clickedButton() == remove;
+    connect(alert_, &QMessageBox::finished, this, [this, confirm, confirmed = std::move(confirmed)] {
+        const bool chosen = alert_ != nullptr && alert_->clickedButton() == confirm;
         alert_ = nullptr;
-        // The store asks the lock again, and keeps a block locked since.
-        if (confirmed && !model_.remove(id)) {
-            showNotDeleted();
+        if (chosen) {
+            confirmed();
         }
     });
     alert_->open();
+    return alert_;
 }
 
 void BlocksView::showNotDeleted() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace halvenmoor {
 class BlockListRow;
 class DisplayText;
 class PrimaryButton;
+class SheetButton;
 class TextLabel;
 
 // The "Website & App Blocks" screen: every block of the store as a row, a
@@ -35,6 +37,10 @@ class BlocksView : public QWidget {
     PrimaryButton* newButton() const { return newButton_; }
     WarningLine* damagedWarning() const { return damaged_; }
     WarningLine* saveWarning() const { return unsaved_; }
+    // Shown while the blocks file couldn't be read whole, with the button
+    // that keeps what could be read.
+    QWidget* heldNotice() const { return held_; }
+    SheetButton* keepReadableButton() const { return keepReadable_; }
     TextLabel* emptyText() const { return empty_; }
     const std::vector<BlockListRow*>& rows() const { return rows_; }
     // The open "Delete …?", "Connect a browser first" or "wasn't deleted"
@@ -42,8 +48,14 @@ class BlocksView : public QWidget {
     QMessageBox* alert() const { return alert_; }
 
     void askToDelete(const Block& block);
+    // Asks before going on with the blocks that could be read.
+    void askToKeepReadable();
 
   private:
+    // The alert that asks before `confirmed` runs: Cancel, or `action`; null
+    // when another alert is open.
+    QMessageBox* askToConfirm(const QString& text, const QString& details, const QString& action,
+                              std::function<void()> confirmed);
     void rebuildRows();
     void retitle();
     void showNeedsBrowser();
@@ -54,6 +66,8 @@ class BlocksView : public QWidget {
     PrimaryButton* newButton_;
     WarningLine* damaged_;
     WarningLine* unsaved_;
+    QWidget* held_;
+    SheetButton* keepReadable_;
     QVBoxLayout* rowsColumn_;
     TextLabel* empty_;
     std::vector<BlockListRow*> rows_;

@@ -36,6 +36,7 @@ ObservableBlocksStore::ObservableBlocksStore(const std::filesystem::path& folder
     store_->onBlocksChanged = [this] { emit blocksChanged(); };
     store_->onDamagedFileKeptChanged = [this] { emit damagedFileKeptChanged(); };
     store_->onSaveFailedChanged = [this] { emit saveFailedChanged(); };
+    store_->onHeldChanged = [this] { emit heldChanged(); };
     const QPointer<ObservableBlocksStore> self(this);
     watch_ = std::make_unique<DamagedFileWatch>([self] {
         // Any thread: the store is touched on its own.

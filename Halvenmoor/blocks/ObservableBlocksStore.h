@@ -45,12 +45,16 @@ class ObservableBlocksStore : public QObject {
         return store_->save(block, allowLocked, allowSiteLock);
     }
     bool remove(const Uuid& id) { return store_->remove(id); }
+    std::optional<BlocksOverflow> overflow(const Block& block) const { return store_->overflow(block); }
+    bool held() const { return store_->held(); }
+    bool keepReadableBlocks() { return store_->keepReadableBlocks(); }
     void renameGivenBlocks() { store_->renameGivenBlocks(); }
 
   signals:
     void blocksChanged();
     void damagedFileKeptChanged();
     void saveFailedChanged();
+    void heldChanged();
 
   private:
     SettingsBlocksDefaults defaults_;

@@ -86,13 +86,49 @@ QString SiteListModel::rowText(std::string_view key) {
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
+template <class Add> void SiteListModel::withinLimits(Add add) {
+    if (!overflow_) {
+        add();
+        return;
+    }
+    // Additions go at the end; only an edit changes an entry in place.
+    const std::size_t count = block_.websites.size();
+    std::optional<WebsiteRule> edited;
+    if (draft_.editing) {
+        const auto found =
+            std::find_if(block_.websites.begin(), block_.websites.end(), [&](const auto& rule) {
+                return rule.isException == isException_ && rule.pattern == *draft_.editing;
+            });
+        if (found != block_.websites.end()) {
+            edited = *found;
+        }
+    }
+    const SiteDraft before = draft_;
+    const std::vector<WebsiteRule> unchanged = edited ? block_.websites : std::vector<WebsiteRule>{};
+    add();
+    if (block_.websites.size() == count && !edited) {
+        return;
+    }
+    if (const auto overflow = overflow_(block_)) {
+        if (edited) {
+            block_.websites = unchanged;
+        } else {
+            block_.websites.resize(count);
+        }
+        draft_ = before;
+        draft_.show(SiteMessage::overLimit(*overflow), true);
+    }
+}
+
 void SiteListModel::commit() {
-    draft_.commit(block_.websites, isException_);
+    withinLimits([&] { draft_.commit(block_.websites, isException_); });
 }
 
 void SiteListModel::add(const std::vector<std::string>& lines) {
-    const SiteDraft::Added added = SiteDraft::add(lines, block_.websites, isException_);
-    draft_.show(added.message(), !added.bad.empty());
+    withinLimits([&] {
+        const SiteDraft::Added added = SiteDraft::add(lines, block_.websites, isException_);
+        draft_.show(added.message(), !added.bad.empty());
+    });
 }
 
 void SiteListModel::remove(const std::set<std::string>& keys) {
@@ -204,8 +240,10 @@ void SiteListModel::importFile(const std::optional<std::string>& bytes) {
         draft_.show(SiteMessage::unreadableFile(), true);
         return;
     }
-    const SiteListFile::Imported imported = SiteListFile::import(*bytes, block_.websites, isException_);
-    draft_.show(imported.message, imported.isProblem);
+    withinLimits([&] {
+        const SiteListFile::Imported imported = SiteListFile::import(*bytes, block_.websites, isException_);
+        draft_.show(imported.message, imported.isProblem);
+    });
 }
 
 void SiteListModel::confirmPrompt() {

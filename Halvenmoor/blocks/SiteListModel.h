@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/PresetID.h"
 #include "HalvenmoorCore/web/SiteDraft.h"
 
@@ -39,11 +40,18 @@ class SiteListModel {
     enum class Ask { search, url };
     static std::string_view rawValue(Ask ask);
 
+    // The limit the blocks would pass with the block as it is (none: it
+    // fits), and the room left.
+    using Overflow = std::function<std::optional<BlocksOverflow>(const Block&)>;
+
     SiteListModel(Block& block, SiteDraft& draft, bool isException);
 
     bool isException() const { return isException_; }
     const Modes& modes() const { return modes_; }
     void setModes(Modes modes) { modes_ = std::move(modes); }
+    // Every way of adding to the list is refused whole, the box left as it
+    // was, when the block would take the blocks past their limits.
+    void setOverflow(Overflow overflow) { overflow_ = std::move(overflow); }
     const Block& block() const { return block_; }
     const SiteDraft& draft() const { return draft_; }
 
@@ -116,6 +124,8 @@ class SiteListModel {
     void exportFailed();
 
   private:
+    // Runs one addition to the list, and undoes it when it passes a limit.
+    template <class Add> void withinLimits(Add add);
     bool hasAdultRow() const;
     bool hasPatterns() const;
     // Calls `row` with each row key in order until it answers false; false
@@ -128,6 +138,7 @@ class SiteListModel {
     Modes modes_;
     std::set<std::string> selection_;
     std::optional<Ask> ask_;
+    Overflow overflow_;
 };
 
 } // namespace halvenmoor

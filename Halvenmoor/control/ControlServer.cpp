@@ -11,6 +11,7 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlTime.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/JsonText.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "daemon/Daemon.h"
 #include "daemon/SessionError.h"
@@ -83,7 +84,20 @@ ControlServer::~ControlServer() {
     }
 }
 
-void ControlServer::handle(const ControlRequest::Parsed& parsed, Done done) {
+ControlServer::Reply ControlServer::fitted(Reply reply) {
+    // The reader on the other end gives up on a longer line, and the chat
+    // would hear that the app didn't answer, though it did the work.
+    if (reply.line().size() < ControlChannel::maxMessage) {
+        return reply;
+    }
+    return Reply{reply.ok, reply.ok ? "Done, but the answer was too long to send. The Halven Moor app shows "
+                                      "the result."
+                                    : "That couldn't be done, and the answer was too long to send. Ask for "
+                                      "less at a time."};
+}
+
+void ControlServer::handle(const ControlRequest::Parsed& parsed, Done reply) {
+    const Done done = [reply = std::move(reply)](Reply answer) { reply(fitted(std::move(answer))); };
     if (const auto* refusal = std::get_if<ControlRefusal>(&parsed)) {
         done(Reply::refused(*refusal));
         return;
@@ -190,6 +204,12 @@ void ControlServer::apply(const std::optional<Block>& before, const Block& after
     if (refusal) {
         throw *refusal;
     }
+    if (services_.held && services_.held()) {
+        throw ControlRefusal::blocksHeld();
+    }
+    if (const auto overflow = services_.overflow ? services_.overflow(after) : std::nullopt) {
+        throw ControlRefusal::overLimit(*overflow, "Nothing was changed.");
+    }
     if (!services_.save(after, true, true)) {
         throw ControlRefusal("Couldn't save that. Nothing was changed.");
     }
@@ -225,12 +245,17 @@ ControlRules::Apps ControlServer::resolveApps(const std::vector<std::string>& te
 }
 
 std::string ControlServer::rejectedLines(const ControlMerge& merge) {
+    // A sentence, not a list: a few reasons, and how many more there were.
+    constexpr std::size_t shown = 10;
     std::string text;
-    for (const ControlRejected& rejected : merge.rejected) {
+    for (std::size_t i = 0; i < merge.rejected.size() && i < shown; ++i) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += quoted(rejected.entry) + ": " + rejected.reason;
+        text += ControlRefusal::quotedEntry(merge.rejected[i].entry) + ": " + merge.rejected[i].reason;
+    }
+    if (merge.rejected.size() > shown) {
+        text += " " + groupedNumber(merge.rejected.size() - shown) + " more couldn't be added either.";
     }
     return text;
 }
@@ -276,11 +301,27 @@ ControlServer::Reply ControlServer::getStatus() const {
 ControlServer::Reply ControlServer::listBlocks() const {
     const std::vector<Place> places = services_.places();
     const DaemonState state = services_.state();
+    const std::vector<Block> stored = services_.blocks();
     JSONValue::Array blocks;
-    for (const Block& block : services_.blocks()) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const Block& block = stored[i];
         const bool inSession = state.activeSession && state.activeSession->blockID == block.id;
-        blocks.push_back(
-            ControlReport::block(block, services_.locks->isBlockLocked(block), inSession, places));
+        JSONValue shown =
+            ControlReport::block(block, services_.locks->isBlockLocked(block), inSession, places);
+        // Measured as the reply's line carries the text, escaped again.
+        bytes += jsonStringSize(ControlReport::text(shown), JsonWriteOptions{.escapeSlashes = false});
+        // However many blocks there are, the reply stays within its line;
+        // the rest are counted, and get_status names them.
+        if (bytes > listBudget && !blocks.empty()) {
+            blocks.push_back(JSONValue::object({
+                {"blocks_not_shown", static_cast<std::int64_t>(stored.size() - i)},
+                {"note", "The list was too long to show whole. get_status names every block, and the Halven "
+                         "Moor app shows them all."},
+            }));
+            break;
+        }
+        blocks.push_back(std::move(shown));
     }
     return Reply{true, ControlReport::text(JSONValue(std::move(blocks)))};
 }

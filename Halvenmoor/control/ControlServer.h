@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ class ControlServer : public QObject {
     // Main thread. Runs one parsed call (or answers its refusal); `done` gets
     // the reply, at once or, for a session start, once the daemon answered.
     void handle(const ControlRequest::Parsed& parsed, Done done);
+    // The reply as it can be sent: one too long for the socket's line is
+    // replaced by a sentence that says what happened.
+    static Reply fitted(Reply reply);
     // Runs one request; throws ControlRefusal for what a chat may not do.
     void execute(const ControlRequest& request, Done done);
 
@@ -62,6 +66,10 @@ class ControlServer : public QObject {
     Reply statusText(const std::string& sentence, const Block& block) const;
 
   private:
+    // The bytes of the reply's line list_blocks fills before it counts the
+    // blocks it leaves out: well within the line.
+    static constexpr std::size_t listBudget = 640 * 1024;
+
     Reply getStatus() const;
     Reply listBlocks() const;
     Reply listSessions() const;

@@ -9,6 +9,7 @@
 
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/Place.h"
@@ -35,6 +36,11 @@ struct ControlServices {
     std::function<std::vector<Block>()> blocks;
     std::function<std::optional<Block>(const Uuid&)> block;
     std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> save;
+    // The limit saving the block would pass, and the room left; none when
+    // it fits (or when unset).
+    std::function<std::optional<BlocksOverflow>(const Block&)> overflow;
+    // The blocks file couldn't be read whole: nothing can be changed.
+    std::function<bool()> held;
 
     // The app's lock answers, and the time and boot they are judged at.
     const LockQuestions* locks = nullptr;

@@ -17,6 +17,8 @@ BlockEditorServices blockEditorServices(AppEnvironment& environment) {
     BlockEditorServices services;
     services.storedBlock = storedBlockCall(environment);
     services.save = saveBlockCall(environment);
+    services.overflow = blocksOverflowCall(environment);
+    services.held = blocksHeldCall(environment);
     services.remove = [&environment](const Uuid& id) { return environment.blocks().remove(id); };
     services.blocks = storedBlocksCall(environment);
     services.locks = &environment.locks();

@@ -10,6 +10,8 @@ ControlServices controlServices(AppEnvironment& environment) {
     services.blocks = storedBlocksCall(environment);
     services.block = storedBlockCall(environment);
     services.save = saveBlockCall(environment);
+    services.overflow = blocksOverflowCall(environment);
+    services.held = blocksHeldCall(environment);
     services.locks = &environment.locks();
     services.state = [&environment] { return environment.monitor().state(); };
     services.refreshState = refreshCall(environment);

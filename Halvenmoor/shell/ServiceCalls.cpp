@@ -23,6 +23,14 @@ std::function<bool(const Block&, bool, bool)> saveBlockCall(AppEnvironment& envi
     };
 }
 
+std::function<std::optional<BlocksOverflow>(const Block&)> blocksOverflowCall(AppEnvironment& environment) {
+    return [&environment](const Block& block) { return environment.blocks().overflow(block); };
+}
+
+std::function<bool()> blocksHeldCall(AppEnvironment& environment) {
+    return [&environment] { return environment.blocks().held(); };
+}
+
 std::function<bool()> locationAllowedCall(AppEnvironment& environment) {
     return [&environment] { return environment.places().authorization() == LocationSource::authorized; };
 }

@@ -6,6 +6,7 @@
 
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/support/Uuid.h"
 
 class QObject;
@@ -21,6 +22,10 @@ std::function<std::vector<Block>()> storedBlocksCall(AppEnvironment& environment
 std::function<std::optional<Block>(const Uuid&)> storedBlockCall(AppEnvironment& environment);
 std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)>
 saveBlockCall(AppEnvironment& environment);
+// The limit saving a block would pass in the blocks store, and the room left.
+std::function<std::optional<BlocksOverflow>(const Block&)> blocksOverflowCall(AppEnvironment& environment);
+// The blocks file couldn't be read whole, so the store takes no change.
+std::function<bool()> blocksHeldCall(AppEnvironment& environment);
 // Location may be used at all times.
 std::function<bool()> locationAllowedCall(AppEnvironment& environment);
 // A fresh read of the daemon's state; `done` runs once the monitor has it,

@@ -1,5 +1,6 @@
 #include "Halvenmoor/text/DisplayTexts.h"
 
+#include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/web/AdultList.h"
 #include "HalvenmoorCore/web/WebBlockPolicy.h"
@@ -64,8 +65,38 @@ QString displayText(const SiteMessage& message) {
         return localized(QStringLiteral("Couldn't read that file."));
     case SiteMessage::Kind::unsavedFile:
         return localized(QStringLiteral("Couldn't save the file."));
+    case SiteMessage::Kind::overLimit:
+        return displayText(message.overflow()) + QLatin1Char(' ') +
+               localized(QStringLiteral("Nothing was added."));
+    case SiteMessage::Kind::tooLong:
+        return localized(QStringLiteral("Too long: an entry like this can have at most %lld characters."),
+                         {count(message.count())});
     }
     return {};
+}
+
+QString sizeText(std::size_t bytes) {
+    if (bytes >= 1'000'000) {
+        // A tenth at most, cut down, so the room is never overstated.
+        const std::size_t tenths = bytes / 100'000;
+        const QString number = tenths % 10 == 0 ? formattedInteger(count(tenths / 10))
+                                                : formattedInteger(count(tenths / 10)) + QLatin1Char('.') +
+                                                      QString::number(tenths % 10);
+        return localized(QStringLiteral("%@ MB"), {number});
+    }
+    if (bytes >= 1000) {
+        return localized(QStringLiteral("%@ KB"), {formattedInteger(count(bytes / 1000))});
+    }
+    return localized(QStringLiteral("%lld bytes"), {count(bytes)});
+}
+
+QString displayText(const BlocksOverflow& overflow) {
+    if (overflow.limit == BlocksOverflow::Limit::sites) {
+        return localized(QStringLiteral("Blocks can hold %@ sites in all, and there's room for %@ more."),
+                         {formattedInteger(count(overflow.maximum)), formattedInteger(count(overflow.room))});
+    }
+    return localized(QStringLiteral("Blocks can take up %@ in all, and %@ of that is left."),
+                     {sizeText(overflow.maximum), sizeText(overflow.room)});
 }
 
 QString displayText(const SitePattern& pattern) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QStringList>
 
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockLock.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/ChallengeSpec.h"
 #include "HalvenmoorCore/model/PresetID.h"
 #include "HalvenmoorCore/web/SiteMessage.h"
@@ -16,6 +19,11 @@ namespace halvenmoor {
 
 // The sentence under a site list's entry field.
 QString displayText(const SiteMessage& message);
+// The sentence that names a limit of the blocks and the room left ("Blocks
+// can hold 400,000 sites in all, and there's room for 12 more.").
+QString displayText(const BlocksOverflow& overflow);
+// A size in bytes as a sentence gives it: "48 MB", "1.2 MB", "640 KB".
+QString sizeText(std::size_t bytes);
 // How a site rule reads in a list: sites, paths and endings as stored, the
 // other kinds described.
 QString displayText(const SitePattern& pattern);

@@ -1,5 +1,7 @@
 #include "HalvenmoorCore/control/ControlRefusal.h"
 
+#include "HalvenmoorCore/support/Text.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -87,6 +89,10 @@ HALVENMOOR_REFUSAL(
     sessionRunning,
     ControlRefusal("A session is already running. It ends on its own, or in the Halven Moor app."))
 HALVENMOOR_REFUSAL(
+    blocksHeld, ControlRefusal("Halven Moor couldn't read all of its saved blocks, so none can be changed "
+                               "until the user chooses what to keep on the Blocks screen of the Halven Moor "
+                               "app."))
+HALVENMOOR_REFUSAL(
     noBrowser,
     ControlRefusal("No browser is connected to Halven Moor, so a lock on websites would close every browser "
                    "on this computer. Connect a browser on Home in the Halven Moor app first."))
@@ -117,9 +123,36 @@ ControlRefusal ControlRefusal::protectedApp(std::string_view appName) {
 }
 
 ControlRefusal ControlRefusal::notSite(std::string_view entry) {
-    return ControlRefusal("\u201C" + std::string(entry) + "\u201D isn't a website. Use a domain like " +
+    return ControlRefusal(quotedEntry(entry) + " isn't a website. Use a domain like " +
                           std::string(exampleDomain) + ", a path like " + std::string(exampleDomain) +
                           "/shorts, *.xxx, word:text, search:text or url:text (at least two letters).");
+}
+
+ControlRefusal ControlRefusal::tooLong(std::string_view entry, std::size_t limit) {
+    return ControlRefusal(quotedEntry(entry) + " is too long: an entry like it can have at most " +
+                          groupedNumber(limit) + " characters.");
+}
+
+ControlRefusal ControlRefusal::overLimit(const BlocksOverflow& overflow, std::string_view tail) {
+    std::string sentence;
+    if (overflow.limit == BlocksOverflow::Limit::sites) {
+        sentence = "That would pass the limit of " + groupedNumber(overflow.maximum) +
+                   " sites in all blocks together; there's room for " + groupedNumber(overflow.room) +
+                   " more.";
+    } else {
+        sentence = "That would pass the limit of " + BlocksLimits::sizeText(overflow.maximum) +
+                   " for all blocks together; " + BlocksLimits::sizeText(overflow.room) + " is left.";
+    }
+    return ControlRefusal(sentence + " " + std::string(tail));
+}
+
+std::string ControlRefusal::quotedEntry(std::string_view entry) {
+    constexpr std::size_t shown = 200;
+    std::string text(entry);
+    if (characterCount(entry, shown + 1) > shown) {
+        text = std::string(characterPrefix(entry, shown)) + "\u2026";
+    }
+    return "\u201C" + text + "\u201D";
 }
 
 } // namespace halvenmoor

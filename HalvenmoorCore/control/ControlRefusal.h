@@ -3,9 +3,12 @@
 // Every refusal the connector gives: one fixed English sentence that says
 // what chat may not do and, where the user can, that it is done in the app.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HalvenmoorCore/model/BlocksLimits.h"
 
 namespace halvenmoor {
 
@@ -55,6 +58,17 @@ class ControlRefusal {
     static ControlRefusal scheduleDue(std::string_view blockName, std::string_view time);
     static ControlRefusal protectedApp(std::string_view appName);
     static ControlRefusal notSite(std::string_view entry);
+    // An entry longer than one of its kind may be; `limit`: its characters.
+    static ControlRefusal tooLong(std::string_view entry, std::size_t limit);
+    // An edit that would grow the blocks past their limits; `tail` ends the
+    // sentence ("Nothing was added.").
+    static ControlRefusal overLimit(const BlocksOverflow& overflow, std::string_view tail);
+    // The blocks file couldn't be read whole, so nothing can be changed.
+    static const ControlRefusal& blocksHeld();
+
+    // An entry as a refusal quotes it: in full up to a few hundred
+    // characters, else its beginning and an ellipsis.
+    static std::string quotedEntry(std::string_view entry);
 
   private:
     std::string message_;

@@ -45,7 +45,65 @@ JSONValue::Array texts(const std::vector<std::string>& values) {
     return JSONValue::Array(values.begin(), values.end());
 }
 
+// The entries of one list as a reply shows them: all while they are few,
+// else the first ones, counting the rest.
+class ShownList {
+  public:
+    void add(JSONValue entry, std::size_t bytes) {
+        ++total_;
+        if (entries_.size() < ControlReport::shownEntries &&
+            (entries_.empty() || bytes_ + bytes <= ControlReport::shownBytes)) {
+            bytes_ += bytes;
+            entries_.push_back(std::move(entry));
+        } else {
+            full_ = true;
+        }
+    }
+    void add(const std::string& text) { add(JSONValue(text), text.size()); }
+
+    bool cut() const { return full_; }
+
+    // The list under `key`, and its length under "<key>_total" when it was
+    // cut; true when it was.
+    bool putInto(JSONObject& object, const std::string& key) {
+        object.set(key, std::move(entries_));
+        if (full_) {
+            object.set(key + "_total", static_cast<std::int64_t>(total_));
+        }
+        return full_;
+    }
+
+  private:
+    JSONValue::Array entries_;
+    std::size_t total_ = 0;
+    std::size_t bytes_ = 0;
+    bool full_ = false;
+};
+
+ShownList shownTexts(const std::vector<std::string>& values) {
+    ShownList list;
+    for (const std::string& value : values) {
+        list.add(value);
+    }
+    return list;
+}
+
+// An entry echoed back, cut when it is long.
+std::string echoed(const std::string& entry) {
+    if (characterCount(entry, ControlReport::shownCharacters + 1) <= ControlReport::shownCharacters) {
+        return entry;
+    }
+    return std::string(characterPrefix(entry, ControlReport::shownCharacters)) + "\u2026";
+}
+
 } // namespace
+
+const std::string& ControlReport::notShownNote() {
+    static const std::string note =
+        "Long lists show only their first entries; each *_total key counts all of that list. Every "
+        "entry is listed in the Halven Moor app, in the block's editor.";
+    return note;
+}
 
 std::string ControlReport::time(Date date, std::string_view timeZone) {
     return ControlTime::internetText(date, timeZone);
@@ -148,19 +206,24 @@ JSONObject ControlReport::summary(const Block& block, bool locked, const std::ve
 JSONValue ControlReport::block(const Block& block, bool locked, bool inSession,
                                const std::vector<Place>& places, const std::string& timeZone) {
     JSONObject object = removing(summary(block, locked, places, timeZone), {"site_count", "app_count"});
-    JSONValue::Array sites;
-    JSONValue::Array exceptions;
+    ShownList sites;
+    ShownList exceptions;
+    bool anyExceptions = false;
     for (const WebsiteRule& rule : block.websites) {
-        (rule.isException ? exceptions : sites).emplace_back(rule.pattern);
+        (rule.isException ? exceptions : sites).add(rule.pattern);
+        anyExceptions = anyExceptions || rule.isException;
     }
-    JSONValue::Array apps;
+    ShownList apps;
     for (const AppRule& app : block.apps) {
-        apps.emplace_back(app.displayName);
+        apps.add(app.displayName);
     }
-    object.set("sites", std::move(sites));
-    object.set("apps", std::move(apps));
-    if (!exceptions.empty()) {
-        object.set("exceptions", std::move(exceptions));
+    bool cut = sites.putInto(object, "sites");
+    cut = apps.putInto(object, "apps") || cut;
+    if (anyExceptions) {
+        cut = exceptions.putInto(object, "exceptions") || cut;
+    }
+    if (cut) {
+        object.set("note", notShownNote());
     }
     if (inSession) {
         object.set("in_session", true);
@@ -170,18 +233,24 @@ JSONValue ControlReport::block(const Block& block, bool locked, bool inSession,
 
 JSONObject ControlReport::changes(const ControlMerge& merge) {
     JSONObject object;
+    bool cut = false;
     if (!merge.added.empty()) {
-        object.set("added", texts(merge.added));
+        cut = shownTexts(merge.added).putInto(object, "added") || cut;
     }
     if (!merge.already.empty()) {
-        object.set("already_there", texts(merge.already));
+        cut = shownTexts(merge.already).putInto(object, "already_there") || cut;
     }
     if (!merge.rejected.empty()) {
-        JSONValue::Array rejected;
+        ShownList rejected;
         for (const ControlRejected& entry : merge.rejected) {
-            rejected.push_back(JSONValue::object({{"entry", entry.entry}, {"reason", entry.reason}}));
+            std::string shown = echoed(entry.entry);
+            const std::size_t bytes = shown.size() + entry.reason.size();
+            rejected.add(JSONValue::object({{"entry", std::move(shown)}, {"reason", entry.reason}}), bytes);
         }
-        object.set("rejected", std::move(rejected));
+        cut = rejected.putInto(object, "rejected") || cut;
+    }
+    if (cut) {
+        object.set("note", notShownNote());
     }
     return object;
 }

@@ -55,6 +55,9 @@ std::optional<ControlRefusal> checkWebsites(const std::vector<WebsiteRule>& stor
         if (!pattern) {
             return ControlRefusal::notSite(rule->pattern);
         }
+        if (const auto limit = SiteEntry::passedLength(*pattern)) {
+            return ControlRefusal::tooLong(rule->pattern, *limit);
+        }
         if (pattern->kind() == SitePattern::Kind::everything) {
             return ControlRefusal::everything();
         }
@@ -318,7 +321,10 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
         const SiteEntry read = SiteEntry::read(entry, false);
         const SitePattern* pattern = read.pattern();
         if (!pattern) {
-            result.rejected.push_back({entry, ControlRefusal::notSite(entry).message()});
+            const SiteMessage* reason = read.reason();
+            result.rejected.push_back({entry, reason->kind() == SiteMessage::Kind::tooLong
+                                                  ? ControlRefusal::tooLong(entry, reason->count()).message()
+                                                  : ControlRefusal::notSite(entry).message()});
             continue;
         }
         if (pattern->kind() == SitePattern::Kind::everything) {

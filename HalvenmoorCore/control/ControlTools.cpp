@@ -21,7 +21,7 @@ constexpr std::string_view toolListText = R"json([
  "description": "What is on now: blocks on (lock, SafeSearch), blocks off, the running session, and saved place names. Read-only.",
  "inputSchema": {"type": "object", "properties": {}, "additionalProperties": false}},
 {"name": "list_blocks",
- "description": "Every block with its sites, apps, lock, SafeSearch and adult-sites switches. Read-only; passwords are never shown.",
+ "description": "Every block with its sites, apps, lock, SafeSearch and adult-sites switches. A long list shows its first 100 entries and a *_total count; the Halven Moor app shows them all. Read-only; passwords are never shown.",
  "inputSchema": {"type": "object", "properties": {}, "additionalProperties": false}},
 {"name": "get_stats",
  "description": "Focus history for some days: sessions, focused minutes, sessions ended early, minutes per block, recent blocked sites and apps. Read-only.",
@@ -30,7 +30,7 @@ constexpr std::string_view toolListText = R"json([
    "end_day": {"type": "string", "description": "YYYY-MM-DD, included. Default start_day."}},
   "additionalProperties": false}},
 {"name": "create_block",
- "description": "Make a whole block in one call: sites, apps, SafeSearch, adult sites and a lock (timer, hours, restart, or a place like only at Home). On unless on is false. Bad entries are skipped and listed with why. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
+ "description": "Make a whole block in one call: sites, apps, SafeSearch, adult sites and a lock (timer, hours, restart, or a place like only at Home). On unless on is false. Bad entries are skipped and listed with why. Long lists in the reply show their first 100 entries and a *_total count. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
  "inputSchema": {"type": "object", "properties": {
    "name": {"type": "string", "description": "A name no other block has."},
    "sites": @SITES@,
@@ -41,7 +41,7 @@ constexpr std::string_view toolListText = R"json([
    "on": {"type": "boolean", "description": "Default true."}},
   "required": ["name"], "additionalProperties": false}},
 {"name": "add_to_block",
- "description": "Add to a block, even a locked one: any number of sites and apps, SafeSearch, adult sites. Entries already there are skipped; ones that can't be read are listed with why. Only adds. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
+ "description": "Add to a block, even a locked one: sites and apps (see sites for how many), SafeSearch, adult sites. Entries already there are skipped; ones that can't be read are listed with why. Only adds. Long lists in the reply show their first 100 entries and a *_total count. Ask first: say what gets blocked and until when, and that chat can't undo it. Call only after they say yes.",
  "inputSchema": {"type": "object", "properties": {
    "block": @BLOCK@,
    "sites": @SITES@,
@@ -81,7 +81,7 @@ constexpr std::string_view toolListText = R"json([
 constexpr std::pair<std::string_view, std::string_view> sharedSchemas[] = {
     {"@BLOCK@", R"json({"type": "string", "description": "Block name (any case) or id."})json"},
     {"@SITES@",
-     R"json({"type": "array", "items": {"type": "string"}, "description": "Any number of entries. example.com (with subdomains), example.com/shorts (that part only), *.xxx (every site with that ending), word:porn (searches with that whole word or phrase; searches about quitting or recovery stay open), search:text (searches containing the text anywhere, even inside words, so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."})json"},
+     R"json({"type": "array", "items": {"type": "string"}, "description": "Up to 400,000 entries in all blocks together; a host name has at most 253 characters, any other entry at most 4,000. example.com (with subdomains), example.com/shorts (that part only), *.xxx (every site with that ending), word:porn (searches with that whole word or phrase; searches about quitting or recovery stay open), search:text (searches containing the text anywhere, even inside words, so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."})json"},
     {"@APPS@",
      R"json({"type": "array", "items": {"type": "string"}, "description": "App names (\"Steam\") or bundle ids, as list_installed_apps shows. Finder, the Dock, System Settings and Halven Moor can't be blocked."})json"},
     {"@SAFE_SEARCH@",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/support/DamagedFile.h"
 #include "HalvenmoorCore/support/PrivateFolder.h"
@@ -26,7 +27,16 @@ Block madeBlock(std::string name, std::string icon) {
 
 SavingStore<std::vector<Block>>::Codec blocksCodec() {
     return {
-        .encode = [](const std::vector<Block>& blocks) { return BlocksFile::encode(blocks); },
+        .encode =
+            [](const std::vector<Block>& blocks) {
+                std::string bytes = BlocksFile::encode(blocks);
+                // The last guard of the limits: never a file the reader
+                // would refuse.
+                if (bytes.size() > BlocksLimits::readBytes) {
+                    throw JsonError("The blocks are larger than their file may be.");
+                }
+                return bytes;
+            },
         .decode = [](const Json& json) { return BlocksFile::decode(json); },
         .salvage =
             [](const Json& json) {
@@ -36,7 +46,21 @@ SavingStore<std::vector<Block>>::Codec blocksCodec() {
                 return std::optional<std::vector<Block>>(salvaged ? std::move(salvaged->blocks)
                                                                   : std::vector<Block>{});
             },
+        // Not JSON at all, or not readable: whatever it held may have been
+        // locked, so the file stays as it is and the blocks that can be
+        // read are kept in force.
+        .hold =
+            [](const std::optional<std::string>& bytes) {
+                return bytes ? BlocksFile::salvageText(*bytes).blocks : std::vector<Block>{};
+            },
     };
+}
+
+JsonFileOptions blocksFileOptions() {
+    JsonFileOptions options;
+    options.sizeLimit = BlocksLimits::readBytes;
+    options.readLimits = JsonReadLimits{.maxValues = BlocksLimits::readValues};
+    return options;
 }
 
 } // namespace
@@ -78,7 +102,7 @@ Block expandingPresets(Block block, const PresetDomains& domains) {
 }
 
 BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
-    : SavingStore(folder / "blocks.json", blocksCodec(), services.now, services.pause),
+    : SavingStore(folder / "blocks.json", blocksCodec(), services.now, services.pause, blocksFileOptions()),
       services_(std::move(services)) {
     // The folder holds the user's rules: nobody else may look in.
     (void)makePrivateFolder(folder);
@@ -89,6 +113,15 @@ BlocksStore::BlocksStore(const std::filesystem::path& folder, Services services)
 
 void BlocksStore::load() {
     StoreLoad<std::vector<Block>> loaded = loadFile();
+    if (loaded.held) {
+        // Enforced as they were read, categories and all, but nothing is
+        // written: the next start reads the same file.
+        setDamagedFileKept();
+        for (const Block& block : loaded.value.value_or(std::vector<Block>{})) {
+            blocks_.push_back(expandingPresets(block, services_.domains));
+        }
+        return;
+    }
     if (loaded.damaged) {
         // What was kept has replaced the file or, when it couldn't, the
         // store went read-only and the blocks live in memory alone.
@@ -167,16 +200,47 @@ void BlocksStore::write() {
     }
 }
 
+std::optional<BlocksOverflow> BlocksStore::overflow(const Block& block) const {
+    const BlocksFootprint now = BlocksFile::footprint(blocks_);
+    BlocksFootprint proposed = now;
+    if (const auto stored = std::find_if(blocks_.begin(), blocks_.end(),
+                                         [&](const Block& held) { return held.id == block.id; });
+        stored != blocks_.end()) {
+        proposed -= BlocksFile::footprint(*stored);
+    }
+    proposed += BlocksFile::footprint(block);
+    return BlocksLimits::overflow(now, proposed);
+}
+
+bool BlocksStore::keepReadableBlocks() {
+    if (!held()) {
+        return true;
+    }
+    if (!settleFile(blocks_)) {
+        return false;
+    }
+    if (onHeldChanged) {
+        onHeldChanged();
+    }
+    return true;
+}
+
 bool BlocksStore::save(const Block& block, bool allowLocked, bool allowSiteLock) {
     // The block is changed in place: a copy of the whole list would cost
     // the size of every block for a change of one.
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& stored) { return stored.id == block.id; });
     const bool stored = found != blocks_.end();
+    if (held()) {
+        return false;
+    }
     if (!allowLocked && stored && isLocked(*found)) {
         return false;
     }
     if (!allowSiteLock && refusesSiteLock(stored ? std::optional<Block>(*found) : std::nullopt, block)) {
+        return false;
+    }
+    if (overflow(block)) {
         return false;
     }
     bool changed = true;
@@ -195,6 +259,9 @@ bool BlocksStore::save(const Block& block, bool allowLocked, bool allowSiteLock)
 }
 
 bool BlocksStore::remove(const Uuid& id) {
+    if (held()) {
+        return false;
+    }
     if (const auto old = block(id); old && isLocked(*old)) {
         return false;
     }
@@ -206,6 +273,9 @@ bool BlocksStore::remove(const Uuid& id) {
 }
 
 void BlocksStore::renameGivenBlocks() {
+    if (held()) {
+        return;
+    }
     std::map<std::string, std::string> nameByIcon;
     std::vector<Block> kinds = premadeBlocks(services_.naming);
     kinds.push_back(safeSearchBlock(services_.naming));

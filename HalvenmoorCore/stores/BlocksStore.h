@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/stores/SavingStore.h"
 
 namespace halvenmoor {
@@ -42,11 +43,16 @@ Block expandingPresets(Block block, const PresetDomains& domains);
 
 // The user's blocks and their file blocks.json. Made once by the app; every
 // change goes through save() and remove(), which refuse to change a locked
-// block and to lock websites in while no browser can block them. A file that
-// can't be read whole is replaced by what could be read and kept as a damaged
-// copy; when it can't be replaced the store never writes. Failed writes are
-// reported as every store reports them (SavingStore). Not thread-safe: the
-// app's main thread only.
+// block, to lock websites in while no browser can block them, and to grow the
+// blocks past BlocksLimits, so the file written always reads back. A file
+// whose records don't all read whole is replaced by what could be read and
+// kept as a damaged copy. A file that can't be read or parsed at all may hold
+// locks that no salvage can tell, so it stays as it is: the blocks that could
+// be read from it are kept in force and nothing can be changed (held) until
+// the user settles it with keepReadableBlocks(); a file that couldn't be
+// replaced holds the store the same way. Failed writes are reported as every
+// store reports them (SavingStore). Not thread-safe: the app's main thread
+// only.
 class BlocksStore : public SavingStore<std::vector<Block>> {
   public:
     struct Services {
@@ -71,12 +77,24 @@ class BlocksStore : public SavingStore<std::vector<Block>> {
     void noteDamagedFile();
 
     // Inserts or replaces the block by id and writes the file; false (and no
-    // change) when refused: the stored block is locked and allowLocked is
-    // false, or refusesSiteLock answers true and allowSiteLock is false.
+    // change) when refused: the store is held, the stored block is locked
+    // and allowLocked is false, refusesSiteLock answers true and
+    // allowSiteLock is false, or the blocks would pass their limits.
     bool save(const Block& block, bool allowLocked, bool allowSiteLock);
     // Removes the block and writes the file; false (and no change) when the
-    // stored block is locked.
+    // store is held or the stored block is locked.
     bool remove(const Uuid& id);
+    // The limit `block` would pass, saved in place of the stored block of
+    // its id, and the room that is left; none when it fits.
+    std::optional<BlocksOverflow> overflow(const Block& block) const;
+
+    // Nothing can be changed: the file couldn't be read whole, or not be
+    // replaced by what could, and stays as it is.
+    bool held() const { return readOnly(); }
+    // The user's choice to go on with the blocks that could be read: the
+    // file is kept as a damaged copy and they replace it. False, and still
+    // held, when that failed.
+    bool keepReadableBlocks();
     // Renames the blocks the app made during this run and nobody renamed to
     // their names in the current language (onboarding, language change).
     void renameGivenBlocks();
@@ -89,6 +107,8 @@ class BlocksStore : public SavingStore<std::vector<Block>> {
     // The observed values changed.
     std::function<void()> onBlocksChanged;
     std::function<void()> onDamagedFileKeptChanged;
+    // held() turned false.
+    std::function<void()> onHeldChanged;
 
   private:
     void load();

@@ -34,8 +34,9 @@ template <class Value> class SavingStore {
   protected:
     // `now` stamps damaged copies (none: the clock); `pause` waits before
     // the second read (none: a real sleep).
-    SavingStore(std::filesystem::path file, Codec codec, JsonFileBase::Now now, JsonFileBase::Pause pause)
-        : file_(std::move(file), std::move(codec), std::move(now), std::move(pause)) {}
+    SavingStore(std::filesystem::path file, Codec codec, JsonFileBase::Now now, JsonFileBase::Pause pause,
+                JsonFileOptions options = {})
+        : file_(std::move(file), std::move(codec), std::move(now), std::move(pause), options) {}
     ~SavingStore() = default;
 
     // Reads the file; never throws. A store left read-only by a damaged file
@@ -57,6 +58,16 @@ template <class Value> class SavingStore {
             file_.save(value);
         } catch (const std::exception&) {
             setSaveFailed(true);
+            return false;
+        }
+        setSaveFailed(false);
+        return true;
+    }
+
+    // Puts `value` in the place of a file the load held unwritten, keeping
+    // a copy of the file; true when the store may write again.
+    bool settleFile(const Value& value) {
+        if (!file_.settle(value)) {
             return false;
         }
         setSaveFailed(false);

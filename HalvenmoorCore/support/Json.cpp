@@ -363,6 +363,16 @@ Json parseJson(std::string_view bytes, const JsonReadLimits& limits) {
     return result;
 }
 
+std::size_t jsonValueCount(const Json& value) {
+    std::size_t count = 1;
+    if (value.is_array() || value.is_object()) {
+        for (const Json& member : value) {
+            count += jsonValueCount(member);
+        }
+    }
+    return count;
+}
+
 Json objectOfDistinctKeys(std::vector<std::pair<std::string, Json>> members) {
     Json object = Json::object();
     Members& kept = membersOf(object);

@@ -48,6 +48,10 @@ inline constexpr JsonReadLimits savedFileLimits{.maxValues = std::size_t{1} << 2
 // the first member's place and takes the last member's value.
 Json parseJson(std::string_view bytes, const JsonReadLimits& limits = {});
 
+// The values of a document as parseJson counts them against its limits:
+// every value, arrays and objects and the top one included.
+std::size_t jsonValueCount(const Json& value);
+
 // An object of members whose keys are known to differ, a map's for example,
 // in the order given; made without looking each key up among the earlier
 // ones, so a map of any size costs time in its size.

@@ -65,9 +65,10 @@ JsonFileBase::Reading JsonFileBase::read() const {
     // Whoever made it, the file is the user's alone from now on.
     ::chmod(path_.c_str(), 0600);
     try {
-        reading.json = parseJson(*bytes, savedFileLimits);
+        reading.json = parseJson(*bytes, options_.readLimits);
     } catch (const std::exception&) {
         reading.damaged = true;
+        reading.bytes = *std::move(bytes);
     }
     return reading;
 }
@@ -97,6 +98,14 @@ bool JsonFileBase::replaceDamaged(std::string_view bytes) {
     }
     readOnly_ = true;
     return false;
+}
+
+bool JsonFileBase::settleDamaged(std::string_view bytes) {
+    if (!replaceDamagedFile(path_, bytes, now_(), options_.keptCopies)) {
+        return false;
+    }
+    readOnly_ = false;
+    return true;
 }
 
 void JsonFileBase::saveBytes(std::string_view bytes) const {

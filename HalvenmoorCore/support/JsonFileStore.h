@@ -24,6 +24,9 @@ struct JsonFileOptions {
     // still bounds what a damaged or hostile file costs to read; what its
     // parsed form costs is bounded by savedFileLimits.
     std::size_t sizeLimit = std::size_t{64} << 20;
+    // What its parsed form may hold; a store whose file may grow past
+    // these (the blocks) sets its own.
+    JsonReadLimits readLimits = savedFileLimits;
     std::size_t keptCopies = keptDamagedCopies;
     // A store whose file is only a cache may drop a damaged file instead of
     // keeping a copy; it is then overwritten at the next save.
@@ -36,7 +39,7 @@ struct JsonFileOptions {
 // Reading: a missing file is a fresh start. Any other read error is retried
 // once after 100 ms (a second "missing" is still a fresh start). A file read
 // gets mode 0600. A file over the size limit is damaged without being parsed;
-// one holding more values than savedFileLimits allows is damaged once the
+// one holding more values than its read limits allow is damaged once the
 // parser has read that many.
 //
 // Damage: a file unreadable twice, too large, not JSON, or decodable only with
@@ -81,9 +84,10 @@ class JsonFileBase {
   protected:
     // What the read rule found before decoding.
     struct Reading {
-        std::optional<Json> json; // parsed content
-        bool absent = false;      // no file: a fresh start
-        bool damaged = false;     // unreadable, too large or not JSON
+        std::optional<Json> json;         // parsed content
+        std::optional<std::string> bytes; // the content when it was read but isn't JSON
+        bool absent = false;              // no file: a fresh start
+        bool damaged = false;             // unreadable, too large or not JSON
     };
     Reading read() const;
     // Moves the file aside (when the store keeps copies). False, and the
@@ -96,6 +100,10 @@ class JsonFileBase {
     bool replaceDamaged(std::string_view bytes);
     // The damaged file stays in place, unwritten: the store turns read-only.
     void keepDamagedUnwritten() { readOnly_ = true; }
+    // Replaces a damaged file kept unwritten by `bytes`, keeping a copy of
+    // it, and lets the store write again; false, and still read-only, when
+    // it couldn't be replaced.
+    bool settleDamaged(std::string_view bytes);
 
   private:
     std::filesystem::path path_;
@@ -110,6 +118,7 @@ template <class Value> struct StoreLoad {
     std::optional<Value> value; // what was read or salvaged
     bool damaged = false;       // the file couldn't be read whole
     bool keptCopy = false;      // and a damaged copy of it was kept
+    bool held = false;          // it stays as it is, unwritten, until settled
 };
 
 template <class Value> class JsonFileStore : public JsonFileBase {
@@ -124,6 +133,12 @@ template <class Value> class JsonFileStore : public JsonFileBase {
         // parsed at all. None, or no function: nothing (the file is moved
         // aside and the next start is a fresh one).
         std::function<std::optional<Value>(const Json& json)> salvage;
+        // For a file that may hold what no salvage may drop (a lock): what
+        // can be kept of one that couldn't be read or parsed at all, from
+        // its bytes (none when they couldn't be read). The file then stays
+        // as it is, unwritten, and the store read-only until its user
+        // settles it (settle()). No function: salvage decides.
+        std::function<Value(const std::optional<std::string>& bytes)> hold;
     };
 
     JsonFileStore(std::filesystem::path file, Codec codec, Now now, Pause pause = {},
@@ -147,6 +162,16 @@ template <class Value> class JsonFileStore : public JsonFileBase {
             }
         }
         result.damaged = true;
+        if (!reading.json && codec_.hold) {
+            try {
+                result.value = codec_.hold(reading.bytes);
+            } catch (const std::exception&) {
+                result.value.reset();
+            }
+            result.held = true;
+            keepDamagedUnwritten();
+            return result;
+        }
         if (codec_.salvage) {
             try {
                 result.value = codec_.salvage(reading.json ? *reading.json : Json());
@@ -172,6 +197,16 @@ template <class Value> class JsonFileStore : public JsonFileBase {
 
     // Throws what encode and saveBytes throw.
     void save(const Value& value) const { saveBytes(codec_.encode(value)); }
+
+    // Puts `value` in the place of a file held unwritten, keeping a copy of
+    // the file; false (and still held) when that failed. Never throws.
+    bool settle(const Value& value) {
+        try {
+            return settleDamaged(codec_.encode(value));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
   private:
     Codec codec_;

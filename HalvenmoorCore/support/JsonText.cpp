@@ -14,7 +14,39 @@ namespace {
 // beyond it the exponent form keeps the value exact.
 constexpr double maxExactInteger = 9007199254740992.0; // 2^53
 
+// The bytes a byte of valid UTF-8 text takes inside a written string: 1 when
+// it goes in as it is, 2 for the short escapes, 6 for \u00XX.
+std::size_t escapedByteSize(char c, const JsonWriteOptions& options) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+        return 2;
+    case '/':
+        return options.escapeSlashes ? 2 : 1;
+    default:
+        return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    }
+}
+
 } // namespace
+
+std::size_t jsonStringSize(std::string_view text, const JsonWriteOptions& options) {
+    std::string repaired;
+    if (!isValidUTF8(text)) {
+        repaired = repairedUTF8(text);
+        text = repaired;
+    }
+    std::size_t size = 2;
+    for (const char c : text) {
+        size += escapedByteSize(c, options);
+    }
+    return size;
+}
 
 void JsonTextWriter::null() {
     beforeValue();
@@ -131,10 +163,7 @@ void JsonTextWriter::appendEscaped(std::string_view text) {
     out_.push_back('"');
     // The runs between characters that need escaping go in whole: most text
     // has none, and a file of tens of thousands of strings is written often.
-    const auto plain = [this](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' &&
-               (c != '/' || !options_.escapeSlashes);
-    };
+    const auto plain = [this](char c) { return escapedByteSize(c, options_) == 1; };
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

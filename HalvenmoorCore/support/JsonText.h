@@ -4,6 +4,7 @@
 // type holds it, goes through here, so escaping, number forms and the depth
 // limit are the same everywhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct JsonWriteOptions {
     // integer; otherwise a whole double below 2^53 is written as an integer.
     bool shortestDoubles = false;
 };
+
+// The bytes JsonTextWriter writes for `text` as a string, quotes included:
+// what a file's size can be told by without writing it.
+std::size_t jsonStringSize(std::string_view text, const JsonWriteOptions& options);
 
 // Writes one value from calls in document order: the caller opens and closes
 // arrays and objects and gives an object's keys in the order to write them

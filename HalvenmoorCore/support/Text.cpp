@@ -348,6 +348,27 @@ std::size_t characterCount(std::string_view text, std::size_t limit) {
     return count;
 }
 
+std::string_view characterPrefix(std::string_view text, std::size_t count) {
+    CharacterScanner scanner(text);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto character = scanner.next();
+        if (!character) {
+            return text;
+        }
+        end = static_cast<std::size_t>(character->data() - text.data()) + character->size();
+    }
+    return text.substr(0, end);
+}
+
+std::string groupedNumber(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
 std::optional<std::string_view> WordScanner::next() {
     while (auto character = characters_.next()) {
         if (!isLetterOrNumber(*character)) {

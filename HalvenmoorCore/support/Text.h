@@ -80,6 +80,12 @@ bool isWhitespace(std::string_view character);
 
 // The number of characters of a text, counting stops at limit.
 std::size_t characterCount(std::string_view text, std::size_t limit = static_cast<std::size_t>(-1));
+// The first `count` characters of a text; all of it when it has fewer.
+std::string_view characterPrefix(std::string_view text, std::size_t count);
+
+// A whole number with a comma between groups of three digits, as English
+// writes it: "400,000".
+std::string groupedNumber(std::size_t value);
 
 // The words of a text: its maximal runs of characters that are letters or
 // numbers. Every other character separates words; there are no empty words.

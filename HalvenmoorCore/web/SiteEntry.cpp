@@ -1,7 +1,10 @@
 #include "HalvenmoorCore/web/SiteEntry.h"
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "HalvenmoorCore/web/Hashing.h"
 
@@ -31,8 +34,30 @@ bool storesFaithfully(const SitePattern& pattern) {
     return again && *again == pattern;
 }
 
+} // namespace
+
+std::optional<std::size_t> SiteEntry::passedLength(const SitePattern& pattern) {
+    const bool hasHost = pattern.kind() == SitePattern::Kind::host ||
+                         pattern.kind() == SitePattern::Kind::path ||
+                         pattern.kind() == SitePattern::Kind::ending;
+    // Hosts are stored in ASCII: their bytes are their characters.
+    if (hasHost && pattern.text().size() > BlocksLimits::maxHostLength) {
+        return BlocksLimits::maxHostLength;
+    }
+    if (characterCount(pattern.canonical(), BlocksLimits::maxEntryLength + 1) >
+        BlocksLimits::maxEntryLength) {
+        return BlocksLimits::maxEntryLength;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 SiteEntry accepted(std::string_view text, SitePattern pattern,
                    std::optional<SiteMessage> note = std::nullopt) {
+    if (const auto limit = SiteEntry::passedLength(pattern)) {
+        return SiteEntry::bad(SiteMessage::tooLong(*limit));
+    }
     if (!storesFaithfully(pattern)) {
         return SiteEntry::bad(SiteMessage::notAddress(std::string(text)));
     }
@@ -71,6 +96,10 @@ SiteEntry SiteEntry::read(std::string_view text, bool exception) {
 
 SiteMessage SiteEntry::reason(std::string_view text) {
     std::string_view trimmed = trimmedWhitespace(text);
+    // Quoted back in full, a text this long would be no use to anyone.
+    if (characterCount(trimmed, BlocksLimits::maxEntryLength + 1) > BlocksLimits::maxEntryLength) {
+        return SiteMessage::tooLong(BlocksLimits::maxEntryLength);
+    }
     std::string lower = lowercased(trimmed);
     for (std::string_view prefix : searchPrefixes) {
         if (std::string_view(lower).starts_with(prefix)) {

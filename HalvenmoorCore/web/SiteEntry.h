@@ -38,6 +38,10 @@ class SiteEntry {
     // Why a text that can't be read as a site pattern was refused.
     static SiteMessage reason(std::string_view text);
 
+    // The characters an entry like `pattern` may have, when it has more: a
+    // host as many as a name can have, any other entry a few thousand.
+    static std::optional<std::size_t> passedLength(const SitePattern& pattern);
+
     Kind kind() const { return std::holds_alternative<Ok>(value_) ? Kind::ok : Kind::bad; }
     // The pattern of an accepted entry; null when refused.
     const SitePattern* pattern() const;

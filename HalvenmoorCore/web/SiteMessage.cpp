@@ -52,6 +52,18 @@ SiteMessage SiteMessage::imported(std::size_t added, std::size_t already, std::s
     return message;
 }
 
+SiteMessage SiteMessage::tooLong(std::size_t limit) {
+    SiteMessage message(Kind::tooLong);
+    message.count_ = limit;
+    return message;
+}
+
+SiteMessage SiteMessage::overLimit(const BlocksOverflow& overflow) {
+    SiteMessage message(Kind::overLimit);
+    message.overflow_ = overflow;
+    return message;
+}
+
 std::size_t SiteMessage::hashValue() const {
     std::size_t seed = static_cast<std::size_t>(kind_);
     seed = hashCombine(seed, hashText(host_));
@@ -62,6 +74,9 @@ std::size_t SiteMessage::hashValue() const {
     seed = hashCombine(seed, already_);
     seed = hashCombine(seed, skipped_);
     seed = hashCombine(seed, more_);
+    seed = hashCombine(seed, static_cast<std::size_t>(overflow_.limit));
+    seed = hashCombine(seed, overflow_.maximum);
+    seed = hashCombine(seed, overflow_.room);
     for (const auto& first : first_) {
         seed = hashCombine(seed, first.hashValue());
     }

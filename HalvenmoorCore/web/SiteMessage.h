@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "HalvenmoorCore/model/BlocksLimits.h"
+
 namespace halvenmoor {
 
 class SiteMessage {
@@ -26,6 +28,8 @@ class SiteMessage {
         alreadyThere,          // the one entry committed was in the list already
         unreadableFile,        // reading a file to import failed
         unsavedFile,           // saving a list to a file failed
+        tooLong,               // longer than an entry of its kind may be; count: the limit
+        overLimit,             // the blocks would pass their limits; see overflow()
     };
 
     // `part` is what to type to block only one part of the site.
@@ -43,6 +47,9 @@ class SiteMessage {
     static SiteMessage alreadyThere() { return SiteMessage(Kind::alreadyThere); }
     static SiteMessage unreadableFile() { return SiteMessage(Kind::unreadableFile); }
     static SiteMessage unsavedFile() { return SiteMessage(Kind::unsavedFile); }
+    // `limit`: the characters an entry of its kind may have.
+    static SiteMessage tooLong(std::size_t limit);
+    static SiteMessage overLimit(const BlocksOverflow& overflow);
 
     Kind kind() const { return kind_; }
 
@@ -51,10 +58,11 @@ class SiteMessage {
     const std::string& part() const { return part_; }             // addedAll, oneLink
     const std::string& text() const { return text_; }             // incomplete, notAddress
     const std::string& suggestion() const { return suggestion_; } // incomplete
-    std::size_t count() const { return count_; }                  // added; imported: added
+    std::size_t count() const { return count_; }                  // added; imported: added; tooLong: limit
     std::size_t already() const { return already_; }              // added, imported
     std::size_t skipped() const { return skipped_; }              // imported
     std::size_t more() const { return more_; }                    // refused
+    const BlocksOverflow& overflow() const { return overflow_; }  // overLimit
     // The first refusal of `refused`; null for every other case.
     const SiteMessage* first() const { return first_.empty() ? nullptr : &first_.front(); }
 
@@ -73,6 +81,7 @@ class SiteMessage {
     std::size_t already_ = 0;
     std::size_t skipped_ = 0;
     std::size_t more_ = 0;
+    BlocksOverflow overflow_;
     std::vector<SiteMessage> first_; // one element for refused
 };
 

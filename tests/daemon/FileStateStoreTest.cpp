@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "DaemonTestSupport.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/StateCodec.h"
+#include "daemon/SalvagedState.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor::testing {
@@ -269,11 +271,43 @@ TEST_F(FileStateStoreTest, OpeningRemovesTemporariesOfAKilledWrite) {
 // Far over any real state: refused from its size, before any parsing, and
 // kept aside as damaged.
 TEST_F(FileStateStoreTest, AFileOverTheSizeCapIsMovedAsideUnparsed) {
-    // A state that would decode, padded with white space past the cap.
-    writeFile(path, emptyStateBytes + std::string((std::size_t{64} << 20) + 1 - emptyStateBytes.size(), ' '));
+    // A state that decodes, grown past the cap (with zero bytes, which no
+    // reader gets to see).
+    writeFile(path, emptyStateBytes);
+    fs::resize_file(path, SalvagedState::maxBytes() + 1);
     EXPECT_EQ(makeStore().load(), std::nullopt);
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(names(), std::vector<std::string>{"state.json.damaged-20261215T093005Z"});
+}
+
+// A session of the largest block the blocks' limits allow, with that block
+// also waiting on a schedule, survives a restart: the state's reader takes
+// what the blocks' limits let through.
+TEST_F(FileStateStoreTest, AStateAsLargeAsTheBlocksAllowReadsBack) {
+    Block block;
+    block.id = Uuid::random();
+    block.name = "Import";
+    block.isEnabled = true;
+    Session session;
+    session.id = Uuid::random();
+    session.blockID = block.id;
+    session.blockName = block.name;
+    session.tier = Tier::firm;
+    session.startedAt = stampMoment();
+    session.endsAt = stampMoment() + 3600;
+    for (std::size_t i = 0; i < BlocksLimits::maxSites; ++i) {
+        std::string host = "host-" + std::to_string(i) + ".example";
+        session.rules.hostRules.push_back(HostRule{host, false});
+        block.websites.push_back(WebsiteRule{std::move(host), false});
+    }
+    DaemonState state = DaemonState::empty();
+    state.activeSession = session;
+    state.scheduledBlocks = {block};
+    makeStore().save(state);
+    const auto loaded = makeStore().load();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(*loaded == state);
+    EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
 }
 
 TEST_F(FileStateStoreTest, PurgeRemovesOnlyTheStateFile) {

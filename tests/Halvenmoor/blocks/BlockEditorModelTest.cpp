@@ -196,6 +196,47 @@ TEST_F(BlockEditorModelTest, ANormalSaveTheStoreRefusesSaysTheBlockIsLockedNow) 
     EXPECT_EQ(message(model), QStringLiteral("This block is locked now, so nothing was saved."));
 }
 
+// What the store holds can refuse a save as well as a lock: the blocks'
+// limits, with the room left, or a blocks file that couldn't be read whole.
+TEST_F(BlockEditorModelTest, ASaveTheBlocksLimitsOrAHeldFileRefuseSaysWhy) {
+    Block stored = store(testing::sampleStoredBlock(), false);
+    Model model(world.services(), stored, false);
+    world.overflow = BlocksOverflow{BlocksOverflow::Limit::sites, 400'000, 12};
+    EXPECT_EQ(model.save(false), Model::Result::stay);
+    EXPECT_TRUE(world.saves.empty());
+    ASSERT_TRUE(model.footer().message);
+    EXPECT_EQ(
+        model.footer().message->shown(),
+        QStringLiteral("Blocks can hold 400,000 sites in all, and there's room for 12 more. Nothing was "
+                       "saved."));
+    EXPECT_TRUE(model.footer().isProblem);
+
+    world.overflow = BlocksOverflow{BlocksOverflow::Limit::bytes, 48'000'000, 1'250'000};
+    EXPECT_EQ(model.save(true), Model::Result::stay);
+    EXPECT_EQ(
+        model.footer().message->shown(),
+        QStringLiteral("Blocks can take up 48 MB in all, and 1.2 MB of that is left. Nothing was saved."));
+
+    world.overflow.reset();
+    world.held = true;
+    EXPECT_EQ(model.save(false), Model::Result::stay);
+    EXPECT_EQ(message(model),
+              QStringLiteral("Some blocks couldn't be read, so nothing can be changed until you "
+                             "choose what to keep on the Blocks screen."));
+    // A locked block's additions meet the same refusals.
+    world.locked.insert(stored.id);
+    model.refresh();
+    model.sites().text = "new.example";
+    EXPECT_EQ(model.saveAdditions(), Model::Result::stay);
+    EXPECT_EQ(message(model),
+              QStringLiteral("Some blocks couldn't be read, so nothing can be changed until you "
+                             "choose what to keep on the Blocks screen."));
+    EXPECT_TRUE(world.saves.empty());
+
+    world.held = false;
+    EXPECT_EQ(model.saveAdditions(), Model::Result::dismiss);
+}
+
 TEST_F(BlockEditorModelTest, ADraftThatCantBeReadBringsItsTabForward) {
     Block stored = store(testing::sampleStoredBlock(), false);
     Model model(world.services(), stored, false);

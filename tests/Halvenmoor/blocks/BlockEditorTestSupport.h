@@ -26,6 +26,8 @@ struct EditorWorld {
     std::optional<Uuid> runningBlock;
     std::set<std::string> unclosable; // apps the daemon never closes
     std::vector<AppRule> installed;
+    std::optional<BlocksOverflow> overflow; // what the store's limits answer
+    bool held = false;                      // the blocks file couldn't be read whole
 
     struct Saved {
         Block block;
@@ -78,6 +80,8 @@ struct EditorWorld {
             return true;
         };
         s.blocks = [this] { return blocks; };
+        s.overflow = [this](const Block&) { return overflow; };
+        s.held = [this] { return held; };
         locks.blockLocked = [this](const Block& block) {
             return block.isEnabled && (locked.count(block.id) != 0 ||
                                        (settingsLock && settingsLock->coversBlocks && settingsEngaged));

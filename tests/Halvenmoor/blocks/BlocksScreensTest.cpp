@@ -14,6 +14,7 @@
 #include "Halvenmoor/blocks/BlockIconPicker.h"
 #include "Halvenmoor/blocks/BlocksView.h"
 #include "Halvenmoor/blocks/ObservableBlocksStore.h"
+#include "Halvenmoor/blocks/SiteListEditor.h"
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
@@ -91,6 +92,29 @@ TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
     }
 }
 
+// The blocks list held by a blocks file that couldn't be read whole.
+TEST_F(BlocksScreensTest, BlocksListHeldByAnUnreadableFile) {
+    for (const Look& look : allLooks()) {
+        testing::LanguageScope language(look.language);
+        testing::AppearanceScope appearance(look.appearance);
+        QTemporaryDir folder;
+        QSettings defaults(folder.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
+        QFile cut(folder.filePath(QStringLiteral("blocks.json")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(R"([{"id": "11111111-1111-4111-8111-111111111111", "name": "Evenings", "icon": "moon",)"
+                  R"( "isEnabled": true, "lock": {"restart": {"bootID": "x"}}}, {"id": "22222222-2222)");
+        cut.close();
+        ObservableBlocksStore store(folder.path().toStdString(), defaults,
+                                    {.domains = [](PresetID) { return std::vector<std::string>{}; }});
+        ASSERT_TRUE(store.held());
+        MainWindow window;
+        window.setContent(new BlocksView(BlocksServices{.store = &store}));
+        window.resize(1000, 760);
+        window.show();
+        save(window, QStringLiteral("blocks-list-held-%1").arg(look.name()));
+    }
+}
+
 // The block editor on each tab, and a locked block's editor with its banner.
 TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
     for (const Look& look : allLooks()) {
@@ -133,6 +157,19 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
             editor.show();
             save(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
             testing::expectLanguageFollows(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
+        }
+        {
+            // A paste and a save past the blocks' limits, each refused whole.
+            world.locked.clear();
+            world.overflow = BlocksOverflow{BlocksOverflow::Limit::bytes, 48'000'000, 23'000};
+            BlockEditor editor(world.services(), block, false);
+            editor.show();
+            editor.siteList()->model().add({"one.example", "two.example"});
+            editor.siteList()->refresh();
+            editor.model().save(false);
+            editor.refresh();
+            save(editor, QStringLiteral("editor-over-the-limits-%1").arg(look.name()));
+            world.overflow.reset();
         }
         {
             Block fresh;

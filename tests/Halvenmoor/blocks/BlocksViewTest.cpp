@@ -1,5 +1,9 @@
 #include "Halvenmoor/blocks/BlocksView.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,9 +12,11 @@
 #include "Halvenmoor/blocks/BlockListRow.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
+#include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "tests/Halvenmoor/blocks/StoredBlocksTest.h"
 #include "tests/support/FakeLockQuestions.h"
+#include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
@@ -78,6 +84,41 @@ TEST_F(BlocksViewTest, AFailedSaveShowsALineUntilASaveWorks) {
     const BlocksStore reread(folder.path().toStdString(), {});
     EXPECT_TRUE(reread.blocks()[0].isEnabled) << "the next save wrote the earlier change too";
     EXPECT_TRUE(reread.blocks()[1].isEnabled);
+}
+
+// A blocks file that couldn't be read whole holds the screen: nothing can be
+// switched until the user keeps what could be read, and only after asking.
+TEST_F(BlocksViewTest, AHeldFileTakesNoChangeUntilTheUserKeepsWhatCouldBeRead) {
+    const std::filesystem::path file = folder.filePath(QStringLiteral("blocks.json")).toStdString();
+    std::string text = testing::fileContents(file);
+    text.resize(text.rfind("\"name\""));
+    { std::ofstream(file) << text; }
+    store = std::make_unique<ObservableBlocksStore>(folder.path().toStdString(), *defaults);
+    ASSERT_TRUE(store->held());
+    BlocksView view({.store = store.get()});
+    view.show();
+    ASSERT_EQ(view.rows().size(), 2u) << "the last record is cut short";
+    EXPECT_TRUE(view.heldNotice()->isVisibleTo(&view));
+    EXPECT_FALSE(view.damagedWarning()->isVisibleTo(&view));
+    EXPECT_FALSE(view.saveWarning()->isVisibleTo(&view));
+    view.rows()[0]->toggle()->click();
+    EXPECT_FALSE(store->blocks()[0].isEnabled);
+    EXPECT_EQ(testing::fileContents(file), text);
+
+    view.keepReadableButton()->click();
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Keep only the blocks that could be read?"));
+    buttonTitled(view.alert(), QStringLiteral("Cancel"))->click();
+    EXPECT_TRUE(store->held());
+
+    view.keepReadableButton()->click();
+    buttonTitled(view.alert(), QStringLiteral("Keep What Could Be Read"))->click();
+    EXPECT_FALSE(store->held());
+    EXPECT_FALSE(view.heldNotice()->isVisibleTo(&view));
+    EXPECT_TRUE(view.damagedWarning()->isVisibleTo(&view)) << "something may be missing";
+    view.rows()[0]->toggle()->click();
+    EXPECT_TRUE(store->blocks()[0].isEnabled);
+    EXPECT_EQ(BlocksStore(folder.path().toStdString(), {}).blocks().size(), 2u);
 }
 
 TEST_F(BlocksViewTest, TheSwitchSavesOrAsksForABrowser) {

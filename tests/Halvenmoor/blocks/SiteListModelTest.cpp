@@ -236,6 +236,55 @@ TEST(SiteListModel, AddReportsTheOutcomeAndKeepsTheBoxText) {
     EXPECT_FALSE(lists.sitesDraft.isProblem);
 }
 
+// Pasting, importing, copying or typing entries that would take the blocks
+// past their limits is refused whole: the list and the box stay as they were
+// and the box says which limit and how much room is left.
+TEST(SiteListModel, AnAdditionPastTheBlocksLimitsIsRefusedWhole) {
+    Lists lists;
+    const BlocksOverflow full{BlocksOverflow::Limit::sites, 400'000, 1};
+    // Room for one more site than the block holds now.
+    lists.websites.setOverflow([&](const Block& block) -> std::optional<BlocksOverflow> {
+        return block.websites.size() > 5 ? std::optional(full) : std::nullopt;
+    });
+    const Rules before = lists.block.websites;
+
+    lists.websites.setText("typed");
+    lists.websites.add({"x.com", "y.com"});
+    EXPECT_EQ(lists.block.websites, before);
+    EXPECT_EQ(lists.sitesDraft.message, SiteMessage::overLimit(full));
+    EXPECT_TRUE(lists.sitesDraft.isProblem);
+    EXPECT_EQ(lists.sitesDraft.text, "typed");
+
+    lists.websites.importFile(std::string("x.com\ny.com\n"));
+    EXPECT_EQ(lists.block.websites, before);
+    EXPECT_EQ(lists.sitesDraft.message, SiteMessage::overLimit(full));
+
+    lists.websites.setText("x.com y.com");
+    lists.websites.commit();
+    EXPECT_EQ(lists.block.websites, before);
+    EXPECT_EQ(lists.sitesDraft.text, "x.com y.com") << "what was typed stays to be cut down";
+
+    // An edit that would pass the limit (its text grows the file) keeps the
+    // entry as it was and the box as typed.
+    lists.websites.setOverflow([&](const Block& block) -> std::optional<BlocksOverflow> {
+        const bool longer = std::any_of(block.websites.begin(), block.websites.end(),
+                                        [](const WebsiteRule& rule) { return rule.pattern.size() > 10; });
+        return longer ? std::optional(full) : std::nullopt;
+    });
+    lists.websites.edit("b.com");
+    lists.websites.setText("much-longer-name.com");
+    lists.websites.commit();
+    EXPECT_EQ(lists.block.websites, before);
+    EXPECT_EQ(lists.sitesDraft.text, "much-longer-name.com");
+    EXPECT_EQ(lists.sitesDraft.editing, "b.com");
+
+    // The edit, cut down to what fits, goes through.
+    lists.websites.setText("z.com");
+    lists.websites.commit();
+    EXPECT_EQ(lists.websites.patterns(), (Lines{"a.com", "z.com", "c.com"}));
+    EXPECT_FALSE(lists.sitesDraft.isProblem);
+}
+
 TEST(SiteListModel, TheImportMenuOffersWhatTheHalfAndLockAllow) {
     Lists lists;
     EXPECT_TRUE(lists.websites.offersAdult());

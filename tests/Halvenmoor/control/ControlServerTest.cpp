@@ -18,8 +18,10 @@
 #include "HalvenmoorCore/control/ControlRefusal.h"
 #include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlTime.h"
+#include "HalvenmoorCore/stores/BlocksFile.h"
 #include "HalvenmoorCore/stores/BlocksStore.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/Text.h"
 #include "daemon/SessionError.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/FakeClock.h"
@@ -73,6 +75,8 @@ class ControlServerTest : public ::testing::Test {
         services.save = [this](const Block& block, bool allowLocked, bool allowSiteLock) {
             return store_->save(block, allowLocked, allowSiteLock);
         };
+        services.overflow = [this](const Block& block) { return store_->overflow(block); };
+        services.held = [this] { return store_->held(); };
         services.locks = &locks_;
         services.state = [this] { return state_; };
         services.refreshState = [](QObject*, std::function<void()> done) { done(); };
@@ -127,6 +131,34 @@ class ControlServerTest : public ::testing::Test {
         server_->handle(parsed, [&](Reply answer) { reply = std::move(answer); });
         EXPECT_TRUE(reply.has_value());
         return reply.value_or(Reply{});
+    }
+
+    // The store again, as a restart or the agent taking over reads it.
+    void reopenStore() {
+        store_ = std::make_unique<BlocksStore>(folder_.path() / "data", BlocksStore::Services{});
+    }
+    // A store without the blocks of a first start.
+    void emptyStore() {
+        std::ofstream(folder_.path() / "data" / "blocks.json") << "[]";
+        reopenStore();
+    }
+
+    // Sends one call over the socket, the main thread serving it meanwhile.
+    std::optional<Reply> send(const std::string& tool, const std::string& arguments) {
+        auto asked = std::async(std::launch::async, [this, tool, request = *JSONValue::parse(arguments)] {
+            return ControlChannel::send({tool, request}, socketPath(), 120);
+        });
+        if (!waitUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                       std::chrono::minutes(2))) {
+            ADD_FAILURE() << tool << " got no answer in time";
+            return std::nullopt;
+        }
+        try {
+            return asked.get();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << tool << ": " << error.what();
+            return std::nullopt;
+        }
     }
 
     std::string blocksFile() const {
@@ -364,6 +396,237 @@ TEST_F(ControlServerTest, StartsSessionsThroughTheDaemonAndWordsItsRefusals) {
     EXPECT_EQ(call("start_session", R"({"block":"Work","minutes":5000,"tier":"locked"})"),
               Reply::refused(ControlRefusal::sessionRunning()));
     EXPECT_TRUE(started_.empty());
+}
+
+// "sites": [...] of `count` hosts, numbered from `from`.
+std::string hostList(std::size_t from, std::size_t count) {
+    std::string list = "[";
+    for (std::size_t i = from; i < from + count; ++i) {
+        list += (i == from ? "\"host-" : ",\"host-") + std::to_string(i) + ".example\"";
+    }
+    return list + "]";
+}
+
+std::string blockReply(const Reply& reply) {
+    return reply.text.substr(reply.text.find('\n') + 1);
+}
+
+// An import grown through the connector up to the limit: every call is
+// answered, the call that would pass the limit is refused whole with the
+// room left, and a restart keeps every block and its lock.
+TEST_F(ControlServerTest, AnImportGrownToTheLimitKeepsEveryBlockAndLockAcrossARestart) {
+    emptyStore();
+    constexpr std::size_t chunk = 30'000;
+    ASSERT_TRUE(call("create_block", R"({"name":"Other","sites":["other.example"]})").ok);
+    auto made = send("create_block", R"({"name":"Import","sites":)" + hostList(0, chunk) +
+                                         R"(,"lock":{"kind":"timer","minutes":600}})");
+    ASSERT_TRUE(made && made->ok) << (made ? made->text.substr(0, 300) : "");
+    const Block import = server_->findBlock("Import");
+    std::size_t sites = chunk;
+    // Grown a call at a time until the next call would pass the limit.
+    while (sites + chunk <= BlocksLimits::maxSites - 1) {
+        const auto added =
+            send("add_to_block", R"({"block":"Import","sites":)" + hostList(sites, chunk) + "}");
+        ASSERT_TRUE(added && added->ok) << sites;
+        sites += chunk;
+    }
+    const std::size_t room = BlocksLimits::maxSites - 1 - sites; // "Other" holds one
+    const auto over = send("add_to_block", R"({"block":"Import","sites":)" + hostList(sites, room + 1) + "}");
+    ASSERT_TRUE(over);
+    EXPECT_FALSE(over->ok);
+    EXPECT_EQ(over->text,
+              "That would pass the limit of 400,000 sites in all blocks together; there's room for " +
+                  groupedNumber(room) + " more. Nothing was changed.");
+    const auto exact = send("add_to_block", R"({"block":"Import","sites":)" + hostList(sites, room) + "}");
+    ASSERT_TRUE(exact && exact->ok);
+    const auto full = send("add_to_block", R"({"block":"Import","sites":["one-more.example"]})");
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(full->ok);
+    EXPECT_NE(full->text.find("there's room for 0 more"), std::string::npos) << full->text;
+
+    // An entry far longer than any site is refused with its reason, quoted
+    // short.
+    const auto longEntry =
+        send("add_to_block", R"({"block":"Import","sites":["url:)" + std::string(300'000, 'x') + R"("]})");
+    ASSERT_TRUE(longEntry);
+    EXPECT_FALSE(longEntry->ok);
+    EXPECT_NE(longEntry->text.find("is too long: an entry like it can have at most 4,000 characters."),
+              std::string::npos);
+    EXPECT_LT(longEntry->text.size(), 2000u);
+
+    // The agent taking over, or the next start, reads every block back.
+    server_.reset();
+    reopenStore();
+    EXPECT_FALSE(store_->held());
+    EXPECT_FALSE(store_->damagedFileKept());
+    ASSERT_EQ(store_->blocks().size(), 2u);
+    const Block reread = *store_->block(import.id);
+    EXPECT_EQ(reread.websites.size(), BlocksLimits::maxSites - 1);
+    EXPECT_EQ(reread.lock, import.lock);
+    EXPECT_TRUE(reread.isEnabled);
+}
+
+// Each limit just under and just over, through the connector; a restart
+// after each keeps every block and lock.
+TEST_F(ControlServerTest, EachLimitJustUnderAndJustOverThroughTheConnector) {
+    emptyStore();
+    const std::string host253 = std::string(239, 'h') + "." + std::string(8, 'a') + ".test";
+    const std::string url4000 = "url:" + std::string(3996, 'u');
+    ASSERT_EQ(host253.size(), 253u);
+    const auto quotedList = [](const std::vector<std::string>& entries) {
+        std::string list = "[";
+        for (const auto& entry : entries) {
+            list += (list.size() > 1 ? ",\"" : "\"") + entry + "\"";
+        }
+        return list + "]";
+    };
+    const std::vector<std::pair<std::string, bool>> lengths{
+        {host253, true},
+        {"h" + host253, false},
+        {url4000, true},
+        {url4000 + "u", false},
+    };
+    ASSERT_TRUE(call("create_block", R"({"name":"Work","sites":["example.com"],)"
+                                     R"("lock":{"kind":"timer","minutes":600}})")
+                    .ok);
+    const Block work = server_->findBlock("Work");
+    for (const auto& [entry, fits] : lengths) {
+        SCOPED_TRACE(entry.size());
+        const Reply reply = call("add_to_block", R"({"block":"Work","sites":)" + quotedList({entry}) + "}");
+        EXPECT_EQ(reply.ok, fits) << reply.text.substr(0, 300);
+        if (!fits) {
+            EXPECT_NE(reply.text.find("is too long: an entry like it can have at most"), std::string::npos);
+        }
+    }
+    reopenStore();
+    EXPECT_EQ(store_->block(work.id)->websites.size(), 3u);
+    EXPECT_EQ(store_->block(work.id)->lock, work.lock);
+
+    // The file's size: entries of 4,000 characters fill it first.
+    Block big = *store_->block(work.id);
+    Block probe = big;
+    probe.websites.push_back({"url:probe", false});
+    // What an entry adds besides its characters.
+    const std::size_t fixed = BlocksFile::footprint(probe).bytes - BlocksFile::footprint(big).bytes - 9;
+    const auto room = [&] {
+        std::vector<Block> blocks = store_->blocks();
+        std::replace_if(
+            blocks.begin(), blocks.end(), [&](const Block& b) { return b.id == big.id; }, big);
+        return BlocksLimits::maxBytes - BlocksFile::footprint(blocks).bytes;
+    };
+    std::size_t left = room();
+    for (std::size_t i = 0; left > 3 * (4000 + fixed); ++i, left -= 4000 + fixed) {
+        std::string entry = "url:" + std::to_string(i) + "-";
+        entry.resize(4000, 'f');
+        big.websites.push_back({entry, false});
+    }
+    // Down to the room of one entry of 2,000 characters.
+    big.websites.push_back({"url:rest-" + std::string(room() - 2 * fixed - 2000 - 9, 'r'), false});
+    ASSERT_EQ(room(), 2000 + fixed);
+    ASSERT_TRUE(store_->save(big, true, true));
+    const std::string filler = "url:filler-" + std::string(2000 - 11, 'z');
+    const Reply over = call("add_to_block", R"({"block":"Work","sites":)" + quotedList({filler + "z"}) + "}");
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.text, "That would pass the limit of 48 MB for all blocks together; " +
+                             BlocksLimits::sizeText(2000 + fixed) + " is left. Nothing was changed.");
+    const Reply exact = call("add_to_block", R"({"block":"Work","sites":)" + quotedList({filler}) + "}");
+    EXPECT_TRUE(exact.ok) << exact.text.substr(0, 300);
+    EXPECT_EQ(std::filesystem::file_size(folder_.path() / "data" / "blocks.json"), BlocksLimits::maxBytes);
+    const std::vector<Block> saved = store_->blocks();
+    reopenStore();
+    EXPECT_FALSE(store_->held());
+    EXPECT_TRUE(store_->blocks() == saved);
+}
+
+// Replies list long lists by their first entries and counts; every reply
+// fits the line the connector reads, and a small block's reply is as it was.
+TEST_F(ControlServerTest, LongListsInRepliesAreSummedUpAndEveryReplyArrives) {
+    emptyStore();
+    const auto made = send("create_block", R"({"name":"Big","sites":)" + hostList(0, 20'000) + "}");
+    ASSERT_TRUE(made && made->ok);
+    EXPECT_LT(made->line().size(), ControlChannel::maxMessage);
+    const auto report = JSONValue::parse(blockReply(*made));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->find("added")->asArray()->size(), ControlReport::shownEntries);
+    EXPECT_EQ(*report->find("added_total"), JSONValue(std::int64_t{20'000}));
+    EXPECT_EQ(*report->find("note"), JSONValue(ControlReport::notShownNote()));
+    const JSONValue& block = *report->find("block");
+    EXPECT_EQ(block.find("sites")->asArray()->front(), JSONValue("host-0.example"));
+    EXPECT_EQ(*block.find("sites_total"), JSONValue(std::int64_t{20'000}));
+
+    const auto added = send("add_to_block", R"({"block":"Big","sites":)" + hostList(20'000, 40'000) + "}");
+    ASSERT_TRUE(added && added->ok);
+    EXPECT_EQ(*JSONValue::parse(blockReply(*added))->find("added_total"), JSONValue(std::int64_t{40'000}));
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(send("create_block", R"({"name":"More )" + std::to_string(i) + R"(","sites":)" +
+                                             hostList(100'000 + i * 20'000, 20'000) + "}"));
+    }
+    const auto listed = send("list_blocks", "{}");
+    ASSERT_TRUE(listed && listed->ok);
+    const auto blocks = JSONValue::parse(listed->text);
+    ASSERT_TRUE(blocks && blocks->asArray());
+    EXPECT_EQ(blocks->asArray()->size(), 4u);
+    EXPECT_EQ(*blocks->asArray()->front().find("sites_total"), JSONValue(std::int64_t{60'000}));
+
+    // A small block's reply keeps its lists whole, with nothing added.
+    const Reply small = call("create_block", R"({"name":"Small","sites":["example.com","example.org"]})");
+    const auto smallReport = JSONValue::parse(blockReply(small));
+    ASSERT_TRUE(smallReport);
+    EXPECT_EQ(*smallReport->find("added"), JSONValue(JSONValue::Array{"example.com", "example.org"}));
+    EXPECT_FALSE(smallReport->find("added_total"));
+    EXPECT_FALSE(smallReport->find("note"));
+    EXPECT_FALSE(smallReport->find("block")->find("sites_total"));
+}
+
+TEST_F(ControlServerTest, ListBlocksCountsTheBlocksItHasNoRoomFor) {
+    emptyStore();
+    for (int i = 0; i < 60; ++i) {
+        Block block;
+        block.id = Uuid::random();
+        block.name = "Block " + std::to_string(i) + " " + std::string(3000, 'n');
+        for (int site = 0; site < 100; ++site) {
+            block.websites.push_back({"url:" + std::to_string(site) + std::string(150, 'q'), false});
+        }
+        ASSERT_TRUE(store_->save(block, true, true));
+    }
+    const auto listed = send("list_blocks", "{}");
+    ASSERT_TRUE(listed && listed->ok);
+    EXPECT_LT(listed->line().size(), ControlChannel::maxMessage);
+    const auto blocks = JSONValue::parse(listed->text);
+    ASSERT_TRUE(blocks && blocks->asArray());
+    const JSONValue& last = blocks->asArray()->back();
+    ASSERT_TRUE(last.find("blocks_not_shown")) << listed->text.size();
+    const std::int64_t notShown = *last.find("blocks_not_shown")->asInt();
+    EXPECT_EQ(static_cast<std::int64_t>(blocks->asArray()->size()) - 1 + notShown,
+              static_cast<std::int64_t>(store_->blocks().size()));
+}
+
+// Whatever a reply holds, the client hears an answer that says what
+// happened rather than that the app didn't answer.
+TEST_F(ControlServerTest, AReplyTooLongForItsLineStillArrives) {
+    EXPECT_EQ(ControlServer::fitted(Reply{true, "short"}), (Reply{true, "short"}));
+    const Reply done = ControlServer::fitted(Reply{true, std::string(ControlChannel::maxMessage, 'x')});
+    EXPECT_TRUE(done.ok);
+    EXPECT_TRUE(done.text.starts_with("Done, but the answer was too long to send.")) << done.text;
+    const Reply refused = ControlServer::fitted(Reply{false, std::string(ControlChannel::maxMessage, '"')});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_LT(refused.line().size(), 1000u);
+}
+
+TEST_F(ControlServerTest, AHeldBlocksFileTakesNoChangeFromChat) {
+    ASSERT_TRUE(call("create_block", R"({"name":"Work","sites":["example.com"]})").ok);
+    server_.reset();
+    std::string text = blocksFile();
+    text.resize(text.size() - 10);
+    { std::ofstream(folder_.path() / "data" / "blocks.json") << text; }
+    reopenStore();
+    ASSERT_TRUE(store_->held());
+    server_ = std::make_unique<ControlServer>(services(), socketPath());
+    const Reply reply = call("create_block", R"({"name":"New","sites":["example.org"]})");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.text, ControlRefusal::blocksHeld().message());
+    EXPECT_EQ(blocksFile(), text);
 }
 
 } // namespace

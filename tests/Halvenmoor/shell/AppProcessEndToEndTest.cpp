@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "HalvenmoorCore/support/JsonFileStore.h"
+#include "daemon/SalvagedState.h"
 #include "platform/LaunchMode.h"
 #include "platform/desktop/ShowWindowSignal.h"
 #include "platform/update/NewVersionStart.h"
@@ -300,10 +302,9 @@ TEST_F(AppProcessTest, SettingsThatCantBeReadAreSetAsideForAFreshFile) {
     EXPECT_TRUE(testing::fileContents(copies().front()) == broken) << "the first copy is still there";
 }
 
-// {"k0":0,"k1":0,...}: 56 MB of 4.6 million members, under the stores'
-// size cap, and more than a store holds.
-std::string manyMembers() {
-    constexpr std::size_t size = std::size_t{56} << 20;
+// {"k0":0,"k1":0,...}: by default 56 MB of 4.6 million members, under the
+// stores' size cap, and more than a store holds.
+std::string manyMembers(std::size_t size = std::size_t{56} << 20) {
     std::string text(size + 32, ' ');
     std::size_t at = 0;
     text[at++] = '{';
@@ -345,7 +346,8 @@ class LargeFilesStartTest : public AppProcessTest {
     void writeLargeFiles(std::initializer_list<const char*> names = {"settings-lock.json", "opens.json",
                                                                      "state.json"}) {
         for (const char* name : names) {
-            std::ofstream(folder() / name, std::ios::binary) << members_;
+            std::ofstream(folder() / name, std::ios::binary)
+                << (std::string_view(name) == "state.json" ? stateMembers_ : members_);
         }
     }
     std::filesystem::path folder() const {
@@ -354,6 +356,9 @@ class LargeFilesStartTest : public AppProcessTest {
 
   private:
     const std::string members_ = manyMembers();
+    // The daemon's state holds as many values as the largest blocks allow:
+    // the file in that shape holds more.
+    const std::string stateMembers_ = manyMembers((SalvagedState::maxValues() + 200'000) * 13);
 };
 
 TEST_F(LargeFilesStartTest, TheAppStartsPastLargeFilesInSeconds) {

@@ -131,6 +131,62 @@ TEST(ControlReportTest, ChangesListOnlyWhatIsThere) {
     EXPECT_EQ(text(JSONValue(ControlReport::changes(already))), R"({"already_there":["a.example"]})");
 }
 
+// A list that fits is shown whole; a longer one by its first entries, at
+// most a hundred and about 16 KB of them, with its length and a note.
+TEST(ControlReportTest, LongListsShowTheirFirstEntriesAndCountThemAll) {
+    const auto sites = [](std::size_t count, std::size_t length) {
+        std::vector<WebsiteRule> rules;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string pattern = "url:" + std::to_string(i) + "-";
+            pattern.resize(length, 'x');
+            rules.push_back({pattern, false});
+        }
+        return rules;
+    };
+    struct Case {
+        std::size_t count;
+        std::size_t length;
+        std::size_t shown; // all of them when equal to count
+    };
+    const Case cases[] = {
+        {ControlReport::shownEntries, 20, ControlReport::shownEntries},
+        {ControlReport::shownEntries + 1, 20, ControlReport::shownEntries},
+        {40, 4000, 4},
+        {1, 4000, 1},
+        {3, 20'000, 1}, // the first is always shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.length));
+        Block shown = block();
+        shown.websites = sites(c.count, c.length);
+        const JSONValue report = ControlReport::block(shown, false, false, {}, "UTC");
+        EXPECT_EQ(report.find("sites")->asArray()->size(), c.shown);
+        EXPECT_EQ(report.find("sites")->asArray()->front(), JSONValue(shown.websites.front().pattern));
+        const bool cut = c.shown < c.count;
+        EXPECT_EQ(report.find("sites_total") != nullptr, cut);
+        EXPECT_EQ(report.find("note") != nullptr, cut);
+        if (cut) {
+            EXPECT_EQ(*report.find("sites_total"), JSONValue(static_cast<std::int64_t>(c.count)));
+        }
+        EXPECT_FALSE(report.find("apps_total"));
+
+        ControlMerge merge;
+        for (const WebsiteRule& rule : shown.websites) {
+            merge.added.push_back(rule.pattern);
+        }
+        const JSONObject changes = ControlReport::changes(merge);
+        EXPECT_EQ(changes.find("added")->asArray()->size(), c.shown);
+        EXPECT_EQ(changes.contains("added_total"), cut);
+    }
+
+    // A refused entry is echoed back short, however long it was typed.
+    ControlMerge refused;
+    refused.rejected = {{std::string(300'000, 'u'), "Too long."}};
+    const JSONObject changes = ControlReport::changes(refused);
+    const std::string echoed = *changes.find("rejected")->asArray()->front().find("entry")->asString();
+    EXPECT_EQ(echoed, std::string(ControlReport::shownCharacters, 'u') + "\u2026");
+}
+
 TEST(ControlReportTest, SessionMinutesLeftRoundUpAndRecordMinutesCut) {
     Session session;
     session.blockName = "Work";

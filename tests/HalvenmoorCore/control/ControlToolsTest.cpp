@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/control/ControlTools.h"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
+#include "HalvenmoorCore/model/BlocksLimits.h"
+#include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
 namespace {
@@ -101,6 +105,18 @@ TEST(ControlToolsTest, ListHoldsTheTenToolsInOrderWithTheirSchemas) {
             EXPECT_EQ(*schema.find("required"), JSONValue(required));
         }
     }
+    // The tools whose replies can hold long lists say how they are shown.
+    for (const auto* name : {"list_blocks", "create_block", "add_to_block"}) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const JSONValue& entry) {
+            return *entry.find("name")->asString() == name;
+        });
+        EXPECT_NE(found->find("description")
+                      ->asString()
+                      ->find("first " + std::to_string(ControlReport::shownEntries) +
+                             " entries and a *_total count"),
+                  std::string::npos)
+            << name;
+    }
     int confirmations = 0;
     for (const auto& entry : list) {
         confirmations += endsWith(*entry.find("description")->asString(), confirmation) ? 1 : 0;
@@ -139,9 +155,13 @@ TEST(ControlToolsTest, LockAndSessionSchemasCarryTheirEnumsAndBounds) {
     EXPECT_EQ(*property("start_session", "tier").find("enum"), JSONValue(JSONValue::Array{"gentle", "firm"}));
 
     const std::string& sites = *property("create_block", "sites").find("description")->asString();
-    EXPECT_TRUE(
-        sites.starts_with("Any number of entries. example.com (with subdomains), example.com/shorts (that "
-                          "part only), *.xxx (every site with that ending), word:porn"));
+    EXPECT_TRUE(sites.starts_with("Up to " + groupedNumber(BlocksLimits::maxSites) +
+                                  " entries in all blocks together; a host name has at most " +
+                                  std::to_string(BlocksLimits::maxHostLength) +
+                                  " characters, any other entry at most " +
+                                  groupedNumber(BlocksLimits::maxEntryLength) +
+                                  ". example.com (with subdomains), example.com/shorts (that "
+                                  "part only), *.xxx (every site with that ending), word:porn"));
     EXPECT_TRUE(endsWith(
         sites, "so search:fap also blocks \"nofap\"), url:text (any address containing it). Never *."));
 }

@@ -221,6 +221,18 @@ TEST_F(BlocksStoreTest, DamagedRecordsAreSalvagedOneByOne) {
          true,
          nullptr},
         {"a missing id", R"([{"name": "X"}, 7, )" + record(b, R"("name": "B")") + "]", {"B"}, true, nullptr},
+        {"a missing id on a locked block",
+         R"([{"name": "X", "isEnabled": true, "lock": {"restart": {"bootID": "boot"}}}, )" +
+             record(b, R"("name": "B", "lock": {"timer": "soon"})") + "]",
+         {"X", "B"},
+         true,
+         [](const auto& blocks) {
+             // Kept under a new id, lock and all: dropped, it would be unlocked.
+             EXPECT_EQ(blocks[0].lock, BlockLock::restart("boot"));
+             EXPECT_TRUE(blocks[0].isEnabled);
+             EXPECT_NE(blocks[0].id, Uuid());
+             EXPECT_EQ(blocks[1].lock, BlockLock::delay(3600));
+         }},
         {"an unknown category",
          "[" + record(a, R"("name": "A", "presets": ["social", "knitting"], "isEnabled": true)") + "]",
          {"A"},
@@ -252,7 +264,6 @@ TEST_F(BlocksStoreTest, DamagedRecordsAreSalvagedOneByOne) {
              EXPECT_EQ(blocks[0].openLimit->opens, 2);
          }},
         {"not an array", R"({"id": "x"})", {}, true, nullptr},
-        {"not JSON", "[{\"id\": ", {}, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,14 +311,18 @@ TEST_F(BlocksStoreTest, AFileThatCantBeMovedAsideIsNeverWritten) {
     EXPECT_TRUE(store.readOnly());
     EXPECT_TRUE(store.damagedFileKept()) << "its own damaged file, though it stayed in place";
     ASSERT_EQ(names(store.blocks()), std::vector<std::string>{"A"});
+    // A change kept in memory alone would be gone at the next start, a lock
+    // set now with it: the store takes none.
+    EXPECT_TRUE(store.held());
     int changes = 0;
     store.onChange = [&](const std::vector<Block>&) { ++changes; };
     Block added;
     added.id = Uuid::parse(idB).value();
     added.name = "B";
-    EXPECT_TRUE(store.save(added, false, false));
-    EXPECT_EQ(store.blocks().size(), 2u);
-    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(store.save(added, false, false));
+    store.remove(store.blocks()[0].id);
+    EXPECT_EQ(names(store.blocks()), std::vector<std::string>{"A"});
+    EXPECT_EQ(changes, 0);
     EXPECT_TRUE(store.saveFailed());
     EXPECT_EQ(fileContents(deep / "blocks.json"), damaged);
     EXPECT_EQ(folderNames(deep), std::vector<std::string>{"blocks.json"});

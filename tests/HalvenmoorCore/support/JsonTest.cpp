@@ -72,6 +72,24 @@ TEST(JsonWriter, RepairsTextThatIsNotUTF8SoItReadsBack) {
     EXPECT_EQ(writeJson(parseJson(written)), written);
 }
 
+TEST(JsonWriter, TellsTheSizeOfAStringWithoutWritingIt) {
+    std::vector<std::string> texts{"",
+                                   "plain",
+                                   "a/b",
+                                   "\"quoted\" \\ back",
+                                   "tab\there\r\n",
+                                   "\xC3\xA9t\xC3\xA9",
+                                   "bad \xff \xC3( bytes"};
+    for (int byte = 0; byte < 256; ++byte) {
+        texts.push_back(std::string(1, static_cast<char>(byte)) + "x");
+    }
+    for (const JsonWriteOptions& options : {JsonWriteOptions{}, JsonWriteOptions{.escapeSlashes = false}}) {
+        for (const std::string& text : texts) {
+            EXPECT_EQ(jsonStringSize(text, options), writeJson(Json(text), options).size()) << text;
+        }
+    }
+}
+
 TEST(JsonWriter, RefusesNumbersJsonCannotHold) {
     EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::quiet_NaN())), JsonError);
     EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::infinity())), JsonError);

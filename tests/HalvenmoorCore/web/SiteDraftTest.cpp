@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/web/SiteDraft.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -81,6 +82,52 @@ TEST(SiteEntry, ReadsOneEntry) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SiteEntry::read(c.text, c.exception), c.expected) << c.text << " exception " << c.exception;
+    }
+}
+
+// Each kind of entry just under and just over its length.
+TEST(SiteEntry, RefusesEntriesLongerThanTheirKindMayBe) {
+    const std::string host253 = std::string(239, 'h') + "." + std::string(8, 'a') + ".test";
+    const std::string text4000 = std::string(3994, 't') + " words";
+    const auto accents = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "\u00e9";
+        }
+        return text;
+    };
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> limit; // none: accepted
+    };
+    const Case cases[] = {
+        {host253, std::nullopt},
+        {"h" + host253, 253},
+        {"https://" + host253 + "/page", std::nullopt},
+        {"https://h" + host253 + "/page", 253},
+        {host253 + "/" + std::string(4000 - 254, 'p'), std::nullopt},
+        {host253 + "/" + std::string(4001 - 254, 'p'), 4000},
+        {"*." + std::string(253, 'x'), std::nullopt},
+        {"*." + std::string(254, 'x'), 253},
+        {"url:" + text4000.substr(4), std::nullopt},
+        {"url:" + text4000.substr(3), 4000},
+        {"search:" + text4000.substr(7), std::nullopt},
+        {"search:" + text4000.substr(6), 4000},
+        {"word:" + text4000.substr(5), std::nullopt},
+        {"word:" + text4000.substr(4), 4000},
+        // Counted in characters, not bytes.
+        {"url:" + std::string(1998, 'a') + accents(1998), std::nullopt},
+        {"url:" + std::string(1998, 'a') + accents(1999), 4000},
+        // A text too long to be anything is refused as too long, not quoted.
+        {std::string(5000, 'z'), 4000},
+    };
+    for (const auto& c : cases) {
+        const SiteEntry read = SiteEntry::read(c.text, false);
+        if (c.limit) {
+            EXPECT_EQ(read, SiteEntry::bad(SiteMessage::tooLong(*c.limit))) << c.text.size();
+        } else {
+            EXPECT_TRUE(read.pattern()) << c.text.size();
+        }
     }
 }
 
