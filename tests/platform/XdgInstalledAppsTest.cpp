@@ -123,6 +123,12 @@ TEST_F(XdgInstalledAppsTest, KnowsSandboxedAppsByTheirIds) {
     EXPECT_EQ(find(*index, "discord_discord.desktop")->snapName, "discord");
     EXPECT_EQ(find(*index, "chat.desktop")->snapName, "chat");
     EXPECT_TRUE(find(*index, "chat.desktop")->executables.empty()); // never snap's own program
+
+    const auto unit = AppUnit::fromUnitName("app-flatpak-com.valvesoftware.Steam-4242.scope");
+    ASSERT_TRUE(unit);
+    ASSERT_EQ(index->entriesOfUnit(*unit).size(), 1u);
+    EXPECT_EQ(index->entriesOfUnit(*unit).front()->bundleID, "com.valvesoftware.Steam");
+    EXPECT_EQ(index->entriesOfSnap("discord").front()->bundleID, "discord_discord");
 }
 
 TEST_F(XdgInstalledAppsTest, ReadsTheFoldersAgainOnlyWhenTheyChange) {

@@ -1,0 +1,207 @@
+// Which app each running process belongs to: the matching over a table of
+// processes, and the origins read from a procfs tree of the test's own.
+
+#include "platform/AppProcesses.h"
+
+#include <map>
+
+#include "PlatformTestSupport.h"
+#include "tests/support/FakeClock.h"
+
+namespace halvenmoor {
+namespace {
+
+using testing::TempFolder;
+using Ids = std::vector<std::string>;
+
+DesktopEntry entry(std::string desktopID, std::string bundleID) {
+    DesktopEntry made;
+    made.desktopID = std::move(desktopID);
+    made.bundleID = std::move(bundleID);
+    made.name = made.bundleID;
+    made.recognised = true;
+    return made;
+}
+
+DesktopAppIndex installedApps() {
+    auto editor = entry("org.example.Editor.desktop", "org.example.Editor");
+    editor.executables = {"/opt/editor/editor"};
+    auto other = entry("org.example.Other.desktop", "org.example.Other");
+    other.executables = {"/opt/other/other"};
+    auto game = entry("game.desktop", "game");
+    game.scripts = {"/opt/game/run.sh"};
+    game.interpreters = {"/usr/bin/dash"};
+    auto player = entry("com.example.Player.desktop", "com.example.Player");
+    player.flatpakID = "com.example.Player";
+    auto discord = entry("discord_discord.desktop", "discord_discord");
+    discord.snapName = "discord";
+    return DesktopAppIndex({editor, other, game, entry("org.example.Chat.desktop", "org.example.Chat"),
+                            player, discord, entry("org.example.Terminal.desktop", "org.example.Terminal")});
+}
+
+std::optional<AppUnit> unit(const std::string& name) {
+    return AppUnit::fromUnitName(name);
+}
+
+TEST(AppProcesses, MatchesProcessesToAppsAndTheirHelpers) {
+    struct Row {
+        std::int32_t pid;
+        std::string executable;
+        std::uint64_t started;
+        ProcessOrigin origin;
+        Ids apps; // expected
+    };
+    const auto chat = unit("app-gnome-org.example.Chat-5.scope");
+    const auto terminal = unit("app-org.example.Terminal.slice");
+    const auto unknown = unit("app-gnome-org.unknown.App-3.scope");
+    const auto weird = unit("app-weird-launcher-x-7.scope");
+    const std::vector<Row> rows{
+        {1, "/usr/lib/systemd/systemd", 1, {}, {}},
+        // A program of an entry, and everything below it.
+        {10, "/opt/editor/editor", 100, {.parent = 1}, {"org.example.Editor"}},
+        {11, "/usr/bin/cat", 101, {.parent = 10}, {"org.example.Editor"}},
+        {12, "/usr/bin/cat", 102, {.parent = 11}, {"org.example.Editor"}},
+        // An app the editor started is that app, not the editor's helper.
+        {13, "/opt/other/other", 103, {.parent = 10}, {"org.example.Other"}},
+        // A script's interpreter, and the program it runs below it.
+        {14, "/usr/bin/dash", 104, {.parent = 1, .script = "/opt/game/run.sh"}, {"game"}},
+        {15, "/opt/game/bin/game", 105, {.parent = 14}, {"game"}},
+        {16, "/usr/bin/dash", 106, {.parent = 1, .script = "/tmp/other.sh"}, {}},
+        // Units a desktop started apps in.
+        {20, "/opt/chat/electron", 110, {.parent = 1, .unit = chat}, {"org.example.Chat"}},
+        {21, "/opt/chat/chrome_crashpad", 111, {.parent = 1, .unit = chat}, {"org.example.Chat"}},
+        // Sandboxes: Flatpak's unit and its info file, Snap's unit and its folder.
+        {30,
+         "/usr/bin/bwrap",
+         120,
+         {.parent = 1, .unit = unit("app-flatpak-com.example.Player-9.scope")},
+         {"com.example.Player"}},
+        {31,
+         "/app/bin/player",
+         121,
+         {.parent = 1, .flatpakID = "com.example.Player"},
+         {"com.example.Player"}},
+        {40, "/snap/discord/123/usr/share/discord/Discord", 130, {.parent = 1}, {"discord_discord"}},
+        {41,
+         "/usr/bin/python3.11",
+         131,
+         {.parent = 1, .unit = unit("snap.discord.discord-0a1b.scope")},
+         {"discord_discord"}},
+        // An app started from the editor in a unit of its own, and its child:
+        // no installed entry names it, and it is nobody's helper.
+        {50, "/opt/unknown/app", 140, {.parent = 10, .unit = unknown}, {}},
+        {51, "/opt/unknown/helper", 141, {.parent = 50, .unit = unknown}, {}},
+        // This system's own processes, below an app or not.
+        {60, "/opt/halvenmoor/bin/Halvenmoor", 150, {.parent = 10}, {}},
+        {61, "/usr/bin/cat", 151, {.parent = 60}, {}},
+        // A process that took the pid of a dead parent's, which started later.
+        {70, "/usr/bin/cat", 90, {.parent = 10}, {}},
+        // A terminal's tab: what runs in it is the terminal's, and its own app's too.
+        {80, "/usr/bin/bash", 160, {.parent = 1, .unit = terminal}, {"org.example.Terminal"}},
+        {81,
+         "/opt/editor/editor",
+         161,
+         {.parent = 80, .unit = terminal},
+         {"org.example.Editor", "org.example.Terminal"}},
+        // A unit nobody names holds an app's program and its helper.
+        {90, "/opt/editor/editor", 170, {.parent = 1, .unit = weird}, {"org.example.Editor"}},
+        {91, "/usr/bin/cat", 171, {.parent = 90, .unit = weird}, {"org.example.Editor"}},
+        // A parent loop, as stale parents could make.
+        {95, "/usr/bin/cat", 180, {.parent = 96}, {}},
+        {96, "/usr/bin/cat", 180, {.parent = 95}, {}},
+    };
+    std::vector<ProcessInfo> processes;
+    std::vector<ProcessOrigin> origins;
+    for (const Row& row : rows) {
+        processes.push_back(ProcessInfo{row.pid, row.executable, 1000, row.started});
+        origins.push_back(row.origin);
+    }
+    const DesktopAppIndex index = installedApps();
+    const auto found = AppProcesses::match(
+        processes, origins, index, [&](std::string_view executable) { return index.bundleIDs(executable); },
+        [](const ProcessInfo& process) { return process.executable.ends_with("/Halvenmoor"); });
+    std::map<std::int32_t, Ids> byPID;
+    for (const AppProcess& app : found) {
+        byPID[app.process.pid] = app.bundleIDs;
+    }
+    for (const Row& row : rows) {
+        const auto match = byPID.find(row.pid);
+        EXPECT_EQ(match == byPID.end() ? Ids{} : match->second, row.apps) << "pid " << row.pid;
+    }
+}
+
+// A procfs tree of the test's own: each process with its stat, cgroup,
+// command line and root.
+class ProcessOriginsTest : public ::testing::Test {
+  protected:
+    void process(std::int32_t pid, std::int32_t parent, const std::string& cgroup,
+                 const std::vector<std::string>& arguments = {}) {
+        const std::string folder = std::to_string(pid);
+        proc.write(folder + "/stat", folder + " (x y) S " + std::to_string(parent) + " 1 1 0 -1\n");
+        proc.write(folder + "/cgroup", cgroup);
+        std::string line;
+        for (const auto& argument : arguments) {
+            line += argument + '\0';
+        }
+        proc.write(folder + "/cmdline", line);
+        std::filesystem::create_directories(proc / folder / "root");
+    }
+
+    ProcessOrigin originOf(std::int32_t pid, bool interpreted = false) {
+        const std::vector<ProcessInfo> listed{{pid, "/usr/bin/dash", 1000, 7}};
+        return origins.read(listed, [&](std::string_view) { return interpreted; }).front();
+    }
+
+    TempFolder proc;
+    std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
+    ProcessOrigins origins{proc.path(), clock};
+};
+
+TEST_F(ProcessOriginsTest, ReadsParentUnitScriptAndSandbox) {
+    const auto script = proc.write("scripts/run.sh", "#!/bin/sh\n");
+    process(40, 2, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-game-77.scope\n",
+            {"/bin/sh", "-e", script.string(), "--full"});
+    proc.write("40/root/.flatpak-info", "[Application]\nname=org.example.Game\nruntime=x\n");
+    const ProcessOrigin origin = originOf(40, true);
+    EXPECT_EQ(origin.parent, 2);
+    EXPECT_EQ(origin.unit, unit("app-gnome-game-77.scope"));
+    EXPECT_EQ(origin.script, script.string());
+    EXPECT_EQ(origin.flatpakID, "org.example.Game");
+
+    // Not an interpreter: its arguments aren't read.
+    process(41, 2, "0::/\n", {"/bin/sh", script.string()});
+    EXPECT_EQ(originOf(41).script, "");
+    EXPECT_EQ(originOf(41).unit, std::nullopt);
+}
+
+// A desktop moves an app into its unit a moment after starting it: the unit
+// is read again while the process is young, and now and then after.
+TEST_F(ProcessOriginsTest, ReadsTheUnitAgainWhileAProcessIsYoung) {
+    process(50, 1, "0::/user.slice/user-1000.slice/session-2.scope\n");
+    EXPECT_EQ(originOf(50).unit, std::nullopt);
+    process(50, 1, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-chat-8.scope\n");
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(originOf(50).unit, unit("app-gnome-chat-8.scope"));
+
+    // Past its first moments it is read again only `settled` after its last read.
+    clock->advance(std::chrono::seconds(3));
+    process(50, 1, "0::/\n");
+    EXPECT_EQ(originOf(50).unit, unit("app-gnome-chat-8.scope"));
+    clock->advance(ProcessOrigins::settled);
+    EXPECT_EQ(originOf(50).unit, std::nullopt);
+}
+
+TEST_F(ProcessOriginsTest, LeavesOutWhatItCantRead) {
+    // A process gone before its files were read, and a sandbox's info that
+    // is no file (it would block a reader) or says nothing.
+    EXPECT_EQ(originOf(60), ProcessOrigin{});
+    process(61, 1, "0::/\n");
+    ASSERT_EQ(::mkfifo((proc / "61/root/.flatpak-info").c_str(), 0600), 0);
+    EXPECT_EQ(originOf(61).flatpakID, std::nullopt);
+    EXPECT_EQ(ProcessOrigins::flatpakApp("[Runtime]\nname=org.x\n[Application]\nname=\n"), std::nullopt);
+    EXPECT_EQ(ProcessOrigins::flatpakApp("[Application]\r\nname = org.x\r\n"), std::nullopt);
+    EXPECT_EQ(ProcessOrigins::flatpakApp("[Application]\r\nname=org.x\r\n"), "org.x");
+}
+
+} // namespace
+} // namespace halvenmoor
