@@ -1,12 +1,11 @@
 #include "platform/AppLaunch.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/FileRead.h"
 #include "platform/DesktopEntry.h"
 #include "platform/LauncherScript.h"
 
@@ -48,26 +47,12 @@ std::optional<fs::path> resolvedPath(const fs::path& path) {
     return resolved;
 }
 
-// The beginning of a file, read without blocking on anything but a file.
+// The beginning of a file, up to its last whole line.
 std::string scriptHead(const fs::path& path) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {};
-    }
-    std::string text(scriptHeadSize, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got =
-            retryOnInterrupt([&] { return ::read(fd.get(), text.data() + filled, text.size() - filled); });
-        if (got <= 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    text.resize(filled);
-    if (filled == scriptHeadSize) {
-        text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::string text = readFileStart(path, scriptHeadSize).value_or("");
+    if (text.size() == scriptHeadSize) {
+        const auto lastLine = text.rfind('\n');
+        text.resize(lastLine == std::string::npos ? 0 : lastLine + 1);
     }
     return text;
 }

@@ -1,11 +1,8 @@
 #include "platform/ProcessOrigins.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 
-#include "HalvenmoorCore/support/FileDescriptor.h"
+#include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
 
 namespace halvenmoor {
@@ -85,19 +82,9 @@ std::string ProcessOrigins::readScript(std::int32_t pid) const {
 
 std::optional<std::string> ProcessOrigins::readFlatpakApp(std::int32_t pid) const {
     // Inside the process's own root, which the process may have arranged as
-    // it likes: no waiting on anything but a small file.
-    const fs::path path = procRoot_ / std::to_string(pid) / "root/.flatpak-info";
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    char buffer[8192];
-    const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-    if (got <= 0) {
-        return std::nullopt;
-    }
-    return flatpakApp(std::string_view(buffer, static_cast<std::size_t>(got)));
+    // it likes; the reader never waits on what isn't a file.
+    const FileRead info = readFileStart(procRoot_ / std::to_string(pid) / "root/.flatpak-info", 8192);
+    return info ? flatpakApp(*info) : std::nullopt;
 }
 
 std::optional<std::string> ProcessOrigins::flatpakApp(std::string_view info) {
