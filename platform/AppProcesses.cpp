@@ -75,17 +75,60 @@ std::set<std::string, std::less<>> AppProcesses::systemPrograms() {
     return programs;
 }
 
-std::vector<AppProcess> AppProcesses::find(const std::vector<ProcessInfo>& processes,
-                                           const DesktopAppIndex& index, const ProgramIDs& programIDs) {
-    const auto origins = origins_->read(
-        processes, [&](std::string_view executable) { return index.isScriptInterpreter(executable); });
-    return match(processes, origins, index, programIDs, [this](const ProcessInfo& process) {
-        return process.pid == ownPID_ || ownPrograms_.contains(process.executable);
-    });
+bool AppProcesses::isOwn(std::int32_t pid, std::string_view executable) const {
+    return pid == ownPID_ || ownPrograms_.contains(executable);
+}
+
+bool AppProcesses::wanted(std::int32_t pid, std::string_view executable, const DesktopAppIndex& index) {
+    const auto decide = [&](bool wanted) {
+        origins_->decide(pid, wanted);
+        return wanted;
+    };
+    if (isOwn(pid, executable)) {
+        return decide(false);
+    }
+    if (index.isAppExecutable(executable)) {
+        return decide(true);
+    }
+    const ProcessOrigin& origin =
+        index.isScriptInterpreter(executable) ? origins_->origin(pid, executable) : origins_->origin(pid);
+    const std::string_view snap = snapOf(executable);
+    if ((!origin.script.empty() && !index.entriesRunningScript(origin.script).empty()) ||
+        (origin.unit && !index.entriesOfUnit(*origin.unit).empty()) ||
+        (origin.flatpakID && !index.entriesOfFlatpak(*origin.flatpakID).empty()) ||
+        (!snap.empty() && !index.entriesOfSnap(snap).empty())) {
+        return decide(true);
+    }
+    // A helper: its parent is an app's, as this listing or the last one
+    // found (a parent with a higher pid comes later in the listing).
+    if (origin.parent <= 0 || origins_->decided(origin.parent) != true) {
+        return decide(false);
+    }
+    const ProcessOrigin& parent = origins_->origin(origin.parent);
+    return decide(parent.startTime <= origin.startTime && (!origin.unit || origin.unit == parent.unit));
+}
+
+std::vector<AppProcess> AppProcesses::find(const ProcessTable& table, const DesktopAppIndex& index,
+                                           const ProgramIDs& programIDs) {
+    origins_->beginPass();
+    const std::vector<ProcessInfo> processes = table.listProcesses(
+        [&](std::int32_t pid, std::string_view executable) { return wanted(pid, executable, index); });
+    std::vector<const ProcessOrigin*> origins;
+    origins.reserve(processes.size());
+    for (const ProcessInfo& process : processes) {
+        origins_->origin(process.pid, process.startTime);
+        origins.push_back(index.isScriptInterpreter(process.executable)
+                              ? &origins_->origin(process.pid, process.executable)
+                              : &origins_->origin(process.pid));
+    }
+    auto found = match(processes, origins, index, programIDs,
+                       [this](const ProcessInfo& process) { return isOwn(process.pid, process.executable); });
+    origins_->endPass();
+    return found;
 }
 
 std::vector<AppProcess> AppProcesses::match(const std::vector<ProcessInfo>& processes,
-                                            const std::vector<ProcessOrigin>& origins,
+                                            const std::vector<const ProcessOrigin*>& origins,
                                             const DesktopAppIndex& index, const ProgramIDs& programIDs,
                                             const std::function<bool(const ProcessInfo&)>& isOwn) {
     const std::size_t count = std::min(processes.size(), origins.size());
@@ -103,7 +146,7 @@ std::vector<AppProcess> AppProcesses::match(const std::vector<ProcessInfo>& proc
             states[i] = State::own; // never an app's, nor a helper of one
             continue;
         }
-        apps[i] = ownApps(processes[i], origins[i], index, programIDs);
+        apps[i] = ownApps(processes[i], *origins[i], index, programIDs);
         if (!apps[i].empty()) {
             states[i] = State::settled;
         }
@@ -118,7 +161,7 @@ std::vector<AppProcess> AppProcesses::match(const std::vector<ProcessInfo>& proc
         while (states[at] == State::open) {
             chain.push_back(at);
             states[at] = State::settled; // a loop in stale parents ends here
-            const auto parent = byPID.find(origins[at].parent);
+            const auto parent = byPID.find(origins[at]->parent);
             // A parent that started after its child is a new process that
             // was handed a dead parent's pid.
             if (parent == byPID.end() || parent->second == at ||
@@ -129,7 +172,7 @@ std::vector<AppProcess> AppProcesses::match(const std::vector<ProcessInfo>& proc
             const std::size_t next = parent->second;
             // A process in an app's unit that its parent isn't in is an app
             // of its own, even one no installed entry names.
-            if (origins[at].unit && origins[next].unit != origins[at].unit) {
+            if (origins[at]->unit && origins[next]->unit != origins[at]->unit) {
                 at = count;
                 break;
             }

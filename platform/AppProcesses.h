@@ -43,14 +43,16 @@ class AppProcesses {
     AppProcesses(std::shared_ptr<ProcessOrigins> origins, std::set<std::string, std::less<>> ownPrograms,
                  std::int32_t ownPID);
 
-    // The processes that belong to an app, in process order. `programIDs`
-    // gives the apps of an executable (a cache of the index's answer).
-    std::vector<AppProcess> find(const std::vector<ProcessInfo>& processes, const DesktopAppIndex& index,
+    // The processes of the table that belong to an app, in process order.
+    // Only those are read past their program, and a process's origin only
+    // when it is new (ProcessOrigins). `programIDs` gives the apps of an
+    // executable (a cache of the index's answer).
+    std::vector<AppProcess> find(const ProcessTable& table, const DesktopAppIndex& index,
                                  const ProgramIDs& programIDs);
 
-    // The same from origins already read, one for each process.
+    // The apps of processes whose origins are known, one for each process.
     static std::vector<AppProcess> match(const std::vector<ProcessInfo>& processes,
-                                         const std::vector<ProcessOrigin>& origins,
+                                         const std::vector<const ProcessOrigin*>& origins,
                                          const DesktopAppIndex& index, const ProgramIDs& programIDs,
                                          const std::function<bool(const ProcessInfo&)>& isOwn);
 
@@ -59,6 +61,11 @@ class AppProcesses {
     static std::set<std::string, std::less<>> systemPrograms();
 
   private:
+    bool isOwn(std::int32_t pid, std::string_view executable) const;
+    // Whether the process may belong to an app, as the listing goes: its
+    // program, script, unit or sandbox is an app's, or its parent was.
+    bool wanted(std::int32_t pid, std::string_view executable, const DesktopAppIndex& index);
+
     std::shared_ptr<ProcessOrigins> origins_;
     std::set<std::string, std::less<>> ownPrograms_;
     std::int32_t ownPID_;

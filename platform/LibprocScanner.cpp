@@ -19,12 +19,9 @@ LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table,
 std::vector<RunningApp> LibprocScanner::scan() {
     cache_->refresh();
     const auto index = cache_->index();
-    // Every process: one that runs no app's program may still be an app's,
-    // by its unit, its sandbox or its parent.
-    const auto processes = table_->list();
     std::vector<RunningApp> running;
     const auto programIDs = [this](std::string_view executable) { return cache_->bundleIDs(executable); };
-    for (auto& app : apps_->find(processes, *index, programIDs)) {
+    for (auto& app : apps_->find(*table_, *index, programIDs)) {
         for (auto& bundleID : app.bundleIDs) {
             running.push_back(RunningApp{app.process.pid, std::move(bundleID), app.process.uid});
         }

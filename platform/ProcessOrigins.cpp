@@ -1,7 +1,5 @@
 #include "platform/ProcessOrigins.h"
 
-#include <unordered_set>
-
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
 
@@ -16,44 +14,75 @@ ProcessOrigins::ProcessOrigins(fs::path procRoot, std::shared_ptr<Clock> clock)
     }
 }
 
-std::vector<ProcessOrigin> ProcessOrigins::read(const std::vector<ProcessInfo>& processes,
-                                                const std::function<bool(std::string_view)>& interpreted) {
-    const Clock::Monotonic now = clock_->monotonicNow();
-    std::unordered_set<std::int32_t> listed;
-    listed.reserve(processes.size());
-    std::vector<ProcessOrigin> origins;
-    origins.reserve(processes.size());
-    for (const ProcessInfo& process : processes) {
-        listed.insert(process.pid);
-        auto [found, isNew] = known_.try_emplace(process.pid);
-        Known& known = found->second;
-        if (isNew || known.startTime != process.startTime) {
-            known = Known{.startTime = process.startTime, .firstSeen = now, .readAt = now};
-            readPlace(process, known);
-            known.origin.flatpakID = readFlatpakApp(process.pid);
-        } else if (now - known.firstSeen < young || now - known.readAt >= settled) {
-            known.readAt = now;
-            readPlace(process, known);
-        }
-        if (interpreted && interpreted(process.executable)) {
-            if (!known.scriptRead || known.scriptOf != process.executable) {
-                known.origin.script = readScript(process.pid);
-                known.scriptOf = process.executable;
-                known.scriptRead = true;
-            }
-        } else {
-            known.origin.script.clear();
-            known.scriptRead = false;
-        }
-        origins.push_back(known.origin);
-    }
-    std::erase_if(known_, [&](const auto& entry) { return !listed.contains(entry.first); });
-    return origins;
+void ProcessOrigins::beginPass() {
+    ++pass_;
+    now_ = clock_->monotonicNow();
 }
 
-void ProcessOrigins::readPlace(const ProcessInfo& process, Known& known) const {
-    known.origin.parent = details_.parent(process.pid).value_or(0);
-    known.origin.unit = AppUnit::fromControlGroups(details_.controlGroups(process.pid));
+void ProcessOrigins::endPass() {
+    std::erase_if(known_, [&](const auto& entry) { return entry.second.pass != pass_; });
+}
+
+ProcessOrigins::Known& ProcessOrigins::known(std::int32_t pid) {
+    auto [found, isNew] = known_.try_emplace(pid);
+    Known& process = found->second;
+    if (isNew) {
+        process.firstSeen = now_;
+    }
+    process.pass = pass_;
+    return process;
+}
+
+const ProcessOrigin& ProcessOrigins::origin(std::int32_t pid) {
+    Known& process = known(pid);
+    if (!process.read) {
+        readAll(pid, process);
+    } else if (!process.origin.unit && process.readAt != now_ && now_ - process.firstSeen < young) {
+        process.readAt = now_;
+        process.origin.unit = AppUnit::fromControlGroups(details_.controlGroups(pid));
+    }
+    return process.origin;
+}
+
+const ProcessOrigin& ProcessOrigins::origin(std::int32_t pid, std::string_view executable) {
+    const ProcessOrigin& found = origin(pid);
+    Known& process = known_.at(pid);
+    if (!process.scriptRead || process.scriptOf != executable) {
+        process.origin.script = readScript(pid);
+        process.scriptOf = std::string(executable);
+        process.scriptRead = true;
+    }
+    return found;
+}
+
+const ProcessOrigin& ProcessOrigins::origin(std::int32_t pid, std::uint64_t startTime) {
+    Known& process = known(pid);
+    if (process.read && process.origin.startTime != 0 && process.origin.startTime != startTime) {
+        process = Known{.firstSeen = now_, .pass = pass_};
+    }
+    return origin(pid);
+}
+
+void ProcessOrigins::decide(std::int32_t pid, bool wanted) {
+    known(pid).wanted = wanted;
+}
+
+std::optional<bool> ProcessOrigins::decided(std::int32_t pid) const {
+    const auto found = known_.find(pid);
+    return found == known_.end() ? std::nullopt : found->second.wanted;
+}
+
+void ProcessOrigins::readAll(std::int32_t pid, Known& process) const {
+    process.read = true;
+    process.readAt = now_;
+    const auto lineage = details_.lineage(pid);
+    process.origin.parent = lineage ? lineage->parent : 0;
+    process.origin.startTime = lineage ? lineage->startTime : 0;
+    process.origin.unit = AppUnit::fromControlGroups(details_.controlGroups(pid));
+    // Without a unit of its own, a Flatpak app is known by its sandbox.
+    if (!process.origin.unit) {
+        process.origin.flatpakID = readFlatpakApp(pid);
+    }
 }
 
 std::string ProcessOrigins::readScript(std::int32_t pid) const {

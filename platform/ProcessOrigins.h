@@ -3,24 +3,22 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "HalvenmoorCore/support/Clock.h"
 #include "platform/AppUnit.h"
 #include "platform/ProcessDetails.h"
-#include "platform/ProcessTable.h"
 
 namespace halvenmoor {
 
 // How a process came to run, beyond its program.
 struct ProcessOrigin {
     std::int32_t parent = 0;              // 0 when it can't be read
+    std::uint64_t startTime = 0;          // as its stat gave it with the parent
     std::optional<AppUnit> unit;          // the app its systemd unit names
     std::optional<std::string> flatpakID; // the Flatpak app whose sandbox it runs in
     std::string script; // for an interpreter: the script it runs, links resolved; else empty
@@ -28,23 +26,33 @@ struct ProcessOrigin {
     bool operator==(const ProcessOrigin&) const = default;
 };
 
-// Reads and remembers the origins of the listed processes. A process is read
-// when first listed, again on each listing while it is young (a desktop moves
-// an app it starts into the app's unit a moment after starting it), and then
-// no later than `settled` after its last read. The script is read once for
-// each program a process runs. Only the processes of the latest listing are
-// remembered.
+// Reads and remembers the origins of the processes a listing goes through,
+// pass by pass. A process is read once, when first asked about; its unit
+// again on each pass while it is young and in no app's unit yet, since a
+// desktop moves an app it starts into the app's unit a moment after
+// starting it. The script is read once for each program a process runs.
+// What a pass didn't ask about is forgotten when it ends.
 class ProcessOrigins {
   public:
-    static constexpr std::chrono::milliseconds young{2000};
-    static constexpr std::chrono::milliseconds settled{15000};
+    static constexpr std::chrono::milliseconds young{1500};
 
     explicit ProcessOrigins(std::filesystem::path procRoot = "/proc", std::shared_ptr<Clock> clock = nullptr);
 
-    // The origins of the processes, in their order; the script only of
-    // those whose executable `interpreted` accepts.
-    std::vector<ProcessOrigin> read(const std::vector<ProcessInfo>& processes,
-                                    const std::function<bool(std::string_view executable)>& interpreted);
+    void beginPass();
+    void endPass();
+
+    // The process's origin, read when it is new to this object.
+    const ProcessOrigin& origin(std::int32_t pid);
+    // With its script too, for an interpreter.
+    const ProcessOrigin& origin(std::int32_t pid, std::string_view executable);
+    // The origin again when the process isn't the one read under its pid
+    // (it started at another time).
+    const ProcessOrigin& origin(std::int32_t pid, std::uint64_t startTime);
+
+    // What a pass decided about the process, for its children to go by;
+    // none before anything was decided.
+    void decide(std::int32_t pid, bool wanted);
+    std::optional<bool> decided(std::int32_t pid) const;
 
     // The Flatpak app id of a sandbox's /.flatpak-info text: the name of its
     // [Application] group.
@@ -52,15 +60,18 @@ class ProcessOrigins {
 
   private:
     struct Known {
-        std::uint64_t startTime = 0;
+        ProcessOrigin origin;
+        bool read = false;
         Clock::Monotonic firstSeen;
         Clock::Monotonic readAt;
         std::string scriptOf; // the executable the script was read for
         bool scriptRead = false;
-        ProcessOrigin origin;
+        std::optional<bool> wanted;
+        std::uint64_t pass = 0; // the last pass that asked
     };
 
-    void readPlace(const ProcessInfo& process, Known& known) const;
+    Known& known(std::int32_t pid);
+    void readAll(std::int32_t pid, Known& known) const;
     std::string readScript(std::int32_t pid) const;
     std::optional<std::string> readFlatpakApp(std::int32_t pid) const;
 
@@ -68,6 +79,8 @@ class ProcessOrigins {
     ProcessDetails details_;
     std::shared_ptr<Clock> clock_;
     std::unordered_map<std::int32_t, Known> known_;
+    std::uint64_t pass_ = 0;
+    Clock::Monotonic now_;
 };
 
 } // namespace halvenmoor

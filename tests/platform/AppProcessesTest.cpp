@@ -6,6 +6,7 @@
 #include <map>
 
 #include "PlatformTestSupport.h"
+#include "platform/ProcProcessTable.h"
 #include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
@@ -111,10 +112,10 @@ TEST(AppProcesses, MatchesProcessesToAppsAndTheirHelpers) {
         {96, "/usr/bin/cat", 180, {.parent = 95}, {}},
     };
     std::vector<ProcessInfo> processes;
-    std::vector<ProcessOrigin> origins;
+    std::vector<const ProcessOrigin*> origins;
     for (const Row& row : rows) {
         processes.push_back(ProcessInfo{row.pid, row.executable, 1000, row.started});
-        origins.push_back(row.origin);
+        origins.push_back(&row.origin);
     }
     const DesktopAppIndex index = installedApps();
     const auto found = AppProcesses::match(
@@ -130,14 +131,19 @@ TEST(AppProcesses, MatchesProcessesToAppsAndTheirHelpers) {
     }
 }
 
-// A procfs tree of the test's own: each process with its stat, cgroup,
-// command line and root.
-class ProcessOriginsTest : public ::testing::Test {
-  protected:
-    void process(std::int32_t pid, std::int32_t parent, const std::string& cgroup,
-                 const std::vector<std::string>& arguments = {}) {
+// A procfs tree of the test's own: each process with its program, stat,
+// status, cgroup, command line and root.
+class ProcTree {
+  public:
+    void add(std::int32_t pid, const std::string& executable, std::int32_t parent, std::uint64_t started,
+             const std::string& cgroup, const std::vector<std::string>& arguments = {}) {
         const std::string folder = std::to_string(pid);
-        proc.write(folder + "/stat", folder + " (x y) S " + std::to_string(parent) + " 1 1 0 -1\n");
+        std::string stat = folder + " (x y) S " + std::to_string(parent);
+        for (int field = 5; field <= 52; ++field) {
+            stat += " " + (field == 22 ? std::to_string(started) : std::to_string(field));
+        }
+        proc.write(folder + "/stat", stat + "\n");
+        proc.write(folder + "/status", "Name:\tx\nTgid:\t" + folder + "\nUid:\t1000\t1000\t1000\t1000\n");
         proc.write(folder + "/cgroup", cgroup);
         std::string line;
         for (const auto& argument : arguments) {
@@ -145,50 +151,165 @@ class ProcessOriginsTest : public ::testing::Test {
         }
         proc.write(folder + "/cmdline", line);
         std::filesystem::create_directories(proc / folder / "root");
-    }
-
-    ProcessOrigin originOf(std::int32_t pid, bool interpreted = false) {
-        const std::vector<ProcessInfo> listed{{pid, "/usr/bin/dash", 1000, 7}};
-        return origins.read(listed, [&](std::string_view) { return interpreted; }).front();
+        if (!executable.empty()) {
+            std::filesystem::remove(proc / folder / "exe");
+            std::filesystem::create_symlink(executable, proc / folder / "exe");
+        }
     }
 
     TempFolder proc;
+};
+
+constexpr std::string_view appSlice = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+
+std::string inUnit(std::string_view unit) {
+    return std::string(appSlice) + std::string(unit) + "\n";
+}
+
+const std::string session = "0::/user.slice/user-1000.slice/session-2.scope\n";
+
+// The scanner's pass over a process table, laid out as procfs does: only
+// processes that may be an app's are read past their program, and each
+// one's origin once.
+TEST(AppProcesses, FindsAnAppsProcessesInATable) {
+    ProcTree tree;
+    const auto script = tree.proc.write("scripts/run.sh", "#!/bin/sh\n");
+    auto game = entry("game.desktop", "game");
+    game.scripts = {script};
+    game.interpreters = {"/usr/bin/dash"};
+    auto editor = entry("org.example.Editor.desktop", "org.example.Editor");
+    editor.executables = {"/opt/editor/editor"};
+    auto player = entry("com.example.Player.desktop", "com.example.Player");
+    player.flatpakID = "com.example.Player";
+    const DesktopAppIndex index(
+        {editor, game, entry("org.example.Chat.desktop", "org.example.Chat"), player});
+    const std::string chat = inUnit("app-gnome-org.example.Chat-5.scope");
+
+    tree.add(1, "/usr/lib/systemd/systemd", 0, 1, session);
+    tree.add(10, "/opt/editor/editor", 1, 100, session);
+    tree.add(11, "/usr/bin/cat", 10, 101, session);
+    tree.add(20, "/opt/chat/electron", 1, 110, chat);
+    tree.add(21, "/opt/chat/helper", 20, 111, chat);
+    tree.add(30, "/usr/bin/dash", 1, 120, session, {"/bin/sh", script.string()});
+    tree.add(31, "/opt/game/game", 30, 121, session);
+    tree.add(40, "/app/bin/player", 1, 130, session);
+    tree.proc.write("40/root/.flatpak-info", "[Application]\nname=com.example.Player\n");
+    tree.add(50, "/usr/bin/cat", 1, 140, session);
+    tree.add(60, "/opt/halvenmoor/bin/Halvenmoor", 10, 150, session);
+    tree.add(61, "/usr/bin/cat", 60, 151, session);
+    tree.add(70, "/opt/other/other", 10, 160, inUnit("app-gnome-org.other.App-9.scope"));
+    tree.add(80, "/opt/chat/electron", 1, 170, session); // not moved into its unit yet
+
+    ProcProcessTable table(tree.proc.path());
+    const auto clock = std::make_shared<testing::FakeClock>();
+    AppProcesses apps(std::make_shared<ProcessOrigins>(tree.proc.path(), clock),
+                      {"/opt/halvenmoor/bin/Halvenmoor"}, 4242);
+    const auto programIDs = [&](std::string_view executable) { return index.bundleIDs(executable); };
+    const auto pass = [&] {
+        std::map<std::int32_t, Ids> byPID;
+        for (AppProcess& app : apps.find(table, index, programIDs)) {
+            byPID[app.process.pid] = std::move(app.bundleIDs);
+        }
+        return byPID;
+    };
+    const std::map<std::int32_t, Ids> expected{
+        {10, {"org.example.Editor"}},
+        {11, {"org.example.Editor"}},
+        {20, {"org.example.Chat"}},
+        {21, {"org.example.Chat"}},
+        {30, {"game"}},
+        {31, {"game"}},
+        {40, {"com.example.Player"}},
+    };
+    EXPECT_EQ(pass(), expected);
+
+    // The desktop has moved the young process into the app's unit.
+    tree.add(80, "/opt/chat/electron", 1, 170, chat);
+    clock->advance(std::chrono::milliseconds(500));
+    auto moved = expected;
+    moved[80] = {"org.example.Chat"};
+    EXPECT_EQ(pass(), moved);
+}
+
+// A procfs tree of the test's own, read one pass at a time.
+class ProcessOriginsTest : public ::testing::Test {
+  protected:
+    void process(std::int32_t pid, std::int32_t parent, const std::string& cgroup,
+                 const std::vector<std::string>& arguments = {}) {
+        tree.add(pid, "", parent, 7, cgroup, arguments);
+    }
+
+    ProcessOrigin originOf(std::int32_t pid, bool interpreted = false) {
+        origins.beginPass();
+        ProcessOrigin origin = interpreted ? origins.origin(pid, "/usr/bin/dash") : origins.origin(pid);
+        origins.endPass();
+        return origin;
+    }
+
+    ProcTree tree;
     std::shared_ptr<testing::FakeClock> clock = std::make_shared<testing::FakeClock>();
-    ProcessOrigins origins{proc.path(), clock};
+    ProcessOrigins origins{tree.proc.path(), clock};
 };
 
 TEST_F(ProcessOriginsTest, ReadsParentUnitScriptAndSandbox) {
-    const auto script = proc.write("scripts/run.sh", "#!/bin/sh\n");
-    process(40, 2, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-game-77.scope\n",
-            {"/bin/sh", "-e", script.string(), "--full"});
-    proc.write("40/root/.flatpak-info", "[Application]\nname=org.example.Game\nruntime=x\n");
+    const auto script = tree.proc.write("scripts/run.sh", "#!/bin/sh\n");
+    process(40, 2, inUnit("app-gnome-game-77.scope"), {"/bin/sh", "-e", script.string(), "--full"});
     const ProcessOrigin origin = originOf(40, true);
     EXPECT_EQ(origin.parent, 2);
+    EXPECT_EQ(origin.startTime, 7u);
     EXPECT_EQ(origin.unit, unit("app-gnome-game-77.scope"));
     EXPECT_EQ(origin.script, script.string());
-    EXPECT_EQ(origin.flatpakID, "org.example.Game");
 
-    // Not an interpreter: its arguments aren't read.
+    // Not an interpreter: its arguments aren't read. Without a unit, a
+    // sandbox's info tells its app.
     process(41, 2, "0::/\n", {"/bin/sh", script.string()});
+    tree.proc.write("41/root/.flatpak-info", "[Application]\nname=org.example.Game\nruntime=x\n");
     EXPECT_EQ(originOf(41).script, "");
     EXPECT_EQ(originOf(41).unit, std::nullopt);
+    EXPECT_EQ(originOf(41).flatpakID, "org.example.Game");
 }
 
 // A desktop moves an app into its unit a moment after starting it: the unit
-// is read again while the process is young, and now and then after.
+// is read again while the process is young and in no app's unit, and never
+// after.
 TEST_F(ProcessOriginsTest, ReadsTheUnitAgainWhileAProcessIsYoung) {
-    process(50, 1, "0::/user.slice/user-1000.slice/session-2.scope\n");
-    EXPECT_EQ(originOf(50).unit, std::nullopt);
-    process(50, 1, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-chat-8.scope\n");
+    const auto units = [&] {
+        origins.beginPass();
+        std::vector<std::optional<AppUnit>> read{origins.origin(50).unit, origins.origin(51).unit};
+        origins.endPass();
+        return read;
+    };
+    using Units = std::vector<std::optional<AppUnit>>;
+    process(50, 1, session);
+    process(51, 1, session);
+    EXPECT_EQ(units(), (Units{std::nullopt, std::nullopt}));
+    process(50, 1, inUnit("app-gnome-chat-8.scope"));
     clock->advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(originOf(50).unit, unit("app-gnome-chat-8.scope"));
+    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt}));
 
-    // Past its first moments it is read again only `settled` after its last read.
-    clock->advance(std::chrono::seconds(3));
     process(50, 1, "0::/\n");
-    EXPECT_EQ(originOf(50).unit, unit("app-gnome-chat-8.scope"));
-    clock->advance(ProcessOrigins::settled);
-    EXPECT_EQ(originOf(50).unit, std::nullopt);
+    process(51, 1, inUnit("app-gnome-chat-9.scope"));
+    clock->advance(ProcessOrigins::young);
+    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt}));
+}
+
+TEST_F(ProcessOriginsTest, RemembersOnlyWhatTheLastPassAskedAbout) {
+    process(70, 1, session);
+    origins.beginPass();
+    origins.origin(70);
+    origins.decide(70, true);
+    origins.endPass();
+    EXPECT_EQ(origins.decided(70), true);
+
+    // Another process under the same pid is read anew.
+    tree.add(70, "", 3, 9, session);
+    origins.beginPass();
+    EXPECT_EQ(origins.origin(70, std::uint64_t{9}).parent, 3);
+    origins.endPass();
+
+    origins.beginPass();
+    origins.endPass();
+    EXPECT_EQ(origins.decided(70), std::nullopt);
 }
 
 TEST_F(ProcessOriginsTest, LeavesOutWhatItCantRead) {
@@ -196,7 +317,7 @@ TEST_F(ProcessOriginsTest, LeavesOutWhatItCantRead) {
     // is no file (it would block a reader) or says nothing.
     EXPECT_EQ(originOf(60), ProcessOrigin{});
     process(61, 1, "0::/\n");
-    ASSERT_EQ(::mkfifo((proc / "61/root/.flatpak-info").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((tree.proc / "61/root/.flatpak-info").c_str(), 0600), 0);
     EXPECT_EQ(originOf(61).flatpakID, std::nullopt);
     EXPECT_EQ(ProcessOrigins::flatpakApp("[Runtime]\nname=org.x\n[Application]\nname=\n"), std::nullopt);
     EXPECT_EQ(ProcessOrigins::flatpakApp("[Application]\r\nname = org.x\r\n"), std::nullopt);
