@@ -43,9 +43,6 @@ std::vector<std::string> ownApps(const ProcessInfo& process, const ProcessOrigin
     if (origin.unit) {
         addEntries(ids, index.entriesOfUnit(*origin.unit));
     }
-    if (origin.flatpakID) {
-        addEntries(ids, index.entriesOfFlatpak(*origin.flatpakID));
-    }
     if (const std::string_view snap = snapOf(process.executable); !snap.empty()) {
         addEntries(ids, index.entriesOfSnap(snap));
     }
@@ -95,7 +92,6 @@ bool AppProcesses::wanted(std::int32_t pid, std::string_view executable, const D
     const std::string_view snap = snapOf(executable);
     if ((!origin.script.empty() && !index.entriesRunningScript(origin.script).empty()) ||
         (origin.unit && !index.entriesOfUnit(*origin.unit).empty()) ||
-        (origin.flatpakID && !index.entriesOfFlatpak(*origin.flatpakID).empty()) ||
         (!snap.empty() && !index.entriesOfSnap(snap).empty())) {
         return decide(true);
     }

@@ -29,7 +29,7 @@ struct AppProcess {
 //   hands over to among them;
 // - it is an interpreter running one of the app's scripts;
 // - the systemd unit it runs in names the app (Flatpak's and Snap's units
-//   too), or it runs in the app's Flatpak sandbox or from its snap;
+//   too), or it runs from the app's snap;
 // and the processes an app's process starts belong to it as well (helpers),
 // unless they belong to an app of their own or run in another app's unit.
 // This system's own processes belong to no app.

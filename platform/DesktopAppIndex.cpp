@@ -71,10 +71,6 @@ std::vector<const DesktopEntry*> DesktopAppIndex::entriesOfUnit(const AppUnit& u
     return {};
 }
 
-std::vector<const DesktopEntry*> DesktopAppIndex::entriesOfFlatpak(std::string_view id) const {
-    return entriesIn(byUnitID_, id);
-}
-
 std::vector<const DesktopEntry*> DesktopAppIndex::entriesOfSnap(std::string_view name) const {
     return entriesIn(bySnap_, name);
 }

@@ -40,8 +40,7 @@ class DesktopAppIndex {
     std::vector<const DesktopEntry*> entriesRunningScript(std::string_view script) const;
     // The entries a unit names: the first of its ids that names any, or its snap.
     std::vector<const DesktopEntry*> entriesOfUnit(const AppUnit& unit) const;
-    // The entries of a Flatpak app id, or of a snap's instance name.
-    std::vector<const DesktopEntry*> entriesOfFlatpak(std::string_view id) const;
+    // The entries of a snap's instance name.
     std::vector<const DesktopEntry*> entriesOfSnap(std::string_view name) const;
 
   private:

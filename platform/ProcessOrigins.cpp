@@ -1,14 +1,11 @@
 #include "platform/ProcessOrigins.h"
 
-#include "HalvenmoorCore/support/FileRead.h"
-#include "HalvenmoorCore/support/Text.h"
-
 namespace halvenmoor {
 
 namespace fs = std::filesystem;
 
 ProcessOrigins::ProcessOrigins(fs::path procRoot, std::shared_ptr<Clock> clock)
-    : procRoot_(procRoot), details_(std::move(procRoot)), clock_(std::move(clock)) {
+    : details_(std::move(procRoot)), clock_(std::move(clock)) {
     if (!clock_) {
         clock_ = std::make_shared<SystemClock>();
     }
@@ -37,9 +34,9 @@ const ProcessOrigin& ProcessOrigins::origin(std::int32_t pid) {
     Known& process = known(pid);
     if (!process.read) {
         readAll(pid, process);
-    } else if (!process.origin.unit && process.readAt != now_ && now_ - process.firstSeen < young) {
+    } else if (process.mayMove && process.readAt != now_ && now_ - process.firstSeen < young) {
         process.readAt = now_;
-        process.origin.unit = AppUnit::fromControlGroups(details_.controlGroups(pid));
+        readUnit(pid, process);
     }
     return process.origin;
 }
@@ -78,11 +75,16 @@ void ProcessOrigins::readAll(std::int32_t pid, Known& process) const {
     const auto lineage = details_.lineage(pid);
     process.origin.parent = lineage ? lineage->parent : 0;
     process.origin.startTime = lineage ? lineage->startTime : 0;
-    process.origin.unit = AppUnit::fromControlGroups(details_.controlGroups(pid));
-    // Without a unit of its own, a Flatpak app is known by its sandbox.
-    if (!process.origin.unit) {
-        process.origin.flatpakID = readFlatpakApp(pid);
-    }
+    readUnit(pid, process);
+}
+
+void ProcessOrigins::readUnit(std::int32_t pid, Known& process) const {
+    const std::string groups = details_.controlGroups(pid);
+    process.origin.unit = AppUnit::fromControlGroups(groups);
+    // Outside systemd's units (a container, another init) nothing moves it.
+    process.mayMove = !process.origin.unit && (groups.find(".scope") != std::string::npos ||
+                                               groups.find(".service") != std::string::npos ||
+                                               groups.find(".slice") != std::string::npos);
 }
 
 std::string ProcessOrigins::readScript(std::int32_t pid) const {
@@ -91,6 +93,9 @@ std::string ProcessOrigins::readScript(std::int32_t pid) const {
     // "python3 -u app.py".
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
+        if (argument == "-c") {
+            return {}; // a command's text follows, not a script
+        }
         if (argument.empty() || argument.starts_with('-')) {
             continue;
         }
@@ -107,31 +112,6 @@ std::string ProcessOrigins::readScript(std::int32_t pid) const {
         return error ? std::string() : resolved.string();
     }
     return {};
-}
-
-std::optional<std::string> ProcessOrigins::readFlatpakApp(std::int32_t pid) const {
-    // Inside the process's own root, which the process may have arranged as
-    // it likes; the reader never waits on what isn't a file.
-    const FileRead info = readFileStart(procRoot_ / std::to_string(pid) / "root/.flatpak-info", 8192);
-    return info ? flatpakApp(*info) : std::nullopt;
-}
-
-std::optional<std::string> ProcessOrigins::flatpakApp(std::string_view info) {
-    bool inApplication = false;
-    std::size_t at = 0;
-    while (at < info.size()) {
-        const auto end = info.find('\n', at);
-        const std::string_view line = trimmedASCII(
-            info.substr(at, end == std::string_view::npos ? info.size() - at : end - at), " \t\r");
-        at = end == std::string_view::npos ? info.size() : end + 1;
-        if (line.starts_with('[')) {
-            inApplication = line == "[Application]";
-        } else if (inApplication && line.starts_with("name=")) {
-            const std::string_view name = trimmedASCII(line.substr(5), " \t");
-            return name.empty() ? std::nullopt : std::optional<std::string>(name);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace halvenmoor

@@ -17,20 +17,19 @@ namespace halvenmoor {
 
 // How a process came to run, beyond its program.
 struct ProcessOrigin {
-    std::int32_t parent = 0;              // 0 when it can't be read
-    std::uint64_t startTime = 0;          // as its stat gave it with the parent
-    std::optional<AppUnit> unit;          // the app its systemd unit names
-    std::optional<std::string> flatpakID; // the Flatpak app whose sandbox it runs in
-    std::string script; // for an interpreter: the script it runs, links resolved; else empty
+    std::int32_t parent = 0;     // 0 when it can't be read
+    std::uint64_t startTime = 0; // as its stat gave it with the parent
+    std::optional<AppUnit> unit; // the app its systemd unit names
+    std::string script;          // for an interpreter: the script it runs, links resolved; else empty
 
     bool operator==(const ProcessOrigin&) const = default;
 };
 
 // Reads and remembers the origins of the processes a listing goes through,
 // pass by pass. A process is read once, when first asked about; its unit
-// again on each pass while it is young and in no app's unit yet, since a
-// desktop moves an app it starts into the app's unit a moment after
-// starting it. The script is read once for each program a process runs.
+// again on each pass while it is young and in a unit of systemd's that is
+// no app's, since a desktop moves an app it starts into the app's unit a
+// moment after starting it. The script is read once for each program a process runs.
 // What a pass didn't ask about is forgotten when it ends.
 class ProcessOrigins {
   public:
@@ -54,14 +53,11 @@ class ProcessOrigins {
     void decide(std::int32_t pid, bool wanted);
     std::optional<bool> decided(std::int32_t pid) const;
 
-    // The Flatpak app id of a sandbox's /.flatpak-info text: the name of its
-    // [Application] group.
-    static std::optional<std::string> flatpakApp(std::string_view info);
-
   private:
     struct Known {
         ProcessOrigin origin;
         bool read = false;
+        bool mayMove = false; // in systemd's units, but no app's yet
         Clock::Monotonic firstSeen;
         Clock::Monotonic readAt;
         std::string scriptOf; // the executable the script was read for
@@ -72,10 +68,9 @@ class ProcessOrigins {
 
     Known& known(std::int32_t pid);
     void readAll(std::int32_t pid, Known& known) const;
+    void readUnit(std::int32_t pid, Known& known) const;
     std::string readScript(std::int32_t pid) const;
-    std::optional<std::string> readFlatpakApp(std::int32_t pid) const;
 
-    std::filesystem::path procRoot_;
     ProcessDetails details_;
     std::shared_ptr<Clock> clock_;
     std::unordered_map<std::int32_t, Known> known_;

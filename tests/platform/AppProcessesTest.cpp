@@ -71,16 +71,11 @@ TEST(AppProcesses, MatchesProcessesToAppsAndTheirHelpers) {
         // Units a desktop started apps in.
         {20, "/opt/chat/electron", 110, {.parent = 1, .unit = chat}, {"org.example.Chat"}},
         {21, "/opt/chat/chrome_crashpad", 111, {.parent = 1, .unit = chat}, {"org.example.Chat"}},
-        // Sandboxes: Flatpak's unit and its info file, Snap's unit and its folder.
+        // Sandboxes: Flatpak's unit, Snap's unit and its folder.
         {30,
          "/usr/bin/bwrap",
          120,
          {.parent = 1, .unit = unit("app-flatpak-com.example.Player-9.scope")},
-         {"com.example.Player"}},
-        {31,
-         "/app/bin/player",
-         121,
-         {.parent = 1, .flatpakID = "com.example.Player"},
          {"com.example.Player"}},
         {40, "/snap/discord/123/usr/share/discord/Discord", 130, {.parent = 1}, {"discord_discord"}},
         {41,
@@ -192,8 +187,7 @@ TEST(AppProcesses, FindsAnAppsProcessesInATable) {
     tree.add(21, "/opt/chat/helper", 20, 111, chat);
     tree.add(30, "/usr/bin/dash", 1, 120, session, {"/bin/sh", script.string()});
     tree.add(31, "/opt/game/game", 30, 121, session);
-    tree.add(40, "/app/bin/player", 1, 130, session);
-    tree.proc.write("40/root/.flatpak-info", "[Application]\nname=com.example.Player\n");
+    tree.add(40, "/app/bin/player", 1, 130, inUnit("app-flatpak-com.example.Player-12.scope"));
     tree.add(50, "/usr/bin/cat", 1, 140, session);
     tree.add(60, "/opt/halvenmoor/bin/Halvenmoor", 10, 150, session);
     tree.add(61, "/usr/bin/cat", 60, 151, session);
@@ -251,7 +245,7 @@ class ProcessOriginsTest : public ::testing::Test {
     ProcessOrigins origins{tree.proc.path(), clock};
 };
 
-TEST_F(ProcessOriginsTest, ReadsParentUnitScriptAndSandbox) {
+TEST_F(ProcessOriginsTest, ReadsParentUnitAndScript) {
     const auto script = tree.proc.write("scripts/run.sh", "#!/bin/sh\n");
     process(40, 2, inUnit("app-gnome-game-77.scope"), {"/bin/sh", "-e", script.string(), "--full"});
     const ProcessOrigin origin = originOf(40, true);
@@ -260,37 +254,37 @@ TEST_F(ProcessOriginsTest, ReadsParentUnitScriptAndSandbox) {
     EXPECT_EQ(origin.unit, unit("app-gnome-game-77.scope"));
     EXPECT_EQ(origin.script, script.string());
 
-    // Not an interpreter: its arguments aren't read. Without a unit, a
-    // sandbox's info tells its app.
+    // Not an interpreter: its arguments aren't read.
     process(41, 2, "0::/\n", {"/bin/sh", script.string()});
-    tree.proc.write("41/root/.flatpak-info", "[Application]\nname=org.example.Game\nruntime=x\n");
     EXPECT_EQ(originOf(41).script, "");
     EXPECT_EQ(originOf(41).unit, std::nullopt);
-    EXPECT_EQ(originOf(41).flatpakID, "org.example.Game");
 }
 
 // A desktop moves an app into its unit a moment after starting it: the unit
 // is read again while the process is young and in no app's unit, and never
-// after.
+// after; nothing moves a process outside systemd's units.
 TEST_F(ProcessOriginsTest, ReadsTheUnitAgainWhileAProcessIsYoung) {
     const auto units = [&] {
         origins.beginPass();
-        std::vector<std::optional<AppUnit>> read{origins.origin(50).unit, origins.origin(51).unit};
+        std::vector<std::optional<AppUnit>> read{origins.origin(50).unit, origins.origin(51).unit,
+                                                 origins.origin(52).unit};
         origins.endPass();
         return read;
     };
     using Units = std::vector<std::optional<AppUnit>>;
     process(50, 1, session);
     process(51, 1, session);
-    EXPECT_EQ(units(), (Units{std::nullopt, std::nullopt}));
+    process(52, 1, "0::/\n");
+    EXPECT_EQ(units(), (Units{std::nullopt, std::nullopt, std::nullopt}));
     process(50, 1, inUnit("app-gnome-chat-8.scope"));
+    process(52, 1, inUnit("app-gnome-chat-7.scope"));
     clock->advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt}));
+    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt, std::nullopt}));
 
     process(50, 1, "0::/\n");
     process(51, 1, inUnit("app-gnome-chat-9.scope"));
     clock->advance(ProcessOrigins::young);
-    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt}));
+    EXPECT_EQ(units(), (Units{unit("app-gnome-chat-8.scope"), std::nullopt, std::nullopt}));
 }
 
 TEST_F(ProcessOriginsTest, RemembersOnlyWhatTheLastPassAskedAbout) {
@@ -313,15 +307,14 @@ TEST_F(ProcessOriginsTest, RemembersOnlyWhatTheLastPassAskedAbout) {
 }
 
 TEST_F(ProcessOriginsTest, LeavesOutWhatItCantRead) {
-    // A process gone before its files were read, and a sandbox's info that
-    // is no file (it would block a reader) or says nothing.
+    // A process gone before its files were read; an interpreter whose
+    // script is given by a path relative to a folder that can't be read.
     EXPECT_EQ(originOf(60), ProcessOrigin{});
-    process(61, 1, "0::/\n");
-    ASSERT_EQ(::mkfifo((tree.proc / "61/root/.flatpak-info").c_str(), 0600), 0);
-    EXPECT_EQ(originOf(61).flatpakID, std::nullopt);
-    EXPECT_EQ(ProcessOrigins::flatpakApp("[Runtime]\nname=org.x\n[Application]\nname=\n"), std::nullopt);
-    EXPECT_EQ(ProcessOrigins::flatpakApp("[Application]\r\nname = org.x\r\n"), std::nullopt);
-    EXPECT_EQ(ProcessOrigins::flatpakApp("[Application]\r\nname=org.x\r\n"), "org.x");
+    process(61, 1, "0::/\n", {"/bin/sh", "run.sh"});
+    EXPECT_EQ(originOf(61, true).script, "");
+    // A command's text is no script.
+    process(62, 1, "0::/\n", {"/bin/sh", "-c", "/bin/true"});
+    EXPECT_EQ(originOf(62, true).script, "");
 }
 
 } // namespace
