@@ -24,9 +24,9 @@ ReadError tooLarge() {
     return {ReadError::Kind::tooLarge, EFBIG};
 }
 
-} // namespace
-
-FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
+// The file's content up to `limit` bytes; past them, tooLarge or, when
+// `cut`, the first `limit` bytes.
+FileRead readUpTo(const std::filesystem::path& path, std::size_t limit, bool cut) {
     // O_NONBLOCK: a FIFO put where a file was expected must not hang the reader.
     const FileDescriptor fd(
         retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
@@ -40,7 +40,7 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
     if (S_ISDIR(info.st_mode)) {
         return failure(EISDIR);
     }
-    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    if (!cut && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
         return tooLarge();
     }
 
@@ -69,10 +69,24 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
             break;
         }
         if (content.size() > limit) {
-            return tooLarge();
+            if (!cut) {
+                return tooLarge();
+            }
+            content.resize(limit);
+            break;
         }
     }
     return content;
+}
+
+} // namespace
+
+FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
+    return readUpTo(path, limit, false);
+}
+
+FileRead readFileStart(const std::filesystem::path& path, std::size_t limit) {
+    return readUpTo(path, limit, true);
 }
 
 } // namespace halvenmoor

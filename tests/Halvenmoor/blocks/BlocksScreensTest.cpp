@@ -126,6 +126,7 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
                                        std::string("/usr/share/applications/") + app + ".desktop"});
         }
         world.installed.push_back({"org.example.Chat", "Chat", std::nullopt});
+        world.installed.push_back({"org.example.Launcher", "Game launcher", std::nullopt, false});
         Block block = testing::sampleStoredBlock("Deep work");
         block.icon = "block-deepwork";
         block.lock = BlockLock::none();

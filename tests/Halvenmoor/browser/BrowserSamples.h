@@ -12,7 +12,6 @@ namespace halvenmoor::testing {
 inline const Browser chrome{"com.google.Chrome", "Google Chrome"};
 inline const Browser brave{"com.brave.Browser", "Brave"};
 inline const Browser vivaldi{"com.vivaldi.Vivaldi", "Vivaldi"};
-inline const Browser firefox{"org.mozilla.firefox", "Firefox"};
 
 // Connected and running, connected and not running, refused with its hint,
 // not asked yet; browsers that can't be blocked; two closing.

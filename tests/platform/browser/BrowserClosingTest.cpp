@@ -17,8 +17,8 @@ namespace {
 
 using Countdown = BrowserClosingCountdown;
 
-const Browser firefox{"org.mozilla.firefox", "Firefox"};
 using testing::chromium;
+using testing::firefox;
 
 using Lacks = BrowserClosingCopy::Lacks;
 

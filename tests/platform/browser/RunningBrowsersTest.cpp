@@ -22,7 +22,7 @@ using testing::TempFolder;
 
 using testing::chromium;
 const Browser chrome{"com.google.Chrome", "Chrome"};
-const Browser firefox{"org.mozilla.firefox", "Firefox"};
+using testing::firefox;
 
 std::string mapLine(const std::string& file) {
     return "7f0000000000-7f0000001000 r--p 00000000 08:01 12345    " + file + "\n";
