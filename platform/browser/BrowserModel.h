@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ProcessTable.h"
+#include "platform/browser/NativeHostInstaller.h"
 #include "platform/browser/RunningBrowsers.h"
 
 namespace halvenmoor {
@@ -37,6 +38,10 @@ struct BrowserInstance {
     // folder), once known; empty otherwise. The model leaves it to whoever
     // knows the browser's folders.
     std::string profile{};
+    // Why its profile folder was left alone as the browser was connected, so
+    // its extension can't reach the app from there; none when it wasn't.
+    // Left, too, to whoever sets up the browser's folders.
+    std::optional<NativeHostInstaller::Result::Failure> folderLeftAlone{};
 
     bool operator==(const BrowserInstance&) const = default;
 };
