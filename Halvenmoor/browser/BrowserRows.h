@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/browser/BrowserRowsContent.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace halvenmoor {
@@ -34,8 +35,12 @@ class BrowserRow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Beside the name when both fit on its line, else under the note.
+    void placeButton();
+
     BrowserRowContent content_;
     QPointer<BrowserViewSource> source_;
     QWidget* dot_;
@@ -44,6 +49,8 @@ class BrowserRow : public QWidget {
     SheetButton* button_;
     QWidget* noteBox_;
     TextLabel* note_;
+    QHBoxLayout* line_;
+    QWidget* below_;
 };
 
 // A note of the list: small muted text across the full width, with a line

@@ -233,7 +233,11 @@ std::optional<ClosingCard> closingCardOf(const NotchViewServices& services) {
     if (candidate && services.closingDetail) {
         detail = services.closingDetail(*candidate);
     }
-    return IslandContents::closingCard(candidate, ask(services.connecting), detail);
+    std::optional<std::optional<QString>> fix;
+    if (candidate && services.closingFix) {
+        fix = services.closingFix(*candidate);
+    }
+    return IslandContents::closingCard(candidate, ask(services.connecting), detail, fix);
 }
 
 } // namespace

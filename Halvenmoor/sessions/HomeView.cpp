@@ -158,7 +158,8 @@ HomeView::Active HomeView::entry(const Block& block) const {
 std::vector<HomeView::Active> HomeView::active() const {
     std::vector<Active> lines;
     const DaemonState& state = services_.state();
-    if (const auto& session = state.activeSession) {
+    const auto& session = state.activeSession;
+    if (session) {
         const auto block = services_.block(session->blockID);
         lines.push_back({session->id, QString::fromStdString(session->blockName),
                          block ? QString::fromStdString(block->icon) : QStringLiteral("lock"),
@@ -167,6 +168,10 @@ std::vector<HomeView::Active> HomeView::active() const {
                          true});
     }
     for (const Block& block : services_.blocks()) {
+        // The session's block is the session's line: one block, one line.
+        if (session && block.id == session->blockID) {
+            continue;
+        }
         if (services_.locks != nullptr ? services_.locks->isBlockEnforced(block) : block.isEnabled) {
             lines.push_back(entry(block));
         }

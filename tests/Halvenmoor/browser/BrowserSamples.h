@@ -53,4 +53,25 @@ inline BrowserBlocker::Closing secondCopyUnconnected(long long seconds = 30) {
     return {chromium, seconds, true, {{"/tmp/chromium-work", BrowserClosingCopy::Lacks::extension}}, 2};
 }
 
+// Chromium running in two copies: the user's own, read, and one whose
+// profile folder others may write to, so the bridge's manifest wasn't
+// written there.
+inline BrowserBlocker::Closing folderLeftAlone(long long seconds = 30) {
+    using Failure = NativeHostInstaller::Result::Failure;
+    return {chromium,
+            seconds,
+            true,
+            {{"/srv/shared/chromium-work", BrowserClosingCopy::Lacks::folder,
+              Failure{Failure::Kind::profile, "/srv/shared/chromium-work", "Operation not permitted",
+                      Failure::Refusal::othersCanWrite}}},
+            2};
+}
+
+// Google Chrome running in two copies: the user's own, read, and one with a
+// profile folder of its own whose extension doesn't see private windows.
+inline BrowserBlocker::Closing secondCopyHidesPrivateWindows(long long seconds = 30) {
+    return {
+        chrome, seconds, true, {{"/home/sam/work-profile", BrowserClosingCopy::Lacks::privateWindows}}, 2};
+}
+
 } // namespace halvenmoor::testing

@@ -121,21 +121,27 @@ TEST_F(BrowserScreensTest, BrowserViews) {
         }
         {
             // What a browser lacks and which copy closes, in the banner, and
-            // why a copy's folder was left alone, on its row; Home's width
-            // for the card, the tray's for the banners.
-            using Failure = NativeHostInstaller::Result::Failure;
-            const QString refused =
-                ConnectSteps::failureText(Failure{Failure::Kind::profile, "/srv/shared/chromium-work",
-                                                  "Operation not permitted", Failure::Refusal::notYours},
-                                          QStringLiteral("Chromium"));
-            BrowserViewSource rows(BrowserViewState{.installed = {chromium, chrome},
-                                                    .access = {{chromium.id, BrowserBlocker::Access::denied}},
-                                                    .running = {chromium.id},
-                                                    .notes = {{chromium.id, refused}},
-                                                    .checked = true},
-                                   {});
+            // the same account on its row: a copy whose folder was left
+            // alone, a copy that hides its private windows, and a browser
+            // that quit unread; Home's width for the card, the tray's for
+            // the banners.
+            using Access = BrowserBlocker::Access;
+            BrowserViewSource rows(
+                BrowserViewState{
+                    .installed = {chromium, chrome, brave},
+                    .access = {{chromium.id, Access::denied},
+                               {chrome.id, Access::denied},
+                               {brave.id, Access::denied}},
+                    .running = {chromium.id, chrome.id},
+                    .checked = true,
+                    .accounts = {testing::folderLeftAlone().account(),
+                                 testing::secondCopyHidesPrivateWindows().account()},
+                    .lastAccounts = {{brave.id,
+                                      {brave, {{"", BrowserClosingCopy::Lacks::privateWindows}}, 1}}}},
+                {});
             BrowserViewSource hidden(BrowserViewState{.closing = {testing::privateWindowsHidden(30)}}, {});
             BrowserViewSource second(BrowserViewState{.closing = {testing::secondCopyUnconnected(30)}}, {});
+            BrowserViewSource leftAlone(BrowserViewState{.closing = {testing::folderLeftAlone(30)}}, {});
             QWidget gallery;
             gallery.setAutoFillBackground(true);
             auto* columns = new QHBoxLayout(&gallery);
@@ -146,14 +152,14 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             columns->addWidget(card, 0, Qt::AlignTop);
             auto* banners = new QVBoxLayout;
             banners->setSpacing(24);
-            for (BrowserViewSource* source : {&hidden, &second}) {
+            for (BrowserViewSource* source : {&hidden, &second, &leftAlone}) {
                 auto* banner = new ClosingBanner(*source);
                 banner->setFixedWidth(256);
                 banners->addWidget(banner);
             }
             banners->addStretch(1);
             columns->addLayout(banners);
-            gallery.resize(660, 420);
+            gallery.resize(660, 820);
             gallery.show();
             save(gallery, QStringLiteral("browsers-accounts-%1").arg(look.name()));
         }

@@ -45,6 +45,9 @@ struct Island {
         view.closingDetail = [](const BrowserClosingCountdown& closing) {
             return browserClosingDetail(closing, ClosingWording::brief);
         };
+        view.closingFix = [](const BrowserClosingCountdown& closing) {
+            return closing.canConnect ? browserFixTitle(closing.account().fix()) : std::nullopt;
+        };
         view.pass = [this](Date) { return pass; };
         view.session = [this] { return session; };
         view.progress = [this] { return progress; };
@@ -675,6 +678,8 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
              [&] { island.closing = {testing::privateWindowsHidden(10)}; }},
             {"expanded-closing-second-copy", false,
              [&] { island.closing = {testing::secondCopyUnconnected(10)}; }},
+            {"expanded-closing-folder-left-alone", false,
+             [&] { island.closing = {testing::folderLeftAlone(10)}; }},
             {"expanded-closing-two-copies", false,
              [&] {
                  island.closing = {

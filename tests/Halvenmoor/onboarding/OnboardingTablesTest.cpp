@@ -124,8 +124,16 @@ TEST(OnboardingFooterTest, LabelsAndActionsFollowTheStep) {
          [](OnboardingFlow& f) { f.setSawBlock(true); },
          S::tryIt,
          false,
-         false,
+         true,
          {A::lockPlanAndNext, "Continue", true, true, true}},
+        // Seen, but the browser hides its private windows since: the lock
+        // would close it, so the test is only skipped.
+        {"try it, seen, browser not ready",
+         [](OnboardingFlow& f) { f.setSawBlock(true); },
+         S::tryIt,
+         false,
+         false,
+         {A::lockPlanAndNext, "Skip", false, false, true}},
         {"done", {}, S::done, false, false, none},
     };
     for (const Case& c : cases) {
@@ -204,7 +212,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         const char* what;
         OnboardingAudience audience;
         std::optional<std::int64_t> lockDays;
-        bool connected;
+        TryItBrowser browser;
         OnboardingPull pull; // social has a sample site to open, adult none
         bool saw;
         std::vector<QString> keys; // besides the open button's
@@ -219,11 +227,15 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
     const QString skip =
         QStringLiteral("Skip this and the lock isn't set. Set it later from the lock on any block.");
     const QString now = QStringLiteral("Now on your Mac.");
+    const QString privateWindows = QStringLiteral("Allow private windows too");
+    const QString allowThem =
+        QStringLiteral("Press Allow in Incognito beside your browser and switch it on in "
+                       "the page that opens. Until then, a lock closes your browser.");
     const std::vector<Case> cases{
         {"nothing connected",
          OnboardingAudience::me,
          1,
-         false,
+         TryItBrowser::none,
          OnboardingPull::social,
          false,
          {connect, allow, noBrowser, whileLocked, skip},
@@ -232,7 +244,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"connected, a site to open",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          false,
          {now, whileLocked, skip},
@@ -241,7 +253,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"not now",
          OnboardingAudience::me,
          std::nullopt,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          false,
          {now},
@@ -250,7 +262,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"nothing to open",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::adult,
          false,
          {QStringLiteral("Your plan is on."), whileLocked},
@@ -259,16 +271,36 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"a child",
          OnboardingAudience::child,
          std::nullopt,
-         false,
+         TryItBrowser::none,
          OnboardingPull::social,
          false,
          {connect, allow, noBrowser, whileLocked},
          false,
          false},
+        // Connected, but a lock would close it: no site to open and no
+        // lock until its extension sees private windows.
+        {"private windows hidden",
+         OnboardingAudience::me,
+         1,
+         TryItBrowser::privateWindowsHidden,
+         OnboardingPull::social,
+         false,
+         {privateWindows, allowThem, whileLocked, skip},
+         false,
+         false},
+        {"seen, private windows hidden since",
+         OnboardingAudience::me,
+         1,
+         TryItBrowser::privateWindowsHidden,
+         OnboardingPull::social,
+         true,
+         {privateWindows, allowThem, whileLocked, skip},
+         false,
+         false},
         {"seen",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          true,
          {QStringLiteral("It works.")},
@@ -288,9 +320,11 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
             model.flow().setSawBlock(c.saw);
             OnboardingServices services;
             services.connectedBrowser = [&c]() -> std::optional<Browser> {
-                return c.connected ? std::optional(Browser{"org.chromium.Chromium", "Chromium"})
-                                   : std::nullopt;
+                return c.browser == TryItBrowser::ready
+                           ? std::optional(Browser{"org.chromium.Chromium", "Chromium"})
+                           : std::nullopt;
             };
+            services.browserReadiness = [&c] { return c.browser; };
             const std::unique_ptr<QWidget> screen(tryItScreen({model, services, {}}));
             QStringList expected;
             for (const QString& key : c.keys) {
