@@ -318,7 +318,7 @@ void OnboardingView::refresh() {
     back_->setEnabled(chrome.canGoBack);
     back_->setVisible(chrome.canGoBack);
     close_->setVisible(redoing());
-    sky_->setVisible(chrome.showsSky);
+    sky_->setPresent(chrome.showsSky);
     // The sky is light in either look, and so is what stands on it.
     setFixedAppearance(*column_,
                        chrome.showsSky ? std::optional(AppAppearance::Choice::light) : std::nullopt);

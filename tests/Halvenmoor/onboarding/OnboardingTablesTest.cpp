@@ -1,7 +1,8 @@
 // The choices of the onboarding window that follow from the model alone: the
 // bottom bar, the top bar, the try-it screen's texts, the hours'
 // unit word, the reason's limit, the counting number and the serif face; and
-// its controls as assistive technology reads them, and the arriving logo.
+// its controls as assistive technology reads them, the springing choice and
+// the arriving logo.
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -415,6 +417,54 @@ TEST(OnboardingControlsTest, AChoiceSaysWhetherItIsChosen) {
     EXPECT_FALSE(made.isOn());
     EXPECT_FALSE(read->state().checked);
     EXPECT_FALSE(read->state().selected);
+}
+
+// Switched on screen, a choice springs to its new look: part of the way the
+// picture is neither the off one nor the on one, and once it has settled
+// nothing runs. A switch back mid-way turns from where it got to. Without
+// motion the new look shows at once.
+TEST(OnboardingControlsTest, AChoiceSpringsToItsNewLook) {
+    setAnimationsEnabled(true);
+    OnboardingChoice choice(QStringLiteral("Social media"), false, {}, [] {});
+    choice.resize(320, 60);
+    choice.show();
+    const QImage off = choice.grab().toImage();
+    QVariantAnimation* spring = choice.spring();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const QImage from = choice.grab().toImage();
+        choice.setOn(on);
+        ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+        spring->pause();
+        spring->setCurrentTime(spring->duration() / 4);
+        EXPECT_GT(choice.shown(), 0.2);
+        EXPECT_LT(choice.shown(), 0.8);
+        const QImage between = choice.grab().toImage();
+        spring->setCurrentTime(spring->duration());
+        EXPECT_EQ(spring->state(), QAbstractAnimation::Stopped);
+        EXPECT_EQ(choice.shown(), on ? 1 : 0);
+        const QImage to = choice.grab().toImage();
+        EXPECT_NE(between, from);
+        EXPECT_NE(between, to);
+        EXPECT_NE(to, from);
+    }
+    EXPECT_EQ(choice.grab().toImage(), off);
+
+    choice.setOn(true);
+    spring->pause();
+    spring->setCurrentTime(spring->duration() / 4);
+    const double reached = choice.shown();
+    choice.setOn(false);
+    EXPECT_EQ(spring->startValue().toDouble(), reached);
+    EXPECT_EQ(spring->endValue().toDouble(), 0);
+
+    setAnimationsEnabled(false);
+    choice.setOn(true);
+    EXPECT_EQ(spring->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(choice.shown(), 1);
+    choice.setOn(false);
+    EXPECT_EQ(choice.grab().toImage(), off);
+    setAnimationsEnabled(true);
 }
 
 TEST(OnboardingControlsTest, AStepperIsOneSpinBoxReadByItsLabel) {
