@@ -9,7 +9,6 @@
 
 namespace halvenmoor::testing {
 
-inline const Browser chrome{"com.google.Chrome", "Google Chrome"};
 inline const Browser brave{"com.brave.Browser", "Brave"};
 inline const Browser vivaldi{"com.vivaldi.Vivaldi", "Vivaldi"};
 

@@ -17,7 +17,7 @@ namespace {
 
 using Countdown = BrowserClosingCountdown;
 
-const Browser chrome{"com.google.Chrome", "Google Chrome"};
+using testing::chrome;
 using testing::chromium;
 using testing::firefox;
 
