@@ -233,6 +233,12 @@ void OnboardingView::stepChanged() {
         QWidget* entering = enteringMoves ? scroll_->widget() : content_->currentWidget();
         transition_ = new StepTransition(contentArea_, leaving, leavingMoves, entering, enteringMoves,
                                          model_->flow().forward());
+        // A new screen's wrapped lines take a few passes to find their
+        // height; the scroll bar they would flash for a moment waits until
+        // the screen has come in.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(transition_, &QObject::destroyed, scroll_,
+                [scroll = scroll_] { scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
     }
 }
 

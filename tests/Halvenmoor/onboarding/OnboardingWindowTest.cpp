@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <QVariantAnimation>
@@ -377,9 +378,23 @@ TEST_F(OnboardingWindowTest, AStepComesInFromTheWayTheFlowMoved) {
         } else {
             EXPECT_EQ(frame.enteringOffset, 0);
         }
+        // The screens' scroll area shows no scroll bar while a screen comes
+        // in, and takes one again as needed once it is in.
+        QPointer<QScrollArea> scroll;
+        for (QWidget* at = moves ? view->screen() : nullptr; at != nullptr && scroll == nullptr;
+             at = at->parentWidget()) {
+            scroll = qobject_cast<QScrollArea*>(at);
+        }
+        if (moves) {
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
         QPointer<QWidget> picture = transition->leavingPicture();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->transition() == nullptr; }, 10000));
         EXPECT_TRUE(picture.isNull());
+        if (scroll != nullptr) {
+            EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        }
         QWidget* entering = view->stage() != nullptr && view->stage()->isVisible()
                                 ? view->stage()
                                 : view->screen()->parentWidget();
