@@ -250,6 +250,43 @@ TEST(JsonParser, RefusesMoreValuesThanItsLimitsAllow) {
     EXPECT_THROW(parseJson(many + ",0]", savedFileLimits), JsonError);
 }
 
+TEST(JsonParser, RefusesNestingDeeperThanItsLimitAllows) {
+    struct Case {
+        const char* text;
+        bool read;
+    };
+    for (const Case& c : {Case{"[[0]]", true}, Case{"[[[0]]]", false}, Case{R"({"a":{"b":0}})", true},
+                          Case{R"({"a":{"b":[]}})", false}, Case{"[[],[],[]]", true}}) {
+        if (c.read) {
+            EXPECT_EQ(parseJson(c.text, {.maxDepth = 2}), Json::parse(c.text)) << c.text;
+        } else {
+            EXPECT_THROW(parseJson(c.text, {.maxDepth = 2}), JsonError) << c.text;
+        }
+    }
+    // A limit past the reader's own is the reader's own.
+    const std::string deep = std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']');
+    EXPECT_THROW(parseJson(deep, {.maxDepth = maxJsonDepth * 2}), JsonError);
+}
+
+// A limit on one object's members counts each object on its own, nested
+// ones too, and repeated keys as they come.
+TEST(JsonParser, RefusesAnObjectOfMoreMembersThanItsLimitAllows) {
+    struct Case {
+        const char* text;
+        bool read;
+    };
+    for (const Case& c :
+         {Case{R"({"a":1,"b":2,"c":3})", true}, Case{R"({"a":1,"b":2,"c":3,"d":4})", false},
+          Case{R"([{"a":1,"b":2,"c":3},{"a":1,"b":2,"c":3}])", true},
+          Case{R"({"a":{"a":1,"b":2,"c":3,"d":4}})", false}, Case{R"({"a":1,"a":2,"a":3,"a":4})", false}}) {
+        if (c.read) {
+            EXPECT_EQ(parseJson(c.text, {.maxMembers = 3}), Json::parse(c.text)) << c.text;
+        } else {
+            EXPECT_THROW(parseJson(c.text, {.maxMembers = 3}), JsonError) << c.text;
+        }
+    }
+}
+
 TEST(JsonObjects, AnObjectOfDistinctKeysKeepsTheirOrder) {
     const Json object = objectOfDistinctKeys({{"b", Json(1)}, {"a", Json::array()}});
     EXPECT_EQ(writeJson(object), R"({"b":1,"a":[]})");
