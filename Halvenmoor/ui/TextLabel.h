@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPainter>
 
 #include "Halvenmoor/look/Palette.h"
 
@@ -19,11 +20,20 @@ class TextLabel : public QLabel {
     void setColor(PaletteColor color);
     PaletteColor paletteColorName() const { return color_; }
 
+    // Draws the text as the label shows it, laid out in `room`, in the
+    // painter's pen, with nothing clipped: a check can see ink that the
+    // label's own edges would cut.
+    void drawText(QPainter& painter, const QRect& room) const;
+    // Where the label lays its text out, in its own coordinates.
+    QRect textRoom() const;
+
   protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Whether the label wraps a plain text that it draws itself.
+    bool wrapsOnItsOwn() const;
     void applyAlignment();
     void applyColor();
 

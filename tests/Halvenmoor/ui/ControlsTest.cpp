@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -266,6 +267,29 @@ TEST_F(ControlsTest, TheShieldIsDrawnOnASixtyFourUnitGrid) {
     EXPECT_NEAR(small.boundingRect().bottom(), 30, 0.01);
     EXPECT_NEAR(Shield::body(64).boundingRect().width(), 16, 0.01);
     EXPECT_NEAR(Shield::shackle(32).boundingRect().height(), 5, 0.01);
+}
+
+// An Arabic line that fills its label's width and breaks at a space: the
+// painter's own wrapping sets it a space too far, past the label's left side,
+// and the last letter is cut there; the label sets it within its width. The
+// screen check sees the difference.
+TEST_F(ControlsTest, AWrappedArabicLineKeepsItsLastLetterInsideTheLabel) {
+    const QString text = QStringLiteral("ساعات التركيز والجلسات التي أتممتها وأيامك المتتالية. تُحسب على "
+                                        "هذا الحاسوب ولا تُرسل إلى أي مكان.");
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* ours = new TextLabel(text, systemFont(13), PaletteColor::inkMuted, &window);
+    auto* plain = new QLabel(text, &window);
+    plain->setFont(ours->font());
+    plain->setAlignment(ours->alignment());
+    for (QLabel* label : {static_cast<QLabel*>(ours), plain}) {
+        label->setWordWrap(true);
+        // The width at which the second line ends at "إلى" and fills it.
+        label->resize(250, label->heightForWidth(250));
+    }
+    EXPECT_EQ(testing::inkProblem(*ours), QString());
+    EXPECT_TRUE(testing::inkProblem(*plain).contains(QStringLiteral("past the left side")))
+        << testing::inkProblem(*plain).toStdString();
 }
 
 TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {

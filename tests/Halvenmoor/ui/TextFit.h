@@ -1,10 +1,13 @@
 #pragma once
 
 // Text cut short on a screen: a label whose text was elided (unless its
-// tooltip holds the whole), whose wrapped lines stand taller than it or
-// whose one line runs wider; a button whose text is wider than its face; a
-// text a widget paints itself (DrawnText) that takes more room or lines than
-// it is given. Every screen test runs it on each screen it draws.
+// tooltip holds the whole), whose wrapped lines stand taller than it, whose
+// one line runs wider, or whose letters reach past its sides; a button whose
+// text is wider than its face; a text a widget paints itself (DrawnText)
+// that takes more room or lines than it is given. Every screen test runs it
+// on each screen it draws.
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -12,17 +15,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
 #include <QTextLayout>
 #include <QToolButton>
 
 #include "Halvenmoor/ui/DrawnText.h"
+#include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/support/Resources.h"
 
 namespace halvenmoor::testing {
@@ -160,6 +167,61 @@ inline bool shortenedTooltip(const QString& shown, const QWidget& widget) {
            whole.endsWith(shown.mid(at + 1)) && shown.size() <= whole.size();
 }
 
+// How far the letters of a label's text reach past its left and right
+// sides, where the label's own edges cut them: a glyph may reach beyond
+// the advance the label measured (an Arabic line's last letter does), or a
+// line may be set past the width it was measured at. The text is drawn as
+// the label draws it, unclipped, and the ink outside is looked for.
+inline QString inkProblem(const QLabel& label) {
+    constexpr int pad = 16;
+    // Fainter than this is the edge of the smoothing, not a letter.
+    constexpr int visible = 96;
+    if (label.width() <= 0 || label.height() <= 0 || label.textFormat() == Qt::RichText ||
+        (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text())) ||
+        (label.textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))) {
+        return {};
+    }
+    QImage ink(label.width() + 2 * pad, label.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        painter.translate(pad, pad);
+        painter.setPen(Qt::black);
+        if (const auto* own = qobject_cast<const TextLabel*>(&label)) {
+            own->drawText(painter, own->textRoom());
+        } else {
+            painter.setFont(label.font());
+            painter.setLayoutDirection(label.layoutDirection());
+            const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
+                                                             -label.margin());
+            const Qt::Alignment align = QStyle::visualAlignment(
+                label.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, label.alignment());
+            label.style()->drawItemText(&painter, room,
+                                        static_cast<int>(align) | (label.wordWrap() ? Qt::TextWordWrap : 0),
+                                        label.palette(), label.isEnabled(), label.text(), QPalette::NoRole);
+        }
+    }
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+        for (int x = 0; x < pad; ++x) {
+            if (qAlpha(row[x]) > visible) {
+                left = std::max(left, pad - x);
+            }
+        }
+        for (int x = pad + label.width(); x < ink.width(); ++x) {
+            if (qAlpha(row[x]) > visible) {
+                right = std::max(right, x - pad - label.width() + 1);
+            }
+        }
+    }
+    if (left > 0 || right > 0) {
+        return QStringLiteral("letters reach %1 past the left side, %2 past the right").arg(left).arg(right);
+    }
+    return {};
+}
+
 // What is wrong with a label's text, or nothing.
 inline QString labelProblem(const QLabel& label) {
     if (!ellipsesAreWorded(label.text()) && !shortenedTooltip(label.text(), label)) {
@@ -175,7 +237,7 @@ inline QString labelProblem(const QLabel& label) {
     if (width > label.width()) {
         return QStringLiteral("needs %1 wide, has %2").arg(width).arg(label.width());
     }
-    return {};
+    return inkProblem(label);
 }
 
 // What is wrong with a button's text, or nothing.
