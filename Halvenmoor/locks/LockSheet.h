@@ -67,6 +67,7 @@ class LockSheet : public QDialog {
 
   private:
     void rebuildForm();
+    void fitHeight();
     QWidget* kindHeader();
     void addHintCard(QVBoxLayout* column);
     void addTimerForm(QVBoxLayout* column);

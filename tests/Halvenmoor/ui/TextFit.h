@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTextLayout>
@@ -262,6 +263,43 @@ inline QString buttonProblem(const QAbstractButton& button) {
     return drawnTextProblem({text, button.font(), QRectF(button.contentsRect()), 1});
 }
 
+// Where a widget that shows text runs past the side of one of the widgets
+// it lies in, which cuts it there: a window or a panel narrower or shorter
+// than it, or a scroll area without a scroll bar that way (the app's pages
+// never scroll sideways). Nothing when it lies wholly inside each of them
+// up to `top`.
+inline QString outsideProblem(const QWidget& widget, const QWidget& top) {
+    QRect rect = widget.rect();
+    for (const QWidget* child = &widget; child != &top && child->parentWidget() != nullptr;
+         child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        rect.translate(child->pos());
+        const auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        const bool viewport = scroll != nullptr && scroll->viewport() == parent;
+        const bool sideways = !viewport || scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        const bool upDown = !viewport || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        const QRect inside = parent->rect();
+        if ((sideways && (rect.left() < inside.left() || rect.right() > inside.right())) ||
+            (upDown && (rect.top() < inside.top() || rect.bottom() > inside.bottom()))) {
+            return QStringLiteral("lies at %1,%2 %3x%4 in %5, which is %6x%7")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height())
+                .arg(widgetPath(*parent, top))
+                .arg(inside.width())
+                .arg(inside.height());
+        }
+        // A way the viewport scrolls: what lies past it is a scroll away, and
+        // only the part in view goes on to the widgets around it.
+        rect = rect.intersected(inside);
+        if (rect.isEmpty()) {
+            return {};
+        }
+    }
+    return {};
+}
+
 // Every text cut short among the visible widgets of `top`, each with the
 // widget's path and its text.
 inline QStringList cutTexts(const QWidget& top) {
@@ -279,18 +317,25 @@ inline QStringList cutTexts(const QWidget& top) {
         if (!widget->isVisibleTo(&top) && widget != &top) {
             continue;
         }
+        QString shown;
         if (const auto* drawing = dynamic_cast<const DrawsText*>(widget)) {
             for (const DrawnText& drawn : drawing->drawnTexts()) {
                 report(*widget, drawn.text, drawnTextProblem(drawn));
+                shown = drawn.text;
             }
         } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             if (!label->text().isEmpty()) {
                 report(*widget, label->text(), labelProblem(*label));
+                shown = label->text();
             }
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
             if (!button->text().isEmpty()) {
                 report(*widget, button->text(), buttonProblem(*button));
+                shown = button->text();
             }
+        }
+        if (!shown.isEmpty()) {
+            report(*widget, shown, outsideProblem(*widget, top));
         }
     }
     return problems;
