@@ -16,6 +16,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -62,7 +63,7 @@ class AppRow : public QWidget {
         }
         row->addWidget(icon);
         auto* name =
-            new TextLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
+            new NameLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
         row->addWidget(name, 1);
         toggle = new AccentSwitch(true, this);
         toggle->setAppliesRequests(false);

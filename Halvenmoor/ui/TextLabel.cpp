@@ -31,10 +31,14 @@ void TextLabel::changeEvent(QEvent* event) {
     }
 }
 
-void TextLabel::paintEvent(QPaintEvent* event) {
+void TextLabel::keepColor() {
     if (palette().color(QPalette::WindowText) != color(color_)) {
         applyColor();
     }
+}
+
+void TextLabel::paintEvent(QPaintEvent* event) {
+    keepColor();
     if (!wrapsOnItsOwn()) {
         QLabel::paintEvent(event);
         return;

@@ -30,6 +30,9 @@ class TextLabel : public QLabel {
   protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Takes the colour anew when the appearance in force where it is drawn
+    // changed; before painting.
+    void keepColor();
 
   private:
     // Whether the label wraps a plain text that it draws itself.

@@ -50,7 +50,9 @@ TEST_F(SchedulesScreensTest, SchedulesScreenAndEditor) {
         view.resize(980, 700);
         view.show();
         save(view, QStringLiteral("schedules-%1").arg(look.name()));
-        testing::expectLanguageFollows(view, QStringLiteral("schedules-%1").arg(look.name()));
+        // The week shows the blocks' names, which no language changes.
+        testing::expectLanguageFollows(view, QStringLiteral("schedules-%1").arg(look.name()),
+                                       {QStringLiteral("Deep Work"), QStringLiteral("Social")});
 
         ScheduleEditorServices editorServices;
         editorServices.blocks = services.blocks;

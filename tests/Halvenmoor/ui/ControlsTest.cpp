@@ -12,6 +12,7 @@
 #include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PlainDateField.h"
@@ -290,6 +291,69 @@ TEST_F(ControlsTest, AWrappedArabicLineKeepsItsLastLetterInsideTheLabel) {
     EXPECT_EQ(testing::inkProblem(*ours), QString());
     EXPECT_TRUE(testing::inkProblem(*plain).contains(QStringLiteral("past the left side")))
         << testing::inkProblem(*plain).toStdString();
+}
+
+// A name longer than its room takes the lines it may, wrapping at words
+// (or anywhere in a word longer than a line), and its last line ends in an
+// ellipsis; the label's text stays the whole name, shown on hover.
+TEST_F(ControlsTest, ANameTooLongForItsRoomEndsInAnEllipsis) {
+    const QChar ellipsis(0x2026);
+    struct Case {
+        const char* name;
+        int lines; // that it may take
+        int width;
+        qsizetype shown; // lines it takes
+        bool elided;
+    };
+    const std::vector<Case> cases{
+        {"Vivaldi", 1, 200, 1, false},
+        {"Chromium Web Browser", 1, 200, 1, false},
+        {"Chromium Web Browser", 1, 100, 1, true},
+        {"Chromium Web Browser", 2, 100, 2, false},
+        {"GNU Image Manipulation Program", 2, 110, 2, true},
+        {"Supercalifragilisticexpialidocious", 2, 80, 2, true},
+    };
+    for (const Case& c : cases) {
+        NameLabel label(QString::fromUtf8(c.name), systemFont(13), PaletteColor::ink);
+        label.setMaximumLines(c.lines);
+        label.resize(c.width, 40);
+        const QStringList shown = label.shownLines();
+        ASSERT_EQ(shown.size(), c.shown) << c.name << " at " << c.width;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].endsWith(ellipsis), c.elided && i + 1 == shown.size())
+                << shown[i].toStdString();
+            EXPECT_LE(QFontMetricsF(label.font()).horizontalAdvance(shown[i]), c.width)
+                << shown[i].toStdString();
+        }
+        EXPECT_EQ(label.isElided(), c.elided) << c.name;
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.name));
+        EXPECT_LE(label.minimumSizeHint().width(), 60) << c.name;
+        if (c.lines > 1) {
+            EXPECT_EQ(label.heightForWidth(c.width) > label.sizeHint().height(), c.shown > 1) << c.name;
+        }
+    }
+}
+
+TEST_F(ControlsTest, AMenuFieldShortensALongTitleWithinItsFace) {
+    MenuField field(QStringLiteral("Social media, news and video sites after dinner"), std::nullopt, nullptr);
+    field.resize(180, 34);
+    const auto drawn = field.drawnTexts();
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_TRUE(drawn[0].text.endsWith(QChar(0x2026))) << drawn[0].text.toStdString();
+    EXPECT_TRUE(testing::drawnTextProblem(drawn[0]).isEmpty())
+        << testing::drawnTextProblem(drawn[0]).toStdString();
+    EXPECT_EQ(field.title(), QStringLiteral("Social media, news and video sites after dinner"));
+}
+
+// An Arabic name stands taller than the Latin font's line: the label takes
+// the height its letters need, as a label of the same text would.
+TEST_F(ControlsTest, ANameTakesTheHeightOfItsOwnLetters) {
+    const QString arabic = QStringLiteral("مكتبة الجامعة في الحرم الجديد");
+    NameLabel name(arabic, systemFont(13, QFont::Medium), PaletteColor::ink);
+    QLabel plain(arabic);
+    plain.setFont(name.font());
+    EXPECT_GE(name.sizeHint().height(), plain.sizeHint().height());
+    EXPECT_GT(name.sizeHint().height(), QFontMetrics(name.font()).height());
 }
 
 TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {
