@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,57 @@ TEST_F(ControlsTest, ANameTakesTheHeightOfItsOwnLetters) {
     plain.setFont(name.font());
     EXPECT_GE(name.sizeHint().height(), plain.sizeHint().height());
     EXPECT_GT(name.sizeHint().height(), QFontMetrics(name.font()).height());
+}
+
+// A path in a sentence reads left to right in any language and breaks
+// only after a slash: never at a hyphen, where an Arabic line would turn
+// its halves around.
+TEST_F(ControlsTest, APathInAWrappedTextBreaksOnlyAfterASlash) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString joiner(QChar(0x2060));
+    const QString space(QChar(0x200B));
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("The folder /srv/chromium-work was left alone."),
+         QStringLiteral("The folder ") + lri + QStringLiteral("/") + space + QStringLiteral("srv/") + space +
+             QStringLiteral("chromium-") + joiner + QStringLiteral("work") + pdi +
+             QStringLiteral(" was left alone.")},
+        {QStringLiteral("Its copy in \u2068~/a-b\u2069 closes: now"),
+         QStringLiteral("Its copy in \u2068") + lri + QStringLiteral("~/") + space + QStringLiteral("a-") +
+             joiner + QStringLiteral("b") + pdi + QStringLiteral("\u2069 closes: now")},
+        {QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y"),
+         QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y")},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(TextLabel::pathsKeptWhole(text), shown) << text.toStdString();
+    }
+
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QString path = QStringLiteral("/home/samira-haddad/.config/chromium-profiles/work-2024-spring");
+    TextLabel label(
+        QStringLiteral("تُغلق نسخته ذات الملف الشخصي %1: امتداد Halven Moor غير موصول فيها.").arg(path),
+        systemFont(12), PaletteColor::inkMuted);
+    label.setLayoutDirection(Qt::RightToLeft);
+    label.setWordWrap(true);
+    label.resize(200, label.heightForWidth(200));
+    // Only marks that show nothing were put in.
+    QString plain = label.shownText();
+    plain.remove(joiner).remove(space).remove(lri).remove(pdi);
+    EXPECT_EQ(plain, label.text());
+    EXPECT_NE(label.shownText(), label.text());
+    QTextLayout layout(label.shownText(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.width());
+        const QString text = label.shownText().mid(line.textStart(), line.textLength()).trimmed();
+        EXPECT_FALSE(text.endsWith(QLatin1Char('-')) || text.endsWith(QLatin1Char('-') + joiner))
+            << text.toStdString();
+    }
+    layout.endLayout();
+    EXPECT_TRUE(testing::labelProblem(label).isEmpty()) << testing::labelProblem(label).toStdString();
 }
 
 TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {

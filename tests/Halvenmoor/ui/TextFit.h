@@ -228,13 +228,17 @@ inline QString labelProblem(const QLabel& label) {
     if (!ellipsesAreWorded(label.text()) && !shortenedTooltip(label.text(), label)) {
         return QStringLiteral("elided");
     }
-    // The label's own measure, whatever a subclass says its size is.
-    const int height = label.QLabel::heightForWidth(label.width());
+    // The label's own measure, whatever a subclass says its size is: a
+    // label's, or ours for the text it lays out with its paths kept whole.
+    const auto* own = qobject_cast<const TextLabel*>(&label);
+    const int height = own != nullptr ? own->TextLabel::heightForWidth(label.width())
+                                      : label.QLabel::heightForWidth(label.width());
     if (height > label.height()) {
         return QStringLiteral("needs %1 high, has %2").arg(height).arg(label.height());
     }
-    const int width =
-        label.wordWrap() ? label.QLabel::minimumSizeHint().width() : label.QLabel::sizeHint().width();
+    const QSize least = own != nullptr ? own->TextLabel::minimumSizeHint() : label.QLabel::minimumSizeHint();
+    const QSize whole = own != nullptr ? own->TextLabel::sizeHint() : label.QLabel::sizeHint();
+    const int width = label.wordWrap() ? least.width() : whole.width();
     if (width > label.width()) {
         return QStringLiteral("needs %1 wide, has %2").arg(width).arg(label.width());
     }
