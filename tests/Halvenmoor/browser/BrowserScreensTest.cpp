@@ -29,12 +29,11 @@ using testing::sampleBlock;
 
 class BrowserScreensTest : public testing::ScreenTest {};
 
-using testing::brave;
-using testing::chrome;
-using testing::chromium;
-using testing::firefox;
 using testing::mixedBrowsers;
-using testing::vivaldi;
+using testing::longNames::brave;
+using testing::longNames::chrome;
+using testing::longNames::chromium;
+using testing::longNames::firefox;
 
 // The browser views in every state, in a column.
 QWidget* browserGallery(BrowserViewSource& mixed, BrowserViewSource& connecting, BrowserViewSource& none,
@@ -68,9 +67,7 @@ TEST_F(BrowserScreensTest, BrowserViews) {
         BrowserViewSource mixed(mixedBrowsers(), {});
         testing::followLanguage(mixed, mixedBrowsers);
         // The browsers' names, which no language changes.
-        const QStringList names{QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
-                                QStringLiteral("Brave"), QStringLiteral("Vivaldi"),
-                                QStringLiteral("Firefox")};
+        const QStringList names = testing::longNames::userTexts();
         BrowserViewSource connecting(
             BrowserViewState{.installed = {chrome, chromium, brave},
                              .access = {{chromium.id, BrowserBlocker::Access::denied}},
@@ -112,11 +109,10 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setClosingBanner(new ClosingBanner(closingConnectable));
-            panel.setBlocks({sampleBlock("Deep work", false)});
+            panel.setBlocks({sampleBlock(testing::longNames::block, false)});
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
-            panel.adjustSize();
-            panel.resize(280, panel.heightForWidth(280));
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
         }
         {
@@ -125,17 +121,20 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             // for the card, the tray's for the banners.
             using Failure = NativeHostInstaller::Result::Failure;
             const QString refused =
-                ConnectSteps::failureText(Failure{Failure::Kind::profile, "/srv/shared/chromium-work",
+                ConnectSteps::failureText(Failure{Failure::Kind::profile, testing::longNames::profile,
                                                   "Operation not permitted", Failure::Refusal::notYours},
-                                          QStringLiteral("Chromium"));
+                                          QString::fromStdString(chromium.name));
             BrowserViewSource rows(BrowserViewState{.installed = {chromium, chrome},
                                                     .access = {{chromium.id, BrowserBlocker::Access::denied}},
                                                     .running = {chromium.id},
                                                     .notes = {{chromium.id, refused}},
                                                     .checked = true},
                                    {});
-            BrowserViewSource hidden(BrowserViewState{.closing = {testing::privateWindowsHidden(30)}}, {});
-            BrowserViewSource second(BrowserViewState{.closing = {testing::secondCopyUnconnected(30)}}, {});
+            using Lacks = BrowserClosingCopy::Lacks;
+            BrowserViewSource hidden(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::privateWindows)}}, {});
+            BrowserViewSource second(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::extension)}}, {});
             QWidget gallery;
             gallery.setAutoFillBackground(true);
             auto* columns = new QHBoxLayout(&gallery);
@@ -153,7 +152,7 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             }
             banners->addStretch(1);
             columns->addLayout(banners);
-            gallery.resize(660, 420);
+            gallery.resize(660, 640);
             gallery.show();
             save(gallery, QStringLiteral("browsers-accounts-%1").arg(look.name()));
         }
