@@ -257,7 +257,15 @@ void WeekGrid::paintEvent(QPaintEvent*) {
             for (std::size_t line = 0; line < texts.size(); ++line) {
                 painter.setFont(texts[line].font);
                 painter.setPen(color(line == 0 ? PaletteColor::ink : PaletteColor::inkMuted));
-                painter.drawText(texts[line].room, Qt::AlignLeading | Qt::AlignTop, texts[line].text);
+                // The name reads in its own direction, its ellipsis where it ends.
+                const int own = line > 0                           ? 0
+                                : texts[line].text.isRightToLeft() ? Qt::TextForceRightToLeft
+                                                                   : Qt::TextForceLeftToRight;
+                painter.drawText(texts[line].room,
+                                 static_cast<int>(Qt::AlignAbsolute | Qt::AlignTop |
+                                                  (rtl ? Qt::AlignRight : Qt::AlignLeft)) |
+                                     own,
+                                 texts[line].text);
             }
         }
     }

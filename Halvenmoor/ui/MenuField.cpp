@@ -107,9 +107,14 @@ void MenuField::paintEvent(QPaintEvent*) {
     }
     painter.setPen(color(PaletteColor::ink));
     painter.setFont(font());
-    painter.drawText(titleRoom(),
-                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                     shownTitle());
+    // The title reads in its own direction (a block's name may be either),
+    // its ellipsis where it ends.
+    const QString title = shownTitle();
+    const int own = title.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.drawText(
+        titleRoom(),
+        static_cast<int>(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | own,
+        title);
     const qreal chevronWidth = 10;
     const qreal chevronLeft = rtl ? 12 : width() - 12 - chevronWidth;
     const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.up.chevron.down"), QSizeF(chevronWidth, 12),
