@@ -68,13 +68,16 @@ QString TextLabel::pathsKeptWhole(const QString& text) {
     for (auto found = path.globalMatch(text); found.hasNext();) {
         const QRegularExpressionMatch match = found.next();
         shown += text.mid(from, match.capturedStart() - from);
+        const QString path = match.captured();
         QString whole;
-        for (const QChar c : match.captured()) {
-            whole += c;
-            if (c == QLatin1Char('-')) {
-                whole += QChar(0x2060); // word joiner: no break after the hyphen
-            } else if (c == QLatin1Char('/')) {
-                whole += QChar(0x200B); // zero width space: a break may follow
+        for (qsizetype at = 0; at < path.size(); ++at) {
+            whole += path[at];
+            // A break may follow a slash between two names (a zero width
+            // space), never a hyphen (a word joiner).
+            if (path[at] == QLatin1Char('-')) {
+                whole += QChar(0x2060);
+            } else if (path[at] == QLatin1Char('/') && at > 1 && at + 1 < path.size()) {
+                whole += QChar(0x200B);
             }
         }
         // Left to right, whatever the sentence around it.

@@ -367,12 +367,11 @@ TEST_F(ControlsTest, APathInAWrappedTextBreaksOnlyAfterASlash) {
     const QString space(QChar(0x200B));
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("The folder /srv/chromium-work was left alone."),
-         QStringLiteral("The folder ") + lri + QStringLiteral("/") + space + QStringLiteral("srv/") + space +
-             QStringLiteral("chromium-") + joiner + QStringLiteral("work") + pdi +
-             QStringLiteral(" was left alone.")},
-        {QStringLiteral("Its copy in \u2068~/a-b\u2069 closes: now"),
-         QStringLiteral("Its copy in \u2068") + lri + QStringLiteral("~/") + space + QStringLiteral("a-") +
-             joiner + QStringLiteral("b") + pdi + QStringLiteral("\u2069 closes: now")},
+         QStringLiteral("The folder ") + lri + QStringLiteral("/srv/") + space + QStringLiteral("chromium-") +
+             joiner + QStringLiteral("work") + pdi + QStringLiteral(" was left alone.")},
+        {QStringLiteral("Its copy in \u2068~/a-b/c/\u2069 closes: now"),
+         QStringLiteral("Its copy in \u2068") + lri + QStringLiteral("~/a-") + joiner + QStringLiteral("b/") +
+             space + QStringLiteral("c/") + pdi + QStringLiteral("\u2069 closes: now")},
         {QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y"),
          QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y")},
     };
