@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
@@ -15,6 +13,7 @@
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/HoverText.h"
 #include "HalvenmoorCore/support/Calendar.h"
 
 namespace halvenmoor {
@@ -203,16 +202,13 @@ std::vector<DrawnText> WeekGrid::drawnTexts() const {
 }
 
 bool WeekGrid::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto schedule = scheduleAt(help->pos())) {
-            QToolTip::showText(
-                help->globalPos(),
-                blockName_(schedule->blockID) + QStringLiteral(" · ") + tierName(schedule->tier), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
+    if (answerHover(*this, event, [this](const QPoint& at) -> std::optional<QString> {
+            const auto schedule = scheduleAt(at);
+            if (!schedule) {
+                return std::nullopt;
+            }
+            return blockName_(schedule->blockID) + QStringLiteral(" · ") + tierName(schedule->tier);
+        })) {
         return true;
     }
     return QWidget::event(event);

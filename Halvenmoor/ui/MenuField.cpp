@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QToolTip>
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/HoverText.h"
 #include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
@@ -80,13 +79,9 @@ std::vector<DrawnText> MenuField::drawnTexts() const {
 }
 
 bool MenuField::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (shownTitle() != text()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
+    if (toolTip().isEmpty() && answerHover(*this, event, [this](const QPoint&) {
+            return shownTitle() != text() ? std::optional(text()) : std::nullopt;
+        })) {
         return true;
     }
     return QAbstractButton::event(event);

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
-#include <QToolTip>
+
+#include "Halvenmoor/ui/HoverText.h"
 
 namespace halvenmoor {
 
@@ -164,14 +164,10 @@ std::vector<DrawnText> NameLabel::drawnTexts() const {
 }
 
 bool NameLabel::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        // The whole name, where the label shows only part of it.
-        if (isElided()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
+    // The whole name, where the label shows only part of it.
+    if (toolTip().isEmpty() && answerHover(*this, event, [this](const QPoint&) {
+            return isElided() ? std::optional(text()) : std::nullopt;
+        })) {
         return true;
     }
     return TextLabel::event(event);

@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +334,14 @@ TEST_F(ControlsTest, ANameTooLongForItsRoomEndsInAnEllipsis) {
         if (c.lines > 1) {
             EXPECT_EQ(label.heightForWidth(c.width) > label.sizeHint().height(), c.shown > 1) << c.name;
         }
+        // Hovered, a cut name shows whole; a whole one shows nothing more.
+        label.show();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&label, &hover);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+                  c.elided ? QString::fromUtf8(c.name) : QString())
+            << c.name;
+        QToolTip::hideText();
     }
 }
 
