@@ -16,6 +16,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -65,7 +66,7 @@ class AppRow : public QWidget {
         texts->setContentsMargins(0, 6, 0, 6);
         texts->setSpacing(2);
         auto* name =
-            new TextLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
+            new NameLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
         texts->addWidget(name);
         if (!app.recognised) {
             const QString why =

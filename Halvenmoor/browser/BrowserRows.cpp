@@ -7,6 +7,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -56,7 +57,10 @@ BrowserRow::BrowserRow(const BrowserRowContent& content, BrowserViewSource& sour
     row->addStrut(46);
     dot_ = new StatusDot(line);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
-    name_ = new TextLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink, line);
+    // A desktop entry's name, long or short: it wraps before it ends in an
+    // ellipsis, in the narrow card on Home too.
+    name_ = new NameLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink, line);
+    name_->setMaximumLines(2);
     row->addWidget(name_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     status_ = new TextLabel(QString(), systemFont(13), PaletteColor::inkMuted, line);

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace halvenmoor {
 
 class BrowserViewSource;
+class NameLabel;
 class SheetButton;
 class TextLabel;
 
@@ -44,7 +45,7 @@ class BrowserRow : public QWidget {
     BrowserRowContent content_;
     QPointer<BrowserViewSource> source_;
     QWidget* dot_;
-    TextLabel* name_;
+    NameLabel* name_;
     TextLabel* status_;
     SheetButton* button_;
     QWidget* noteBox_;

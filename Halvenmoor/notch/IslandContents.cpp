@@ -198,7 +198,7 @@ PulseCard pulseCard(const NotchPulse& pulse) {
         card.symbol = QStringLiteral("hourglass");
         card.ink = IslandInk::accent;
         card.lines = {
-            {text("%@ is blocked", {name(offer->offer.what)}), Style::title},
+            {text("%@ is blocked", {name(offer->offer.what)}), Style::pairTitle},
             {text("%lld of %lld left today", {offer->offer.left, offer->offer.total}), Style::detail}};
         card.button = text("Open for %lld min", {offer->offer.minutes});
     } else {

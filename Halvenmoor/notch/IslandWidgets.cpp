@@ -173,6 +173,7 @@ int IslandText::heightForWidth(int width) const {
 
 void IslandText::setTextDirection(Qt::LayoutDirection direction) {
     direction_ = direction;
+    directionTold_ = true;
     updateGeometry();
     update();
 }
@@ -213,7 +214,9 @@ void IslandText::paintEvent(QPaintEvent*) {
     }
     // The island lays out left to right whatever the language, so its
     // alignments are absolute, even for a line of Arabic.
-    const int direction = direction_ == Qt::RightToLeft ? Qt::TextForceRightToLeft : 0;
+    const int direction = !directionTold_                 ? 0
+                          : direction_ == Qt::RightToLeft ? Qt::TextForceRightToLeft
+                                                          : Qt::TextForceLeftToRight;
     for (const QString& line : laid.lines) {
         const QRectF box(0, y, width(), metrics.lineSpacing());
         if (struck_) {

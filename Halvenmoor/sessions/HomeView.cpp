@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -254,7 +255,9 @@ void HomeView::rebuildList(const std::vector<Active>& lines) {
         }
         auto* words = new QVBoxLayout;
         words->setSpacing(4);
-        words->addWidget(new TextLabel(line.name, systemFont(15, QFont::Bold), PaletteColor::ink));
+        auto* name = new NameLabel(line.name, systemFont(15, QFont::Bold), PaletteColor::ink);
+        name->setMaximumLines(3);
+        words->addWidget(name);
         words->addWidget(new TextLabel(line.detail, fonts::body(), PaletteColor::inkMuted));
         layout->addLayout(words, 1);
         if (line.locked) {

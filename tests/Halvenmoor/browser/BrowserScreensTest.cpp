@@ -29,12 +29,11 @@ using testing::sampleBlock;
 
 class BrowserScreensTest : public testing::ScreenTest {};
 
-using testing::brave;
-using testing::chrome;
-using testing::chromium;
-using testing::firefox;
 using testing::mixedBrowsers;
-using testing::vivaldi;
+using testing::longNames::brave;
+using testing::longNames::chrome;
+using testing::longNames::chromium;
+using testing::longNames::firefox;
 
 // The browser views in every state, in a column.
 QWidget* browserGallery(BrowserViewSource& mixed, BrowserViewSource& connecting, BrowserViewSource& none,
@@ -68,9 +67,7 @@ TEST_F(BrowserScreensTest, BrowserViews) {
         BrowserViewSource mixed(mixedBrowsers(), {});
         testing::followLanguage(mixed, mixedBrowsers);
         // The browsers' names, which no language changes.
-        const QStringList names{QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
-                                QStringLiteral("Brave"), QStringLiteral("Vivaldi"),
-                                QStringLiteral("Firefox")};
+        const QStringList names = testing::longNames::userTexts();
         BrowserViewSource connecting(
             BrowserViewState{.installed = {chrome, chromium, brave},
                              .access = {{chromium.id, BrowserBlocker::Access::denied}},
@@ -112,11 +109,10 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setClosingBanner(new ClosingBanner(closingConnectable));
-            panel.setBlocks({sampleBlock("Deep work", false)});
+            panel.setBlocks({sampleBlock(testing::longNames::block, false)});
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
-            panel.adjustSize();
-            panel.resize(280, panel.heightForWidth(280));
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
         }
         {
@@ -139,8 +135,13 @@ TEST_F(BrowserScreensTest, BrowserViews) {
                     .lastAccounts = {{brave.id,
                                       {brave, {{"", BrowserClosingCopy::Lacks::privateWindows}}, 1}}}},
                 {});
-            BrowserViewSource hidden(BrowserViewState{.closing = {testing::privateWindowsHidden(30)}}, {});
-            BrowserViewSource second(BrowserViewState{.closing = {testing::secondCopyUnconnected(30)}}, {});
+            // The two banners of Debian's Chromium by its desktop entry's
+            // name, with a long profile folder.
+            using Lacks = BrowserClosingCopy::Lacks;
+            BrowserViewSource hidden(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::privateWindows)}}, {});
+            BrowserViewSource second(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::extension)}}, {});
             BrowserViewSource leftAlone(BrowserViewState{.closing = {testing::folderLeftAlone(30)}}, {});
             QWidget gallery;
             gallery.setAutoFillBackground(true);

@@ -258,7 +258,7 @@ TEST(IslandContents, EachPulseHasItsCard) {
          {PulseCard::Mark::symbol,
           "hourglass",
           IslandInk::accent,
-          {{text("%@ is blocked", {"Safari"}), Style::title},
+          {{text("%@ is blocked", {"Safari"}), Style::pairTitle},
            {text("%lld of %lld left today", {2, 3}), Style::detail}},
           text("Open for %lld min", {5})}},
         {{NotchPulse::Starting{}},

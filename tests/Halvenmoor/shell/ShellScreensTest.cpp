@@ -14,6 +14,7 @@
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
@@ -59,11 +60,11 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
-            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBlocks({sampleBlock(testing::longNames::block, false), sampleBlock("Evenings", true)});
             panel.setBrowsers({true, true, std::nullopt});
             panel.setSession(DaemonState::empty().activeSession);
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-quickstart-%1").arg(look.name()));
         }
         {
@@ -72,12 +73,12 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
             panel.setBlocks({});
             panel.setBrowsers({true, false, std::nullopt});
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-noblocks-%1").arg(look.name()));
         }
         {
             Session session;
-            session.blockName = "Deep work";
+            session.blockName = testing::longNames::block;
             session.tier = Tier::firm;
             session.startedAt = Date::now() - 600;
             session.endsAt = Date::now() + 2400;
@@ -87,7 +88,7 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
             panel.setBrowsers(
                 {true, true, QStringLiteral("Websites aren't blocked: no browser is connected.")});
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-session-%1").arg(look.name()));
         }
     }
@@ -129,11 +130,11 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
         for (const bool running : {false, true}) {
             MenuBarExtra extra;
             MenuBarPanel& panel = *extra.panel();
-            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBlocks({sampleBlock(testing::longNames::block, false), sampleBlock("Evenings", true)});
             panel.setBrowsers({true, true, std::nullopt});
             if (running) {
                 Session session;
-                session.blockName = "Deep work";
+                session.blockName = testing::longNames::block;
                 session.tier = Tier::firm;
                 session.startedAt = Date::now() - 600;
                 session.endsAt = Date::now() + 2400;
@@ -142,7 +143,8 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
             const QString name =
                 QStringLiteral("tray-panel-%1-%2")
                     .arg(running ? QStringLiteral("session") : QStringLiteral("quickstart"), look.name());
-            const QStringList names{QStringLiteral("Deep work"), QStringLiteral("Evenings")};
+            const QStringList names =
+                QStringList{QStringLiteral("Evenings")} + testing::longNames::userTexts();
             extra.showPanel(QPoint(0, 0));
             testing::expectInLanguage(panel, name, names);
             for (const Choice other :
