@@ -71,6 +71,11 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
             form.setFixedWidth(520);
             form.setLayoutDirection(QApplication::layoutDirection());
             form.show();
+            // As tall as its wrapped lines need at that width, as the lock
+            // sheet's scroll area makes it; a window on its own keeps the
+            // height it was shown with.
+            ASSERT_TRUE(testing::waitForLayout(form));
+            form.setFixedHeight(form.heightForWidth(520));
             save(form, QString::fromLatin1(service ? "place-lock-form-%1" : "place-lock-form-no-service-%1")
                            .arg(look.name()));
         }
