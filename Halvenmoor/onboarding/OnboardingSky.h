@@ -4,9 +4,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace halvenmoor {
 
