@@ -19,6 +19,7 @@
 #include "HalvenmoorCore/control/ControlReport.h"
 #include "HalvenmoorCore/control/ControlRequest.h"
 #include "HalvenmoorCore/control/ControlRules.h"
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "fuzz/Require.h"
 
@@ -44,11 +45,13 @@ const std::vector<Place>& places() {
     return saved;
 }
 
-const std::vector<AppRule>& installed() {
-    static const std::vector<AppRule> apps = {
+const std::vector<AppChoice>& installed() {
+    // One the system can't tell when it runs: a block must never take it.
+    static const std::vector<AppChoice> apps = {
         {"com.tinyspeck.slackmacgap", "Slack", std::string("/Applications/Slack.app")},
         {"com.apple.systempreferences", "System Settings", std::nullopt},
         {"com.example.game", "Game", std::nullopt},
+        {"com.example.launched", "Launched", std::nullopt, false},
     };
     return apps;
 }
@@ -93,6 +96,9 @@ ControlMerge merged(const ControlAdditions& add, Block block) {
     auto apps = rules().apps(add.apps, installed());
     for (const auto& rule : sites.rules) {
         require(!rule.isException && rule.pattern != "*");
+    }
+    for (const auto& app : apps.rules) {
+        require(app.bundleID != "com.example.launched");
     }
     sites.rejected.insert(sites.rejected.end(), apps.rejected.begin(), apps.rejected.end());
     require(sites.rejected.size() <= add.sites.size() + add.apps.size());
