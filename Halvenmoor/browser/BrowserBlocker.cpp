@@ -363,13 +363,27 @@ void BrowserBlocker::setSession(std::optional<Session> session) {
     if (session_ == session)
         return;
     session_ = std::move(session);
+    policyCurrent_ = false;
     applyPolicy();
     emit sessionChanged();
 }
 
+void BrowserBlocker::setBlocks(std::vector<Block> blocks) {
+    // Most passes hand over the blocks as they were (a place found, a timed
+    // open ticking): the policy of a block of hundreds of thousands of
+    // sites costs seconds to work out, comparing them a few milliseconds.
+    if (blocks == blocks_)
+        return;
+    blocks_ = std::move(blocks);
+    policyCurrent_ = false;
+}
+
 void BrowserBlocker::applyPolicy() {
-    policy_ = WebBlockPolicy(session_, blocks_);
-    hostRedirects_ = policy_.hostRedirects();
+    if (!policyCurrent_) {
+        policy_ = WebBlockPolicy(session_, blocks_);
+        hostRedirects_ = policy_.hostRedirects();
+        policyCurrent_ = true;
+    }
     // A desktop process is never throttled the way the system the policy's
     // activity was made for throttles idle apps, so no activity is held.
     assign(hasSiteRules_, !policy_.isEmpty());

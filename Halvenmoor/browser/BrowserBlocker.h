@@ -146,7 +146,9 @@ class BrowserBlocker : public QObject {
     // absent sessions are equal), the web policy is worked out anew.
     void setSession(std::optional<Session> session);
     // The blocks that apply outside sessions; applyPolicy() makes them count.
-    void setBlocks(std::vector<Block> blocks) { blocks_ = std::move(blocks); }
+    void setBlocks(std::vector<Block> blocks);
+    // Works the web policy out anew when the session or the blocks changed
+    // since it last was, and gives the connected browsers its redirects.
     void applyPolicy();
     bool locked = false; // some website block is locked now
     // Sets `locked`; the views hear of a change, as it changes what they say.
@@ -261,6 +263,8 @@ class BrowserBlocker : public QObject {
     std::optional<Session> session_;
     std::vector<Block> blocks_;
     WebBlockPolicy policy_;
+    // The policy is the one of session_ and blocks_.
+    bool policyCurrent_ = false;
     // Worked out with the policy: the passes ask for them often.
     std::vector<WebBlockPolicy::HostRedirect> hostRedirects_;
     std::unique_ptr<ScriptThread> scripts_;

@@ -274,6 +274,37 @@ TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnc
     EXPECT_EQ(reports, std::vector<std::string>{"www.bad.test in " + chromiumID});
 }
 
+// The enforcement pass hands over the blocks whatever changed; the same
+// blocks keep the policy, and any change to one of them takes effect.
+TEST_F(BrowserBlockerTest, TheSameBlocksKeepThePolicyAndAChangedOneTakesEffect) {
+    connectRunning(chromiumID, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
+    const auto hosts = [&] {
+        const auto given = browsers->redirects(chromiumID);
+        return given.empty() ? std::vector<std::string>{} : given.front().hosts;
+    };
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hosts() == std::vector<std::string>{"bad.test"}; }, waitLimit));
+
+    browsers->clearCalls();
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(std::ranges::count(browsers->calls(), "setRedirects " + chromiumID + " 1"), 0);
+    EXPECT_EQ(hosts(), std::vector<std::string>{"bad.test"});
+
+    block({websiteBlock("Focus", {{"bad.test", false}, {"worse.test", false}})});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return hosts() == (std::vector<std::string>{"bad.test", "worse.test"});
+        },
+        waitLimit));
+    block({websiteBlock("Focus", {{"bad.test", false}, {"worse.test", true}})});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hosts() == std::vector<std::string>{"bad.test"}; }, waitLimit));
+    block({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromiumID).empty(); }, waitLimit));
+    EXPECT_FALSE(blocker->hasSiteRules());
+}
+
 TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsBlocked) {
     auto windows = std::vector<BrowserWindow>{{1, true, "incognito", {"a"}},
                                               {2, false, "normal", {"b"}},
