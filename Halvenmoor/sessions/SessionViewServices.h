@@ -22,7 +22,7 @@ struct SessionViewServices {
     std::function<const DaemonState&()> state;
     // The moment of the app's last look at the daemon.
     std::function<Date()> now;
-    std::function<std::vector<Block>()> blocks;
+    std::function<const std::vector<Block>&()> blocks;
     // A browser of the installed ones is connected.
     std::function<bool()> browserConnected;
     // Why websites may not be blocked now, if they may not.

@@ -29,7 +29,7 @@ struct NowScene {
         s.session.refresh = [](QObject*, std::function<void()> done) { done(); };
         s.state = [this]() -> const DaemonState& { return state; };
         s.now = [this] { return now; };
-        s.blocks = [] { return std::vector<Block>{}; };
+        s.blocks = [blocks = std::vector<Block>{}]() -> const std::vector<Block>& { return blocks; };
         s.browserConnected = [] { return true; };
         s.browserWarning = [] { return std::optional<QString>(); };
         return s;
