@@ -286,7 +286,10 @@ class DocumentBuilder {
         return true;
     }
     bool string(Json::string_t& value) {
-        place(Json(std::move(value)));
+        // Copied, not moved: the parser reads the next text into the same
+        // buffer, which would otherwise grow again from nothing for each
+        // of hundreds of thousands of texts.
+        place(Json(value));
         return true;
     }
     bool binary(Json::binary_t&) { return false; }
@@ -336,7 +339,13 @@ class DocumentBuilder {
         if (open_.size() >= static_cast<std::size_t>(maxJsonDepth)) {
             throw DepthLimitExceeded();
         }
-        open_.push_back(&place(Json(type)));
+        Json& opened = place(Json(type));
+        if (type == Json::value_t::object) {
+            // Room for the two members of the smallest records stored by
+            // the hundred thousand, made once rather than grown.
+            membersOf(opened).reserve(2);
+        }
+        open_.push_back(&opened);
         return true;
     }
 
