@@ -368,13 +368,14 @@ void BrowserBlocker::setSession(std::optional<Session> session) {
     emit sessionChanged();
 }
 
-void BrowserBlocker::setBlocks(std::vector<Block> blocks) {
+void BrowserBlocker::setBlocks(const BlockRefs& blocks) {
     // Most passes hand over the blocks as they were (a place found, a timed
     // open ticking): the policy of a block of hundreds of thousands of
     // sites costs seconds to work out, comparing them a few milliseconds.
-    if (blocks == blocks_)
+    if (std::ranges::equal(blocks, blocks_,
+                           [](const Block& given, const Block& held) { return given == held; }))
         return;
-    blocks_ = std::move(blocks);
+    blocks_.assign(blocks.begin(), blocks.end());
     policyCurrent_ = false;
 }
 

@@ -17,6 +17,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/web/BlockReports.h"
@@ -145,8 +146,9 @@ class BrowserBlocker : public QObject {
     // Stores the session; when it differs from the one stored before (two
     // absent sessions are equal), the web policy is worked out anew.
     void setSession(std::optional<Session> session);
-    // The blocks that apply outside sessions; applyPolicy() makes them count.
-    void setBlocks(std::vector<Block> blocks);
+    // The blocks that apply outside sessions, copied only when they differ
+    // from the blocks held; applyPolicy() makes them count.
+    void setBlocks(const BlockRefs& blocks);
     // Works the web policy out anew when the session or the blocks changed
     // since it last was, and gives the connected browsers its redirects.
     void applyPolicy();

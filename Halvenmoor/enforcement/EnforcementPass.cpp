@@ -15,7 +15,7 @@ void EnforcementPass::apply() {
     auto plan = EnforcementPlan::make(services_.blocks(), services_.settingsLock(), services_.presence(),
                                       services_.openUsage(), services_.clock->now());
     services_.setLocationNeeded(plan.locationNeeded);
-    services_.setBrowserBlocks(std::move(plan.kept));
+    services_.setBrowserBlocks(plan.kept);
     feed_.setStandingApps(std::move(plan.standingApps));
 }
 

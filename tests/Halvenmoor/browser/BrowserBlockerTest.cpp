@@ -103,7 +103,8 @@ class BrowserBlockerTest : public ::testing::Test {
     }
 
     void block(std::vector<Block> blocks) {
-        blocker->setBlocks(std::move(blocks));
+        held = std::move(blocks);
+        blocker->setBlocks(BlockRefs(held.begin(), held.end()));
         blocker->applyPolicy();
     }
 
@@ -142,6 +143,7 @@ class BrowserBlockerTest : public ::testing::Test {
     // often it was asked.
     std::map<std::int32_t, std::string> profiles;
     int profileAsks = 0;
+    std::vector<Block> held; // the blocks the enforcement pass would read
     std::unique_ptr<BrowserBlocker> blocker;
 };
 
