@@ -382,7 +382,7 @@ void BrowserBlocker::setBlocks(const BlockRefs& blocks) {
 void BrowserBlocker::applyPolicy() {
     if (!policyCurrent_) {
         policy_ = WebBlockPolicy(session_, blocks_);
-        hostRedirects_ = policy_.hostRedirects();
+        hostRedirects_.reset();
         policyCurrent_ = true;
     }
     // A desktop process is never throttled the way the system the policy's
@@ -399,7 +399,9 @@ std::vector<BrowserRedirect> BrowserBlocker::redirects() const {
     // The block page's address with a mark where the host goes; nothing in
     // a block's name turns into the same mark, as the site comes first.
     const std::string mark = "%01";
-    for (const auto& redirect : hostRedirects_) {
+    if (!hostRedirects_)
+        hostRedirects_ = policy_.hostRedirects();
+    for (const auto& redirect : *hostRedirects_) {
         const std::string page = blockPageURL(redirect.blockName, "\x01").toStdString();
         const auto at = page.find(mark);
         if (at == std::string::npos)

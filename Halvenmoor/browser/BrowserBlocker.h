@@ -267,8 +267,11 @@ class BrowserBlocker : public QObject {
     WebBlockPolicy policy_;
     // The policy is the one of session_ and blocks_.
     bool policyCurrent_ = false;
-    // Worked out with the policy: the passes ask for them often.
-    std::vector<WebBlockPolicy::HostRedirect> hostRedirects_;
+    // Worked out once per policy, when a browser is first given them: the
+    // passes ask for them often, and a policy of hundreds of thousands of
+    // hosts takes a while to sort out, which a start with no browser
+    // connected yet needn't wait for.
+    mutable std::optional<std::vector<WebBlockPolicy::HostRedirect>> hostRedirects_;
     std::unique_ptr<ScriptThread> scripts_;
     // When a browser that stopped answering may be asked again.
     std::map<std::string, Clock::Monotonic> restUntil_;
