@@ -112,7 +112,8 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setClosingBanner(new ClosingBanner(closingConnectable));
-            panel.setBlocks({sampleBlock("Deep work", false)});
+            panel.setBlocks([blocks = std::vector<Block>{sampleBlock(
+                                 "Deep work", false)}]() -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
             panel.adjustSize();

@@ -59,7 +59,11 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
-            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{sampleBlock("Deep work", false),
+                                             sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
+                    return blocks;
+                });
             panel.setBrowsers({true, true, std::nullopt});
             panel.setSession(DaemonState::empty().activeSession);
             panel.show();
@@ -69,7 +73,8 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
-            panel.setBlocks({});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{}]() -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, false, std::nullopt});
             panel.show();
             panel.adjustSize();
@@ -129,7 +134,11 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
         for (const bool running : {false, true}) {
             MenuBarExtra extra;
             MenuBarPanel& panel = *extra.panel();
-            panel.setBlocks({sampleBlock("Deep work", false), sampleBlock("Evenings", true)});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{sampleBlock("Deep work", false),
+                                             sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
+                    return blocks;
+                });
             panel.setBrowsers({true, true, std::nullopt});
             if (running) {
                 Session session;
