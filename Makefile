@@ -29,10 +29,12 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-apps
 	@scripts/run-app $(BUILD)
 
-# Every test program and every program a test starts.
+# Every test program and every program a test starts. A test that runs for
+# half an hour has hung, or read something in the square of its size: it
+# fails, named, rather than holding the run.
 test: test-deps configure
 	@cmake --build $(BUILD) -j $(JOBS) --target halvenmoor-tests
-	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --timeout 1800 -j $(TEST_JOBS)
 
 # Builds the benchmark programs; each runs on its own from $(BUILD)/bin.
 bench: configure

@@ -1,5 +1,6 @@
 // One process scan, as the daemon makes twice a second: on the machine as it
-// is (argument 0) and with the table filled to about 500 processes. The CPU
+// is (argument 0) and with the table filled to about 500 processes. The last
+// is the daemon's scanner as it runs; the others are its parts. The CPU
 // column is the figure that matters (the reads are system calls, counted as
 // CPU time).
 
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/Sleepers.h"
+#include "platform/LibprocScanner.h"
+#include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/XdgInstalledApps.h"
 #include "tests/support/FakeClock.h"
@@ -90,10 +93,40 @@ void BM_AppScanRemembering(benchmark::State& state) {
     }
 }
 
+// The daemon's scanner itself, in the same steady state: every process is
+// listed, each with where it came from (its parent and unit, read when it is
+// new and again now and then), and matched to the installed apps by its
+// program, script, unit, sandbox and parent.
+void BM_DaemonScanRemembering(benchmark::State& state) {
+    const auto sleepers = fillTo(static_cast<std::size_t>(state.range(0)));
+    const auto clock = std::make_shared<halvenmoor::testing::FakeClock>();
+    const auto table = std::make_shared<ProcProcessTable>(
+        "/proc", ProcProcessTable::Rereading{.young = ProcProcessTable::sharedYoung,
+                                             .settled = ProcProcessTable::sharedSettled,
+                                             .clock = clock});
+    halvenmoor::LibprocScanner scanner(
+        table, std::make_shared<halvenmoor::LinuxProcessSignaller>(),
+        std::make_shared<halvenmoor::BundleIDCache>(std::make_shared<halvenmoor::XdgInstalledApps>()),
+        std::make_shared<halvenmoor::AppProcesses>(
+            std::make_shared<halvenmoor::ProcessOrigins>("/proc", clock)));
+    for (int warm = 0; warm < 10; ++warm, clock->advance(std::chrono::milliseconds(500))) {
+        scanner.scan();
+    }
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        clock->advance(std::chrono::milliseconds(500));
+        auto running = scanner.scan();
+        listed = running.size();
+        benchmark::DoNotOptimize(running);
+    }
+    state.counters["apps"] = static_cast<double>(listed);
+}
+
 } // namespace
 
 BENCHMARK(BM_FullScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppScan)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppScanRemembering)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DaemonScanRemembering)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

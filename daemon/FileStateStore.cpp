@@ -26,7 +26,7 @@ JsonFileStore<DaemonState>::Codec stateCodec() {
 JsonFileOptions stateFileOptions() {
     JsonFileOptions options;
     options.sizeLimit = SalvagedState::maxBytes();
-    options.readLimits = JsonReadLimits{.maxValues = SalvagedState::maxValues()};
+    options.readLimits = SalvagedState::readLimits();
     return options;
 }
 

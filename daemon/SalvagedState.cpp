@@ -118,9 +118,13 @@ std::size_t SalvagedState::maxValues() {
     return BlocksLimits::readValues + rules + rules / 4 + savedFileLimits.maxValues;
 }
 
+JsonReadLimits SalvagedState::readLimits() {
+    return {.maxValues = maxValues(), .maxMembers = maxMembers, .maxDepth = maxDepth};
+}
+
 std::optional<SalvagedState> SalvagedState::decode(std::string_view bytes) {
     try {
-        return read(parseJson(bytes, JsonReadLimits{.maxValues = maxValues()}));
+        return read(parseJson(bytes, readLimits()));
     } catch (const std::exception&) {
         return std::nullopt;
     }

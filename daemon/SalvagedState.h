@@ -10,6 +10,8 @@
 
 namespace halvenmoor {
 
+struct JsonReadLimits;
+
 // What can still be read from a state file that doesn't decode as a whole:
 // every key is read on its own, so one bad value costs only that value (or,
 // in a list, only that element), and a running session survives as long as
@@ -29,6 +31,14 @@ struct SalvagedState {
     // hold besides.
     static std::size_t maxBytes();
     static std::size_t maxValues();
+    // Every object of the state is a record of a few named fields, its long
+    // lists are arrays, and its records nest a few levels deep. An object
+    // of thousands of members, or nesting dozens of levels deep, was
+    // written by someone else, and is refused before it costs seconds and
+    // hundreds of MB.
+    static constexpr std::size_t maxMembers = 4096;
+    static constexpr int maxDepth = 32;
+    static JsonReadLimits readLimits();
 };
 
 // A session read field by field: "id", "blockID", "startedAt" and "endsAt"

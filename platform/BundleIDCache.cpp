@@ -18,11 +18,6 @@ std::vector<std::string> BundleIDCache::bundleIDs(std::string_view executable) {
     return lookup(executable);
 }
 
-bool BundleIDCache::isApp(std::string_view executable) {
-    std::lock_guard guard(lock_);
-    return !lookup(executable).empty();
-}
-
 const std::vector<std::string>& BundleIDCache::lookup(std::string_view executable) {
     if (const auto found = cache_.find(executable); found != cache_.end()) {
         return found->second;
@@ -35,6 +30,14 @@ const std::vector<std::string>& BundleIDCache::lookup(std::string_view executabl
         cache_.clear();
     }
     return cache_.emplace(std::string(executable), std::move(ids)).first->second;
+}
+
+std::shared_ptr<const DesktopAppIndex> BundleIDCache::index() {
+    std::lock_guard guard(lock_);
+    if (index_ == nullptr) {
+        index_ = apps_->index();
+    }
+    return index_;
 }
 
 std::size_t BundleIDCache::size() const {

@@ -32,11 +32,11 @@ class BundleIDCache {
     // The identifiers of the apps whose processes run this executable, in
     // the installed entries' order; empty when it is no app's.
     std::vector<std::string> bundleIDs(std::string_view executable);
-    // Whether the executable is some app's: what a scan asks of every
-    // process, so it copies nothing.
-    bool isApp(std::string_view executable);
 
     std::size_t size() const;
+
+    // The installed apps the cache answers from: those of the last refresh.
+    std::shared_ptr<const DesktopAppIndex> index();
 
   private:
     // Under the lock.

@@ -5,6 +5,7 @@
 
 #include "HalvenmoorCore/support/Text.h"
 #include "platform/AppAliases.h"
+#include "platform/LauncherScript.h"
 
 namespace halvenmoor {
 
@@ -51,8 +52,9 @@ std::string baseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Programs that run something else named by their arguments.
-bool isHostProgram(const std::string& name) {
+} // namespace
+
+bool DesktopEntry::isHostProgram(std::string_view name) {
     constexpr std::array hosts{
         std::string_view("sh"),       std::string_view("bash"),       std::string_view("dash"),
         std::string_view("zsh"),      std::string_view("ksh"),        std::string_view("fish"),
@@ -62,13 +64,26 @@ bool isHostProgram(const std::string& name) {
         std::string_view("snap"),     std::string_view("sudo"),       std::string_view("pkexec"),
         std::string_view("xdg-open"), std::string_view("gtk-launch"),
     };
-    if (name.rfind("python", 0) == 0) {
+    if (name.starts_with("python")) {
         return true;
     }
     return std::find(hosts.begin(), hosts.end(), name) != hosts.end();
 }
 
-} // namespace
+std::vector<std::string> DesktopEntry::unitIDs() const {
+    std::vector<std::string> ids;
+    std::string_view stem = desktopID;
+    if (stem.ends_with(".desktop")) {
+        stem.remove_suffix(8);
+    }
+    if (!stem.empty()) {
+        ids.emplace_back(stem);
+    }
+    if (flatpakID && !flatpakID->empty() && *flatpakID != stem) {
+        ids.push_back(*flatpakID);
+    }
+    return ids;
+}
 
 std::optional<std::map<std::string, std::string>> DesktopEntry::readGroup(std::string_view text) {
     std::map<std::string, std::string> keys;
@@ -225,20 +240,8 @@ std::optional<std::vector<std::string>> DesktopEntry::launchArguments(std::strin
 }
 
 std::optional<std::string> DesktopEntry::execProgram(const std::vector<std::string>& arguments) {
-    std::size_t index = 0;
-    if (index < arguments.size() && baseName(arguments[index]) == "env") {
-        ++index;
-        while (index < arguments.size()) {
-            const std::string& argument = arguments[index];
-            if (argument == "-u" || argument == "--unset" || argument == "-C" || argument == "--chdir") {
-                index += 2;
-            } else if (argument.rfind('-', 0) == 0 || argument.find('=') != std::string::npos) {
-                ++index;
-            } else {
-                break;
-            }
-        }
-    }
+    const std::size_t index =
+        LauncherScript::programIndex(LauncherScript::Command(arguments.begin(), arguments.end()));
     if (index >= arguments.size() || arguments[index].empty()) {
         return std::nullopt;
     }
@@ -274,8 +277,18 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
     entry.desktopID = std::move(desktopID);
     entry.file = std::move(file);
     if (const std::string* exec = value("Exec")) {
-        if (const auto arguments = execArguments(*exec)) {
+        if (auto arguments = execArguments(*exec)) {
             entry.program = execProgram(*arguments).value_or("");
+            entry.arguments = *std::move(arguments);
+        }
+    }
+    if (const std::string* path = value("Path")) {
+        entry.workingFolder = *path;
+    }
+    for (const auto& [key, field] :
+         {std::pair{"X-Flatpak", &entry.flatpakID}, std::pair{"X-SnapInstanceName", &entry.snapName}}) {
+        if (const std::string* id = value(key); id != nullptr && !trimmedASCII(*id).empty()) {
+            *field = std::string(trimmedASCII(*id));
         }
     }
     const std::string* noDisplay = value("NoDisplay");

@@ -19,10 +19,24 @@ struct DesktopEntry {
     std::string program; // the program of the Exec line as written (execProgram); empty when none
     // The programs whose processes are this app: the program of the Exec line,
     // found through PATH when it is a bare name, with symbolic links resolved,
-    // then any program its wrapper script is known to start. Empty when the
-    // entry names no program that exists, or only a shell or interpreter that
-    // runs something else.
+    // the programs its launcher script hands over to (AppLaunch), and any
+    // program its wrapper script is known to start. Empty when the entry
+    // names no program that exists, or only a shell or interpreter that runs
+    // something else.
     std::vector<std::filesystem::path> executables;
+    std::vector<std::string> arguments = {}; // the Exec line's, field codes dropped
+    std::string workingFolder = {};          // Path: where the app starts; empty when not given
+    // Scripts an interpreter runs as this app, and those interpreters.
+    std::vector<std::filesystem::path> scripts = {};
+    std::vector<std::filesystem::path> interpreters = {};
+    // The sandboxed app it starts: X-Flatpak or "flatpak run <id>";
+    // X-SnapInstanceName or "/snap/bin/<name>".
+    std::optional<std::string> flatpakID = {};
+    std::optional<std::string> snapName = {};
+    // Whether a running process of the app can be told whichever way it is
+    // started (AppLaunch::known). Apps that can't are still closed when a
+    // desktop starts them in a unit of their own, but not otherwise.
+    bool recognised = false;
     bool noDisplay = false; // kept out of menus: not an app the user picks
     bool hidden = false;    // deleted by the user; it still hides entries of the same id further down
 
@@ -58,6 +72,14 @@ struct DesktopEntry {
     // interpreter or launcher given further arguments: its processes can't be
     // told apart from every other use of that program.
     static std::optional<std::string> execProgram(const std::vector<std::string>& arguments);
+
+    // Programs that run something else named by their arguments: shells,
+    // interpreters and launchers ("python3.11" counts as "python").
+    static bool isHostProgram(std::string_view name);
+
+    // The ids a desktop's systemd unit may name the app by: the desktop-file
+    // id without ".desktop", and its Flatpak id.
+    std::vector<std::string> unitIDs() const;
 
     // An application entry from a file's text, with its program not yet
     // looked up in the file system (executables stays empty). None unless the file holds a

@@ -12,18 +12,18 @@ LibprocScanner::LibprocScanner()
 
 LibprocScanner::LibprocScanner(std::shared_ptr<const ProcessTable> table,
                                std::shared_ptr<ProcessSignaller> signaller,
-                               std::shared_ptr<BundleIDCache> cache)
-    : table_(std::move(table)), signaller_(std::move(signaller)), cache_(std::move(cache)) {}
+                               std::shared_ptr<BundleIDCache> cache, std::shared_ptr<AppProcesses> apps)
+    : table_(std::move(table)), signaller_(std::move(signaller)), cache_(std::move(cache)),
+      apps_(apps ? std::move(apps) : std::make_shared<AppProcesses>()) {}
 
 std::vector<RunningApp> LibprocScanner::scan() {
     cache_->refresh();
-    // Only the processes of apps are read past their executable's path.
-    const auto processes =
-        table_->listWhere([this](std::string_view executable) { return cache_->isApp(executable); });
+    const auto index = cache_->index();
     std::vector<RunningApp> running;
-    for (const auto& process : processes) {
-        for (auto& bundleID : cache_->bundleIDs(process.executable)) {
-            running.push_back(RunningApp{process.pid, std::move(bundleID), process.uid});
+    const auto programIDs = [this](std::string_view executable) { return cache_->bundleIDs(executable); };
+    for (auto& app : apps_->find(*table_, *index, programIDs)) {
+        for (auto& bundleID : app.bundleIDs) {
+            running.push_back(RunningApp{app.process.pid, std::move(bundleID), app.process.uid});
         }
     }
     return running;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "daemon/ProcessScanner.h"
+#include "platform/AppProcesses.h"
 #include "platform/BundleIDCache.h"
 #include "platform/ProcessSignaller.h"
 #include "platform/ProcessTable.h"
@@ -13,16 +14,17 @@
 namespace halvenmoor {
 
 // The daemon's process scanner: the running processes of installed apps, each
-// with its owner, found through the process table and the installed apps'
-// executables; closing goes through the signaller, politely first and by
-// force two seconds later, and only ever to the process that was meant.
+// with its owner, found through the process table and the installed apps
+// (AppProcesses tells which app a process belongs to); closing goes through
+// the signaller, politely first and by force two seconds later, and only
+// ever to the process that was meant.
 class LibprocScanner final : public ProcessScanner {
   public:
     // The system's process table, the apps installed for the user and the
     // system's signals.
     LibprocScanner();
     LibprocScanner(std::shared_ptr<const ProcessTable> table, std::shared_ptr<ProcessSignaller> signaller,
-                   std::shared_ptr<BundleIDCache> cache);
+                   std::shared_ptr<BundleIDCache> cache, std::shared_ptr<AppProcesses> apps = nullptr);
 
     // One record for each app a process belongs to, in process order; the
     // owner is 0 when it can't be read.
@@ -39,6 +41,7 @@ class LibprocScanner final : public ProcessScanner {
     std::shared_ptr<const ProcessTable> table_;
     std::shared_ptr<ProcessSignaller> signaller_;
     std::shared_ptr<BundleIDCache> cache_;
+    std::shared_ptr<AppProcesses> apps_;
 };
 
 } // namespace halvenmoor

@@ -182,10 +182,10 @@ Status readStatus(int procFd, std::int32_t pid) {
 } // namespace
 
 std::optional<ProcessInfo> ProcProcessTable::read(int procFd, std::int32_t pid,
-                                                  const std::function<bool(std::string_view)>& wanted) const {
+                                                  const ProcessFilter& wanted) const {
     char buffer[4096];
     const std::string_view executable = readExecutable(procFd, pid, buffer, sizeof buffer);
-    if (executable.empty() || (wanted && !wanted(executable))) {
+    if (executable.empty() || (wanted && !wanted(pid, executable))) {
         return std::nullopt;
     }
     const auto start = readStartTime(procFd, pid);
@@ -271,8 +271,7 @@ std::int32_t probeLimit(std::size_t known) {
 
 ProcProcessTable::~ProcProcessTable() = default;
 
-std::vector<ProcessInfo>
-ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& wanted) const {
+std::vector<ProcessInfo> ProcProcessTable::listRemembering(const ProcessFilter& wanted) const {
     if (!procFd_) {
         procFd_.reset(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!procFd_) {
@@ -347,7 +346,7 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
         // A process listed without the folder is read again when processes
         // ended since: it may be one of them.
         const bool verified = !scheduled && !justRead && probedAll && now - process.readAt >= rereadGap &&
-                              !process.executable.empty() && wanted(process.executable);
+                              !process.executable.empty() && wanted(pid, process.executable);
         if (scheduled || verified) {
             process.readAt = now;
             const std::string_view executable = readExecutable(procFd_.get(), pid, buffer, sizeof buffer);
@@ -367,7 +366,7 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
                                    ? now + rereadGap
                                    : now + settledFor(pid, rereading_.settled);
         }
-        if (process.executable.empty() || (wanted && !wanted(process.executable))) {
+        if (process.executable.empty() || (wanted && !wanted(pid, process.executable))) {
             continue;
         }
         if (!process.startTime) {
@@ -392,6 +391,13 @@ ProcProcessTable::listRemembering(const std::function<bool(std::string_view)>& w
 
 std::vector<ProcessInfo>
 ProcProcessTable::listWhere(const std::function<bool(std::string_view executable)>& wanted) const {
+    if (!wanted) {
+        return listProcesses(nullptr);
+    }
+    return listProcesses([&wanted](std::int32_t, std::string_view executable) { return wanted(executable); });
+}
+
+std::vector<ProcessInfo> ProcProcessTable::listProcesses(const ProcessFilter& wanted) const {
     if (rereading_.settled > std::chrono::milliseconds::zero()) {
         std::lock_guard guard(lock_);
         return listRemembering(wanted);

@@ -59,6 +59,7 @@ class ProcProcessTable final : public ProcessTable {
 
     std::vector<ProcessInfo>
     listWhere(const std::function<bool(std::string_view executable)>& wanted) const override;
+    std::vector<ProcessInfo> listProcesses(const ProcessFilter& wanted) const override;
     std::optional<ProcessInfo> lookup(std::int32_t pid) const override;
     std::optional<std::uint64_t> startTime(std::int32_t pid) const override;
 
@@ -90,9 +91,8 @@ class ProcProcessTable final : public ProcessTable {
         bool thread = false; // a thread other than its process's first
     };
 
-    std::optional<ProcessInfo> read(int procFd, std::int32_t pid,
-                                    const std::function<bool(std::string_view)>& wanted) const;
-    std::vector<ProcessInfo> listRemembering(const std::function<bool(std::string_view)>& wanted) const;
+    std::optional<ProcessInfo> read(int procFd, std::int32_t pid, const ProcessFilter& wanted) const;
+    std::vector<ProcessInfo> listRemembering(const ProcessFilter& wanted) const;
 
     std::filesystem::path procRoot_;
     Rereading rereading_;

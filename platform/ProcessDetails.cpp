@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
+#include "platform/ProcProcessTable.h"
 
 namespace halvenmoor {
 
@@ -39,6 +40,16 @@ std::string ProcessDetails::read(std::int32_t pid, std::string_view file) const 
 
 std::optional<std::int32_t> ProcessDetails::parent(std::int32_t pid) const {
     return parseParentPid(read(pid, "stat"));
+}
+
+std::optional<ProcessDetails::Lineage> ProcessDetails::lineage(std::int32_t pid) const {
+    const std::string line = read(pid, "stat");
+    const auto parent = parseParentPid(line);
+    const auto start = ProcProcessTable::parseStartTime(line);
+    if (!parent || !start) {
+        return std::nullopt;
+    }
+    return Lineage{*parent, *start};
 }
 
 std::vector<std::string> ProcessDetails::arguments(std::int32_t pid) const {

@@ -18,6 +18,12 @@ class ProcessDetails {
     explicit ProcessDetails(std::filesystem::path procRoot = "/proc");
 
     std::optional<std::int32_t> parent(std::int32_t pid) const;
+    // Its parent and its start time, from one read.
+    struct Lineage {
+        std::int32_t parent = 0;
+        std::uint64_t startTime = 0;
+    };
+    std::optional<Lineage> lineage(std::int32_t pid) const;
     std::vector<std::string> arguments(std::int32_t pid) const;
     // The text of /proc/<pid>/maps: one mapping a line, the file last.
     std::string maps(std::int32_t pid) const;

@@ -33,6 +33,9 @@ struct ProcessInfo {
 // threads, other users' processes, ones that just exited) are left out.
 class ProcessTable {
   public:
+    // Whether a process is wanted, told by its pid and its program.
+    using ProcessFilter = std::function<bool(std::int32_t pid, std::string_view executable)>;
+
     virtual ~ProcessTable() = default;
 
     // Every readable process, in ascending pid order.
@@ -43,6 +46,18 @@ class ProcessTable {
     // their path, so a scan for the few processes of known apps stays cheap.
     virtual std::vector<ProcessInfo>
     listWhere(const std::function<bool(std::string_view executable)>& wanted) const = 0;
+
+    // The same with a filter that also sees the pid, for one that looks at
+    // more of a process than its program and remembers what it found. It is
+    // asked about each readable process once a listing, in ascending pid
+    // order. Here every process is read before it is asked about; a table
+    // that remembers asks first.
+    virtual std::vector<ProcessInfo> listProcesses(const ProcessFilter& wanted) const {
+        std::vector<ProcessInfo> listed = list();
+        std::erase_if(listed,
+                      [&](const ProcessInfo& process) { return !wanted(process.pid, process.executable); });
+        return listed;
+    }
 
     // One process, or none when it doesn't exist or can't be read.
     virtual std::optional<ProcessInfo> lookup(std::int32_t pid) const = 0;

@@ -63,6 +63,13 @@ ScopedProcessTable::listWhere(const std::function<bool(std::string_view executab
     return listed;
 }
 
+std::vector<ProcessInfo> ScopedProcessTable::listProcesses(const ProcessFilter& wanted) const {
+    std::vector<ProcessInfo> listed = table_->listProcesses(wanted);
+    std::erase_if(listed,
+                  [&](const ProcessInfo& process) { return !contains(process.pid, process.startTime); });
+    return listed;
+}
+
 std::optional<ProcessInfo> ScopedProcessTable::lookup(std::int32_t pid) const {
     const auto process = table_->lookup(pid);
     if (!process || !contains(process->pid, process->startTime)) {

@@ -27,6 +27,7 @@ class ScopedProcessTable final : public ProcessTable {
 
     std::vector<ProcessInfo>
     listWhere(const std::function<bool(std::string_view executable)>& wanted) const override;
+    std::vector<ProcessInfo> listProcesses(const ProcessFilter& wanted) const override;
     std::optional<ProcessInfo> lookup(std::int32_t pid) const override;
     // Any process's: it only tells whether a process is still the one it was.
     std::optional<std::uint64_t> startTime(std::int32_t pid) const override;

@@ -10,6 +10,7 @@
 #include "HalvenmoorCore/support/FileRead.h"
 #include "HalvenmoorCore/support/Text.h"
 #include "platform/AppAliases.h"
+#include "platform/AppLaunch.h"
 
 namespace halvenmoor {
 
@@ -40,21 +41,24 @@ std::optional<std::pair<std::int64_t, std::int64_t>> modificationTime(const fs::
     return std::pair<std::int64_t, std::int64_t>{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
-bool isExecutableFile(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 } // namespace
 
 XdgInstalledApps::XdgInstalledApps()
-    : XdgInstalledApps(applicationDirectoriesFromEnvironment(), [] {
-          const char* path = std::getenv("PATH");
-          return std::string(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-      }()) {}
+    : XdgInstalledApps(
+          applicationDirectoriesFromEnvironment(),
+          [] {
+              const char* path = std::getenv("PATH");
+              return std::string(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+          }(),
+          [] {
+              const char* home = std::getenv("HOME");
+              return std::string(home != nullptr && home[0] == '/' ? home : "");
+          }()) {}
 
-XdgInstalledApps::XdgInstalledApps(std::vector<fs::path> applicationDirectories, std::string searchPath)
-    : directories_(std::move(applicationDirectories)), searchPath_(std::move(searchPath)) {}
+XdgInstalledApps::XdgInstalledApps(std::vector<fs::path> applicationDirectories, std::string searchPath,
+                                   std::string home)
+    : directories_(std::move(applicationDirectories)), searchPath_(std::move(searchPath)),
+      home_(std::move(home)) {}
 
 std::vector<fs::path> XdgInstalledApps::applicationDirectoriesFromEnvironment() {
     std::vector<fs::path> directories;
@@ -82,26 +86,7 @@ std::vector<fs::path> XdgInstalledApps::applicationDirectoriesFromEnvironment() 
 
 std::optional<fs::path> XdgInstalledApps::resolveProgram(const std::string& program,
                                                          const std::string& searchPath) {
-    if (program.empty()) {
-        return std::nullopt;
-    }
-    std::optional<fs::path> found;
-    if (program.find('/') != std::string::npos) {
-        // The Exec rules allow only absolute paths and bare names.
-        if (program.front() == '/' && isExecutableFile(program)) {
-            found = fs::path(program);
-        }
-    } else {
-        std::string_view list = searchPath;
-        while (!found && !list.empty()) {
-            const auto colon = list.find(':');
-            const std::string_view item = list.substr(0, colon);
-            list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
-            if (!item.empty() && item.front() == '/' && isExecutableFile(fs::path(item) / program)) {
-                found = fs::path(item) / program;
-            }
-        }
-    }
+    const auto found = AppLaunch::findProgram(program, searchPath);
     if (!found) {
         return std::nullopt;
     }
@@ -129,6 +114,31 @@ std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::index() {
     index_ = scan(stamps);
     stamps_ = std::move(stamps);
     return index_;
+}
+
+void XdgInstalledApps::resolve(DesktopEntry& entry) const {
+    AppLaunch launch = AppLaunch::follow(entry.arguments, {searchPath_, home_, entry.workingFolder});
+    entry.executables = std::move(launch.programs);
+    entry.scripts = std::move(launch.scripts);
+    entry.interpreters = std::move(launch.interpreters);
+    entry.recognised = launch.known;
+    for (const std::string_view launched : AppAliases::launchedExecutables(entry.desktopID)) {
+        if (const auto program = resolveProgram(std::string(launched), searchPath_)) {
+            entry.recognised = true;
+            if (std::find(entry.executables.begin(), entry.executables.end(), *program) ==
+                entry.executables.end()) {
+                entry.executables.push_back(*program);
+            }
+        }
+    }
+    // The entry's own keys name its sandbox surely; its Exec line only likely.
+    if (!entry.flatpakID) {
+        entry.flatpakID = std::move(launch.flatpakID);
+    }
+    if (!entry.snapName) {
+        entry.snapName = std::move(launch.snapName);
+    }
+    entry.recognised = entry.recognised || entry.flatpakID || entry.snapName;
 }
 
 std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::scan(std::vector<Stamp>& stamps) const {
@@ -162,16 +172,7 @@ std::shared_ptr<const DesktopAppIndex> XdgInstalledApps::scan(std::vector<Stamp>
             if (!entry) {
                 continue;
             }
-            if (const auto program = resolveProgram(entry->program, searchPath_)) {
-                entry->executables.push_back(*program);
-            }
-            for (const std::string_view launched : AppAliases::launchedExecutables(entry->desktopID)) {
-                if (const auto program = resolveProgram(std::string(launched), searchPath_);
-                    program && std::find(entry->executables.begin(), entry->executables.end(), *program) ==
-                                   entry->executables.end()) {
-                    entry->executables.push_back(*program);
-                }
-            }
+            resolve(*entry);
             entries.push_back(std::move(*entry));
         }
     };

@@ -21,11 +21,13 @@ namespace halvenmoor {
 // time), which is what installing or removing an app does.
 class XdgInstalledApps final : public InstalledApps {
   public:
-    // Folders and PATH from the environment.
+    // Folders, PATH and HOME from the environment.
     XdgInstalledApps();
-    // The application folders in search order, and the search path (PATH's
-    // form) for Exec lines that name a bare program.
-    XdgInstalledApps(std::vector<std::filesystem::path> applicationDirectories, std::string searchPath);
+    // The application folders in search order, the search path (PATH's
+    // form) for Exec lines that name a bare program, and the home folder
+    // that launcher scripts may name (empty: unknown).
+    XdgInstalledApps(std::vector<std::filesystem::path> applicationDirectories, std::string searchPath,
+                     std::string home = {});
 
     std::shared_ptr<const DesktopAppIndex> index() override;
 
@@ -51,9 +53,12 @@ class XdgInstalledApps final : public InstalledApps {
     // Whether every folder stamped at the last scan is as it was.
     bool unchanged() const;
     std::shared_ptr<const DesktopAppIndex> scan(std::vector<Stamp>& stamps) const;
+    // Fills in where the entry's launch leads.
+    void resolve(DesktopEntry& entry) const;
 
     std::vector<std::filesystem::path> directories_;
     std::string searchPath_;
+    std::string home_;
     std::mutex mutex_;
     std::vector<Stamp> stamps_;
     std::shared_ptr<const DesktopAppIndex> index_;

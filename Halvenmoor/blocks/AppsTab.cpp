@@ -16,6 +16,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PlainField.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/TextLabel.h"
@@ -46,11 +47,11 @@ QIcon entryIcon(const std::string& desktopFile) {
     return icon;
 }
 
-// One app: its icon, its name and its switch, with the row divider above
-// every row but the first.
+// One app: its icon, its name (with why it can't be blocked, when it
+// can't) and its switch, with the row divider above every row but the first.
 class AppRow : public QWidget {
   public:
-    AppRow(const AppRule& app, bool divider, QWidget* parent) : QWidget(parent), divider_(divider) {
+    AppRow(const AppChoice& app, bool divider, QWidget* parent) : QWidget(parent), divider_(divider) {
         setMinimumHeight(42);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 0, 14, 0);
@@ -61,9 +62,20 @@ class AppRow : public QWidget {
             icon->setPixmap(entryIcon(*app.path).pixmap(24, 24));
         }
         row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 6, 0, 6);
+        texts->setSpacing(2);
         auto* name =
-            new TextLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
-        row->addWidget(name, 1);
+            new NameLabel(QString::fromStdString(app.displayName), systemFont(13), PaletteColor::ink, this);
+        texts->addWidget(name);
+        if (!app.recognised) {
+            const QString why =
+                localized(QStringLiteral("Can't be blocked: Halven Moor can't tell when it's running."));
+            auto* note = new TextLabel(why, systemFont(11), PaletteColor::inkMuted, this);
+            note->setWordWrap(true);
+            texts->addWidget(note);
+        }
+        row->addLayout(texts, 1);
         toggle = new AccentSwitch(true, this);
         toggle->setAppliesRequests(false);
         toggle->setAccessibleName(QString::fromStdString(app.displayName));
@@ -101,10 +113,10 @@ void AppsTab::setPicked(Block& block, const AppRule& app, bool on) {
     std::erase_if(block.apps, [&](const AppRule& own) { return own.bundleID == app.bundleID; });
 }
 
-std::vector<AppRule> AppsTab::visibleApps(const std::vector<AppRule>& apps, const Block& block,
-                                          const QString& query, bool readOnly) {
-    std::vector<AppRule> picked;
-    std::vector<AppRule> others;
+std::vector<AppChoice> AppsTab::visibleApps(const std::vector<AppChoice>& apps, const Block& block,
+                                            const QString& query, bool readOnly) {
+    std::vector<AppChoice> picked;
+    std::vector<AppChoice> others;
     for (const auto& app : apps) {
         if (!query.isEmpty() &&
             !QString::fromStdString(app.displayName).contains(query, Qt::CaseInsensitive)) {
@@ -118,8 +130,17 @@ std::vector<AppRule> AppsTab::visibleApps(const std::vector<AppRule>& apps, cons
     return picked;
 }
 
+bool AppsTab::canSwitch(const AppChoice& app, const Block& block, bool readOnly,
+                        const std::set<std::string>& fixed) {
+    if (readOnly || fixed.count(app.bundleID) != 0) {
+        return false;
+    }
+    // One the block holds from before can still be taken out.
+    return app.recognised || isPicked(block, app.bundleID);
+}
+
 AppsTab::AppsTab(Block& block, bool readOnly, std::set<std::string> fixed,
-                 std::function<std::vector<AppRule>()> installedApps, QWidget* parent)
+                 std::function<std::vector<AppChoice>()> installedApps, QWidget* parent)
     : QWidget(parent), block_(block), readOnly_(readOnly), fixed_(std::move(fixed)),
       installedApps_(std::move(installedApps)) {
     column_ = new QVBoxLayout(this);
@@ -152,7 +173,7 @@ void AppsTab::leaveEvent(QEvent* event) {
 
 void AppsTab::reload() {
     loaded_ = true;
-    apps_ = installedApps_ ? installedApps_() : std::vector<AppRule>{};
+    apps_ = installedApps_ ? installedApps_() : std::vector<AppChoice>{};
     rebuild();
 }
 
@@ -183,10 +204,10 @@ void AppsTab::rebuild() {
     switches_.clear();
     const auto shown = visibleApps(apps_, block_, search_->text(), readOnly_);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const AppRule app = shown[i];
+        const AppChoice app = shown[i];
         auto* row = new AppRow(app, i != 0, group);
         row->toggle->setChecked(isPicked(block_, app.bundleID));
-        row->toggle->setEnabled(!readOnly_ && fixed_.count(app.bundleID) == 0);
+        row->toggle->setEnabled(canSwitch(app, block_, readOnly_, fixed_));
         connect(row->toggle, &AccentSwitch::toggleRequested, this,
                 [this, app, toggle = row->toggle](bool on) {
                     setPicked(block_, app, on);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
 
@@ -25,7 +26,8 @@ class RowGroup;
 // block's own apps stand at the top; an app switched under the pointer
 // keeps its place until the pointer leaves the tab. Apps in `fixed` (those of a locked
 // stored block) keep their switch on; an app of the block that isn't
-// installed isn't listed and stays in the block.
+// installed isn't listed and stays in the block. An app whose processes
+// can't be told says so under its name and can't be switched on.
 class AppsTab : public QWidget {
     Q_OBJECT
 
@@ -33,7 +35,7 @@ class AppsTab : public QWidget {
     // `installedApps` lists the apps, sorted by name; it is asked each time
     // the tab is shown. `block` must outlive the tab.
     AppsTab(Block& block, bool readOnly, std::set<std::string> fixed,
-            std::function<std::vector<AppRule>()> installedApps, QWidget* parent = nullptr);
+            std::function<std::vector<AppChoice>()> installedApps, QWidget* parent = nullptr);
 
     // Whether the block holds an app with exactly this bundle identifier.
     static bool isInBlock(const Block& block, std::string_view bundleID);
@@ -44,8 +46,12 @@ class AppsTab : public QWidget {
     // The apps whose name holds the query (any case; all for an empty
     // query), the block's own first, each group in the given order; only the
     // block's own while read-only.
-    static std::vector<AppRule> visibleApps(const std::vector<AppRule>& apps, const Block& block,
-                                            const QString& query, bool readOnly);
+    static std::vector<AppChoice> visibleApps(const std::vector<AppChoice>& apps, const Block& block,
+                                              const QString& query, bool readOnly);
+    // Whether the app's switch can be used: not while read-only, nor for a
+    // fixed app, nor to put in an app whose processes can't be told.
+    static bool canSwitch(const AppChoice& app, const Block& block, bool readOnly,
+                          const std::set<std::string>& fixed);
 
     void setFixed(std::set<std::string> fixed);
     // Shows the block as it is now (after the editor replaced it).
@@ -53,7 +59,7 @@ class AppsTab : public QWidget {
     // Scans the installed apps again.
     void reload();
 
-    const std::vector<AppRule>& apps() const { return apps_; }
+    const std::vector<AppChoice>& apps() const { return apps_; }
     QLineEdit* searchField() const { return search_; }
     // The switch of a listed app, or null.
     AccentSwitch* switchFor(const std::string& bundleID) const;
@@ -71,8 +77,8 @@ class AppsTab : public QWidget {
     Block& block_;
     bool readOnly_;
     std::set<std::string> fixed_;
-    std::function<std::vector<AppRule>()> installedApps_;
-    std::vector<AppRule> apps_;
+    std::function<std::vector<AppChoice>()> installedApps_;
+    std::vector<AppChoice> apps_;
     bool loaded_ = false;
     bool regroupPending_ = false; // a switch changed under the pointer
     QLineEdit* search_;

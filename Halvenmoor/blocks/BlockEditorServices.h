@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "HalvenmoorCore/model/AppRule.h"
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
@@ -45,7 +45,7 @@ struct BlockEditorServices {
     std::function<bool(std::string_view bundleID)> canClose;
     // The apps that can be put into a block, sorted by name; `path` is the
     // app's desktop entry file. Called each time the Apps tab is shown.
-    std::function<std::vector<AppRule>()> installedApps;
+    std::function<std::vector<AppChoice>()> installedApps;
 
     // The unlock sheets, over the editor's window.
     std::function<void(const Block& stored, QWidget* over)> unlockBlock;

@@ -11,6 +11,7 @@
 #include "Halvenmoor/ui/AccentSwitch.h"
 #include "Halvenmoor/ui/BlockIcon.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -85,7 +86,8 @@ BlockListRow::BlockListRow(const Block& block, const BlockRowFlags& flags, QWidg
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    name_ = new TextLabel(QString(), systemFont(15, QFont::Bold), PaletteColor::ink, this);
+    name_ = new NameLabel(QString(), systemFont(15, QFont::Bold), PaletteColor::ink, this);
+    name_->setMaximumLines(3);
     summary_ = new TextLabel(QString(), fonts::body(), PaletteColor::inkMuted, this);
     summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addStretch();

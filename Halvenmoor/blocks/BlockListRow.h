@@ -13,6 +13,7 @@ namespace halvenmoor {
 
 class AccentSwitch;
 class BlockIcon;
+class NameLabel;
 class TextLabel;
 
 // The row's lock control: a symbol and a title in the body font, semibold.
@@ -72,7 +73,7 @@ class BlockListRow : public QWidget {
     BlockRowFlags flags_;
     BlockRowLook look_;
     BlockIcon* icon_;
-    TextLabel* name_;
+    NameLabel* name_;
     TextLabel* summary_;
     AccentSwitch* toggle_;
     TextLabel* onOff_;

@@ -27,6 +27,13 @@ namespace halvenmoor {
 
 namespace {
 
+// Why a copy's folder was left alone, in the language of the moment.
+LocalizedText leftAloneText(const NativeHostInstaller::Result::Failure& failure, const std::string& browser) {
+    return LocalizedText([failure, name = QString::fromStdString(browser)] {
+        return ConnectSteps::failureText(failure, name);
+    });
+}
+
 // How long a browser that stopped answering is left alone.
 constexpr std::chrono::seconds restAfterTimeout{2};
 // How long the permission answers of a scan are waited for: this many times
@@ -178,34 +185,37 @@ BrowserBlocker::CopySetUp BrowserBlocker::setUpCopyOf(const NativeHostInstaller&
     if (!processes.isRunning(copy.process))
         return {};
     const auto result = installer.connectCopy(copy.browser.id, running);
-    const QString name = QString::fromStdString(copy.browser.name);
+    using Failure = CopySetUp::Failure;
     switch (result.outcome) {
     case Outcome::written:
     case Outcome::defaultFolder:
         return {};
     case Outcome::notYet:
-        return {Answer::later, LocalizedText([folder = QString::fromStdString(result.folder.string()), name] {
-                    return localized(
-                        QStringLiteral(
-                            "The profile folder %@ isn't held by the running %@, so it was left alone."),
-                        {bidiIsolated(folder), name});
-                })};
+        return {Answer::later, Failure{Failure::Kind::profile, result.folder, {}, Failure::Refusal::notHeld}};
     case Outcome::refused:
     case Outcome::failed:
         break;
     }
-    const LocalizedText why = result.failure ? LocalizedText([failure = *result.failure, name] {
-        return ConnectSteps::failureText(failure, name);
-    })
-                                             : LocalizedText();
-    std::fprintf(stderr, "Halven Moor: %s\n", why.text().toStdString().c_str());
-    return {Answer::failed, why};
+    if (result.failure) {
+        std::fprintf(stderr, "Halven Moor: %s\n",
+                     leftAloneText(*result.failure, copy.browser.name).text().toStdString().c_str());
+    }
+    return {Answer::failed, result.failure};
 }
 
 void BrowserBlocker::readInstances() {
     instances_ = services_.browsers->instances();
     readProfiles();
     setUpCopies();
+    markFoldersLeftAlone();
+}
+
+void BrowserBlocker::markFoldersLeftAlone() {
+    for (auto& copy : instances_) {
+        const auto failure = copyFailures_.find({copy.browser.id, copy.process.pid, copy.process.startTime});
+        if (failure != copyFailures_.end() && !copy.bridged)
+            copy.folderLeftAlone = failure->second;
+    }
 }
 
 void BrowserBlocker::readProfiles() {
@@ -251,9 +261,13 @@ void BrowserBlocker::setUpCopies() {
             continue;
         copiesDone_.insert(key);
         copiesSeen_.erase(key);
-        if (setUp.answer != CopySetUp::Answer::done && !setUp.why.isEmpty()) {
-            copyFailures_[key] = setUp.why;
-            notes_[copy.browser.id] = setUp.why;
+        if (setUp.answer != CopySetUp::Answer::done && setUp.failure) {
+            copyFailures_[key] = *setUp.failure;
+            // An installed browser goes by the name the user knows it by.
+            const auto known = std::ranges::find(installed_, copy.browser.id, &Browser::id);
+            notes_[copy.browser.id] =
+                leftAloneText(*setUp.failure, known != installed_.end() ? known->name : copy.browser.name);
+            noteOfFolder_.insert(copy.browser.id);
             emit changed();
         } else {
             copyFailures_.erase(key);
@@ -262,6 +276,17 @@ void BrowserBlocker::setUpCopies() {
     std::erase_if(copiesDone_, [&](const CopyKey& key) { return !live.contains(key); });
     std::erase_if(copiesSeen_, [&](const auto& entry) { return !live.contains(entry.first); });
     std::erase_if(copyFailures_, [&](const auto& entry) { return !live.contains(entry.first); });
+    // Why a copy's folder was left alone goes with the last such copy: a
+    // browser that quit tells its own story on its row.
+    const auto gone = std::erase_if(noteOfFolder_, [&](const std::string& browser) {
+        const bool left = std::ranges::none_of(
+            copyFailures_, [&](const auto& entry) { return std::get<0>(entry.first) == browser; });
+        if (left)
+            notes_.erase(browser);
+        return left;
+    });
+    if (gone > 0)
+        emit changed();
 }
 
 std::map<std::string, QString> BrowserBlocker::notes() const {
@@ -318,6 +343,39 @@ void BrowserBlocker::updateLimits() {
                 limits.push_back({copy.browser, *limit});
     }
     assign(limits_, std::move(limits));
+
+    auto accounts = BrowserAccount::of(instances_);
+    for (auto& account : accounts) {
+        // An installed browser goes by the name the user knows it by.
+        const auto known = std::ranges::find(installed_, account.browser.id, &Browser::id);
+        if (known != installed_.end())
+            account.browser = *known;
+    }
+    auto last = lastAccounts_;
+    for (const auto& account : accounts_) {
+        const bool runs = std::ranges::any_of(
+            instances_, [&](const BrowserInstance& copy) { return copy.browser.id == account.browser.id; });
+        if (!runs)
+            last.insert_or_assign(account.browser.id, account);
+    }
+    std::erase_if(last, [&](const auto& entry) {
+        return std::ranges::any_of(
+            instances_, [&](const BrowserInstance& copy) { return copy.browser.id == entry.first; });
+    });
+    assign(lastAccounts_, std::move(last));
+    assign(accounts_, std::move(accounts));
+}
+
+bool BrowserBlocker::readWhileLocked(const std::string& browser) const {
+    bool runs = false;
+    for (const auto& copy : instances_) {
+        if (copy.browser.id != browser)
+            continue;
+        if (!BrowserClosing::isReadWhileLocked(copy))
+            return false;
+        runs = true;
+    }
+    return runs;
 }
 
 std::optional<QString> BrowserBlocker::warning() const {
@@ -331,6 +389,7 @@ std::optional<QString> BrowserBlocker::warning() const {
         .access = access_,
         .running = running_,
         .limits = limits_,
+        .accounts = accounts_,
     });
 }
 
@@ -629,6 +688,55 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
     readInstances();
 }
 
+void BrowserBlocker::fixBrowser(const Browser& browser) {
+    using Fix = BrowserAccount::Fix;
+    const auto account =
+        std::ranges::find(accounts_, browser.id, [](const BrowserAccount& a) { return a.browser.id; });
+    const Fix fix = account != accounts_.end() ? account->fix() : Fix::connect;
+    switch (fix) {
+    case Fix::connect:
+        connectBrowser(browser);
+        return;
+    case Fix::retryFolder:
+        // The user put the folder right: its copies are set up anew.
+        std::erase_if(copiesDone_, [&](const CopyKey& key) { return std::get<0>(key) == browser.id; });
+        std::erase_if(copiesSeen_, [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
+        std::erase_if(copyFailures_,
+                      [&](const auto& entry) { return std::get<0>(entry.first) == browser.id; });
+        if (notes_.erase(browser.id) > 0)
+            emit changed();
+        readInstances();
+        updateLimits();
+        return;
+    case Fix::allowPrivateWindows:
+        // Each copy that hides them shows where they are allowed; while that
+        // page is open its countdown waits.
+        for (const auto& copy : instances_) {
+            if (copy.browser.id == browser.id && copy.bridged && copy.privateWindows != true)
+                scripts_->showExtensionDetails(browser.id, copy.process, [](bool) {});
+        }
+        return;
+    case Fix::none:
+        return;
+    }
+}
+
+bool BrowserBlocker::openInReadCopy(const std::string& browser, const std::string& address) {
+    readInstances();
+    // A copy a lock leaves open comes first.
+    auto read = std::ranges::find_if(instances_, [&](const BrowserInstance& copy) {
+        return copy.browser.id == browser && BrowserClosing::isReadWhileLocked(copy);
+    });
+    if (read == instances_.end())
+        read = std::ranges::find_if(instances_, [&](const BrowserInstance& copy) {
+            return copy.browser.id == browser && copy.bridged && copy.sandbox == BrowserSandbox::none;
+        });
+    if (read == instances_.end())
+        return false;
+    scripts_->openTab(browser, read->process, address, [](bool) {});
+    return true;
+}
+
 void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
     scripts_->instances(browser.id, [this, browser, attempt](std::vector<BrowserInstance> copies) {
         const int status = permissionStatus(copies, locked);
@@ -638,6 +746,7 @@ void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
                 // Nothing to connect to: the user starts it first.
                 notes_[browser.id] =
                     LocalizedText::lookedUp(QStringLiteral("Start %@, then connect it again."), {name});
+                noteOfFolder_.erase(browser.id);
                 emit changed();
                 finishConnect(browser.id);
                 return;
@@ -652,15 +761,18 @@ void BrowserBlocker::askToConnect(const Browser& browser, int attempt) {
         if (status == refused && failure != copyFailures_.end()) {
             // A copy left alone stays refused whatever the user adds: why
             // says what helps.
-            notes_[browser.id] = failure->second;
+            notes_[browser.id] = leftAloneText(failure->second, browser.name);
+            noteOfFolder_.insert(browser.id);
             emit changed();
         } else if (status == refused) {
             notes_[browser.id] = LocalizedText::lookedUp(
                 QStringLiteral("In System Settings, turn on %@ under Halven Moor, then come back."), {name});
+            noteOfFolder_.erase(browser.id);
             emit changed();
         } else if (status != allowed) {
             notes_[browser.id] =
                 LocalizedText::lookedUp(QStringLiteral("%@ didn't answer. Try again."), {name});
+            noteOfFolder_.erase(browser.id);
             emit changed();
         }
         finishConnect(browser.id);

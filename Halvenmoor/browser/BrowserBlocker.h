@@ -75,8 +75,11 @@ class BrowserBlocker : public QObject {
     // can reach the app now (or never will through this), ask again later,
     // or it failed and the user is told why.
     struct CopySetUp {
+        using Failure = NativeHostInstaller::Result::Failure;
         enum class Answer { done, later, failed } answer = Answer::done;
-        LocalizedText why; // for failed, and for later should it stay that way
+        // Why its folder was left alone: for failed, and for later should it
+        // stay that way.
+        std::optional<Failure> failure{};
 
         bool operator==(const CopySetUp&) const = default;
     };
@@ -130,6 +133,16 @@ class BrowserBlocker : public QObject {
     const std::vector<Closing>& closing() const { return closing_; }
     // The running browsers that can't be read and why, installed ones first.
     const std::vector<Limited>& limits() const { return limits_; }
+    // What keeps each running browser from being read while websites are
+    // locked, copy by copy (private windows count whether or not something
+    // is locked); a browser every copy of which is read has none.
+    const std::vector<BrowserAccount>& accounts() const { return accounts_; }
+    // The account of each browser that stopped running while it had one, by
+    // id, until it runs again: why its row still asks for a fix.
+    const std::map<std::string, BrowserAccount>& lastAccounts() const { return lastAccounts_; }
+    // Whether some copy of the browser runs and every running copy of it is
+    // read, private windows too: a lock closes none of them.
+    bool readWhileLocked(const std::string& browser) const;
     bool hasSiteRules() const { return hasSiteRules_; }
     // Whether some installed browser is connected, or some copy of one can be read.
     bool anyConnected() const;
@@ -169,6 +182,15 @@ class BrowserBlocker : public QObject {
     void start();
     // Connects a browser (the user pressed Connect); one at a time.
     void connectBrowser(const Browser& browser);
+    // Does what its account says would let the browser be read (the user
+    // pressed its button): sets up again the copies whose folders were left
+    // alone, connects it, or opens its extension's details where the copies
+    // that hide their private windows allow them; connects it when it has no
+    // account.
+    void fixBrowser(const Browser& browser);
+    // Opens a web address in a new tab of the browser's first copy that is
+    // read; false when none is.
+    bool openInReadCopy(const std::string& browser, const std::string& address);
 
     // ---- One pass each; the loops run them ----
     void scan(std::function<void()> done = {});
@@ -229,7 +251,10 @@ class BrowserBlocker : public QObject {
     // Gives each copy its profile folder, as profileOf says, asked until
     // known or until the copy has run a while.
     void readProfiles();
+    // Works out the limits and the accounts from the copies last read.
     void updateLimits();
+    // Gives each copy whose folder was left alone the reason.
+    void markFoldersLeftAlone();
     void scanRunning(std::function<void()> done);
     void probe(const std::string& browser);
     void awaitProbes(int attemptsLeft, std::function<void()> done);
@@ -286,7 +311,9 @@ class BrowserBlocker : public QObject {
     std::set<CopyKey> copiesDone_;
     std::map<CopyKey, double> copiesSeen_;
     // Why a copy's set-up failed, kept on its browser's row while it runs.
-    std::map<CopyKey, LocalizedText> copyFailures_;
+    std::map<CopyKey, NativeHostInstaller::Result::Failure> copyFailures_;
+    // The browsers whose note says why a copy's folder was left alone.
+    std::set<std::string> noteOfFolder_;
     // The profile folder of each copy (empty: never told), and when each copy
     // still asked about was first seen.
     std::map<CopyKey, std::string> profiles_;
@@ -294,6 +321,8 @@ class BrowserBlocker : public QObject {
     bool instancesFresh_ = false;    // read by the loop's pass that closing follows
     std::set<std::string> readable_; // browsers with some copy that can be read
     std::vector<Limited> limits_;
+    std::vector<BrowserAccount> accounts_;
+    std::map<std::string, BrowserAccount> lastAccounts_;
     // The passes: one at a time; the loop's when due, else one for the
     // browsers that asked since the last pass began.
     bool passing_ = false;

@@ -7,6 +7,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -49,13 +50,17 @@ BrowserRow::BrowserRow(const BrowserRowContent& content, BrowserViewSource& sour
 
     auto* line = new QWidget(this);
     auto* row = new QHBoxLayout(line);
+    line_ = row;
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(12);
     // At least 46 points high (the layout would override a widget minimum).
     row->addStrut(46);
     dot_ = new StatusDot(line);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
-    name_ = new TextLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink, line);
+    // A desktop entry's name, long or short: it wraps before it ends in an
+    // ellipsis, in the narrow card on Home too.
+    name_ = new NameLabel(QString(), systemFont(13, QFont::Medium), PaletteColor::ink, line);
+    name_->setMaximumLines(2);
     row->addWidget(name_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     status_ = new TextLabel(QString(), systemFont(13), PaletteColor::inkMuted, line);
@@ -63,7 +68,7 @@ BrowserRow::BrowserRow(const BrowserRowContent& content, BrowserViewSource& sour
     button_ = new SheetButton(QString(), true, false, {}, line);
     connect(button_, &QAbstractButton::clicked, this, [this] {
         if (source_ != nullptr) {
-            source_->connectBrowser(content_.browser);
+            source_->fixBrowser(content_.browser);
         }
     });
     row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -76,6 +81,14 @@ BrowserRow::BrowserRow(const BrowserRowContent& content, BrowserViewSource& sour
     note_->setWordWrap(true);
     noteLayout->addWidget(note_);
     column->addWidget(noteBox_);
+
+    // Where a button too wide to stand beside the name goes: under the note.
+    below_ = new QWidget(this);
+    auto* belowLayout = new QHBoxLayout(below_);
+    belowLayout->setContentsMargins(14, 0, 14, 11);
+    belowLayout->addStretch(1);
+    column->addWidget(below_);
+    below_->hide();
 
     setContent(content);
     followLookAndLanguage(this, [this] { update(); });
@@ -97,10 +110,37 @@ void BrowserRow::setContent(const BrowserRowContent& content) {
     button_->setVisible(content.button.has_value());
     note_->setText(content.note.value_or(QString()));
     noteBox_->setVisible(content.note.has_value());
+    placeButton();
     // One element for assistive technology: the name and its state.
     setAccessibleName(content.status ? name + QStringLiteral(", ") + *content.status : name);
     setAccessibleDescription(content.note.value_or(QString()));
     update();
+}
+
+void BrowserRow::placeButton() {
+    const QMargins margins = line_->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - dot_->width() - 2 * line_->spacing() -
+                     QFontMetrics(name_->font()).horizontalAdvance(name_->text());
+    const bool beside = !content_.button || room >= button_->sizeHint().width();
+    if (beside == (button_->parentWidget() != below_)) {
+        return;
+    }
+    if (beside) {
+        below_->layout()->removeWidget(button_);
+        button_->setParent(line_->parentWidget());
+        line_->addWidget(button_, 0, Qt::AlignVCenter);
+    } else {
+        line_->removeWidget(button_);
+        button_->setParent(below_);
+        below_->layout()->addWidget(button_);
+    }
+    button_->setVisible(content_.button.has_value());
+    below_->setVisible(!beside);
+}
+
+void BrowserRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeButton();
 }
 
 void BrowserRow::paintEvent(QPaintEvent*) {

@@ -7,11 +7,13 @@
 
 #include "Halvenmoor/browser/BrowserRowsContent.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace halvenmoor {
 
 class BrowserViewSource;
+class NameLabel;
 class SheetButton;
 class TextLabel;
 
@@ -34,16 +36,22 @@ class BrowserRow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Beside the name when both fit on its line, else under the note.
+    void placeButton();
+
     BrowserRowContent content_;
     QPointer<BrowserViewSource> source_;
     QWidget* dot_;
-    TextLabel* name_;
+    NameLabel* name_;
     TextLabel* status_;
     SheetButton* button_;
     QWidget* noteBox_;
     TextLabel* note_;
+    QHBoxLayout* line_;
+    QWidget* below_;
 };
 
 // A note of the list: small muted text across the full width, with a line

@@ -4,21 +4,32 @@
 
 #include <QStringList>
 
+#include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/Localized.h"
 
 namespace halvenmoor {
 
-BrowserConnectButton BrowserConnectButton::of(const BrowserViewState& state, const Browser& browser) {
-    QString title;
+std::optional<BrowserConnectButton> BrowserConnectButton::of(const BrowserViewState& state,
+                                                             const Browser& browser) {
+    using Fix = BrowserAccount::Fix;
+    Fix fix = Fix::connect;
+    if (const BrowserAccount* account = state.accountOf(browser.id)) {
+        fix = account->fix();
+    } else if (const auto limited = std::ranges::find(
+                   state.limits, browser.id, [](const BrowserBlocker::Limited& l) { return l.browser.id; });
+               limited != state.limits.end()) {
+        fix = limited->limit == BrowserBlocker::Limit::privateWindows ? Fix::allowPrivateWindows : Fix::none;
+    }
+    std::optional<QString> title =
+        browserFixTitle(fix, state.accessOf(browser.id) == BrowserBlocker::Access::denied);
+    if (!title) {
+        return std::nullopt;
+    }
     if (state.connecting == browser.id) {
         title = localized(QStringLiteral("Asking…"));
-    } else if (state.accessOf(browser.id) == BrowserBlocker::Access::denied) {
-        title = localized(QStringLiteral("Fix"));
-    } else {
-        title = localized(QStringLiteral("Connect"));
     }
-    return BrowserConnectButton{title, !state.connecting.has_value()};
+    return BrowserConnectButton{*title, !state.connecting.has_value()};
 }
 
 QString BrowserRowsContent::limitText(const BrowserBlocker::Limited& limited) {
@@ -56,25 +67,45 @@ BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
         BrowserRowContent row;
         row.browser = browser;
         const auto* limited = limitOf(browser.id);
-        // Its extension reads the normal windows: connected, with a word on
-        // the private ones.
+        const bool running = state.running.contains(browser.id);
+        const BrowserAccount* account = running ? state.accountOf(browser.id) : nullptr;
+        // Its extension reads the normal windows in every copy: connected,
+        // with the fix for the private ones.
         const bool normalWindowsOnly =
-            limited != nullptr && limited->limit == BrowserBlocker::Limit::privateWindows;
-        row.connected = state.accessOf(browser.id) == BrowserBlocker::Access::connected || normalWindowsOnly;
+            account != nullptr
+                ? std::ranges::all_of(account->copies,
+                                      [](const BrowserClosingCopy& copy) {
+                                          return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
+                                      })
+                : limited != nullptr && limited->limit == BrowserBlocker::Limit::privateWindows;
+        const bool refused = state.accessOf(browser.id) == BrowserBlocker::Access::denied;
+        row.connected =
+            (state.accessOf(browser.id) == BrowserBlocker::Access::connected && account == nullptr) ||
+            normalWindowsOnly;
         row.divider = !content.rows.empty();
-        if (row.connected) {
-            row.status = state.running.contains(browser.id) ? localized(QStringLiteral("Connected"))
-                                                            : localized(QStringLiteral("Not running"));
-            if (normalWindowsOnly) {
-                row.note = limitText(*limited);
-            }
+        if (row.connected && !normalWindowsOnly) {
+            row.status =
+                running ? localized(QStringLiteral("Connected")) : localized(QStringLiteral("Not running"));
+        } else if (row.connected) {
+            row.button = BrowserConnectButton::of(state, browser);
+            row.note = account != nullptr ? browserAccountNote(*account) : limitText(*limited);
         } else {
             row.button = BrowserConnectButton::of(state, browser);
-            // Why it can't be read says more than how the last connect went.
-            if (limited != nullptr) {
+            // What keeps its copies from being read says more than how the
+            // last connect went.
+            if (account != nullptr) {
+                row.note = browserAccountNote(*account);
+            }
+            if (!row.note && limited != nullptr) {
                 row.note = limitText(*limited);
-            } else if (const auto note = state.notes.find(browser.id); note != state.notes.end()) {
+            }
+            if (const auto note = state.notes.find(browser.id); !row.note && note != state.notes.end()) {
                 row.note = note->second;
+            }
+            if (!row.note && !running && refused) {
+                const auto last = state.lastAccounts.find(browser.id);
+                row.note = browserLastAccountNote(
+                    last != state.lastAccounts.end() ? std::optional(last->second) : std::nullopt);
             }
         }
         content.rows.push_back(std::move(row));

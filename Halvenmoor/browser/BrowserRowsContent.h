@@ -9,29 +9,36 @@
 
 namespace halvenmoor {
 
-// The Connect, Fix or "Asking…" button of a browser: every such button of
-// every window is disabled while any browser is being connected.
+// The button of a browser that offers the fix its account calls for:
+// "Connect" (or "Fix" for a browser refused before), "Try again" for copies
+// whose profile folders were left alone, "Allow in Incognito" for copies
+// that hide their private windows; "Asking…" while it is being connected.
+// Every such button of every window is disabled while any browser is being
+// connected.
 struct BrowserConnectButton {
     QString title;
     bool enabled = false;
 
-    // The button for a browser that isn't connected.
-    static BrowserConnectButton of(const BrowserViewState& state, const Browser& browser);
+    // The button of a browser that isn't read in every copy (or of its row
+    // while it doesn't run); none when nothing the app offers helps it.
+    static std::optional<BrowserConnectButton> of(const BrowserViewState& state, const Browser& browser);
 
     bool operator==(const BrowserConnectButton&) const = default;
 };
 
 // One browser's row: a green dot and "Connected" or "Not running" when it is
-// connected, and below, when its extension reads only its normal windows,
-// what to switch on for the private ones; else an amber dot, a button and,
-// below, why it can't be read (its sandbox) or the hint of its last failed
-// connect.
+// connected; a green dot and "Allow in Incognito" when its extension reads
+// only its normal windows, with below what to switch on for the private ones;
+// else an amber dot, the button of its fix and, below, what keeps its copies
+// from being read (naming each copy by its profile folder when several run),
+// or why it can't be read (its sandbox), or the hint of its last failed
+// connect, or, once it stopped running, why it still isn't connected.
 struct BrowserRowContent {
     Browser browser;
     bool connected = false;
     bool divider = false;                       // a line over its top: every row but the first
     std::optional<QString> status;              // connected: "Connected" or "Not running"
-    std::optional<BrowserConnectButton> button; // not connected
+    std::optional<BrowserConnectButton> button; // not connected, or private windows hidden
     std::optional<QString> note;                // why it can't be read, or a stored hint
 
     bool operator==(const BrowserRowContent&) const = default;

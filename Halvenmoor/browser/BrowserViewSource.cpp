@@ -1,5 +1,7 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "Halvenmoor/text/AppLanguage.h"
@@ -7,9 +9,16 @@
 namespace halvenmoor {
 
 BrowserViewState BrowserViewState::of(const BrowserBlocker& blocker) {
-    return BrowserViewState{blocker.installed(),   blocker.access(),     blocker.running(),
-                            blocker.unsupported(), blocker.connecting(), blocker.notes(),
-                            blocker.checked(),     blocker.closing(),    blocker.limits()};
+    return BrowserViewState{blocker.installed(),   blocker.access(),      blocker.running(),
+                            blocker.unsupported(), blocker.connecting(),  blocker.notes(),
+                            blocker.checked(),     blocker.closing(),     blocker.limits(),
+                            blocker.accounts(),    blocker.lastAccounts()};
+}
+
+const BrowserAccount* BrowserViewState::accountOf(const std::string& browser) const {
+    const auto found =
+        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
+    return found == accounts.end() ? nullptr : &*found;
 }
 
 BrowserBlocker::Access BrowserViewState::accessOf(const std::string& browser) const {
@@ -19,8 +28,8 @@ BrowserBlocker::Access BrowserViewState::accessOf(const std::string& browser) co
 
 BrowserViewSource::BrowserViewSource(QObject* parent) : QObject(parent) {}
 
-BrowserViewSource::BrowserViewSource(BrowserViewState state, Connect connect, QObject* parent)
-    : QObject(parent), state_(std::move(state)), connect_(std::move(connect)) {}
+BrowserViewSource::BrowserViewSource(BrowserViewState state, Fix fix, QObject* parent)
+    : QObject(parent), state_(std::move(state)), fix_(std::move(fix)) {}
 
 BrowserViewSource* BrowserViewSource::following(BrowserBlocker& blocker, QObject* parent) {
     QPointer<BrowserBlocker> guarded(&blocker);
@@ -28,7 +37,7 @@ BrowserViewSource* BrowserViewSource::following(BrowserBlocker& blocker, QObject
         BrowserViewState::of(blocker),
         [guarded](const Browser& browser) {
             if (guarded != nullptr) {
-                guarded->connectBrowser(browser);
+                guarded->fixBrowser(browser);
             }
         },
         parent);
@@ -48,9 +57,9 @@ void BrowserViewSource::setState(BrowserViewState state) {
     emit changed();
 }
 
-void BrowserViewSource::connectBrowser(const Browser& browser) const {
-    if (connect_) {
-        connect_(browser);
+void BrowserViewSource::fixBrowser(const Browser& browser) const {
+    if (fix_) {
+        fix_(browser);
     }
 }
 

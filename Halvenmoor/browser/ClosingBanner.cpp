@@ -37,8 +37,10 @@ ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidg
     // The headline with the symbol before it and the button after it; the
     // detail, which may name a profile folder and what to switch on, under
     // them across the width the button leaves, so it stays a few lines even
-    // in the narrow menu-bar panel.
+    // in the narrow menu-bar panel. A button too wide to stand beside the
+    // headline there goes under the detail.
     auto* grid = new QGridLayout(this);
+    grid_ = grid;
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
@@ -59,10 +61,11 @@ ClosingBanner::ClosingBanner(BrowserViewSource& source, QWidget* parent) : QWidg
     button_ = new SheetButton(QString(), true, false, {}, this);
     connect(button_, &QAbstractButton::clicked, this, [this] {
         if (source_ != nullptr && content_) {
-            source_->connectBrowser(content_->browser);
+            source_->fixBrowser(content_->browser);
         }
     });
     grid->addWidget(button_, 0, 2, Qt::AlignVCenter);
+    buttonBeside_ = true;
 
     connect(&source, &BrowserViewSource::changed, this, &ClosingBanner::refresh);
     hide();
@@ -94,10 +97,39 @@ void ClosingBanner::refresh() {
         button_->updateGeometry();
     }
     button_->setVisible(content_->button.has_value());
+    placeButton();
     // One element for assistive technology.
     setAccessibleName(content_->headline);
     setAccessibleDescription(content_->detail);
     update();
+}
+
+void ClosingBanner::placeButton() {
+    const QMargins margins = grid_->contentsMargins();
+    const int room =
+        width() - margins.left() - margins.right() - symbol_->width() - 2 * grid_->horizontalSpacing();
+    const QFontMetrics metrics(headline_->font());
+    const int headline = metrics.horizontalAdvance(headline_->text());
+    const bool beside = room >= headline + button_->sizeHint().width();
+    if (beside == buttonBeside_) {
+        return;
+    }
+    buttonBeside_ = beside;
+    grid_->removeWidget(button_);
+    if (beside) {
+        grid_->removeWidget(headline_);
+        grid_->addWidget(headline_, 0, 1, Qt::AlignVCenter);
+        grid_->addWidget(button_, 0, 2, Qt::AlignVCenter);
+    } else {
+        grid_->removeWidget(headline_);
+        grid_->addWidget(headline_, 0, 1, 1, 2, Qt::AlignVCenter);
+        grid_->addWidget(button_, 2, 1, 1, 2, Qt::AlignTrailing | Qt::AlignVCenter);
+    }
+}
+
+void ClosingBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeButton();
 }
 
 void ClosingBanner::paintEvent(QPaintEvent*) {

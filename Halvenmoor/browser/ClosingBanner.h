@@ -7,6 +7,8 @@
 
 #include "Halvenmoor/browser/ClosingBannerContent.h"
 
+class QGridLayout;
+
 namespace halvenmoor {
 
 class BrowserViewSource;
@@ -32,9 +34,12 @@ class ClosingBanner : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void refresh();
+    // Beside the headline when both fit on one line, else under the detail.
+    void placeButton();
 
     QPointer<BrowserViewSource> source_;
     std::optional<ClosingBannerContent> content_;
@@ -42,6 +47,8 @@ class ClosingBanner : public QWidget {
     TextLabel* headline_;
     TextLabel* detail_;
     SheetButton* button_;
+    QGridLayout* grid_ = nullptr;
+    bool buttonBeside_ = true;
 };
 
 } // namespace halvenmoor

@@ -21,12 +21,13 @@ std::optional<ClosingBannerContent> ClosingBannerContent::of(const BrowserViewSt
     content.headline = localized(QStringLiteral("%@ closes in %lld seconds"),
                                  {QString::fromStdString(soonest->browser.name), soonest->seconds});
     content.detail = browserClosingDetail(*soonest);
-    if (soonest->canConnect) {
-        // Only Connect or Asking…: a browser refused before still gets Connect here.
-        content.button = BrowserConnectButton{state.connecting == soonest->browser.id
-                                                  ? localized(QStringLiteral("Asking…"))
-                                                  : localized(QStringLiteral("Connect")),
-                                              !state.connecting.has_value()};
+    // The fix its copies call for, as its row offers it; a browser refused
+    // before gets Connect here.
+    const auto title = soonest->canConnect ? browserFixTitle(soonest->account().fix()) : std::nullopt;
+    if (title) {
+        content.button = BrowserConnectButton{
+            state.connecting == soonest->browser.id ? localized(QStringLiteral("Asking…")) : *title,
+            !state.connecting.has_value()};
     }
     return content;
 }

@@ -12,8 +12,8 @@ namespace halvenmoor {
 // What the warning strip shows while browsers are about to be closed: the
 // one closing soonest (the first of those that close together), how long it
 // has left, what keeps it from being read and which of its copies close (the
-// status line's account), and a Connect button when connecting it would stop
-// the countdown.
+// account its row and the status line give), and the button of the fix that
+// would stop the countdown (Connect, Try again, Allow in Incognito).
 struct ClosingBannerContent {
     Browser browser;
     long long seconds = 0;

@@ -53,25 +53,26 @@ QString ConnectSteps::failureText(const NativeHostInstaller::Result::Failure& fa
     const QString path = bidiIsolated(QString::fromStdString(failure.path.string()));
     const QString reason = QString::fromStdString(failure.reason);
     // The system's "Operation not permitted" says nothing of why, nor of
-    // what would help.
+    // what would help. A copy started anew is set up as it is first seen;
+    // one whose folder is put right is set up by "Try again" beside this.
     switch (failure.refusal) {
     case Refusal::notYours:
         return localized(QStringLiteral("The folder %@ belongs to another user, so Halven Moor won't write "
-                                        "to it. Start %@ with a profile folder of your own, then connect it "
-                                        "again."),
+                                        "to it. Start %@ with a profile folder of your own."),
                          {path, browserName});
     case Refusal::othersCanWrite:
-        return localized(
-            QStringLiteral("Other users can write to the folder %@, so Halven Moor won't write "
-                           "to it. Remove their write access (for example with chmod go-w), then "
-                           "connect %@ again."),
-            {path, browserName});
+        return localized(QStringLiteral("Other users can write to the folder %@, so Halven Moor won't write "
+                                        "to it. Remove their write access (for example with chmod go-w), "
+                                        "then press Try again."),
+                         {path});
     case Refusal::root:
+        return localized(QStringLiteral("%@ uses the root folder as its profile folder, so Halven Moor won't "
+                                        "write to it. Start it with a profile folder of your own."),
+                         {browserName});
+    case Refusal::notHeld:
         return localized(
-            QStringLiteral("%@ uses the root folder as its profile folder, so Halven Moor won't "
-                           "write to it. Start it with a profile folder of your own, then connect "
-                           "it again."),
-            {browserName});
+            QStringLiteral("The profile folder %@ isn't held by the running %@, so it was left alone."),
+            {path, browserName});
     case Refusal::none:
         break;
     }

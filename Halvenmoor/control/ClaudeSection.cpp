@@ -24,22 +24,13 @@ CommandLabel::CommandLabel(const QString& command, QWidget* parent) : QLabel(par
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setToolTip(command_);
     QPalette shades = palette();
     shades.setColor(QPalette::WindowText, color(PaletteColor::inkMuted));
     setPalette(shades);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    elide();
-}
-
-QSize CommandLabel::minimumSizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("claude…mcp")),
-                 QLabel::minimumSizeHint().height());
-}
-
-void CommandLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
+    // Copied from the screen, it is the command itself: nothing is left out
+    // or put in, and a line breaks at a space, a slash or a hyphen.
+    setWordWrap(true);
+    setText(command_);
 }
 
 void CommandLabel::changeEvent(QEvent* event) {
@@ -52,10 +43,6 @@ void CommandLabel::changeEvent(QEvent* event) {
         }
     }
     QLabel::changeEvent(event);
-}
-
-void CommandLabel::elide() {
-    setText(fontMetrics().elidedText(command_, Qt::ElideMiddle, std::max(0, width())));
 }
 
 QString ClaudeSection::defaultExecutable() {

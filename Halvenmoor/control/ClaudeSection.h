@@ -8,23 +8,20 @@ namespace halvenmoor {
 
 class SheetButton;
 
-// The command text of the section: one line, cut in the middle when it
-// doesn't fit, selectable, and always left to right.
+// The command text of the section, whole: it wraps onto further lines
+// where it is longer than the row (the connector's path is where the app is
+// installed, and may be long), selectable, and always left to right.
 class CommandLabel : public QLabel {
     Q_OBJECT
 
   public:
     explicit CommandLabel(const QString& command, QWidget* parent = nullptr);
     const QString& command() const { return command_; }
-    QSize minimumSizeHint() const override;
 
   protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
-    void elide();
-
     QString command_;
 };
 

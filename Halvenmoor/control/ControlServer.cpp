@@ -347,7 +347,7 @@ ControlServer::Reply ControlServer::listInstalledApps(const ControlRequest::List
     refreshInstalledApps(true);
     const std::string query = request.query ? lowercased(*request.query) : std::string();
     JSONValue::Array apps;
-    for (const AppRule& app : installed_) {
+    for (const AppChoice& app : installed_) {
         if (!rules_.canBlock(app.bundleID)) {
             continue;
         }
@@ -355,7 +355,12 @@ ControlServer::Reply ControlServer::listInstalledApps(const ControlRequest::List
             lowercased(app.bundleID).find(query) == std::string::npos) {
             continue;
         }
-        apps.push_back(JSONValue::object({{"bundle_id", app.bundleID}, {"name", app.displayName}}));
+        JSONObject listed{{"bundle_id", app.bundleID}, {"name", app.displayName}};
+        if (!app.recognised) {
+            // Listed all the same, so that a client asked for it learns why it can't add it.
+            listed.set("note", std::string(ControlRefusal::unrecognisedNote));
+        }
+        apps.emplace_back(std::move(listed));
     }
     return Reply{true, ControlReport::text(JSONValue(std::move(apps)))};
 }

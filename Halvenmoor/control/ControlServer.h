@@ -60,7 +60,7 @@ class ControlServer : public QObject {
     // Rescans the installed apps unless the last scan is recent: 2 s when
     // forced, 120 s otherwise. True when it rescanned.
     bool refreshInstalledApps(bool force);
-    const std::vector<AppRule>& installedAppRules() const { return installed_; }
+    const std::vector<AppChoice>& installedApps() const { return installed_; }
     ControlRules::Apps resolveApps(const std::vector<std::string>& texts);
     static std::string rejectedLines(const ControlMerge& merge);
     Reply statusText(const std::string& sentence, const Block& block) const;
@@ -85,7 +85,7 @@ class ControlServer : public QObject {
 
     ControlServices services_;
     ControlRules rules_;
-    std::vector<AppRule> installed_;
+    std::vector<AppChoice> installed_;
     std::optional<Clock::Monotonic> scannedAt_;
     std::unique_ptr<ControlListener> listener_;
 };

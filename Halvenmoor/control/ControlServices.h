@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HalvenmoorCore/model/AppRule.h"
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/model/DaemonState.h"
@@ -63,7 +63,7 @@ struct ControlServices {
     std::function<bool()> locationAllowed;
 
     // A fresh scan of the apps that can be put into a block.
-    std::function<std::vector<AppRule>()> scanApps;
+    std::function<std::vector<AppChoice>()> scanApps;
 
     // The wall clock of parsing (read on connection threads, so it must be
     // safe to read from any thread) and the monotonic clock of the rescan

@@ -35,7 +35,8 @@ void InstalledAppsProvider::refresh() {
         if (entry.noDisplay || !Daemon::canClose(entry.bundleID) || found.count(entry.bundleID) != 0) {
             continue;
         }
-        found.emplace(entry.bundleID, InstalledApp{entry.bundleID, entry.name, entry.file.string()});
+        found.emplace(entry.bundleID,
+                      InstalledApp{entry.bundleID, entry.name, entry.file.string(), entry.recognised});
     }
     for (const auto& app : workspace_->runningApps()) {
         if (!app.regular || app.bundleID.empty() || !Daemon::canClose(app.bundleID) ||

@@ -19,6 +19,8 @@ struct InstalledApp {
     std::string bundleID; // also its identity in lists
     std::string name;     // as shown to the user
     std::string path;     // where it is installed: its desktop entry file
+    // Whether its processes can be told when it runs (DesktopEntry::recognised).
+    bool recognised = true;
 
     bool operator==(const InstalledApp&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "Halvenmoor/locks/LockSheet.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -202,6 +204,17 @@ void LockSheet::choose(LockKind kind) {
     // Everything entered under another kind stays for when it comes back.
     model_.form().kind = kind;
     rebuildForm();
+}
+
+void LockSheet::fitHeight() {
+    // 500 points high, or more while the status line wraps onto more lines
+    // than the kind chooser leaves room for (a long Arabic summary): the
+    // chooser's eight kinds are never cut.
+    int needed = layout()->minimumSize().height();
+    if (!status_->isHidden()) {
+        needed += std::max(0, status_->heightForWidth(width()) - status_->minimumSizeHint().height());
+    }
+    setFixedHeight(std::max(500, needed));
 }
 
 void LockSheet::rebuildForm() {
@@ -554,6 +567,7 @@ void LockSheet::refresh() {
         status_->setColor(PaletteColor::warning);
     }
     status_->setVisible(!status_->text().isEmpty());
+    fitHeight();
     hint_->setText(model_.hint());
     main_->setText(model_.primaryTitle());
     main_->setEnabled(model_.isComplete() && !refused);

@@ -69,6 +69,7 @@ class LockSheet : public QDialog {
 
   private:
     void rebuildForm();
+    void fitHeight();
     QWidget* kindHeader();
     void addHintCard(QVBoxLayout* column);
     void addTimerForm(QVBoxLayout* column);

@@ -1,5 +1,6 @@
 #include "Halvenmoor/look/Palette.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -100,6 +101,20 @@ QColor color(PaletteColor name, qreal opacity) {
     QColor resolved = color(name);
     resolved.setAlphaF(resolved.alphaF() * opacity);
     return resolved;
+}
+
+QColor blended(const QColor& from, const QColor& to, qreal amount) {
+    const qreal share = std::clamp(amount, 0.0, 1.0);
+    const auto mix = [share](qreal a, qreal b) { return a + (b - a) * share; };
+    const qreal alpha = mix(from.alphaF(), to.alphaF());
+    if (alpha <= 0) {
+        return QColor::fromRgbF(0, 0, 0, 0);
+    }
+    const auto channel = [&](qreal a, qreal b) {
+        return static_cast<float>(std::clamp(mix(a * from.alphaF(), b * to.alphaF()) / alpha, 0.0, 1.0));
+    };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                            channel(from.blueF(), to.blueF()), static_cast<float>(alpha));
 }
 
 } // namespace halvenmoor

@@ -85,4 +85,9 @@ QColor color(PaletteColor color);
 // 0.035, 0.06, 0.07 or 0.16.
 QColor color(PaletteColor color, qreal opacity);
 
+// The colour `amount` of the way from `from` to `to` (held to 0…1), mixed
+// with premultiplied alpha, so that a faint end lends its share of colour in
+// proportion to its opacity: a change of colour drawn mid-way.
+QColor blended(const QColor& from, const QColor& to, qreal amount);
+
 } // namespace halvenmoor

@@ -233,7 +233,11 @@ std::optional<ClosingCard> closingCardOf(const NotchViewServices& services) {
     if (candidate && services.closingDetail) {
         detail = services.closingDetail(*candidate);
     }
-    return IslandContents::closingCard(candidate, ask(services.connecting), detail);
+    std::optional<std::optional<QString>> fix;
+    if (candidate && services.closingFix) {
+        fix = services.closingFix(*candidate);
+    }
+    return IslandContents::closingCard(candidate, ask(services.connecting), detail, fix);
 }
 
 } // namespace
@@ -346,8 +350,10 @@ IslandCard* session(const IslandCardContext& context, QWidget* parent) {
     auto* ring = new IslandRing(16, header);
     left->addWidget(ring, 0, Qt::AlignVCenter);
     auto* name = line({card.blockName, CardLine::Style::title}, header);
-    // Beside the ring and the tier, a longer name shrinks a little first.
+    // Beside the ring and the tier, a longer name shrinks a little first;
+    // cut, it ends in an ellipsis where its own direction ends it.
     name->setMinimumScale(0.75);
+    name->setTextDirection(card.blockName.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     left->addWidget(name, 0, Qt::AlignVCenter);
     if (card.tier) {

@@ -30,6 +30,10 @@ struct NotchViewServices {
     // it in the island's few words; none: only whether connecting it would
     // help.
     std::function<QString(const BrowserClosingCountdown&)> closingDetail;
+    // The title of the button that would keep a closing browser open, as the
+    // rest of the app offers it (Connect, Try again, Allow in Incognito);
+    // none from it: no button. None: Connect when connecting it would help.
+    std::function<std::optional<QString>(const BrowserClosingCountdown&)> closingFix;
     std::function<std::optional<std::string>()> connecting; // the browser being connected
     std::function<std::optional<OpenPass>(Date now)> pass;  // the running pass that ends first
     std::function<std::optional<Session>()> session;
@@ -39,6 +43,7 @@ struct NotchViewServices {
     std::function<Date()> monitorNow; // the time of the daemon's last state
     std::function<void(const Uuid& block)> openBlock;
     std::function<void(const Uuid& block)> closePass; // ends the block's pass now
+    // The closing card's button: what the browser's account calls for.
     std::function<void(const Browser& browser)> connect;
     std::function<void()> showApp;
     // Calls `changed` whenever something the island shows may have changed,

@@ -132,7 +132,8 @@ std::optional<PassCard> passCard(const std::optional<OpenPass>& pass, Date now) 
 
 std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdown>& closing,
                                        const std::optional<std::string>& connecting,
-                                       const std::optional<QString>& detail) {
+                                       const std::optional<QString>& detail,
+                                       const std::optional<std::optional<QString>>& fix) {
     if (!closing) {
         return std::nullopt;
     }
@@ -147,8 +148,10 @@ std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdo
         card.detail = closing->canConnect ? text("Connect it to keep using it.")
                                           : text("Halven Moor can't read it. Use a connected browser.");
     }
-    if (closing->canConnect) {
-        card.button = connecting == closing->browser.id ? text("Asking…") : text("Connect");
+    const std::optional<QString> title =
+        fix ? *fix : (closing->canConnect ? std::optional(text("Connect")) : std::nullopt);
+    if (title) {
+        card.button = connecting == closing->browser.id ? text("Asking…") : *title;
     }
     return card;
 }
@@ -195,7 +198,7 @@ PulseCard pulseCard(const NotchPulse& pulse) {
         card.symbol = QStringLiteral("hourglass");
         card.ink = IslandInk::accent;
         card.lines = {
-            {text("%@ is blocked", {name(offer->offer.what)}), Style::title},
+            {text("%@ is blocked", {name(offer->offer.what)}), Style::pairTitle},
             {text("%lld of %lld left today", {offer->offer.left, offer->offer.total}), Style::detail}};
         card.button = text("Open for %lld min", {offer->offer.minutes});
     } else {

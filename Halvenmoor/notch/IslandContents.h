@@ -139,10 +139,12 @@ IdleCard idleCard(const std::optional<NotchModel::QuickStart>& quickStart, bool 
 
 std::optional<PassCard> passCard(const std::optional<OpenPass>& pass, Date now);
 // `detail`: the line under the title as the app words it; none: whether
-// connecting it would help.
+// connecting it would help. `fix`: the button's title as the app words it
+// (none inside: no button); none: Connect when connecting it would help.
 std::optional<ClosingCard> closingCard(const std::optional<BrowserClosingCountdown>& closing,
                                        const std::optional<std::string>& connecting,
-                                       const std::optional<QString>& detail = std::nullopt);
+                                       const std::optional<QString>& detail = std::nullopt,
+                                       const std::optional<std::optional<QString>>& fix = std::nullopt);
 
 PulseCard pulseCard(const NotchPulse& pulse);
 

@@ -173,6 +173,7 @@ int IslandText::heightForWidth(int width) const {
 
 void IslandText::setTextDirection(Qt::LayoutDirection direction) {
     direction_ = direction;
+    directionTold_ = true;
     updateGeometry();
     update();
 }
@@ -213,7 +214,9 @@ void IslandText::paintEvent(QPaintEvent*) {
     }
     // The island lays out left to right whatever the language, so its
     // alignments are absolute, even for a line of Arabic.
-    const int direction = direction_ == Qt::RightToLeft ? Qt::TextForceRightToLeft : 0;
+    const int direction = !directionTold_                 ? 0
+                          : direction_ == Qt::RightToLeft ? Qt::TextForceRightToLeft
+                                                          : Qt::TextForceLeftToRight;
     for (const QString& line : laid.lines) {
         const QRectF box(0, y, width(), metrics.lineSpacing());
         if (struck_) {
@@ -244,17 +247,6 @@ void IslandText::paintEvent(QPaintEvent*) {
 }
 
 // ---- Countdown ------------------------------------------------------------------
-
-namespace {
-
-QColor mixed(const QColor& from, const QColor& to, qreal share) {
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * share));
-}
-
-} // namespace
 
 IslandCountdown::IslandCountdown(qreal points, QWidget* parent)
     : IslandCountdown(monospacedDigitFont(points, QFont::Medium), CountdownForm::clock, parent) {}
@@ -352,7 +344,7 @@ void IslandCountdown::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font_);
-    painter.setPen(mixed(islandColor(IslandInk::text), islandColor(IslandInk::amber), amber_));
+    painter.setPen(blended(islandColor(IslandInk::text), islandColor(IslandInk::amber), amber_));
     const QString shown = text();
     const QFontMetricsF metrics(font_);
     // A prepared text is placed by the top of its line.

@@ -52,7 +52,8 @@ class IslandText : public QWidget {
     void setMinimumScale(qreal scale) { minimumScale_ = scale; }
     // Lines it may take beyond its most once shrunk to its smallest.
     void setOverflowLines(int lines) { overflow_ = lines; }
-    // The direction its lines run in (left to right unless told).
+    // The direction its lines run in, whatever the language's: a name runs
+    // in its own. Untold, a line runs as the language does.
     void setTextDirection(Qt::LayoutDirection direction);
     // Draws the text this many pixels lower, to share another's baseline.
     void setBaselineShift(int pixels);
@@ -78,6 +79,7 @@ class IslandText : public QWidget {
     bool struck_ = false;
     qreal minimumScale_ = 1;
     Qt::LayoutDirection direction_ = Qt::LeftToRight;
+    bool directionTold_ = false;
     int shift_ = 0;
     int overflow_ = 0;
 };

@@ -1,14 +1,18 @@
 #include "Halvenmoor/onboarding/OnboardingChoice.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingPress.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/Symbols.h"
+#include "Halvenmoor/ui/Tween.h"
 
 namespace halvenmoor {
 
@@ -54,7 +58,8 @@ QAccessibleInterface* choiceAccessible(const QString& className, QObject* object
 
 OnboardingChoice::OnboardingChoice(const QString& title, bool isOn, Icon icon, std::function<void()> action,
                                    QWidget* parent)
-    : QAbstractButton(parent), on_(isOn), icon_(std::move(icon)) {
+    : QAbstractButton(parent), on_(isOn), shown_(isOn ? 1 : 0), icon_(std::move(icon)),
+      spring_(new QVariantAnimation(this)) {
     // Before anything names it: the first reading is kept for the widget's life.
     static const bool accessible = [] {
         QAccessible::installFactory(choiceAccessible);
@@ -66,12 +71,23 @@ OnboardingChoice::OnboardingChoice(const QString& title, bool isOn, Icon icon, s
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = value.toDouble();
+        update();
+    });
 }
 
 void OnboardingChoice::setOn(bool on) {
     if (on_ != on) {
         on_ = on;
-        update();
+        const double target = on ? 1 : 0;
+        if (animationsEnabled() && isVisible()) {
+            springTo(*spring_, shown_, target); // from where a switch under way has got to
+        } else {
+            spring_->stop();
+            shown_ = target;
+            update();
+        }
         QAccessible::State changed;
         changed.checked = true;
         changed.selected = true;
@@ -124,10 +140,14 @@ void OnboardingChoice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OnboardingPress{0.97}.apply(painter, *this);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    fillWithBorder(painter, frame, 14,
-                   OnboardingPress::hovered(
-                       on_ ? color(PaletteColor::accentWash) : color(PaletteColor::contrast, 0.035), *this),
-                   on_ ? color(PaletteColor::accent) : color(PaletteColor::contrast, 0.07));
+    // Colours and opacity stop at their ends; the mark's size follows the
+    // spring past them, which is its bounce.
+    const double shown = std::clamp(shown_, 0.0, 1.0);
+    fillWithBorder(
+        painter, frame, 14,
+        OnboardingPress::hovered(
+            blended(color(PaletteColor::contrast, 0.035), color(PaletteColor::accentWash), shown), *this),
+        blended(color(PaletteColor::contrast, 0.07), color(PaletteColor::accent), shown));
     const bool rtl = isRightToLeft();
     const double iconX = rtl ? frame.right() - padding - iconSide : frame.left() + padding;
     const QRectF iconFrame(iconX, frame.center().y() - iconSide / 2.0, iconSide, iconSide);
@@ -144,12 +164,19 @@ void OnboardingChoice::paintEvent(QPaintEvent*) {
     const QRectF text = titleRect(frame);
     painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextWordWrap,
                      this->text());
-    if (on_) {
+    if (shown > 0) {
         const double checkX = rtl ? frame.left() + padding : frame.right() - padding - checkSide;
         const QRectF check(checkX, frame.center().y() - checkSide / 2.0, checkSide, checkSide);
+        const double scale = std::max(0.0, 0.5 + 0.5 * shown_);
+        painter.save();
+        painter.setOpacity(painter.opacity() * shown);
+        painter.translate(check.center());
+        painter.scale(scale, scale);
+        painter.translate(-check.center());
         painter.drawPixmap(check.topLeft(),
                            symbolPixmap(QStringLiteral("checkmark.circle.fill"), check.size(),
                                         color(PaletteColor::accent), devicePixelRatioF()));
+        painter.restore();
     }
 }
 

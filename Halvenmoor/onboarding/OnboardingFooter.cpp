@@ -36,7 +36,9 @@ OnboardingFooter OnboardingFooter::of(const OnboardingFlow& flow, bool settingsL
         }
         return OnboardingFooter{A::next, QStringLiteral("Skip"), false, true, true};
     case S::tryIt:
-        if (flow.testPassed(anyBrowserConnected)) {
+        // A block seen in a browser that hides its private windows since is
+        // no pass: the lock would close it.
+        if (anyBrowserConnected && flow.testPassed(anyBrowserConnected)) {
             return primary(A::lockPlanAndNext, "Continue");
         }
         return OnboardingFooter{A::lockPlanAndNext,

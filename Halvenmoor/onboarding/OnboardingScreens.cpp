@@ -102,6 +102,8 @@ QWidget* languageScreen(const OnboardingScreenContext& context) {
     QFont name = serifFontAnyLanguage(92);
     name.setLetterSpacing(QFont::AbsoluteSpacing, -1.4);
     auto* product = skyLabel(QStringLiteral("Halven Moor"), name, QColor(0x3B, 0x2A, 0x22));
+    // The tightened serif's last letter reaches past the advance it measures.
+    product->setContentsMargins(4, 0, 4, 0);
     auto* buttons = new QWidget;
     buttons->setLayoutDirection(Qt::LeftToRight); // English on the left in both languages
     auto* row = new QHBoxLayout(buttons);

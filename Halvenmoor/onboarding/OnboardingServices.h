@@ -9,6 +9,7 @@
 
 #include "Halvenmoor/onboarding/OnboardingModel.h"
 #include "Halvenmoor/onboarding/OnboardingShieldText.h"
+#include "Halvenmoor/onboarding/TryItContent.h"
 #include "platform/browser/BrowserDiscovery.h"
 
 namespace halvenmoor {
@@ -21,8 +22,13 @@ struct OnboardingServices {
     OnboardingPlanServices plan;
     DemoSiteServices demoSite;
 
-    // The first installed browser, in the blocker's order, that is connected.
+    // The first installed browser, in the blocker's order, that runs and is
+    // connected in every copy, private windows too: the one a lock leaves
+    // open, so the only one the plan's lock may start with.
     std::function<std::optional<Browser>()> connectedBrowser;
+    // How far the user's browsers are from being ready for a lock, as their
+    // rows show it. None: ready when connectedBrowser gives one, else none.
+    std::function<TryItBrowser()> browserReadiness;
     // Calls `changed` whenever the browsers or their connections change, for
     // as long as `receiver` lives.
     std::function<void(QObject* receiver, std::function<void()> changed)> onBrowsersChanged;

@@ -5,7 +5,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
+#include "Halvenmoor/look/Typography.h"
+#include "Halvenmoor/onboarding/OnboardingMotion.h"
 #include "Halvenmoor/onboarding/SkyScenery.h"
 #include "Halvenmoor/ui/Blur.h"
 
@@ -106,6 +109,34 @@ QImage OnboardingSky::paint(QSize size) {
     return picture;
 }
 
+void OnboardingSky::setPresent(bool present) {
+    if (present == present_) {
+        return;
+    }
+    present_ = present;
+    if (fade_) {
+        fade_->stop(); // a fade under way turns back from where it is
+    }
+    const double from = opacity_;
+    const double to = present ? 1 : 0;
+    const bool onScreen = parentWidget() != nullptr ? parentWidget()->isVisible() : isVisible();
+    if (!animationsEnabled() || !onScreen) {
+        setOpacity(to);
+        return;
+    }
+    setVisible(true);
+    fade_ =
+        progressAnimation(this, 600, QEasingCurve(QEasingCurve::InOutQuad),
+                          [this, from, to](double progress) { setOpacity(from + (to - from) * progress); });
+    fade_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OnboardingSky::setOpacity(double opacity) {
+    opacity_ = opacity;
+    setVisible(present_ || opacity > 0);
+    update();
+}
+
 void OnboardingSky::paintEvent(QPaintEvent*) {
     const bool current = !picture_.isNull() && picture_.size() == size();
     if (picture_.isNull()) {
@@ -117,6 +148,7 @@ void OnboardingSky::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity_);
     painter.drawImage(QRectF(rect()), picture_);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace halvenmoor {
@@ -10,8 +12,9 @@ namespace halvenmoor {
 // The onboarding's painted landscape, behind its first and last steps: a
 // blue sky turning peach towards the horizon, soft clouds, faint streaks and
 // a warm band with blades rising from it (SkyScenery). Nothing in it moves;
-// it is painted again only when its size changes (once the size settles). It takes no clicks and is
-// hidden from accessibility.
+// it is painted again only when its size changes (once the size settles). It
+// comes and goes with a fade. It takes no clicks and is hidden from
+// accessibility.
 class OnboardingSky : public QWidget {
     Q_OBJECT
 
@@ -25,12 +28,26 @@ class OnboardingSky : public QWidget {
     // The whole picture for a size in points, one pixel a point.
     static QImage paint(QSize size);
 
+    // Brings the sky in or takes it away, fading ease-in-out over 0.6 s while
+    // the window is on screen and views animate, else at once. Once gone it
+    // is hidden, and neither paints nor wakes.
+    void setPresent(bool present);
+    // How much of the sky shows, 0…1.
+    double opacity() const { return opacity_; }
+    // The fade under way; none while the sky stands still.
+    QVariantAnimation* fade() const { return fade_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void setOpacity(double opacity);
+
     QImage picture_;
     QTimer settle_;
+    bool present_ = true;
+    double opacity_ = 1;
+    QPointer<QVariantAnimation> fade_;
 };
 
 } // namespace halvenmoor

@@ -233,6 +233,12 @@ void OnboardingView::stepChanged() {
         QWidget* entering = enteringMoves ? scroll_->widget() : content_->currentWidget();
         transition_ = new StepTransition(contentArea_, leaving, leavingMoves, entering, enteringMoves,
                                          model_->flow().forward());
+        // A new screen's wrapped lines take a few passes to find their
+        // height; the scroll bar they would flash for a moment waits until
+        // the screen has come in.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(transition_, &QObject::destroyed, scroll_,
+                [scroll = scroll_] { scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
     }
 }
 
@@ -318,7 +324,7 @@ void OnboardingView::refresh() {
     back_->setEnabled(chrome.canGoBack);
     back_->setVisible(chrome.canGoBack);
     close_->setVisible(redoing());
-    sky_->setVisible(chrome.showsSky);
+    sky_->setPresent(chrome.showsSky);
     // The sky is light in either look, and so is what stands on it.
     setFixedAppearance(*column_,
                        chrome.showsSky ? std::optional(AppAppearance::Choice::light) : std::nullopt);

@@ -21,6 +21,7 @@ namespace halvenmoor {
 
 class OnboardingButton;
 class OnboardingEmber;
+class OnboardingSky;
 
 // The main window's whole content until onboarding is complete: a backdrop,
 // a top bar with the progress track, the back button and (on a redo) the
@@ -51,6 +52,7 @@ class OnboardingView : public QWidget {
     QWidget* screen() const { return screen_; }
     OnboardingStage* stage() const { return stage_; }
     QWidget* progressTrack() const { return track_; }
+    OnboardingSky* sky() const { return sky_; }
     // The change of screens being drawn, while it is drawn.
     StepTransition* transition() const { return transition_; }
 
@@ -71,7 +73,7 @@ class OnboardingView : public QWidget {
     OnboardingServices services_;
     std::unique_ptr<OnboardingModel> model_;
     OnboardingEmber* backdrop_ = nullptr;
-    QWidget* sky_ = nullptr;
+    OnboardingSky* sky_ = nullptr;
     // The bars and the content over the backdrop and the sky.
     QWidget* column_ = nullptr;
     QWidget* track_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "Halvenmoor/onboarding/TryItScreens.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -33,6 +34,27 @@ QColor skyAccent() {
     return paletteColor(PaletteColor::accent).light();
 }
 
+// A row that centres a widget of a fixed width in `column` between
+// stretches, not by alignment: a column measures an aligned widget's
+// wrapping lines at its own width, not at the widget's.
+QHBoxLayout* centringRow(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addStretch(1);
+    column->addLayout(row);
+    return row;
+}
+
+// Puts `widget` in the row's middle, in place of the one there.
+void replaceCentred(QHBoxLayout* row, QWidget* old, QWidget* widget) {
+    if (old != nullptr) {
+        row->removeWidget(old);
+        old->deleteLater();
+    }
+    row->insertWidget(1, widget);
+}
+
 QWidget* browserRows(const OnboardingScreenContext& context) {
     auto* group = new RowGroup;
     if (context.services.makeBrowserRows) {
@@ -41,6 +63,15 @@ QWidget* browserRows(const OnboardingScreenContext& context) {
     group->setMaximumWidth(480);
     group->setMinimumWidth(480);
     return group;
+}
+
+// How ready the user's browser is for the plan's lock.
+TryItBrowser readiness(const OnboardingServices& services) {
+    if (services.browserReadiness) {
+        return services.browserReadiness();
+    }
+    return services.connectedBrowser && services.connectedBrowser() ? TryItBrowser::ready
+                                                                    : TryItBrowser::none;
 }
 
 TextLabel* note(const QString& key) {
@@ -59,6 +90,7 @@ class TryItScreen : public QWidget {
     explicit TryItScreen(const OnboardingScreenContext& context) : context_(context) {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
+        centre_ = centringRow(layout_);
         QObject::connect(&context_.model, &OnboardingModel::changed, this, [this] { refresh(); });
         if (context_.services.onBrowsersChanged) {
             context_.services.onBrowsersChanged(this, [this] { refresh(); });
@@ -70,22 +102,20 @@ class TryItScreen : public QWidget {
     void refresh() {
         const auto browser =
             context_.services.connectedBrowser ? context_.services.connectedBrowser() : std::nullopt;
-        const TryItContent content =
-            TryItContent::of(context_.model.flow(), browser.has_value(), context_.model.demoHost());
+        const TryItContent content = TryItContent::of(
+            context_.model.flow(), browser ? TryItBrowser::ready : readiness(context_.services),
+            context_.model.demoHost());
         const std::optional<std::string> browserID = browser ? std::optional(browser->id) : std::nullopt;
         if (shown_ && content == *shown_ && browserID == browserID_) {
             return;
         }
         shown_ = content;
         browserID_ = browserID;
-        if (question_ != nullptr) {
-            layout_->removeWidget(question_);
-            question_->deleteLater();
-        }
+        QWidget* old = question_;
         question_ = new OnboardingQuestion(
             onboardingText(content.title),
             content.detail ? std::optional(onboardingText(*content.detail)) : std::nullopt, body(content));
-        layout_->addWidget(question_, 0, Qt::AlignHCenter);
+        replaceCentred(centre_, old, question_);
     }
 
     QWidget* body(const TryItContent& content) {
@@ -132,17 +162,20 @@ class TryItScreen : public QWidget {
 
     OnboardingScreenContext context_;
     QVBoxLayout* layout_;
+    QHBoxLayout* centre_;
     QWidget* question_ = nullptr;
     std::optional<TryItContent> shown_;
     std::optional<std::string> browserID_;
 };
 
-// The done screen: all set when a browser is connected, else one more ask.
+// The done screen: all set when a browser is connected, else one more ask:
+// to let it see private windows, or to connect one.
 class DoneScreen : public QWidget {
   public:
     explicit DoneScreen(const OnboardingScreenContext& context) : context_(context) {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 60);
+        centre_ = centringRow(layout_);
         if (context_.services.onBrowsersChanged) {
             context_.services.onBrowsersChanged(this, [this] { refresh(); });
         }
@@ -151,18 +184,29 @@ class DoneScreen : public QWidget {
 
   private:
     void refresh() {
-        const bool connected =
-            context_.services.connectedBrowser && context_.services.connectedBrowser().has_value();
-        if (shown_ && *shown_ == connected) {
+        const TryItBrowser browser = readiness(context_.services);
+        if (shown_ && *shown_ == browser) {
             return;
         }
-        shown_ = connected;
-        if (screen_ != nullptr) {
-            layout_->removeWidget(screen_);
-            screen_->deleteLater();
+        shown_ = browser;
+        QWidget* old = screen_;
+        switch (browser) {
+        case TryItBrowser::ready:
+            screen_ = allSet();
+            break;
+        case TryItBrowser::privateWindowsHidden:
+            screen_ =
+                oneMoreAsk(QStringLiteral("privateWindows"), QStringLiteral("Allow private windows too"),
+                           QStringLiteral("Websites are blocked in your browser, but not in its private "
+                                          "windows. Press Allow in Incognito and switch it on in the "
+                                          "page that opens, before you lock anything."));
+            break;
+        case TryItBrowser::none:
+            screen_ = oneMoreAsk(QStringLiteral("connectBrowser"), QStringLiteral("Connect your browser"),
+                                 QStringLiteral("Nothing is blocked until a browser is connected."));
+            break;
         }
-        screen_ = connected ? allSet() : connectBrowser();
-        layout_->addWidget(screen_, 0, Qt::AlignHCenter);
+        replaceCentred(centre_, old, screen_);
     }
 
     QWidget* allSet() {
@@ -200,9 +244,10 @@ class DoneScreen : public QWidget {
         return screen;
     }
 
-    QWidget* connectBrowser() {
+    // A title and a line above the browser rows, then "Finish".
+    QWidget* oneMoreAsk(const QString& name, const QString& titleKey, const QString& lineKey) {
         auto* screen = new QWidget;
-        screen->setObjectName(QStringLiteral("connectBrowser"));
+        screen->setObjectName(name);
         screen->setFixedWidth(760);
         auto* column = new QVBoxLayout(screen);
         column->setContentsMargins(0, 0, 0, 0);
@@ -211,14 +256,12 @@ class DoneScreen : public QWidget {
         if (!AppLanguage::shared().isArabic()) {
             title.setLetterSpacing(QFont::AbsoluteSpacing, -1.0);
         }
-        column->addWidget(skyLabel(onboardingText(QStringLiteral("Connect your browser")), title, skyInk));
+        column->addWidget(skyLabel(onboardingText(titleKey), title, skyInk));
         column->addSpacing(10);
         // The whole width, so its height is measured where it stands.
-        column->addWidget(
-            skyLabel(onboardingText(QStringLiteral("Nothing is blocked until a browser is connected.")),
-                     systemFont(17, QFont::Medium), skyInkSoft));
+        column->addWidget(skyLabel(onboardingText(lineKey), systemFont(17, QFont::Medium), skyInkSoft));
         column->addSpacing(28);
-        column->addWidget(arriving(browserRows(context_), 0.15), 0, Qt::AlignHCenter);
+        centringRow(column)->insertWidget(1, arriving(browserRows(context_), 0.15));
         column->addSpacing(30);
         auto complete = context_.complete;
         auto* button =
@@ -230,8 +273,9 @@ class DoneScreen : public QWidget {
 
     OnboardingScreenContext context_;
     QVBoxLayout* layout_;
+    QHBoxLayout* centre_;
     QWidget* screen_ = nullptr;
-    std::optional<bool> shown_;
+    std::optional<TryItBrowser> shown_;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Halvenmoor/look/Typography.h"
-#include "Halvenmoor/ui/TextLabel.h"
+#include "Halvenmoor/ui/NameLabel.h"
 
 namespace halvenmoor {
 
@@ -49,7 +49,7 @@ void OpensList::refresh() {
         auto* row = new QWidget(this);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* name = new TextLabel(QString::fromStdString(block.name), fonts::body(), PaletteColor::ink, row);
+        auto* name = new NameLabel(QString::fromStdString(block.name), fonts::body(), PaletteColor::ink, row);
         auto* control = new OpenControl(services_, block, row);
         layout->addWidget(name, 1);
         layout->addWidget(control);

@@ -17,6 +17,7 @@
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/RowGroup.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -68,6 +69,39 @@ QToolButton* symbolButton(const QString& symbol, qreal points, PaletteColor tint
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
 }
+
+// The button that chooses a place: its mark, its name and, while the
+// computer is there, "You're here", the whole of it taking the click. A long
+// name ends in an ellipsis rather than pushing the row's controls out.
+class PlaceChoice : public QAbstractButton {
+  public:
+    PlaceChoice(const QString& name, bool selected, bool here, QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setAccessibleName(name);
+        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        auto* mark = new QLabel(this);
+        mark->setPixmap(symbolPixmap(
+            selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QSizeF(16, 16),
+            color(selected ? PaletteColor::accent : PaletteColor::inkFaint), devicePixelRatioF()));
+        layout->addWidget(mark);
+        layout->addWidget(new NameLabel(name, systemFont(13, QFont::Medium), PaletteColor::ink, this));
+        if (here) {
+            layout->addWidget(new TextLabel(localized(QStringLiteral("You're here")),
+                                            systemFont(11, QFont::Medium), PaletteColor::success, this));
+        }
+        layout->addStretch(1);
+        for (QWidget* child : findChildren<QWidget*>()) {
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 } // namespace
 
@@ -227,26 +261,9 @@ QWidget* PlaceLockForm::makeRow(const Place& place, bool first) {
     layout->setContentsMargins(14, 0, 14, 0);
     layout->setSpacing(12);
 
-    auto* select = new QToolButton(row);
-    select->setAutoRaise(true);
-    select->setCursor(Qt::PointingHandCursor);
-    select->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    select->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    select->setIcon(QIcon(symbolPixmap(
-        selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QSizeF(16, 16),
-        color(selected ? PaletteColor::accent : PaletteColor::inkFaint), devicePixelRatioF())));
-    select->setIconSize(QSize(16, 16));
-    select->setText(name);
-    select->setFont(systemFont(13, QFont::Medium));
-    select->setAccessibleName(name);
-    select->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    connect(select, &QToolButton::clicked, this, [this, id] { togglePlace(id); });
-    layout->addWidget(select);
-    if (here) {
-        layout->addWidget(new TextLabel(localized(QStringLiteral("You're here")),
-                                        systemFont(11, QFont::Medium), PaletteColor::success, row));
-    }
-    layout->addStretch(1);
+    auto* select = new PlaceChoice(name, selected, here, row);
+    connect(select, &QAbstractButton::clicked, this, [this, id] { togglePlace(id); });
+    layout->addWidget(select, 1);
 
     auto* map = symbolButton(QStringLiteral("map"), 13, PaletteColor::inkMuted, row);
     map->setToolTip(localized(QStringLiteral("Show on map")));

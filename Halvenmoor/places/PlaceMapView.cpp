@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,8 +215,10 @@ void PlaceMapView::paintEvent(QPaintEvent*) {
         painter.drawEllipse(at, 7, 7);
         painter.setFont(fonts::caption());
         painter.setPen(color(PaletteColor::ink));
+        // The name typed for the pin, a long one ending in an ellipsis.
         const QRectF label(at.x() - 100, at.y() - 30, 200, 18);
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignBottom, pinTitle_);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignBottom,
+                         QFontMetricsF(painter.font()).elidedText(pinTitle_, Qt::ElideRight, label.width()));
     }
 
     // Zoom buttons.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +13,7 @@
 #include "Halvenmoor/text/Formatters.h"
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/HoverText.h"
 #include "HalvenmoorCore/support/Calendar.h"
 
 namespace halvenmoor {
@@ -146,29 +148,91 @@ void WeekGrid::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+std::vector<DrawnText> WeekGrid::blockTexts(const Schedule& schedule, const QRectF& block) const {
+    const QRectF inside = block.adjusted(4, 4, -4, -4);
+    const QFont nameFont = systemFont(12, QFont::Medium);
+    const QFont tierFont = systemFont(9);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF tierMetrics(tierFont);
+    std::vector<DrawnText> texts;
+    // A block too short for a line shows none rather than half of one.
+    if (nameMetrics.height() > inside.height() || inside.width() <= 0) {
+        return texts;
+    }
+    const QRectF name(inside.left(), inside.top(), inside.width(), nameMetrics.height());
+    texts.push_back({nameMetrics.elidedText(blockName_(schedule.blockID), Qt::ElideRight, inside.width()),
+                     nameFont, name, 1});
+    const QString tier = tierName(schedule.tier);
+    const QRectF below(inside.left(), name.bottom(), inside.width(), tierMetrics.height());
+    if (below.bottom() <= inside.bottom() && tierMetrics.horizontalAdvance(tier) <= inside.width()) {
+        texts.push_back({tier, tierFont, below, 1});
+    }
+    return texts;
+}
+
+std::vector<DrawnText> WeekGrid::frameTexts() const {
+    std::vector<DrawnText> texts;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (int hour = 0; hour < 24; ++hour) {
+        texts.push_back({hourLabel(hour), monospacedDigitFont(12, QFont::Medium),
+                         QRectF(rtl ? width() - hourColumnWidth + 4 : 0, headerHeight + hour * rowH_,
+                                hourColumnWidth - 4, rowH_),
+                         1});
+    }
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        const QRectF col = column(static_cast<int>(i));
+        texts.push_back({shortWeekdayName(rawValue(days_[i])), systemFont(12, QFont::Medium),
+                         QRectF(col.left(), 0, col.width(), headerHeight), 1});
+    }
+    return texts;
+}
+
+std::vector<DrawnText> WeekGrid::drawnTexts() const {
+    std::vector<DrawnText> texts = frameTexts();
+    for (const Schedule& schedule : schedules_) {
+        for (const Weekday day : days_) {
+            if (const auto rect = blockRect(schedule, day)) {
+                for (DrawnText& text : blockTexts(schedule, *rect)) {
+                    texts.push_back(std::move(text));
+                }
+            }
+        }
+    }
+    return texts;
+}
+
+bool WeekGrid::event(QEvent* event) {
+    if (answerHover(*this, event, [this](const QPoint& at) -> std::optional<QString> {
+            const auto schedule = scheduleAt(at);
+            if (!schedule) {
+                return std::nullopt;
+            }
+            return blockName_(schedule->blockID) + QStringLiteral(" · ") + tierName(schedule->tier);
+        })) {
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void WeekGrid::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), color(PaletteColor::canvas));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
 
-    // The hour column.
-    painter.setFont(monospacedDigitFont(12, QFont::Medium));
-    painter.setPen(color(PaletteColor::inkFaint));
-    for (int hour = 0; hour < 24; ++hour) {
-        const QRectF cell(rtl ? width() - hourColumnWidth + 4 : 0, headerHeight + hour * rowH_,
-                          hourColumnWidth - 4, rowH_);
+    // The hours down the side, in `inkFaint`, at the top of their rows and
+    // against the grid; the days across the top, in `inkMuted`, centred.
+    for (const DrawnText& text : frameTexts()) {
+        const bool hour = text.room.top() >= headerHeight;
+        painter.setFont(text.font);
+        painter.setPen(color(hour ? PaletteColor::inkFaint : PaletteColor::inkMuted));
         // Alignment follows the painter's direction: trailing is left in Arabic.
-        painter.drawText(cell, Qt::AlignTop | Qt::AlignTrailing, hourLabel(hour));
+        painter.drawText(text.room, hour ? Qt::AlignTop | Qt::AlignTrailing : Qt::AlignCenter, text.text);
     }
 
     for (std::size_t i = 0; i < days_.size(); ++i) {
         const QRectF col = column(static_cast<int>(i));
         const Weekday day = days_[i];
-        painter.setFont(systemFont(12, QFont::Medium));
-        painter.setPen(color(PaletteColor::inkMuted));
-        painter.drawText(QRectF(col.left(), 0, col.width(), headerHeight), Qt::AlignCenter,
-                         shortWeekdayName(rawValue(day)));
         for (int hour = 0; hour < 24; ++hour) {
             const QRectF cell(col.left(), headerHeight + hour * rowH_, col.width(), rowH_);
             painter.fillRect(cell, color(PaletteColor::surface));
@@ -185,22 +249,20 @@ void WeekGrid::paintEvent(QPaintEvent*) {
             fillWithBorder(painter, *rect, blockRadius,
                            color(schedule.enabled ? PaletteColor::accentWash : PaletteColor::raised),
                            color(schedule.enabled ? PaletteColor::accent : PaletteColor::line));
-            const QRectF text = rect->adjusted(4, 4, -4, -4);
-            const Qt::Alignment side = Qt::AlignLeading;
-            // A short block shows what fits inside it.
-            painter.save();
-            painter.setClipRect(*rect);
-            painter.setFont(systemFont(12, QFont::Medium));
-            painter.setPen(color(PaletteColor::ink));
-            const QFontMetricsF nameMetrics(painter.font());
-            painter.drawText(
-                QRectF(text.left(), text.top(), text.width(), nameMetrics.height()), side | Qt::AlignTop,
-                nameMetrics.elidedText(blockName_(schedule.blockID), Qt::ElideRight, text.width()));
-            painter.setFont(systemFont(9));
-            painter.setPen(color(PaletteColor::inkMuted));
-            painter.drawText(QRectF(text.left(), text.top() + nameMetrics.height(), text.width(), 14),
-                             side | Qt::AlignTop, tierName(schedule.tier));
-            painter.restore();
+            const std::vector<DrawnText> texts = blockTexts(schedule, *rect);
+            for (std::size_t line = 0; line < texts.size(); ++line) {
+                painter.setFont(texts[line].font);
+                painter.setPen(color(line == 0 ? PaletteColor::ink : PaletteColor::inkMuted));
+                // The name reads in its own direction, its ellipsis where it ends.
+                const int own = line > 0                           ? 0
+                                : texts[line].text.isRightToLeft() ? Qt::TextForceRightToLeft
+                                                                   : Qt::TextForceLeftToRight;
+                painter.drawText(texts[line].room,
+                                 static_cast<int>(Qt::AlignAbsolute | Qt::AlignTop |
+                                                  (rtl ? Qt::AlignRight : Qt::AlignLeft)) |
+                                     own,
+                                 texts[line].text);
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "Halvenmoor/ui/DrawnText.h"
 #include "HalvenmoorCore/model/Schedule.h"
 #include "HalvenmoorCore/model/Weekday.h"
 
@@ -15,8 +16,10 @@ namespace halvenmoor {
 // cells, and every schedule drawn as a block in the columns of its weekdays
 // (a window past midnight is drawn whole, below the day's last row). A click
 // on an empty hour asks for a new schedule there; a click on a block selects
-// its schedule (the topmost one where blocks overlap).
-class WeekGrid : public QWidget {
+// its schedule (the topmost one where blocks overlap). A block shows its
+// block's name and tier where they fit, the name ending in an ellipsis when
+// the column is narrow; hovering a block tells both whole.
+class WeekGrid : public QWidget, public DrawsText {
     Q_OBJECT
 
   public:
@@ -42,14 +45,21 @@ class WeekGrid : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    std::vector<DrawnText> drawnTexts() const override;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     QRectF column(int index) const;
     int contentHeight() const;
+    // The hour of each row and the day of each column.
+    std::vector<DrawnText> frameTexts() const;
+    // The texts inside a schedule's block on a day: its name, then its tier
+    // below it when that fits too.
+    std::vector<DrawnText> blockTexts(const Schedule& schedule, const QRectF& block) const;
 
     std::function<QString(const Uuid&)> blockName_;
     std::vector<Weekday> days_;

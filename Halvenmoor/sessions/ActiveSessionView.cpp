@@ -14,6 +14,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Chip.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/SheetButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -52,8 +53,10 @@ ActiveSessionView::ActiveSessionView(SessionViewServices services, NowViewModel&
     column->setSpacing(24);
 
     auto* header = centredRow(column);
-    header->addWidget(
-        new TextLabel(QString::fromStdString(session_.blockName), fonts::headline(), PaletteColor::ink));
+    auto* name =
+        new NameLabel(QString::fromStdString(session_.blockName), fonts::headline(), PaletteColor::ink);
+    name->setMaximumLines(3);
+    header->addWidget(name);
     header->addWidget(new Chip(tierName(session_.tier), toneOf(session_.tier)));
     header->addStretch(1);
 

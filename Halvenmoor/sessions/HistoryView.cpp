@@ -15,6 +15,7 @@
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/model/Streaks.h"
@@ -46,7 +47,7 @@ QWidget* recordRow(const SessionRecord& record) {
     time->setFixedWidth(64);
     layout->addWidget(time);
     layout->addWidget(
-        new TextLabel(QString::fromStdString(record.blockName), fonts::body(), PaletteColor::ink));
+        new NameLabel(QString::fromStdString(record.blockName), fonts::body(), PaletteColor::ink));
     layout->addWidget(new Chip(tierName(record.tier), Chip::Tone::neutral));
     layout->addStretch(1);
     layout->addWidget(new TextLabel(formatDuration(record.endedAt - record.startedAt), fonts::caption(),

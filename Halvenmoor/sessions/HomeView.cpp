@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/Card.h"
 #include "Halvenmoor/ui/DisplayText.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/Shield.h"
 #include "Halvenmoor/ui/Symbols.h"
@@ -158,7 +159,8 @@ HomeView::Active HomeView::entry(const Block& block) const {
 std::vector<HomeView::Active> HomeView::active() const {
     std::vector<Active> lines;
     const DaemonState& state = services_.state();
-    if (const auto& session = state.activeSession) {
+    const auto& session = state.activeSession;
+    if (session) {
         const auto block = services_.block(session->blockID);
         lines.push_back({session->id, QString::fromStdString(session->blockName),
                          block ? QString::fromStdString(block->icon) : QStringLiteral("lock"),
@@ -167,6 +169,10 @@ std::vector<HomeView::Active> HomeView::active() const {
                          true});
     }
     for (const Block& block : services_.blocks()) {
+        // The session's block is the session's line: one block, one line.
+        if (session && block.id == session->blockID) {
+            continue;
+        }
         if (services_.locks != nullptr ? services_.locks->isBlockEnforced(block) : block.isEnabled) {
             lines.push_back(entry(block));
         }
@@ -249,7 +255,9 @@ void HomeView::rebuildList(const std::vector<Active>& lines) {
         }
         auto* words = new QVBoxLayout;
         words->setSpacing(4);
-        words->addWidget(new TextLabel(line.name, systemFont(15, QFont::Bold), PaletteColor::ink));
+        auto* name = new NameLabel(line.name, systemFont(15, QFont::Bold), PaletteColor::ink);
+        name->setMaximumLines(3);
+        words->addWidget(name);
         words->addWidget(new TextLabel(line.detail, fonts::body(), PaletteColor::inkMuted));
         layout->addLayout(words, 1);
         if (line.locked) {

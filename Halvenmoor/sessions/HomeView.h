@@ -54,7 +54,8 @@ class HomeView : public QWidget {
     // Takes the two cards of the side column.
     HomeView(HomeServices services, QWidget* browserCard, QWidget* insights, QWidget* parent = nullptr);
 
-    // The running session first, then every enforced block in store order.
+    // The running session first, then every other enforced block in store
+    // order: the session's own block is listed once, as the session.
     std::vector<Active> active() const;
     Active entry(const Block& block) const;
 

@@ -81,7 +81,7 @@ IdleSessionCard::IdleSessionCard(SessionViewServices services, NowViewModel& mod
     error_ = new TextLabel(QString(), fonts::caption(), PaletteColor::danger);
     error_->setWordWrap(true);
     column->addWidget(error_);
-    start_ = new PrimaryButton(QString(), false, [this] { model_.requestStart(); });
+    start_ = new PrimaryButton(QString(), false, [this] { pressStart(); });
     column->addWidget(start_);
     empty_ =
         new TextLabel(localized(QStringLiteral("This block is empty. Add a website or app to it first.")),
@@ -104,6 +104,22 @@ IdleSessionCard::IdleSessionCard(SessionViewServices services, NowViewModel& mod
     }
     model_.setGuardAvailable(services_.state().guardAvailable);
     refresh();
+}
+
+Clock::Monotonic IdleSessionCard::monotonicNow() const {
+    return services_.monotonicNow ? services_.monotonicNow() : std::chrono::steady_clock::now();
+}
+
+void IdleSessionCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    appeared_ = monotonicNow();
+}
+
+void IdleSessionCard::pressStart() {
+    if (appeared_ && monotonicNow() - *appeared_ < settling) {
+        return;
+    }
+    model_.requestStart();
 }
 
 std::optional<Block> IdleSessionCard::selectedBlock() const {

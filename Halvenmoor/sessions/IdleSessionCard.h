@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -29,11 +32,24 @@ class IdleSessionCard : public QWidget {
     void refresh();
 
     PrimaryButton* startButton() const { return start_; }
+
+    // How long after the card appears a press of Start starts nothing: the
+    // card takes the place of a running session's screen, and a click meant
+    // for that screen's end button must not start a session.
+    static constexpr std::chrono::milliseconds settling{1000};
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  public:
     MenuField* blockField() const { return blockField_; }
     LockedConfirmationSheet* lockedSheet() const { return lockedSheet_; }
 
   private:
     void rebuildChoices();
+    Clock::Monotonic monotonicNow() const;
+    // Start was pressed: a start unless the card has only just appeared.
+    void pressStart();
     std::optional<Block> selectedBlock() const;
 
     SessionViewServices services_;
@@ -48,6 +64,7 @@ class IdleSessionCard : public QWidget {
     int customMinutes_ = 60;
     QPointer<LockedConfirmationSheet> lockedSheet_;
     QStringList shown_; // what the card was last built from
+    std::optional<Clock::Monotonic> appeared_;
 };
 
 } // namespace halvenmoor

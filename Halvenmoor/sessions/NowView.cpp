@@ -12,6 +12,7 @@
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Chip.h"
 #include "Halvenmoor/ui/DisplayText.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/ScrollingPage.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -98,7 +99,7 @@ QWidget* NowView::recentList() {
     for (auto it = records.rbegin(); it != records.rend() && shown < 3; ++it, ++shown) {
         auto* row = new QHBoxLayout;
         row->addWidget(
-            new TextLabel(QString::fromStdString(it->blockName), fonts::body(), PaletteColor::ink));
+            new NameLabel(QString::fromStdString(it->blockName), fonts::body(), PaletteColor::ink));
         row->addWidget(new Chip(tierName(it->tier), Chip::Tone::neutral));
         row->addStretch(1);
         row->addWidget(new TextLabel(formatDuration(it->endedAt - it->startedAt), fonts::caption(),

@@ -11,6 +11,7 @@
 #include "Halvenmoor/sessions/SessionServices.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/support/Date.h"
 
 namespace halvenmoor {
@@ -22,6 +23,9 @@ struct SessionViewServices {
     std::function<const DaemonState&()> state;
     // The moment of the app's last look at the daemon.
     std::function<Date()> now;
+    // A reading for short waits, which no change of the wall clock moves;
+    // none: the system's.
+    std::function<Clock::Monotonic()> monotonicNow;
     std::function<const std::vector<Block>&()> blocks;
     // A browser of the installed ones is connected.
     std::function<bool()> browserConnected;

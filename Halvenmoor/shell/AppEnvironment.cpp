@@ -305,6 +305,10 @@ void AppEnvironment::wireNotices() {
             self->notifier_->closingWarning(closing);
         }
     };
+    // A notice whose browser's account changed is replaced, and one whose
+    // browser is no longer counted down taken away.
+    connect(browsers_.get(), &BrowserBlocker::changed, this,
+            [this] { notifier_->closingChanged(browsers_->closing()); });
 }
 
 void AppEnvironment::start() {

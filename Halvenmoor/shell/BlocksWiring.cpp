@@ -36,7 +36,7 @@ BlockEditorServices blockEditorServices(AppEnvironment& environment) {
     services.unlockBlock = [&environment](const Block& stored, QWidget* over) {
         environment.sheets().openUnlockSheet(stored, over);
     };
-    services.installedApps = scannedAppRules;
+    services.installedApps = scannedApps;
     return services;
 }
 

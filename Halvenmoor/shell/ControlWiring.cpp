@@ -31,7 +31,7 @@ ControlServices controlServices(AppEnvironment& environment) {
     services.places = [&environment] { return environment.places().places(); };
     services.placesReadable = [&environment] { return !environment.places().unreadable(); };
     services.locationAllowed = locationAllowedCall(environment);
-    services.scanApps = scannedAppRules;
+    services.scanApps = scannedApps;
     services.clock = environment.sharedClock();
     return services;
 }

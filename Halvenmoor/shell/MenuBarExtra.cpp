@@ -76,17 +76,9 @@ void MenuBarExtra::togglePanel() {
 
 void MenuBarExtra::showPanel(const QPoint& anchor) {
     panel_->show();
-    // What changed while the panel was hidden is laid out now, not later.
-    QCoreApplication::sendPostedEvents(panel_, QEvent::LayoutRequest);
-    panel_->adjustSize();
-    // Text that wraps at the panel's fixed width needs more height than the
-    // panel's size hint gives, or the rows below it are squeezed. Measured
-    // once shown, when the layout holds the panel's present content.
-    QSize size = panel_->size().expandedTo(panel_->minimumSize());
-    if (panel_->hasHeightForWidth()) {
-        size.setHeight(std::max(size.height(), panel_->heightForWidth(size.width())));
-    }
-    panel_->resize(size);
+    // Measured once shown, when the layout holds the panel's present content.
+    panel_->fitToContent();
+    const QSize size = panel_->size();
     QPoint origin = anchor;
     if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
         const QRect area = screen->availableGeometry();

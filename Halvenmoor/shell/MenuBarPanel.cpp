@@ -1,8 +1,10 @@
 #include "Halvenmoor/shell/MenuBarPanel.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include "Halvenmoor/text/TierName.h"
 #include "Halvenmoor/ui/Drawing.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
@@ -90,6 +93,19 @@ MenuBarPanel::MenuBarPanel(QWidget* parent) : QWidget(parent) {
     followLookAndLanguage(this, [this] { refresh(); });
 }
 
+void MenuBarPanel::fitToContent() {
+    // What changed while the panel was hidden is laid out now, not later.
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    adjustSize();
+    // Text that wraps at the panel's fixed width needs more height than the
+    // panel's size hint gives, or the rows below it are squeezed.
+    QSize size = this->size().expandedTo(minimumSize());
+    if (hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), heightForWidth(size.width())));
+    }
+    resize(size);
+}
+
 void MenuBarPanel::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -115,7 +131,8 @@ void MenuBarPanel::build() {
     sessionColumn->setSpacing(4);
     QFont nameFont = fonts::body();
     nameFont.setWeight(QFont::DemiBold);
-    sessionName_ = new TextLabel(QString(), nameFont, PaletteColor::ink, sessionBox_);
+    sessionName_ = new NameLabel(QString(), nameFont, PaletteColor::ink, sessionBox_);
+    sessionName_->setMaximumLines(2);
     sessionTier_ = new TextLabel(QString(), fonts::caption(), PaletteColor::inkMuted, sessionBox_);
     sessionEnds_ = new TextLabel(QString(), fonts::caption(), PaletteColor::inkFaint, sessionBox_);
     sessionColumn->addWidget(sessionName_);

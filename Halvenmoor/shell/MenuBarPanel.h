@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace halvenmoor {
 
 class MenuField;
+class NameLabel;
 class PillChoice;
 class PlainButton;
 class PrimaryButton;
@@ -86,6 +87,10 @@ class MenuBarPanel : public QWidget {
     void setBrowsers(const MenuBarBrowsers& browsers);
     void setStartSession(StartSession start) { start_ = std::move(start); }
     void setBlockIcons(BlockIcons icons);
+
+    // Takes the height its content needs at its width, wrapped lines and
+    // all; before it is shown.
+    void fitToContent();
 
     // Views of other parts of the app placed in the panel (the panel takes them).
     void setClosingBanner(QWidget* banner);
@@ -153,7 +158,7 @@ class MenuBarPanel : public QWidget {
     QPointer<QWidget> opens_;
     QPointer<QWidget> ring_;
     QWidget* sessionBox_ = nullptr;
-    TextLabel* sessionName_ = nullptr;
+    NameLabel* sessionName_ = nullptr;
     TextLabel* sessionTier_ = nullptr;
     TextLabel* sessionEnds_ = nullptr;
     QWidget* quickBox_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Halvenmoor/shell/NotchWiring.h"
 
+#include <algorithm>
+
 #include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -38,6 +40,9 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.closingDetail = [](const BrowserClosingCountdown& closing) {
         return browserClosingDetail(closing, ClosingWording::brief);
     };
+    view.closingFix = [](const BrowserClosingCountdown& closing) {
+        return closing.canConnect ? browserFixTitle(closing.account().fix()) : std::nullopt;
+    };
     view.connecting = [&environment] { return environment.browsers()->connecting(); };
     view.pass = [&environment](Date now) { return environment.opens().firstPass(now); };
     view.session = [&environment] { return environment.monitor().state().activeSession; };
@@ -49,7 +54,16 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.openBlock = [&environment](const Uuid& block) { environment.opens().open(block); };
     view.closePass = [&environment](const Uuid& block) { environment.passes().close(block); };
     view.connect = [&environment](const Browser& browser) {
-        environment.browsers()->connectBrowser(browser);
+        const auto& accounts = environment.browsers()->accounts();
+        const auto account =
+            std::ranges::find(accounts, browser.id, [](const BrowserAccount& a) { return a.browser.id; });
+        const bool folder = account != accounts.end() && account->fix() == BrowserAccount::Fix::retryFolder;
+        environment.browsers()->fixBrowser(browser);
+        // The island names a folder left alone in a few words: the window
+        // says why, beside the same button.
+        if (folder) {
+            environment.showMainWindow();
+        }
     };
     view.showApp = [&environment] { environment.showMainWindow(); };
     view.follow = [&environment](QObject* context, std::function<void()> changed) {

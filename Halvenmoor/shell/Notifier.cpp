@@ -1,5 +1,7 @@
 #include "Halvenmoor/shell/Notifier.h"
 
+#include <algorithm>
+
 #include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/text/DisplayTexts.h"
 #include "Halvenmoor/text/Localized.h"
@@ -43,11 +45,39 @@ void Notifier::guardClosed(const QString& name) {
     post(localized(QStringLiteral("Closed while locked.")), name, QStringLiteral("guard-") + name);
 }
 
+namespace {
+
+QString closingIdentifier(const std::string& browser) {
+    return QStringLiteral("closing-") + QString::fromStdString(browser);
+}
+
+} // namespace
+
 void Notifier::closingWarning(const BrowserClosingCountdown& closing) {
+    const QString detail = browserClosingDetail(closing);
+    closingShown_[closing.browser.id] = detail;
     post(localized(QStringLiteral("%@ closes in %lld seconds"),
                    {QString::fromStdString(closing.browser.name), closing.seconds}),
-         browserClosingDetail(closing),
-         QStringLiteral("closing-") + QString::fromStdString(closing.browser.id));
+         detail, closingIdentifier(closing.browser.id));
+}
+
+void Notifier::closingChanged(const std::vector<BrowserClosingCountdown>& closing) {
+    for (const auto& countdown : closing) {
+        const auto shown = closingShown_.find(countdown.browser.id);
+        if (shown != closingShown_.end() && shown->second != browserClosingDetail(countdown)) {
+            closingWarning(countdown);
+        }
+    }
+    for (auto shown = closingShown_.begin(); shown != closingShown_.end();) {
+        const bool counted = std::ranges::any_of(
+            closing, [&](const BrowserClosingCountdown& c) { return c.browser.id == shown->first; });
+        if (counted) {
+            ++shown;
+            continue;
+        }
+        center_.withdraw(closingIdentifier(shown->first));
+        shown = closingShown_.erase(shown);
+    }
 }
 
 } // namespace halvenmoor

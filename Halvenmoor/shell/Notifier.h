@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -36,6 +38,11 @@ class Notifier {
     // An unreadable browser is about to be closed: how long it has left,
     // what keeps it from being read and which of its copies close.
     void closingWarning(const BrowserClosingCountdown& closing);
+    // The browsers counted down now: the notice of one whose account changed
+    // since it was announced (its extension connected meanwhile, say) is
+    // replaced by one that gives the new account; the notice of one no
+    // longer counted down is taken away.
+    void closingChanged(const std::vector<BrowserClosingCountdown>& closing);
 
     const std::set<std::string>& notified() const { return notified_; }
     const std::optional<Uuid>& sessionID() const { return sessionID_; }
@@ -46,6 +53,8 @@ class Notifier {
     std::set<std::string> notified_;
     std::optional<Uuid> sessionID_;
     std::optional<Uuid> warnedID_;
+    // The account each browser's closing notice gives, by browser id.
+    std::map<std::string, QString> closingShown_;
 };
 
 } // namespace halvenmoor

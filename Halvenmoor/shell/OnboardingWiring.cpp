@@ -1,5 +1,6 @@
 #include "Halvenmoor/shell/OnboardingWiring.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -20,6 +21,36 @@
 
 namespace halvenmoor {
 
+bool hidesPrivateWindows(const BrowserBlocker& blocker) {
+    return std::ranges::any_of(blocker.accounts(), [&](const BrowserAccount& account) {
+        return std::ranges::any_of(blocker.installed(),
+                                   [&](const Browser& b) { return b.id == account.browser.id; }) &&
+               std::ranges::all_of(account.copies, [](const BrowserClosingCopy& copy) {
+                   return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
+               });
+    });
+}
+
+std::optional<Browser> browserReadyForALock(const BrowserBlocker& blocker) {
+    const auto& installed = blocker.installed();
+    const auto read =
+        std::ranges::find_if(installed, [&](const Browser& b) { return blocker.readWhileLocked(b.id); });
+    if (read != installed.end()) {
+        return *read;
+    }
+    // One that doesn't run can't be closed, and the open button starts it;
+    // but not while one that runs would be closed.
+    if (hidesPrivateWindows(blocker)) {
+        return std::nullopt;
+    }
+    const auto resting = std::ranges::find_if(installed, [&](const Browser& b) {
+        const auto access = blocker.access().find(b.id);
+        return !blocker.running().contains(b.id) && access != blocker.access().end() &&
+               access->second == BrowserBlocker::Access::connected;
+    });
+    return resting != installed.end() ? std::optional(*resting) : std::nullopt;
+}
+
 OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSource& browserViews) {
     OnboardingServices services;
     services.defaults = &environment.defaults();
@@ -30,10 +61,16 @@ OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSo
     services.plan.now = [&environment] { return environment.clock().now(); };
 
     auto apps = std::make_shared<AppOpener>(std::make_shared<XdgInstalledApps>());
-    services.demoSite.hasApp = [apps](const std::string& bundleID) {
-        return apps->application(bundleID).has_value();
+    auto blocker = environment.browsers();
+    services.demoSite.hasApp = [apps, blocker](const std::string& bundleID) {
+        return blocker->readWhileLocked(bundleID) || apps->application(bundleID).has_value();
     };
-    services.demoSite.open = [apps](const std::string& bundleID, const std::string& address) {
+    // In the copy that is read, whatever profile folder it runs with; the
+    // app's own launcher would open the browser's default profile.
+    services.demoSite.open = [apps, blocker](const std::string& bundleID, const std::string& address) {
+        if (blocker->openInReadCopy(bundleID, address)) {
+            return;
+        }
         if (const auto app = apps->application(bundleID)) {
             (void)apps->open(*app, address);
         }
@@ -43,15 +80,12 @@ OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSo
                                 std::move(served));
     };
 
-    auto blocker = environment.browsers();
-    services.connectedBrowser = [blocker]() -> std::optional<Browser> {
-        for (const Browser& browser : blocker->installed()) {
-            const auto access = blocker->access().find(browser.id);
-            if (access != blocker->access().end() && access->second == BrowserBlocker::Access::connected) {
-                return browser;
-            }
+    services.connectedBrowser = [blocker] { return browserReadyForALock(*blocker); };
+    services.browserReadiness = [blocker] {
+        if (browserReadyForALock(*blocker)) {
+            return TryItBrowser::ready;
         }
-        return std::nullopt;
+        return hidesPrivateWindows(*blocker) ? TryItBrowser::privateWindowsHidden : TryItBrowser::none;
     };
     services.onBrowsersChanged = [blocker](QObject* receiver, std::function<void()> changed) {
         QObject::connect(blocker.get(), &BrowserBlocker::changed, receiver, std::move(changed));

@@ -50,13 +50,13 @@ std::function<void(QObject*, std::function<void()>)> refreshCall(AppEnvironment&
     };
 }
 
-std::vector<AppRule> scannedAppRules() {
+std::vector<AppChoice> scannedApps() {
     InstalledAppsProvider provider;
     provider.refresh();
-    std::vector<AppRule> apps;
+    std::vector<AppChoice> apps;
     apps.reserve(provider.apps().size());
     for (const auto& app : provider.apps()) {
-        apps.push_back(AppRule{.bundleID = app.bundleID, .displayName = app.name, .path = app.path});
+        apps.emplace_back(app.bundleID, app.name, app.path, app.recognised);
     }
     return apps;
 }

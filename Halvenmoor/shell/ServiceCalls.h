@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "HalvenmoorCore/model/AppRule.h"
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlocksLimits.h"
 #include "HalvenmoorCore/support/Uuid.h"
@@ -32,6 +32,6 @@ std::function<bool()> locationAllowedCall(AppEnvironment& environment);
 // unless `context` is gone.
 std::function<void(QObject* context, std::function<void()> done)> refreshCall(AppEnvironment& environment);
 // A fresh scan of the apps that can be put into a block.
-std::vector<AppRule> scannedAppRules();
+std::vector<AppChoice> scannedApps();
 
 } // namespace halvenmoor

@@ -1,10 +1,14 @@
 #include "Halvenmoor/ui/MenuField.h"
 
+#include <algorithm>
+
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/HoverText.h"
 #include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
@@ -55,38 +59,62 @@ void MenuField::openMenu() {
     items_->popup(mapToGlobal(below));
 }
 
+QRectF MenuField::titleRoom() const {
+    const qreal leading = 12 + (icon_ ? 22 + 8 : 0);
+    const qreal chevronWidth = 10;
+    const qreal width = std::max(0.0, this->width() - leading - 8 - chevronWidth - 12);
+    return isRightToLeft() ? QRectF(this->width() - leading - width, 0, width, height())
+                           : QRectF(leading, 0, width, height());
+}
+
+QString MenuField::shownTitle() const {
+    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, titleRoom().width());
+}
+
+std::vector<DrawnText> MenuField::drawnTexts() const {
+    const QRectF room = titleRoom();
+    const qreal lineHeight = QFontMetricsF(font()).height();
+    return {{shownTitle(), font(), QRectF(room.left(), (height() - lineHeight) / 2, room.width(), lineHeight),
+             1}};
+}
+
+bool MenuField::event(QEvent* event) {
+    if (toolTip().isEmpty() && answerHover(*this, event, [this](const QPoint&) {
+            return shownTitle() != text() ? std::optional(text()) : std::nullopt;
+        })) {
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void MenuField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(controlOpacity(*this));
     fillWithBorder(painter, QRectF(rect()), 9, color(PaletteColor::contrast, isDown() ? 0.1 : 0.06),
                    Qt::transparent);
     const bool rtl = isRightToLeft();
-    // Lays out the row from the leading edge: x is measured from it.
-    auto place = [&](qreal leading, qreal width) {
-        return rtl ? QRectF(this->width() - leading - width, 0, width, height())
-                   : QRectF(leading, 0, width, height());
-    };
-    qreal x = 12;
     if (icon_) {
-        const QRectF frame = place(x, 22);
-        const QRectF square(frame.left(), (height() - 22) / 2.0, 22, 22);
+        const qreal left = rtl ? width() - 12 - 22 : 12;
+        const QRectF square(left, (height() - 22) / 2.0, 22, 22);
         if (!icon_->isNull()) {
             icon_->paint(&painter, square.toAlignedRect(), Qt::AlignCenter);
         }
-        x += 22 + 8;
     }
-    const qreal chevronWidth = 10;
-    const qreal titleWidth = std::max(0.0, width() - x - 8 - chevronWidth - 12);
-    const QFontMetrics metrics(font());
     painter.setPen(color(PaletteColor::ink));
     painter.setFont(font());
-    painter.drawText(place(x, titleWidth),
-                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                     metrics.elidedText(text(), Qt::ElideRight, qFloor(titleWidth)));
-    const QRectF chevronFrame = place(width() - 12 - chevronWidth, chevronWidth);
+    // The title reads in its own direction (a block's name may be either),
+    // its ellipsis where it ends.
+    const QString title = shownTitle();
+    const int own = title.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    painter.drawText(
+        titleRoom(),
+        static_cast<int>(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | own,
+        title);
+    const qreal chevronWidth = 10;
+    const qreal chevronLeft = rtl ? 12 : width() - 12 - chevronWidth;
     const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.up.chevron.down"), QSizeF(chevronWidth, 12),
                                          color(PaletteColor::inkMuted), devicePixelRatioF());
-    painter.drawPixmap(QPointF(chevronFrame.left(), (height() - 12) / 2.0), chevron);
+    painter.drawPixmap(QPointF(chevronLeft, (height() - 12) / 2.0), chevron);
 }
 
 } // namespace halvenmoor

@@ -9,15 +9,6 @@
 
 namespace halvenmoor {
 
-namespace {
-QColor blend(const QColor& from, const QColor& to, qreal amount) {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
-                            from.greenF() + (to.greenF() - from.greenF()) * amount,
-                            from.blueF() + (to.blueF() - from.blueF()) * amount,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * amount);
-}
-} // namespace
-
 PrimaryButton::PrimaryButton(const QString& title, bool isEnabled, std::function<void()> action,
                              QWidget* parent)
     : QAbstractButton(parent), amount_(isEnabled ? 1 : 0), animation_(new QVariantAnimation(this)) {
@@ -71,8 +62,8 @@ void PrimaryButton::changeEvent(QEvent* event) {
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor fill = blend(color(PaletteColor::line), color(PaletteColor::accent), amount_);
-    const QColor text = blend(color(PaletteColor::inkMuted), QColor(Qt::white), amount_);
+    const QColor fill = blended(color(PaletteColor::line), color(PaletteColor::accent), amount_);
+    const QColor text = blended(color(PaletteColor::inkMuted), QColor(Qt::white), amount_);
     QColor shown = fill;
     if (isDown()) {
         shown = shown.darker(110);

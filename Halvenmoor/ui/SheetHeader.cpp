@@ -8,6 +8,7 @@
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 
@@ -46,9 +47,10 @@ SheetHeader::SheetHeader(const QString& eyebrow, const QString& title, std::func
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(new TextLabel(eyebrow, systemFont(12, QFont::Medium), PaletteColor::inkMuted, this));
-    titleLabel_ = new TextLabel(title, systemFont(20, QFont::DemiBold), PaletteColor::ink, this);
+    // Often a block's name: the sheet keeps its width, and a long one ends
+    // in an ellipsis.
+    titleLabel_ = new NameLabel(title, systemFont(20, QFont::DemiBold), PaletteColor::ink, this);
     titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleLabel_->setMinimumWidth(40);
     column->addWidget(titleLabel_);
     row->addLayout(column, 1);
 
@@ -61,16 +63,6 @@ SheetHeader::SheetHeader(const QString& eyebrow, const QString& title, std::func
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, close_, &QAbstractButton::click);
-}
-
-void SheetHeader::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elideTitle();
-}
-
-void SheetHeader::elideTitle() {
-    const QFontMetrics metrics(titleLabel_->font());
-    titleLabel_->setText(metrics.elidedText(title_, Qt::ElideRight, titleLabel_->width()));
 }
 
 } // namespace halvenmoor

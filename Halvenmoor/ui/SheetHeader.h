@@ -7,7 +7,7 @@
 
 namespace halvenmoor {
 
-class TextLabel;
+class NameLabel;
 
 // The round close button of a sheet header: "xmark" in a 26-point circle.
 class SheetCloseButton : public QAbstractButton {
@@ -33,14 +33,9 @@ class SheetHeader : public QWidget {
     SheetCloseButton* closeButton() const { return close_; }
     QString title() const { return title_; }
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    void elideTitle();
-
     QString title_;
-    TextLabel* titleLabel_;
+    NameLabel* titleLabel_;
     SheetCloseButton* close_;
 };
 

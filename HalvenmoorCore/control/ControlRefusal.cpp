@@ -122,6 +122,11 @@ ControlRefusal ControlRefusal::protectedApp(std::string_view appName) {
     return ControlRefusal(std::string(appName) + " can't be blocked: the computer or Halven Moor needs it.");
 }
 
+ControlRefusal ControlRefusal::unrecognisedApp(std::string_view appName) {
+    return ControlRefusal(std::string(appName) +
+                          " can't be blocked: Halven Moor can't tell when it's running.");
+}
+
 ControlRefusal ControlRefusal::notSite(std::string_view entry) {
     return ControlRefusal(quotedEntry(entry) + " isn't a website. Use a domain like " +
                           std::string(exampleDomain) + ", a path like " + std::string(exampleDomain) +

@@ -57,6 +57,11 @@ class ControlRefusal {
     static ControlRefusal unknownPlace(std::string_view name, const std::vector<std::string>& saved);
     static ControlRefusal scheduleDue(std::string_view blockName, std::string_view time);
     static ControlRefusal protectedApp(std::string_view appName);
+    // An installed app whose processes the system can't tell (AppChoice).
+    static ControlRefusal unrecognisedApp(std::string_view appName);
+    // The same without the app's name, for a list that shows it beside it.
+    static constexpr std::string_view unrecognisedNote =
+        "Can't be blocked: Halven Moor can't tell when it's running.";
     static ControlRefusal notSite(std::string_view entry);
     // An entry longer than one of its kind may be; `limit`: its characters.
     static ControlRefusal tooLong(std::string_view entry, std::size_t limit);

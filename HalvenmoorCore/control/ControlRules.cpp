@@ -341,7 +341,7 @@ ControlRules::Sites ControlRules::sites(const std::vector<std::string>& entries)
 }
 
 ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
-                                      const std::vector<AppRule>& installed) const {
+                                      const std::vector<AppChoice>& installed) const {
     static const std::string notInstalled = "Not an app on this computer. See list_installed_apps.";
     Apps result;
     for (const std::string& typed : entries) {
@@ -363,10 +363,11 @@ ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
             continue;
         }
         auto found = std::find_if(installed.begin(), installed.end(),
-                                  [&](const AppRule& app) { return sameIgnoringCase(app.bundleID, name); });
+                                  [&](const AppChoice& app) { return sameIgnoringCase(app.bundleID, name); });
         if (found == installed.end()) {
-            found = std::find_if(installed.begin(), installed.end(),
-                                 [&](const AppRule& app) { return sameIgnoringCase(app.displayName, name); });
+            found = std::find_if(installed.begin(), installed.end(), [&](const AppChoice& app) {
+                return sameIgnoringCase(app.displayName, name);
+            });
         }
         if (found == installed.end()) {
             reject(notInstalled);
@@ -376,10 +377,14 @@ ControlRules::Apps ControlRules::apps(const std::vector<std::string>& entries,
             reject(ControlRefusal::protectedApp(found->displayName).message());
             continue;
         }
+        if (!found->recognised) {
+            reject(ControlRefusal::unrecognisedApp(found->displayName).message());
+            continue;
+        }
         const bool listed = std::any_of(result.rules.begin(), result.rules.end(),
                                         [&](const AppRule& app) { return app.bundleID == found->bundleID; });
         if (!listed) {
-            result.rules.push_back(*found);
+            result.rules.push_back(static_cast<const AppRule&>(*found));
         }
     }
     return result;

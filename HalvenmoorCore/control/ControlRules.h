@@ -16,6 +16,7 @@
 
 #include "HalvenmoorCore/control/ControlMerge.h"
 #include "HalvenmoorCore/control/ControlRefusal.h"
+#include "HalvenmoorCore/model/AppChoice.h"
 #include "HalvenmoorCore/model/AppRule.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockLock.h"
@@ -73,8 +74,9 @@ class ControlRules {
     // Typed site entries as stored patterns, each once; the rest refused.
     static Sites sites(const std::vector<std::string>& entries);
     // Typed app names, bundle identifiers or "Name.app" found among the
-    // installed apps, each once; the rest refused.
-    Apps apps(const std::vector<std::string>& entries, const std::vector<AppRule>& installed) const;
+    // installed apps, each once; the rest refused, and so is an app whose
+    // processes can't be told, which a block would hold and never close.
+    Apps apps(const std::vector<std::string>& entries, const std::vector<AppChoice>& installed) const;
     // Folds additions into the block; never refuses (the caller runs check).
     static ControlMerge merge(const std::vector<WebsiteRule>& sites, const std::vector<AppRule>& apps,
                               bool safeSearch, bool adultSites, std::vector<ControlRejected> rejected,

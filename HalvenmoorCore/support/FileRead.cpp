@@ -50,9 +50,9 @@ void adviseHugePages(std::string& buffer) {
 #endif
 }
 
-} // namespace
-
-FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
+// The file's content up to `limit` bytes; past them, tooLarge or, when
+// `cut`, the first `limit` bytes.
+FileRead readUpTo(const std::filesystem::path& path, std::size_t limit, bool cut) {
     // O_NONBLOCK: a FIFO put where a file was expected must not hang the reader.
     const FileDescriptor fd(
         retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
@@ -66,7 +66,7 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
     if (S_ISDIR(info.st_mode)) {
         return failure(EISDIR);
     }
-    if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    if (!cut && info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) {
         return tooLarge();
     }
 
@@ -76,8 +76,8 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
     // The reported size is a hint only: the file may grow or shrink while it
     // is read, and procfs reports 0. The string grows geometrically beyond it.
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{4096};
-    if (capacity >= hugePagesFrom) {
-        content.reserve(capacity);
+    if (std::min(capacity, ceiling) >= hugePagesFrom) {
+        content.reserve(std::min(capacity, ceiling));
         adviseHugePages(content);
     }
     for (;;) {
@@ -99,10 +99,24 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
             break;
         }
         if (content.size() > limit) {
-            return tooLarge();
+            if (!cut) {
+                return tooLarge();
+            }
+            content.resize(limit);
+            break;
         }
     }
     return content;
+}
+
+} // namespace
+
+FileRead readFile(const std::filesystem::path& path, std::size_t limit) {
+    return readUpTo(path, limit, false);
+}
+
+FileRead readFileStart(const std::filesystem::path& path, std::size_t limit) {
+    return readUpTo(path, limit, true);
 }
 
 } // namespace halvenmoor

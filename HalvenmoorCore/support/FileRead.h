@@ -55,4 +55,8 @@ inline constexpr std::size_t defaultReadLimit = std::size_t{64} << 20;
 // size (procfs, pipes) are read until their end all the same.
 FileRead readFile(const std::filesystem::path& path, std::size_t limit = defaultReadLimit);
 
+// The first `limit` bytes of a file (all of a shorter one), for a reader that
+// needs only its beginning.
+FileRead readFileStart(const std::filesystem::path& path, std::size_t limit);
+
 } // namespace halvenmoor

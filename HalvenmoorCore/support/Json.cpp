@@ -263,7 +263,9 @@ void dropRepeatedKeys(Json& object) {
 // refused on the way in, before they cost the stack or the memory.
 class DocumentBuilder {
   public:
-    DocumentBuilder(Json& result, std::size_t maxValues) : result_(result), valuesLeft_(maxValues) {}
+    DocumentBuilder(Json& result, const JsonReadLimits& limits)
+        : result_(result), valuesLeft_(limits.maxValues), maxMembers_(limits.maxMembers),
+          maxDepth_(static_cast<std::size_t>(std::clamp(limits.maxDepth, 1, maxJsonDepth))) {}
 
     bool null() {
         place(Json(nullptr));
@@ -296,6 +298,9 @@ class DocumentBuilder {
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(Json::string_t& value) {
         Members& members = membersOf(*open_.back());
+        if (members.size() >= maxMembers_) {
+            throw ValueLimitExceeded();
+        }
         members.emplace_back(std::move(value), nullptr);
         member_ = &members.back().second;
         return true;
@@ -336,7 +341,7 @@ class DocumentBuilder {
 
     // The top level is depth 1.
     bool open(Json::value_t type) {
-        if (open_.size() >= static_cast<std::size_t>(maxJsonDepth)) {
+        if (open_.size() >= maxDepth_) {
             throw DepthLimitExceeded();
         }
         Json& opened = place(Json(type));
@@ -353,13 +358,15 @@ class DocumentBuilder {
     std::vector<Json*> open_;
     Json* member_ = nullptr;
     std::size_t valuesLeft_;
+    std::size_t maxMembers_;
+    std::size_t maxDepth_;
 };
 
 } // namespace
 
 Json parseJson(std::string_view bytes, const JsonReadLimits& limits) {
     Json result;
-    DocumentBuilder builder(result, limits.maxValues);
+    DocumentBuilder builder(result, limits);
     try {
         Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const DepthLimitExceeded&) {

@@ -34,6 +34,11 @@ inline constexpr std::string_view invalidKeyCountMessage = "Invalid number of ke
 struct JsonReadLimits {
     // Values of every kind, arrays and objects included, the top one too.
     std::size_t maxValues = std::numeric_limits<std::size_t>::max();
+    // Members of any one object, for files whose objects are all records of
+    // a few named fields.
+    std::size_t maxMembers = std::numeric_limits<std::size_t>::max();
+    // Levels of nesting, the top one being 1; never more than maxJsonDepth.
+    int maxDepth = maxJsonDepth;
 };
 
 // What a file the system keeps may hold. Far more values than any real file

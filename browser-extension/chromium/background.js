@@ -349,6 +349,32 @@ async function setRedirects(request) {
   return { done: true };
 }
 
+// The app opens a web address in this browser (a site to try a block on),
+// never an address of another kind.
+async function openTab(request) {
+  let url;
+  try {
+    url = new URL(request.url);
+  } catch {
+    return { error: "failed", message: "That is not a web address." };
+  }
+  if ((url.protocol !== "http:" && url.protocol !== "https:") || request.url.length > 8192) {
+    return { error: "failed", message: "That is not a web address." };
+  }
+  await api.tabs.create({ url: url.href });
+  return { done: true };
+}
+
+// Opens this extension's own details page, where the user allows it in
+// private windows (Firefox: the add-ons page). Chromium has a browser
+// namespace too: the extension's own address tells the two apart.
+async function showDetails() {
+  const firefox = api.runtime.getURL("").startsWith("moz-extension:");
+  const page = firefox ? "about:addons" : `chrome://extensions/?id=${api.runtime.id}`;
+  await api.tabs.create({ url: page });
+  return { done: true };
+}
+
 function isWindowId(value) {
   return Number.isSafeInteger(value);
 }
@@ -369,6 +395,13 @@ async function answer(request) {
         return { error: "failed", message: "The request is missing a field." };
       }
       return setTabURL(request);
+    case "openTab":
+      if (typeof request.url !== "string") {
+        return { error: "failed", message: "The request is missing a field." };
+      }
+      return openTab(request);
+    case "showDetails":
+      return showDetails();
     case "closeWindow":
       if (!isWindowId(request.window)) {
         return { error: "failed", message: "The request is missing a field." };

@@ -256,6 +256,32 @@ void BridgeBrowserModel::closeWindow(const std::string& appID, std::int64_t wind
     (void)call(bridge, Json{{"call", "closeWindow"}, {"window", window}});
 }
 
+std::uint64_t BridgeBrowserModel::bridgeOf(const std::string& appID, const ProcessIdentity& copy) const {
+    for (const auto& bridge : bridgesOf(appID)) {
+        if (bridge.peer.browser == copy) {
+            return bridge.serial;
+        }
+    }
+    throw BrowserModelError(BrowserFailure::notConnected, appID + " has no bridge connected in that copy.");
+}
+
+void BridgeBrowserModel::ask(const std::string& appID, const ProcessIdentity& copy, Json request) {
+    const Json reply = call(bridgeOf(appID, copy), std::move(request));
+    const auto done = reply.find("done");
+    if (done == reply.end() || *done != true) {
+        unreadable(appID);
+    }
+}
+
+void BridgeBrowserModel::openTab(const std::string& appID, const ProcessIdentity& copy,
+                                 const std::string& address) {
+    ask(appID, copy, Json{{"call", "openTab"}, {"url", address}});
+}
+
+void BridgeBrowserModel::showExtensionDetails(const std::string& appID, const ProcessIdentity& copy) {
+    ask(appID, copy, Json{{"call", "showDetails"}});
+}
+
 void BridgeBrowserModel::setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
                                       std::chrono::seconds lease) {
     const auto bridges = bridgesOf(appID);

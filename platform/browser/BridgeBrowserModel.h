@@ -46,6 +46,8 @@ class BridgeBrowserModel final : public BrowserModel {
     void closeWindow(const std::string& appID, std::int64_t windowID) override;
     void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
                       std::chrono::seconds lease) override;
+    void openTab(const std::string& appID, const ProcessIdentity& copy, const std::string& address) override;
+    void showExtensionDetails(const std::string& appID, const ProcessIdentity& copy) override;
 
     // Whom the process `peer` speaks for: the running browser whose main
     // process started it, when the peer runs the bridge program itself (a
@@ -58,6 +60,10 @@ class BridgeBrowserModel final : public BrowserModel {
   private:
     // The bridge that speaks for each running browser of that id: its newest.
     std::vector<BrowserBridgeServer::Bridge> bridgesOf(const std::string& appID) const;
+    // The bridge that speaks for one running copy; throws when it has none.
+    std::uint64_t bridgeOf(const std::string& appID, const ProcessIdentity& copy) const;
+    // Sends a request that a copy's extension answers with "done".
+    void ask(const std::string& appID, const ProcessIdentity& copy, Json request);
     Json call(std::uint64_t bridge, Json request, std::vector<Json>* parts = nullptr);
     // The bridge and the browser's own id of a window id this model gave out.
     std::pair<std::uint64_t, std::int64_t> windowOf(const std::string& appID, std::int64_t windowID) const;

@@ -9,10 +9,55 @@ std::optional<BrowserClosingCopy::Lacks> BrowserClosing::lacks(const BrowserInst
     if (copy.sandbox != BrowserSandbox::none)
         return Lacks::sandbox;
     if (!copy.bridged)
-        return Lacks::extension;
+        return copy.folderLeftAlone ? Lacks::folder : Lacks::extension;
     if (copy.privateWindows != true)
         return Lacks::privateWindows;
     return std::nullopt;
+}
+
+std::optional<BrowserClosingCopy> BrowserClosingCopy::of(const BrowserInstance& copy) {
+    const auto lacks = BrowserClosing::lacks(copy);
+    if (!lacks)
+        return std::nullopt;
+    BrowserClosingCopy account{copy.profile, *lacks};
+    if (*lacks == Lacks::folder)
+        account.leftAlone = copy.folderLeftAlone;
+    return account;
+}
+
+BrowserAccount::Fix BrowserAccount::fix() const {
+    using Lacks = BrowserClosingCopy::Lacks;
+    auto any = [&](Lacks lacks) {
+        return std::ranges::any_of(copies,
+                                   [&](const BrowserClosingCopy& copy) { return copy.lacks == lacks; });
+    };
+    if (any(Lacks::folder))
+        return Fix::retryFolder;
+    if (any(Lacks::extension))
+        return Fix::connect;
+    if (any(Lacks::privateWindows))
+        return Fix::allowPrivateWindows;
+    return copies.empty() ? Fix::connect : Fix::none;
+}
+
+bool BrowserAccount::namesCopies() const {
+    return runningCopies > 1 &&
+           std::ranges::none_of(copies, [](const BrowserClosingCopy& copy) { return copy.profile.empty(); });
+}
+
+std::vector<BrowserAccount> BrowserAccount::of(const std::vector<BrowserInstance>& instances) {
+    std::vector<BrowserAccount> accounts;
+    for (const auto& copy : instances) {
+        auto account = std::ranges::find(accounts, copy.browser.id,
+                                         [](const BrowserAccount& a) { return a.browser.id; });
+        if (account == accounts.end())
+            account = accounts.insert(accounts.end(), BrowserAccount{copy.browser});
+        ++account->runningCopies;
+        if (auto unread = BrowserClosingCopy::of(copy))
+            account->copies.push_back(std::move(*unread));
+    }
+    std::erase_if(accounts, [](const BrowserAccount& account) { return account.copies.empty(); });
+    return accounts;
 }
 
 bool BrowserClosing::isReadWhileLocked(const BrowserInstance& copy) {
@@ -147,7 +192,7 @@ std::optional<std::vector<BrowserClosingCountdown>> BrowserClosing::pass(const I
         BrowserClosingCountdown countdown{candidate, *seconds, isInstalled(candidate.id) && !sandboxed};
         for (const auto* copy : open[candidate.id])
             countdown.copies.push_back(
-                {copy->profile, lacks(*copy).value_or(BrowserClosingCopy::Lacks::extension)});
+                BrowserClosingCopy::of(*copy).value_or(BrowserClosingCopy{copy->profile}));
         countdown.runningCopies = static_cast<std::size_t>(std::ranges::count_if(
             inputs.instances, [&](const BrowserInstance& copy) { return copy.browser.id == candidate.id; }));
         countdowns.push_back(std::move(countdown));

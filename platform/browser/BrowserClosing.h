@@ -15,16 +15,49 @@
 
 namespace halvenmoor {
 
-// One running copy of a browser that is closed, and why it can't be read:
-// its extension isn't connected (not added in its profile, or it can't reach
-// the app from there), it is connected but doesn't see private windows, or it
-// runs in a sandbox.
+// One running copy of a browser that can't be read while websites are
+// locked (and is closed then), and why: its extension isn't connected (not
+// added in its profile, or it can't reach the app from there), it can't reach
+// the app because its profile folder was left alone, it is connected but
+// doesn't see private windows, or it runs in a sandbox.
 struct BrowserClosingCopy {
-    enum class Lacks { extension, privateWindows, sandbox };
+    enum class Lacks { extension, privateWindows, sandbox, folder };
     std::string profile{}; // the profile folder it holds; empty when unknown
     Lacks lacks = Lacks::extension;
+    // For folder: why that folder was left alone.
+    std::optional<NativeHostInstaller::Result::Failure> leftAlone{};
+
+    // The copy's account of itself; none when it is read while websites are locked.
+    static std::optional<BrowserClosingCopy> of(const BrowserInstance& copy);
 
     bool operator==(const BrowserClosingCopy&) const = default;
+};
+
+// What keeps one running browser from being read while websites are locked,
+// copy by copy: every place that speaks of the browser gives this account.
+struct BrowserAccount {
+    Browser browser;
+    // The copies of it that can't be read, and how many copies of it run in
+    // all (those read among them): when some are read, only these count.
+    std::vector<BrowserClosingCopy> copies{};
+    std::size_t runningCopies = 0;
+
+    // What the user does first for it to be read: set up again the copies
+    // whose profile folders were left alone (once the folders are put
+    // right), connect it (add the extension where it lacks it), let its
+    // extension see private windows, or nothing the app can offer (it runs
+    // in a sandbox). Nothing known of its copies: connect it.
+    enum class Fix { retryFolder, connect, allowPrivateWindows, none };
+    Fix fix() const;
+    // Whether the account names the copies: several run, and each one that
+    // can't be read has its profile folder known.
+    bool namesCopies() const;
+
+    // The account of each running browser with a copy that can't be read,
+    // in the order they are first listed.
+    static std::vector<BrowserAccount> of(const std::vector<BrowserInstance>& instances);
+
+    bool operator==(const BrowserAccount&) const = default;
 };
 
 // One browser that can't be read and is about to be closed.
@@ -36,6 +69,8 @@ struct BrowserClosingCountdown {
     // (those read among them): when some stay, only these close.
     std::vector<BrowserClosingCopy> copies{};
     std::size_t runningCopies = 0;
+
+    BrowserAccount account() const { return {browser, copies, runningCopies}; }
 
     bool operator==(const BrowserClosingCountdown&) const = default;
 };

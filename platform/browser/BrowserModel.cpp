@@ -131,6 +131,19 @@ bool InMemoryBrowserModel::setTabURL(const std::string& appID, std::int64_t wind
     return true;
 }
 
+void InMemoryBrowserModel::openTab(const std::string& appID, const ProcessIdentity& copy,
+                                   const std::string& address) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("openTab " + appID + " " + std::to_string(copy.pid) + " " + address);
+    connectedBrowser(appID);
+}
+
+void InMemoryBrowserModel::showExtensionDetails(const std::string& appID, const ProcessIdentity& copy) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("showExtensionDetails " + appID + " " + std::to_string(copy.pid));
+    connectedBrowser(appID);
+}
+
 void InMemoryBrowserModel::closeWindow(const std::string& appID, std::int64_t windowID) {
     std::lock_guard lock(mutex_);
     calls_.push_back("closeWindow " + appID + " " + std::to_string(windowID));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ProcessTable.h"
+#include "platform/browser/NativeHostInstaller.h"
 #include "platform/browser/RunningBrowsers.h"
 
 namespace halvenmoor {
@@ -37,6 +38,10 @@ struct BrowserInstance {
     // folder), once known; empty otherwise. The model leaves it to whoever
     // knows the browser's folders.
     std::string profile{};
+    // Why its profile folder was left alone as the browser was connected, so
+    // its extension can't reach the app from there; none when it wasn't.
+    // Left, too, to whoever sets up the browser's folders.
+    std::optional<NativeHostInstaller::Result::Failure> folderLeftAlone{};
 
     bool operator==(const BrowserInstance&) const = default;
 };
@@ -112,6 +117,13 @@ class BrowserModel {
     // app that went away don't outlive it.
     virtual void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
                               std::chrono::seconds lease) = 0;
+    // Opens a web address in a new tab of one running copy of the browser,
+    // the one whose main process is `copy`.
+    virtual void openTab(const std::string& appID, const ProcessIdentity& copy,
+                         const std::string& address) = 0;
+    // Opens the companion extension's own details page, where its access to
+    // private windows is switched, in a new tab of one running copy.
+    virtual void showExtensionDetails(const std::string& appID, const ProcessIdentity& copy) = 0;
 };
 
 // Browsers held in memory, for tests and for machines without a bridge. Safe
@@ -141,7 +153,8 @@ class InMemoryBrowserModel : public BrowserModel {
 
     // Every call made, oldest first, as "windows org.chromium.Chromium",
     // "setTabURL <app> <window> <tab> <new>", "closeWindow <app> <window>",
-    // "setRedirects <app> <count>".
+    // "setRedirects <app> <count>", "openTab <app> <pid> <address>",
+    // "showExtensionDetails <app> <pid>".
     std::vector<std::string> calls() const;
     void clearCalls();
 
@@ -155,6 +168,8 @@ class InMemoryBrowserModel : public BrowserModel {
     void closeWindow(const std::string& appID, std::int64_t windowID) override;
     void setRedirects(const std::string& appID, const std::vector<BrowserRedirect>& redirects,
                       std::chrono::seconds lease) override;
+    void openTab(const std::string& appID, const ProcessIdentity& copy, const std::string& address) override;
+    void showExtensionDetails(const std::string& appID, const ProcessIdentity& copy) override;
 
   private:
     Browser& connectedBrowser(const std::string& appID); // with mutex_ held

@@ -61,9 +61,10 @@ class NativeHostInstaller {
             std::filesystem::path path; // the folder or file that failed
             std::string reason;         // the system's own message
             // Why a folder was left alone on purpose: it isn't the user's,
-            // others may write to it, or it is the root folder. None when
-            // the system's message says it.
-            enum class Refusal { none, notYours, othersCanWrite, root } refusal = Refusal::none;
+            // others may write to it, it is the root folder, or the running
+            // copy doesn't hold it (it isn't there, or another copy holds
+            // it). None when the system's message says it.
+            enum class Refusal { none, notYours, othersCanWrite, root, notHeld } refusal = Refusal::none;
 
             bool operator==(const Failure&) const = default;
         };

@@ -177,6 +177,31 @@ void ScriptThread::setRedirects(const std::string& browser, std::vector<BrowserR
     });
 }
 
+void ScriptThread::attempt(std::function<void(BrowserModel&)> call, std::function<void(bool)> done) {
+    enqueue([this, call = std::move(call), done = std::move(done)]() mutable {
+        bool succeeded = true;
+        try {
+            call(browsers_);
+        } catch (const BrowserModelError&) {
+            succeeded = false;
+        }
+        post_([done = std::move(done), succeeded] { done(succeeded); });
+    });
+}
+
+void ScriptThread::openTab(const std::string& browser, ProcessIdentity copy, std::string address,
+                           std::function<void(bool)> done) {
+    attempt([browser, copy, address = std::move(address)](
+                BrowserModel& browsers) { browsers.openTab(browser, copy, address); },
+            std::move(done));
+}
+
+void ScriptThread::showExtensionDetails(const std::string& browser, ProcessIdentity copy,
+                                        std::function<void(bool)> done) {
+    attempt([browser, copy](BrowserModel& browsers) { browsers.showExtensionDetails(browser, copy); },
+            std::move(done));
+}
+
 void ScriptThread::instances(const std::string& browser,
                              std::function<void(std::vector<BrowserInstance>)> done) {
     enqueue([this, browser, done = std::move(done)]() mutable {

@@ -72,6 +72,15 @@ class ScriptThread {
     void setRedirects(const std::string& browser, std::vector<BrowserRedirect> redirects,
                       std::chrono::seconds lease, std::function<void(bool)> done);
 
+    // Opens a web address in a new tab of one running copy of the browser;
+    // says whether it did.
+    void openTab(const std::string& browser, ProcessIdentity copy, std::string address,
+                 std::function<void(bool)> done);
+    // Opens the companion extension's details page in a new tab of one
+    // running copy; says whether it did.
+    void showExtensionDetails(const std::string& browser, ProcessIdentity copy,
+                              std::function<void(bool)> done);
+
     // The running browsers of that id and whether each can be read, in the
     // order of the other jobs.
     void instances(const std::string& browser, std::function<void(std::vector<BrowserInstance>)> done);
@@ -88,6 +97,8 @@ class ScriptThread {
 
   private:
     void enqueue(std::function<void()> job);
+    // Runs one call to the browsers in turn; answers whether it succeeded.
+    void attempt(std::function<void(BrowserModel&)> call, std::function<void(bool)> done);
     void loop();
     ScriptResult execute(const std::string& source, const std::optional<std::string>& key);
 

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include "platform/desktop/NotificationCenter.h"
 
@@ -26,6 +27,7 @@ class DesktopNotifications : public QObject, public NotificationCenter {
                                   QObject* parent = nullptr);
 
     void post(const QString& identifier, const QString& title, const QString& body) override;
+    void withdraw(const QString& identifier) override;
 
     // The server's number of the notification shown for an identifier; 0
     // before the server has answered.
@@ -37,6 +39,8 @@ class DesktopNotifications : public QObject, public NotificationCenter {
 
     QDBusConnection connection_;
     QHash<QString, uint> shown_; // identifier -> the server's notification id
+    // Identifiers withdrawn while the server hadn't answered their post yet.
+    QSet<QString> withdrawn_;
     std::optional<bool> bodyIsMarkup_;
 };
 

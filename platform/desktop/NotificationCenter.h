@@ -11,6 +11,8 @@ class NotificationCenter {
   public:
     virtual ~NotificationCenter() = default;
     virtual void post(const QString& identifier, const QString& title, const QString& body) = 0;
+    // Takes away the notification shown for the identifier, if one is.
+    virtual void withdraw(const QString& identifier) = 0;
 };
 
 } // namespace halvenmoor

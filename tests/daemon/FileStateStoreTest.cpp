@@ -280,6 +280,37 @@ TEST_F(FileStateStoreTest, AFileOverTheSizeCapIsMovedAsideUnparsed) {
     EXPECT_EQ(names(), std::vector<std::string>{"state.json.damaged-20261215T093005Z"});
 }
 
+// One object of more members than any record of the state has is someone
+// else's writing: set aside at once, however few values the file holds.
+TEST_F(FileStateStoreTest, AnObjectOfThousandsOfMembersIsMovedAside) {
+    const auto withMembers = [](std::size_t count) {
+        std::string text = emptyStateBytes;
+        text.pop_back(); // its closing brace
+        for (std::size_t i = 0; i < count; ++i) {
+            text += ",\"unknown" + std::to_string(i) + "\":0";
+        }
+        return text + "}";
+    };
+    writeFile(path, withMembers(100));
+    EXPECT_TRUE(makeStore().load());
+    writeFile(path, withMembers(SalvagedState::maxMembers + 1));
+    EXPECT_EQ(makeStore().load(), std::nullopt);
+    EXPECT_EQ(names(), std::vector<std::string>{"state.json.damaged-20261215T093005Z"});
+}
+
+// Nesting far deeper than the state's records ever do: set aside too.
+TEST_F(FileStateStoreTest, NestingDozensOfLevelsDeepIsMovedAside) {
+    std::string text = emptyStateBytes;
+    text.pop_back();
+    const auto depth = static_cast<std::size_t>(SalvagedState::maxDepth);
+    writeFile(path,
+              text + R"(,"unknown":)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}");
+    EXPECT_TRUE(makeStore().load());
+    writeFile(path, text + R"(,"unknown":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    EXPECT_EQ(makeStore().load(), std::nullopt);
+    EXPECT_EQ(names(), std::vector<std::string>{"state.json.damaged-20261215T093005Z"});
+}
+
 // A session of the largest block the blocks' limits allow, with that block
 // also waiting on a schedule, survives a restart: the state's reader takes
 // what the blocks' limits let through.

@@ -38,6 +38,7 @@ function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}
   const chrome = {
     runtime: {
       id: 'fghalpbfjdkocodhhjikfaclgommicnm',
+      getURL: (path) => 'chrome-extension://fghalpbfjdkocodhhjikfaclgommicnm/' + path,
       connectNative: () => {
         state.connects = (state.connects ?? 0) + 1;
         return port;
@@ -73,6 +74,10 @@ function browser({ windows = [], privateWindows = true, sessionRules = [] } = {}
     },
     tabs: {
       update: async (id, properties) => state.updates.push({ id, ...properties }),
+      create: async (properties) => {
+        (state.created ??= []).push(copy(properties));
+        return { id: 900, ...copy(properties) };
+      },
       query: async () => copy(state.windows.flatMap((window) => window.tabs ?? [])),
       onUpdated: event(),
       onRemoved: event(),
@@ -416,6 +421,21 @@ test('says whether its own details page, where private windows are allowed, is o
     assert.equal((await opened.ask({ call: 'windows' })).at(-1).permissionPage, open, url);
     assert.equal((await opened.ask({ call: 'state' }))[0].permissionPage, open, url);
   }
+});
+
+test('opens a web address or its own details page in a new tab, and nothing else', async () => {
+  const opened = browser();
+  assert.deepEqual(await opened.ask({ id: 1, call: 'openTab', url: 'https://www.instagram.com/' }), [{ id: 1, done: true }]);
+  assert.deepEqual(await opened.ask({ id: 2, call: 'showDetails' }), [{ id: 2, done: true }]);
+  assert.deepEqual(opened.state.created, [
+    { url: 'https://www.instagram.com/' },
+    { url: 'chrome://extensions/?id=fghalpbfjdkocodhhjikfaclgommicnm' },
+  ]);
+  for (const url of ['chrome://settings/', 'javascript:alert(1)', 'file:///etc/passwd', 'not an address', 7]) {
+    const answer = await opened.ask({ call: 'openTab', url });
+    assert.equal(answer.at(-1).error, 'failed', String(url));
+  }
+  assert.equal(opened.state.created.length, 2);
 });
 
 test('tries a host that is not there yet again within seconds', async () => {

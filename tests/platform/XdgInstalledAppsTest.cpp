@@ -82,19 +82,53 @@ TEST_F(XdgInstalledAppsTest, ResolvesProgramsAndMapsRunningExecutablesToApps) {
     folder.write("usr/applications/gone.desktop", entryText("Gone", "not-installed"));
     folder.write("usr/applications/rel.desktop", entryText("Relative", "bin/editor"));
     folder.write("usr/applications/shell.desktop", entryText("Shell", "sh -c editor"));
+    folder.write("usr/applications/shell-text.desktop", entryText("Shell text", "sh -c \"echo hi\""));
 
     const auto index = apps.index();
     const auto browser = folder / "opt/real-browser"; // through the symbolic link
     EXPECT_EQ(find(*index, "a.desktop")->executables, Paths{browser});
     EXPECT_EQ(find(*index, "b.desktop")->executables, Paths{browser});
     EXPECT_EQ(find(*index, "c.desktop")->executables, Paths{folder / "bin/editor"});
-    for (const char* id : {"gone.desktop", "rel.desktop", "shell.desktop"}) {
+    EXPECT_EQ(find(*index, "shell.desktop")->executables, Paths{folder / "bin/editor"});
+    for (const char* id : {"a.desktop", "b.desktop", "c.desktop", "shell.desktop"}) {
+        EXPECT_TRUE(find(*index, id)->recognised) << id;
+    }
+    for (const char* id : {"gone.desktop", "rel.desktop", "shell-text.desktop"}) {
         ASSERT_TRUE(find(*index, id)) << id; // still installed apps, only never matched to a process
         EXPECT_TRUE(find(*index, id)->executables.empty()) << id;
+        EXPECT_FALSE(find(*index, id)->recognised) << id;
     }
     EXPECT_EQ(index->bundleIDs(browser.string()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(index->bundleIDs((folder / "bin/browser").string()), std::vector<std::string>{});
     EXPECT_EQ(index->entriesRunning("/bin/sh").size(), 0u);
+}
+
+// What Flatpak and snapd install: entries that start the app in a sandbox,
+// known by the ids their keys give.
+TEST_F(XdgInstalledAppsTest, KnowsSandboxedAppsByTheirIds) {
+    folder.write("local/applications/com.valvesoftware.Steam.desktop",
+                 entryText("Steam",
+                           "/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=/app/bin/steam "
+                           "--file-forwarding com.valvesoftware.Steam @@u %U @@",
+                           "X-Flatpak=com.valvesoftware.Steam\n"));
+    folder.write("usr/applications/discord_discord.desktop",
+                 entryText("Discord",
+                           "env BAMF_DESKTOP_FILE_HINT=/x/discord_discord.desktop /snap/bin/discord %U",
+                           "X-SnapInstanceName=discord\n"));
+    folder.write("usr/applications/chat.desktop", entryText("Chat", "/snap/bin/chat.app"));
+    const auto index = apps.index();
+    const DesktopEntry* steam = find(*index, "com.valvesoftware.Steam.desktop");
+    EXPECT_EQ(steam->flatpakID, "com.valvesoftware.Steam");
+    EXPECT_TRUE(steam->recognised);
+    EXPECT_EQ(find(*index, "discord_discord.desktop")->snapName, "discord");
+    EXPECT_EQ(find(*index, "chat.desktop")->snapName, "chat");
+    EXPECT_TRUE(find(*index, "chat.desktop")->executables.empty()); // never snap's own program
+
+    const auto unit = AppUnit::fromUnitName("app-flatpak-com.valvesoftware.Steam-4242.scope");
+    ASSERT_TRUE(unit);
+    ASSERT_EQ(index->entriesOfUnit(*unit).size(), 1u);
+    EXPECT_EQ(index->entriesOfUnit(*unit).front()->bundleID, "com.valvesoftware.Steam");
+    EXPECT_EQ(index->entriesOfSnap("discord").front()->bundleID, "discord_discord");
 }
 
 TEST_F(XdgInstalledAppsTest, ReadsTheFoldersAgainOnlyWhenTheyChange) {

@@ -28,6 +28,7 @@
 
 #include "HalvenmoorCore/support/FileDescriptor.h"
 #include "HalvenmoorCore/support/Json.h"
+#include "HalvenmoorCore/support/SecureWrite.h"
 #include "tests/support/ProcessTestSupport.h"
 
 namespace halvenmoor::testing {
@@ -47,6 +48,17 @@ class HeadlessChromium {
     // Whether this system's package manager offers Chromium at all: only
     // where it doesn't may a browser test be skipped.
     static bool installable() { return std::system("apt-cache show chromium >/dev/null 2>&1") == 0; }
+
+    // The extension of that id allowed in private windows in the default
+    // profile of a user-data folder not started yet, as the user allows it
+    // on the browser's extensions page; false when it couldn't be written.
+    static bool allowInPrivateWindows(const std::filesystem::path& userData, const std::string& extensionID) {
+        const auto profile = userData / "Default";
+        std::error_code error;
+        std::filesystem::create_directories(profile, error);
+        const Json preferences{{"extensions", {{"settings", {{extensionID, {{"incognito", true}}}}}}}};
+        return !error && !writeSecurely(writeJson(preferences), profile / "Preferences");
+    }
 
     // Starts it with the profile folder (whose NativeMessagingHosts must hold
     // the host manifest already), the unpacked extension (none: no

@@ -17,6 +17,7 @@ class RecordingCenter final : public NotificationCenter {
     void post(const QString& identifier, const QString& title, const QString& body) override {
         posts.emplace_back(identifier, title, body);
     }
+    void withdraw(const QString& identifier) override { withdrawn.push_back(identifier); }
     std::vector<QString> identifiers() const {
         std::vector<QString> found;
         for (const auto& post : posts) {
@@ -30,6 +31,7 @@ class RecordingCenter final : public NotificationCenter {
                              [&](const auto& post) { return std::get<0>(post) == identifier; });
     }
     std::vector<std::tuple<QString, QString, QString>> posts;
+    std::vector<QString> withdrawn;
 };
 
 } // namespace halvenmoor::testing

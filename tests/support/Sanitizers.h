@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 // Whether this test program runs under AddressSanitizer, whose runtime opens
 // descriptors of its own and makes memory-heavy work several times slower.
 
@@ -18,10 +16,5 @@ inline constexpr bool sanitized = false;
 #else
 inline constexpr bool sanitized = false;
 #endif
-
-// How long a read of a large input may take: far beyond the second or two it
-// takes on a busy machine, and under the sanitizers, which make it some ten
-// times slower; a read in the square of its size takes hours either way.
-inline constexpr std::chrono::seconds largeInputDeadline{sanitized ? 300 : 30};
 
 } // namespace halvenmoor::testing

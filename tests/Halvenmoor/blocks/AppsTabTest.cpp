@@ -1,5 +1,8 @@
 #include "Halvenmoor/blocks/AppsTab.h"
 
+#include <algorithm>
+
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,14 +17,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::vector<AppRule> installed{
+const std::vector<AppChoice> installed{
     {"org.example.Atlas", "Atlas", std::string("/apps/atlas.desktop")},
     {"org.example.Chat", "Chat", std::string("/apps/chat.desktop")},
     {"org.example.Mail", "Mail", std::string("/apps/mail.desktop")},
     {"org.example.Zebra", "Zebra Notes", std::string("/apps/zebra.desktop")},
 };
 
-Names names(const std::vector<AppRule>& apps) {
+Names names(const std::vector<AppChoice>& apps) {
     Names result;
     for (const auto& app : apps) {
         result.push_back(app.displayName);
@@ -97,6 +100,37 @@ TEST(AppsTab, TheLockedBlocksAppsStayOnAndNewOnesCanGo) {
     chat->click();
     EXPECT_FALSE(AppsTab::isPicked(block, "org.example.Chat"));
     EXPECT_EQ(block.apps, (std::vector<AppRule>{installed[2]}));
+}
+
+// An app whose processes can't be told when it runs would be held and never
+// closed: the tab says so, and only lets a block that holds it from before
+// let it go.
+TEST(AppsTab, AnAppThatCantBeToldWhenItRunsCantBeSwitchedOn) {
+    std::vector<AppChoice> apps = installed;
+    apps.push_back({"org.example.Launcher", "Launcher", std::nullopt, false});
+    apps.push_back({"org.example.Wrapped", "Wrapped", std::nullopt, false});
+    Block block;
+    block.apps = {{"org.example.Wrapped", "Wrapped", std::nullopt}};
+    AppsTab tab(block, false, {}, [&] { return apps; });
+    tab.reload();
+    EXPECT_FALSE(tab.switchFor("org.example.Launcher")->isEnabled());
+    EXPECT_TRUE(tab.switchFor("org.example.Chat")->isEnabled());
+    const auto notes = tab.findChildren<QLabel*>();
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                            [](const QLabel* label) {
+                                return label->text() ==
+                                       "Can't be blocked: Halven Moor can't tell when it's running.";
+                            }),
+              2);
+
+    AccentSwitch* wrapped = tab.switchFor("org.example.Wrapped");
+    ASSERT_TRUE(wrapped->isEnabled());
+    wrapped->click();
+    EXPECT_TRUE(block.apps.empty());
+    tab.refresh();
+    EXPECT_FALSE(tab.switchFor("org.example.Wrapped")->isEnabled());
+    EXPECT_FALSE(AppsTab::canSwitch(apps.back(), block, false, {}));
+    EXPECT_FALSE(AppsTab::canSwitch(apps.front(), block, true, {}));
 }
 
 // Where the switch of an app stands in the tab.

@@ -351,7 +351,7 @@ TEST(SiteListEditorLook, TypedAddressesReadLeftToRightAndThePromptInTheAppsDirec
 
 TEST(AppsTabLook, OnlyTheCurrentPanelIsShown) {
     Block block;
-    AppsTab tab(block, false, {}, [] { return std::vector<AppRule>{{"x", "X", std::nullopt}}; });
+    AppsTab tab(block, false, {}, [] { return std::vector<AppChoice>{{"x", "X", std::nullopt}}; });
     tab.show();
     tab.reload();
     tab.reload();

@@ -25,7 +25,7 @@ struct EditorWorld {
     bool siteLockRefused = false;
     std::optional<Uuid> runningBlock;
     std::set<std::string> unclosable; // apps the daemon never closes
-    std::vector<AppRule> installed;
+    std::vector<AppChoice> installed;
     std::optional<BlocksOverflow> overflow; // what the store's limits answer
     bool held = false;                      // the blocks file couldn't be read whole
 

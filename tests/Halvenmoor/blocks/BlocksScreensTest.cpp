@@ -18,6 +18,7 @@
 #include "Halvenmoor/shell/MainWindow.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/Halvenmoor/blocks/BlockEditorTestSupport.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 #include "tests/support/FakeLockQuestions.h"
@@ -47,17 +48,17 @@ TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
         damaged.close();
         ObservableBlocksStore store(folder.path().toStdString(), defaults,
                                     {.domains = [](PresetID) { return std::vector<std::string>{}; }});
-        Block on = sampleBlock("Deep work", false);
+        Block on = sampleBlock(testing::longNames::block, false);
         on.icon = "block-deepwork";
         on.isEnabled = true;
         on.websites.push_back(WebsiteRule{"news.example", false});
         on.websites.push_back(WebsiteRule{"video.example", false});
-        on.apps = {AppRule{"org.example.Chat", "Chat", std::nullopt},
+        on.apps = {AppRule{testing::longNames::appID, testing::longNames::app, std::nullopt},
                    AppRule{"org.example.Game", "Game", std::nullopt}};
         Block off = sampleBlock("Evenings", false);
         off.icon = "moon";
         off.openLimit = OpenLimit{3, 5};
-        Block locked = sampleBlock("Study", false);
+        Block locked = sampleBlock(testing::longNames::arabicBlock, false);
         locked.icon = "block-study";
         locked.isEnabled = true;
         locked.lock = BlockLock::timer(Date::now() + 3600);
@@ -79,10 +80,10 @@ TEST_F(BlocksScreensTest, BlocksListAndIconPicker) {
         window.resize(1000, 760);
         window.show();
         save(window, QStringLiteral("blocks-list-%1").arg(look.name()));
-        testing::expectLanguageFollows(window, QStringLiteral("blocks-list-%1").arg(look.name()),
-                                       {QStringLiteral("Deep work"), QStringLiteral("Study"),
-                                        QStringLiteral("SafeSearch"), QStringLiteral("New Block"),
-                                        QStringLiteral("Chat")});
+        testing::expectLanguageFollows(
+            window, QStringLiteral("blocks-list-%1").arg(look.name()),
+            QStringList{QStringLiteral("SafeSearch"), QStringLiteral("New Block")} +
+                testing::longNames::userTexts());
 
         BlockIconPicker picker(QStringLiteral("book"));
         picker.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -125,14 +126,18 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
             world.installed.push_back({std::string("org.example.") + app, app,
                                        std::string("/usr/share/applications/") + app + ".desktop"});
         }
+        world.installed.push_back(
+            {testing::longNames::appID, testing::longNames::app, "/usr/share/applications/gimp.desktop"});
         world.installed.push_back({"org.example.Chat", "Chat", std::nullopt});
-        Block block = testing::sampleStoredBlock("Deep work");
+        world.installed.push_back({"org.example.Launcher", "Game launcher", std::nullopt, false});
+        Block block = testing::sampleStoredBlock(testing::longNames::block);
         block.icon = "block-deepwork";
         block.lock = BlockLock::none();
         block.websites = {
             {"youtube.com", false},          {"reddit.com", false}, {"search:celebrity gossip", false},
             {"youtube.com/@lectures", true}, {"*.xxx", false},      {"url:shorts", false}};
-        block.apps = {{"org.example.vim", "vim", std::nullopt}};
+        block.apps = {{"org.example.vim", "vim", std::nullopt},
+                      {testing::longNames::appID, testing::longNames::app, std::nullopt}};
         block.openLimit = OpenLimit::standard();
         world.blocks.push_back(block);
         {
@@ -148,7 +153,8 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
                                                   QLatin1Char(' '), QLatin1Char('-')),
                                               look.name());
                 save(editor, name);
-                testing::expectLanguageFollows(editor, name, {QStringLiteral("Chat")});
+                testing::expectLanguageFollows(
+                    editor, name, QStringList{QStringLiteral("Chat")} + testing::longNames::userTexts());
             }
         }
         {
@@ -156,7 +162,8 @@ TEST_F(BlocksScreensTest, BlockEditorOnEveryTab) {
             BlockEditor editor(world.services(), block, false);
             editor.show();
             save(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
-            testing::expectLanguageFollows(editor, QStringLiteral("editor-locked-%1").arg(look.name()));
+            testing::expectLanguageFollows(editor, QStringLiteral("editor-locked-%1").arg(look.name()),
+                                           testing::longNames::userTexts());
         }
         {
             // A paste and a save past the blocks' limits, each refused whole.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/browser/BrowserViewSource.h"
+#include "Halvenmoor/browser/ConnectStepsSheet.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/support/AppScopes.h"
 #include "tests/support/Chromium.h"
@@ -599,13 +600,15 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
     // A copy whose folder isn't ready is asked again on every pass for half
     // a minute, then given up on with a note; one that fails gets its note
     // at once.
-    answerSetUp = [](const BrowserInstance& copy) {
-        return copy.process.pid == 30
-                   ? BrowserBlocker::CopySetUp{Answer::later,
-                                               LocalizedText::verbatim(QStringLiteral("not held"))}
-                   : BrowserBlocker::CopySetUp{Answer::failed,
-                                               LocalizedText::verbatim(QStringLiteral("refused"))};
+    using Failure = BrowserBlocker::CopySetUp::Failure;
+    const Failure notHeld{Failure::Kind::profile, "/tmp/starting", {}, Failure::Refusal::notHeld};
+    const Failure refused{Failure::Kind::profile, "/srv/shared", "Operation not permitted",
+                          Failure::Refusal::notYours};
+    answerSetUp = [&](const BrowserInstance& copy) {
+        return copy.process.pid == 30 ? BrowserBlocker::CopySetUp{Answer::later, notHeld}
+                                      : BrowserBlocker::CopySetUp{Answer::failed, refused};
     };
+    const QString name = QStringLiteral("Chromium");
     browsers->setBrowser(chromiumID,
                          {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 30, false)}});
     for (int pass = 0; pass < 3; ++pass) {
@@ -614,7 +617,7 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
         clock->advance(10);
     }
     blocker->closeUnconnected();
-    EXPECT_EQ(blocker->notes().at(chromiumID), QStringLiteral("not held"));
+    EXPECT_EQ(blocker->notes().at(chromiumID), ConnectSteps::failureText(notHeld, name));
     blocker->closeUnconnected();
     EXPECT_EQ(std::ranges::count(setUps, chromiumID + " 30 after 0 connects, 1 closing"), 4);
     EXPECT_EQ(setUps.size(), 5u);
@@ -622,7 +625,7 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
     browsers->setBrowser(chromiumID,
                          {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 40, false)}});
     blocker->closeUnconnected();
-    EXPECT_EQ(blocker->notes().at(chromiumID), QStringLiteral("refused"));
+    EXPECT_EQ(blocker->notes().at(chromiumID), ConnectSteps::failureText(refused, name));
     EXPECT_EQ(setUps.size(), 6u);
 }
 
@@ -630,10 +633,11 @@ TEST_F(BrowserBlockerTest, ACopyIsSetUpAsItIsFirstSeenBeforeItIsCountedDown) {
 // adds to the browser: Fix keeps saying why, not what to add.
 TEST_F(BrowserBlockerTest, WhyACopysFolderWasLeftAloneOutlastsFix) {
     using Answer = BrowserBlocker::CopySetUp::Answer;
-    const QString why = QStringLiteral("The folder /srv/shared belongs to another user.");
-    answerSetUp = [&](const BrowserInstance&) {
-        return BrowserBlocker::CopySetUp{Answer::failed, LocalizedText::verbatim(why)};
-    };
+    using Failure = BrowserBlocker::CopySetUp::Failure;
+    const Failure failure{Failure::Kind::profile, "/srv/shared", "Operation not permitted",
+                          Failure::Refusal::notYours};
+    const QString why = ConnectSteps::failureText(failure, QStringLiteral("Chromium"));
+    answerSetUp = [&](const BrowserInstance&) { return BrowserBlocker::CopySetUp{Answer::failed, failure}; };
     browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 20, false)}});
     scanWith({{chromiumID, "Chromium"}});
     EXPECT_EQ(blocker->access().at(chromiumID), BrowserBlocker::Access::denied);
@@ -655,6 +659,124 @@ TEST_F(BrowserBlockerTest, WhyACopysFolderWasLeftAloneOutlastsFix) {
     EXPECT_EQ(
         blocker->notes().at(chromiumID),
         QStringLiteral("Add Halven Moor's extension to Chromium as the steps show, then connect it again."));
+}
+
+// Every place reads one account of a browser: a copy whose folder was left
+// alone is that, not a copy without the extension, in the accounts and the
+// countdown alike; once the browser quits its last account stays for its row.
+TEST_F(BrowserBlockerTest, AccountsSayWhatEachCopyLacksAndOutliveTheBrowser) {
+    using Answer = BrowserBlocker::CopySetUp::Answer;
+    using Failure = BrowserBlocker::CopySetUp::Failure;
+    using Lacks = BrowserClosingCopy::Lacks;
+    const Failure failure{Failure::Kind::profile, "/srv/shared", "Operation not permitted",
+                          Failure::Refusal::othersCanWrite};
+    answerSetUp = [&](const BrowserInstance& copy) {
+        return copy.process.pid == 20 ? BrowserBlocker::CopySetUp{Answer::failed, failure}
+                                      : BrowserBlocker::CopySetUp{};
+    };
+    settings.setValue("browserEverConnected", true);
+    auto hidden = copy(chromiumID, 30, true);
+    hidden.privateWindows = false;
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 20, false), hidden}});
+    profiles = {{10, "/home/sam/.config/chromium"}, {20, "/srv/shared"}, {30, "/tmp/work"}};
+    scanWith({{chromiumID, "Chromium"}});
+    blocker->setLocked(true);
+    blocker->closeUnconnected();
+
+    const std::vector<BrowserClosingCopy> unread{{"/srv/shared", Lacks::folder, failure},
+                                                 {"/tmp/work", Lacks::privateWindows}};
+    ASSERT_EQ(blocker->accounts().size(), 1u);
+    EXPECT_EQ(blocker->accounts()[0], (BrowserAccount{{chromiumID, "Chromium"}, unread, 3}));
+    EXPECT_EQ(blocker->accounts()[0].fix(), BrowserAccount::Fix::retryFolder);
+    ASSERT_EQ(blocker->closing().size(), 1u);
+    EXPECT_EQ(blocker->closing()[0].copies, unread);
+    EXPECT_FALSE(blocker->readWhileLocked(chromiumID));
+
+    // It quits: no account while it doesn't run, but its row still knows,
+    // and the folder's note, which spoke of a running copy, goes.
+    EXPECT_TRUE(blocker->notes().contains(chromiumID));
+    browsers->removeBrowser(chromiumID);
+    blocker->closeUnconnected();
+    EXPECT_TRUE(blocker->accounts().empty());
+    EXPECT_FALSE(blocker->notes().contains(chromiumID));
+    ASSERT_TRUE(blocker->lastAccounts().contains(chromiumID));
+    EXPECT_EQ(blocker->lastAccounts().at(chromiumID).copies, unread);
+
+    // Back, read in every window: nothing to say, then or since.
+    browsers->setBrowser(chromiumID, {true, true, {}, {copy(chromiumID, 40, true)}});
+    blocker->closeUnconnected();
+    EXPECT_TRUE(blocker->accounts().empty());
+    EXPECT_TRUE(blocker->lastAccounts().empty());
+    EXPECT_TRUE(blocker->readWhileLocked(chromiumID));
+}
+
+// The button does what the account says: sets up again a folder put right
+// (no generic steps), opens the extension's details where private windows are
+// hidden, and connects a browser that lacks its extension.
+TEST_F(BrowserBlockerTest, FixDoesWhatTheAccountCallsFor) {
+    using Answer = BrowserBlocker::CopySetUp::Answer;
+    using Failure = BrowserBlocker::CopySetUp::Failure;
+    const Failure failure{Failure::Kind::profile, "/srv/shared", "Operation not permitted",
+                          Failure::Refusal::othersCanWrite};
+    answerSetUp = [&](const BrowserInstance&) { return BrowserBlocker::CopySetUp{Answer::failed, failure}; };
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 10, true), copy(chromiumID, 20, false)}});
+    scanWith({{chromiumID, "Chromium"}});
+    setUps.clear();
+
+    // The folder put right: set up again, and the copy now only lacks what
+    // it lacks elsewhere.
+    answerSetUp = [](const BrowserInstance&) { return BrowserBlocker::CopySetUp{}; };
+    blocker->fixBrowser({chromiumID, "Chromium"});
+    EXPECT_EQ(setUps, std::vector<std::string>{chromiumID + " 20 after 0 connects, 0 closing"});
+    EXPECT_TRUE(connectActions.empty()) << "no generic steps";
+    ASSERT_EQ(blocker->accounts().size(), 1u);
+    EXPECT_EQ(blocker->accounts()[0].fix(), BrowserAccount::Fix::connect);
+    EXPECT_FALSE(blocker->notes().contains(chromiumID));
+
+    // Lacking its extension: connected as Connect does it.
+    blocker->fixBrowser({chromiumID, "Chromium"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blocker->connecting(); }, waitLimit));
+    EXPECT_EQ(connectActions, std::vector<std::string>{chromiumID});
+
+    // Connected in both copies, one of which hides its private windows: its
+    // details open there, and only there.
+    auto hidden = copy(chromiumID, 20, true);
+    hidden.privateWindows = false;
+    browsers->setBrowser(chromiumID, {true, true, {}, {copy(chromiumID, 10, true), hidden}});
+    run(&BrowserBlocker::scan);
+    browsers->clearCalls();
+    blocker->fixBrowser({chromiumID, "Chromium"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::ranges::count(browsers->calls(), "showExtensionDetails " + chromiumID + " 20") == 1;
+        },
+        waitLimit));
+    EXPECT_EQ(
+        std::ranges::count_if(browsers->calls(),
+                              [](const std::string& call) { return call.starts_with("showExtension"); }),
+        1);
+    EXPECT_EQ(connectActions.size(), 1u);
+}
+
+// The sample site opens in the copy that is read, whatever its profile;
+// with none read, the caller opens it some other way.
+TEST_F(BrowserBlockerTest, OpensAnAddressInTheCopyThatIsRead) {
+    auto hidden = copy(chromiumID, 10, true);
+    hidden.privateWindows = false;
+    browsers->setBrowser(chromiumID,
+                         {true, true, {}, {copy(chromiumID, 5, false), hidden, copy(chromiumID, 20, true)}});
+    scanWith({{chromiumID, "Chromium"}});
+    browsers->clearCalls();
+    EXPECT_TRUE(blocker->openInReadCopy(chromiumID, "https://www.instagram.com/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browsers->calls().empty(); }, waitLimit));
+    EXPECT_EQ(browsers->calls(),
+              std::vector<std::string>{"openTab " + chromiumID + " 20 https://www.instagram.com/"});
+
+    browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 5, false)}});
+    EXPECT_FALSE(blocker->openInReadCopy(chromiumID, "https://www.instagram.com/"));
+    EXPECT_FALSE(blocker->openInReadCopy(chromeID, "https://www.instagram.com/"));
 }
 
 TEST_F(BrowserBlockerTest, ConnectingSetsUpEveryRunningCopyOfThatBrowserAgain) {

@@ -151,13 +151,8 @@ class BrowserEnforcementEndToEndTest : public ::testing::Test {
     // The extension allowed in private windows, as the user allows it on the
     // browser's extensions page.
     void allowInPrivateWindows(const std::string& name) {
-        const auto profile = folder_ / name / "chromium" / "Default";
-        std::filesystem::create_directories(profile);
-        const Json preferences{
-            {"extensions",
-             {{"settings",
-               {{std::string(NativeHostInstaller::chromiumExtensionID), {{"incognito", true}}}}}}}};
-        ASSERT_FALSE(writeSecurely(writeJson(preferences), profile / "Preferences"));
+        ASSERT_TRUE(testing::HeadlessChromium::allowInPrivateWindows(
+            folder_ / name / "chromium", std::string(NativeHostInstaller::chromiumExtensionID)));
     }
 
     // How the browser holds the extension, as its details page (tab

@@ -29,12 +29,11 @@ using testing::sampleBlock;
 
 class BrowserScreensTest : public testing::ScreenTest {};
 
-using testing::brave;
-using testing::chrome;
-using testing::chromium;
-using testing::firefox;
 using testing::mixedBrowsers;
-using testing::vivaldi;
+using testing::longNames::brave;
+using testing::longNames::chrome;
+using testing::longNames::chromium;
+using testing::longNames::firefox;
 
 // The browser views in every state, in a column.
 QWidget* browserGallery(BrowserViewSource& mixed, BrowserViewSource& connecting, BrowserViewSource& none,
@@ -68,9 +67,7 @@ TEST_F(BrowserScreensTest, BrowserViews) {
         BrowserViewSource mixed(mixedBrowsers(), {});
         testing::followLanguage(mixed, mixedBrowsers);
         // The browsers' names, which no language changes.
-        const QStringList names{QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
-                                QStringLiteral("Brave"), QStringLiteral("Vivaldi"),
-                                QStringLiteral("Firefox")};
+        const QStringList names = testing::longNames::userTexts();
         BrowserViewSource connecting(
             BrowserViewState{.installed = {chrome, chromium, brave},
                              .access = {{chromium.id, BrowserBlocker::Access::denied}},
@@ -112,31 +109,41 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setClosingBanner(new ClosingBanner(closingConnectable));
-            panel.setBlocks([blocks = std::vector<Block>{sampleBlock(
-                                 "Deep work", false)}]() -> const std::vector<Block>& { return blocks; });
+            panel.setBlocks([blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false)}]()
+                                -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
-            panel.adjustSize();
-            panel.resize(280, panel.heightForWidth(280));
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-closing-%1").arg(look.name()));
         }
         {
             // What a browser lacks and which copy closes, in the banner, and
-            // why a copy's folder was left alone, on its row; Home's width
-            // for the card, the tray's for the banners.
-            using Failure = NativeHostInstaller::Result::Failure;
-            const QString refused =
-                ConnectSteps::failureText(Failure{Failure::Kind::profile, "/srv/shared/chromium-work",
-                                                  "Operation not permitted", Failure::Refusal::notYours},
-                                          QStringLiteral("Chromium"));
-            BrowserViewSource rows(BrowserViewState{.installed = {chromium, chrome},
-                                                    .access = {{chromium.id, BrowserBlocker::Access::denied}},
-                                                    .running = {chromium.id},
-                                                    .notes = {{chromium.id, refused}},
-                                                    .checked = true},
-                                   {});
-            BrowserViewSource hidden(BrowserViewState{.closing = {testing::privateWindowsHidden(30)}}, {});
-            BrowserViewSource second(BrowserViewState{.closing = {testing::secondCopyUnconnected(30)}}, {});
+            // the same account on its row: a copy whose folder was left
+            // alone, a copy that hides its private windows, and a browser
+            // that quit unread; Home's width for the card, the tray's for
+            // the banners.
+            using Access = BrowserBlocker::Access;
+            BrowserViewSource rows(
+                BrowserViewState{
+                    .installed = {chromium, chrome, brave},
+                    .access = {{chromium.id, Access::denied},
+                               {chrome.id, Access::denied},
+                               {brave.id, Access::denied}},
+                    .running = {chromium.id, chrome.id},
+                    .checked = true,
+                    .accounts = {testing::folderLeftAlone().account(),
+                                 testing::secondCopyHidesPrivateWindows().account()},
+                    .lastAccounts = {{brave.id,
+                                      {brave, {{"", BrowserClosingCopy::Lacks::privateWindows}}, 1}}}},
+                {});
+            // The two banners of Debian's Chromium by its desktop entry's
+            // name, with a long profile folder.
+            using Lacks = BrowserClosingCopy::Lacks;
+            BrowserViewSource hidden(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::privateWindows)}}, {});
+            BrowserViewSource second(
+                BrowserViewState{.closing = {testing::longProfileClosing(Lacks::extension)}}, {});
+            BrowserViewSource leftAlone(BrowserViewState{.closing = {testing::folderLeftAlone(30)}}, {});
             QWidget gallery;
             gallery.setAutoFillBackground(true);
             auto* columns = new QHBoxLayout(&gallery);
@@ -147,14 +154,14 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             columns->addWidget(card, 0, Qt::AlignTop);
             auto* banners = new QVBoxLayout;
             banners->setSpacing(24);
-            for (BrowserViewSource* source : {&hidden, &second}) {
+            for (BrowserViewSource* source : {&hidden, &second, &leftAlone}) {
                 auto* banner = new ClosingBanner(*source);
                 banner->setFixedWidth(256);
                 banners->addWidget(banner);
             }
             banners->addStretch(1);
             columns->addLayout(banners);
-            gallery.resize(660, 420);
+            gallery.resize(660, 820);
             gallery.show();
             save(gallery, QStringLiteral("browsers-accounts-%1").arg(look.name()));
         }

@@ -111,6 +111,60 @@ TEST(BrowserStatusLineTest, SaysWhatIsBlockedWhereAndWhatHappensToABrowserThatIs
     }
 }
 
+// A browser that runs in several copies, some read: the line names the
+// copies that aren't by their folders, and says a folder left alone is why.
+TEST(BrowserStatusLineTest, NamesTheCopiesThatArentReadAndWhy) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    struct Case {
+        const char* what;
+        BrowserAccount account;
+        bool locked;
+        QString line;
+    };
+    auto hasFolder = [](BrowserAccount account, std::size_t copies) {
+        account.runningCopies = copies;
+        return account;
+    };
+    const std::vector<Case> cases{
+        {"a second copy without the extension, locked", testing::secondCopyUnconnected().account(), true,
+         QStringLiteral("Chromium isn't connected in its copy with the profile /tmp/chromium-work, so Halven "
+                        "Moor closes that copy while websites are locked.")},
+        {"a second copy without the extension, unlocked", testing::secondCopyUnconnected().account(), false,
+         QStringLiteral(
+             "Chromium isn't connected in its copy with the profile /tmp/chromium-work, so websites "
+             "aren't blocked there.")},
+        {"a second copy whose folder was left alone", testing::folderLeftAlone().account(), true,
+         QStringLiteral("Chromium can't be connected in its copy with the profile /srv/shared/chromium-work, "
+                        "whose folder Halven Moor left alone, so Halven Moor closes that copy while websites "
+                        "are locked.")},
+        {"its only copy's folder left alone", hasFolder(testing::folderLeftAlone().account(), 1), true,
+         QStringLiteral(
+             "Chromium can't be connected with the profile /srv/shared/chromium-work, whose folder "
+             "Halven Moor left alone, so Halven Moor closes it while websites are locked.")},
+        {"a second copy that hides its private windows", testing::secondCopyHidesPrivateWindows().account(),
+         true,
+         QStringLiteral(
+             "Google Chrome is connected, but not in private windows in its copy with the profile "
+             "/home/sam/work-profile, so Halven Moor closes that copy while websites are locked.")},
+        {"its only copy without the extension: the browser itself",
+         {chromium, {{"/home/sam/.config/chromium", Lacks::extension}}, 1},
+         true,
+         QStringLiteral("Chromium isn't connected, so Halven Moor closes it while websites are locked.")},
+    };
+    for (const Case& c : cases) {
+        const BrowserStatusInputs inputs{.checked = true,
+                                         .hasSiteRules = true,
+                                         .anyConnected = true,
+                                         .closesUnconnected = c.locked,
+                                         .blockPageUp = true,
+                                         .installed = {c.account.browser},
+                                         .access = {{c.account.browser.id, Access::denied}},
+                                         .running = {c.account.browser.id},
+                                         .accounts = {c.account}};
+        EXPECT_EQ(browserStatusLine(inputs), c.line) << c.what;
+    }
+}
+
 // The line under a closing browser's headline: what it lacks, in the
 // status line's words, and, of several copies, the ones that close.
 TEST(BrowserClosingDetailTest, SaysWhatIsMissingAndWhichCopiesClose) {
@@ -157,6 +211,12 @@ TEST(BrowserClosingDetailTest, SaysWhatIsMissingAndWhichCopiesClose) {
         {"a second copy whose folder isn't known",
          {chromium, 30, true, {{"", Lacks::privateWindows}}, 2},
          privateWindows},
+        {"its only copy's folder left alone: why, and what helps",
+         {chromium, 30, true, testing::folderLeftAlone().copies, 1},
+         QStringLiteral(
+             "Other users can write to the folder /srv/shared/chromium-work, so Halven Moor won't "
+             "write to it. Remove their write access (for example with chmod go-w), then press Try "
+             "again.")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(browserClosingDetail(c.closing), c.detail) << c.what;
@@ -192,6 +252,11 @@ TEST(BrowserClosingDetailTest, TheIslandsWordsAreBriefButSayTheSame) {
         {"two copies that don't see private windows",
          {chromium, 30, true, {{"/tmp/a", Lacks::privateWindows}, {"/tmp/b", Lacks::privateWindows}}, 2},
          QStringLiteral("Its copies in a and b need Allow in Incognito.")},
+        {"its only copy's folder left alone",
+         {chromium, 30, true, testing::folderLeftAlone().copies, 1},
+         QStringLiteral("Halven Moor left its profile folder alone.")},
+        {"a second copy's folder left alone", testing::folderLeftAlone(),
+         QStringLiteral("Halven Moor left the folder of its copy in chromium-\u2060work alone.")},
         // Each name stays on one line.
         {"a folder named with a space and a hyphen",
          {chromium, 30, true, {{"/tmp/my work-profile", Lacks::privateWindows}}, 2},

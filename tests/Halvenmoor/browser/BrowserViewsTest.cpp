@@ -79,10 +79,11 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
         {"browsers that can't be blocked before the first look, still under a divider",
          BrowserViewState{.unsupported = {firefox, tor}},
          {"| Firefox and Tor Browser can't be blocked yet. Closed while something is locked."}},
-        {"no entry counts as not asked yet; a refusal offers Fix",
+        {"no entry counts as not asked yet; a refusal offers Fix, and says why once it quit",
          BrowserViewState{
              .installed = {chrome, chromium}, .access = {{chromium.id, Access::denied}}, .checked = true},
-         {"Google Chrome: [Connect]", "| Chromium: [Fix]"}},
+         {"Google Chrome: [Connect]",
+          "| Chromium: [Fix] / It wasn't connected when it last ran. Start it, then press Fix."}},
         {"a connected browser tells whether it runs, and hides a stored note",
          BrowserViewState{.installed = {chrome, chromium},
                           .access = {{chrome.id, Access::connected}, {chromium.id, Access::connected}},
@@ -101,28 +102,30 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
                           .access = {{chromium.id, Access::denied}},
                           .connecting = brave.id,
                           .checked = true},
-         {"Google Chrome: [Connect, disabled]", "| Chromium: [Fix, disabled]",
+         {"Google Chrome: [Connect, disabled]",
+          "| Chromium: [Fix, disabled] / It wasn't connected when it last ran. Start it, then press Fix.",
           "| Brave: [Asking…, disabled]"}},
         {"rows and the note of browsers that can't be blocked",
          BrowserViewState{.installed = {chrome}, .unsupported = {firefox}, .checked = true},
          {"Google Chrome: [Connect]", "| Firefox can't be blocked yet. Closed while something is locked."}},
-        {"why a browser can't be read says more than how its last connect went",
+        {"why a browser can't be read says more than how its last connect went; connecting a sandbox "
+         "helps nothing, so no button",
          BrowserViewState{.installed = {chrome},
                           .access = {{chrome.id, Access::denied}},
                           .notes = {{chrome.id, QStringLiteral("Google Chrome didn't answer. Try again.")}},
                           .checked = true,
                           .limits = {{chrome, BrowserBlocker::Limit::flatpak}}},
-         {"Google Chrome: [Fix] / Google Chrome runs as a Flatpak, whose sandbox keeps Halven Moor's "
+         {"Google Chrome:  / Google Chrome runs as a Flatpak, whose sandbox keeps Halven Moor's "
           "extension out, so it's closed while something is locked. Install it from your system's packages "
           "to connect it."}},
-        {"a browser whose extension reads only its normal windows is connected, with what to switch on",
+        {"a browser whose extension reads only its normal windows is connected, with the fix for them",
          BrowserViewState{.installed = {chrome},
                           .access = {{chrome.id, Access::denied}},
                           .running = {chrome.id},
                           .checked = true,
                           .limits = {{chrome, BrowserBlocker::Limit::privateWindows}}},
-         {"Google Chrome (on): Connected / Google Chrome keeps its private windows from Halven Moor. "
-          "Open the extension's details and turn on Allow in Incognito."}},
+         {"Google Chrome (on): [Allow in Incognito] / Google Chrome keeps its private windows from Halven "
+          "Moor. Open the extension's details and turn on Allow in Incognito."}},
         {"a sandboxed browser that isn't installed has a note of its own",
          BrowserViewState{.installed = {chrome},
                           .access = {{chrome.id, Access::connected}},
@@ -133,6 +136,69 @@ TEST(BrowserRowsContentTest, ShowsEachBrowsersStateAndTheNotes) {
           "| Chromium runs as a Flatpak, whose sandbox keeps Halven Moor's extension out, so it's closed "
           "while "
           "something is locked. Install it from your system's packages to connect it."}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(BrowserRowsContent::of(c.state)), c.expected) << c.what;
+    }
+}
+
+// A row gives the account its browser's copies give everywhere else: which
+// copy, what it lacks, and the button of the fix that applies; after the
+// browser quit, why it still isn't connected.
+TEST(BrowserRowsContentTest, AccountsOfCopiesAndTheFixesThatApply) {
+    using Lacks = BrowserClosingCopy::Lacks;
+    struct Case {
+        const char* what;
+        BrowserViewState state;
+        std::vector<std::string> expected;
+    };
+    auto running = [](BrowserAccount account, Access access) {
+        return BrowserViewState{.installed = {account.browser},
+                                .access = {{account.browser.id, access}},
+                                .running = {account.browser.id},
+                                .notes = {{account.browser.id, QStringLiteral("A stored hint.")}},
+                                .checked = true,
+                                .accounts = {account}};
+    };
+    const std::vector<Case> cases{
+        {"a copy whose folder was left alone: why, and Try again, not Connect",
+         running(testing::folderLeftAlone().account(), Access::denied),
+         {"Chromium: [Try again] / Other users can write to the folder /srv/shared/chromium-work, so Halven "
+          "Moor won't write to it. Remove their write access (for example with chmod go-w), then press "
+          "Try again."}},
+        {"a second copy without the extension, by its folder",
+         running(testing::secondCopyUnconnected().account(), Access::denied),
+         {"Chromium: [Fix] / Its copy with the profile /tmp/chromium-work isn't connected: add Halven Moor's "
+          "extension there."}},
+        {"a second copy that hides its private windows, by its folder",
+         running(testing::secondCopyHidesPrivateWindows().account(), Access::denied),
+         {"Google Chrome (on): [Allow in Incognito] / Its copy with the profile /home/sam/work-profile keeps "
+          "its private windows from Halven Moor. Open the extension's details there and turn on Allow in "
+          "Incognito."}},
+        {"the one copy without the extension: its button says it, the stored hint says more",
+         running({chromium, {{"/home/sam/.config/chromium", Lacks::extension}}, 1}, Access::denied),
+         {"Chromium: [Fix] / A stored hint."}},
+        {"quit while its private windows were hidden",
+         BrowserViewState{.installed = {chromium},
+                          .access = {{chromium.id, Access::denied}},
+                          .checked = true,
+                          .lastAccounts = {{chromium.id, {chromium, {{"", Lacks::privateWindows}}, 1}}}},
+         {"Chromium: [Fix] / When it last ran, it kept its private windows from Halven Moor. Turn on Allow "
+          "in Incognito in its extension's details."}},
+        {"quit with a copy whose folder was left alone",
+         BrowserViewState{.installed = {chromium},
+                          .access = {{chromium.id, Access::denied}},
+                          .checked = true,
+                          .lastAccounts = {{chromium.id, testing::folderLeftAlone().account()}}},
+         {"Chromium: [Fix] / When it last ran, Halven Moor left its profile folder /srv/shared/chromium-work "
+          "alone."}},
+        {"quit with a second copy unconnected",
+         BrowserViewState{.installed = {chromium},
+                          .access = {{chromium.id, Access::denied}},
+                          .checked = true,
+                          .lastAccounts = {{chromium.id, testing::secondCopyUnconnected().account()}}},
+         {"Chromium: [Fix] / When it last ran, its copy with the profile /tmp/chromium-work wasn't "
+          "connected. Start it, then press Fix."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(BrowserRowsContent::of(c.state)), c.expected) << c.what;
@@ -198,22 +264,33 @@ TEST(ClosingBannerContentTest, ShowsTheBrowserThatClosesSoonest) {
               QStringLiteral("Google Chrome closes in 1 second"));
 }
 
-// The banner gives the status line's account: what is missing and which
-// copy closes, not merely "Connect it".
+// The banner gives the row's account: what is missing and which copy
+// closes, and the button of the fix that applies, never merely "Connect".
 TEST(ClosingBannerContentTest, SaysWhatIsMissingAndWhichCopyCloses) {
     const auto hidden = ClosingBannerContent::of({.closing = {testing::privateWindowsHidden(12)}});
     ASSERT_TRUE(hidden);
     EXPECT_EQ(hidden->headline, QStringLiteral("Chromium closes in 12 seconds"));
     EXPECT_EQ(hidden->detail, QStringLiteral("It's connected, but not in private windows. Turn on Allow in "
                                              "Incognito in its extension's details."));
-    EXPECT_EQ(hidden->button, (BrowserConnectButton{QStringLiteral("Connect"), true}));
+    EXPECT_EQ(hidden->button, (BrowserConnectButton{QStringLiteral("Allow in Incognito"), true}));
 
     const auto second = ClosingBannerContent::of({.closing = {testing::secondCopyUnconnected(12)}});
     ASSERT_TRUE(second);
     EXPECT_EQ(second->detail, QStringLiteral("Its copy with the profile /tmp/chromium-work closes: "
                                              "Halven Moor's extension isn't connected there. Connect it to "
                                              "keep that copy."));
-    EXPECT_TRUE(second->button);
+    EXPECT_EQ(second->button, (BrowserConnectButton{QStringLiteral("Connect"), true}));
+
+    // A copy whose folder was left alone: why, and trying again once it is
+    // put right; adding the extension there wouldn't help.
+    const auto leftAlone = ClosingBannerContent::of({.closing = {testing::folderLeftAlone(12)}});
+    ASSERT_TRUE(leftAlone);
+    EXPECT_EQ(
+        leftAlone->detail,
+        QStringLiteral("Its copy with the profile /srv/shared/chromium-work closes. Other users can write "
+                       "to the folder /srv/shared/chromium-work, so Halven Moor won't write to it. Remove "
+                       "their write access (for example with chmod go-w), then press Try again."));
+    EXPECT_EQ(leftAlone->button, (BrowserConnectButton{QStringLiteral("Try again"), true}));
 }
 
 TEST(ClosingBannerContentTest, ItsButtonFollowsTheConnectUnderWay) {

@@ -116,15 +116,18 @@ TEST(ConnectStepsSheetTest, AFolderLeftAloneSaysWhyAndWhatHelps) {
         {Failure::Refusal::notYours, "/srv/shared/chromium",
          QStringLiteral(
              "The folder /srv/shared/chromium belongs to another user, so Halven Moor won't write to "
-             "it. Start Chromium with a profile folder of your own, then connect it again.")},
+             "it. Start Chromium with a profile folder of your own.")},
         {Failure::Refusal::othersCanWrite, "/tmp/work/NativeMessagingHosts",
          QStringLiteral("Other users can write to the folder /tmp/work/NativeMessagingHosts, so Halven Moor "
                         "won't write to it. Remove their write access (for example with chmod go-w), then "
-                        "connect Chromium again.")},
+                        "press Try again.")},
         {Failure::Refusal::root, "/",
          QStringLiteral(
              "Chromium uses the root folder as its profile folder, so Halven Moor won't write to it. "
-             "Start it with a profile folder of your own, then connect it again.")},
+             "Start it with a profile folder of your own.")},
+        {Failure::Refusal::notHeld, "/tmp/work",
+         QStringLiteral("The profile folder /tmp/work isn't held by the running Chromium, so it was left "
+                        "alone.")},
     };
     for (const Case& c : cases) {
         const Failure failure{Failure::Kind::profile, c.path, "Operation not permitted", c.refusal};

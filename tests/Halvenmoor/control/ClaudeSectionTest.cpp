@@ -23,6 +23,9 @@ TEST(ClaudeSectionTest, CopiesTheCommandEveryTimeAndThenReadsCopied) {
     // The command reads left to right in an Arabic window too.
     EXPECT_EQ(section.commandLabel()->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(section.commandLabel()->command(), command);
+    // Whole, as it would be pasted.
+    EXPECT_EQ(section.commandLabel()->text(), command);
+    EXPECT_TRUE(section.commandLabel()->wordWrap());
 
     for (int press = 0; press < 2; ++press) {
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));

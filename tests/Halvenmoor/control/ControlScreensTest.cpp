@@ -28,7 +28,7 @@ TEST_F(ControlScreensTest, ClaudeSectionInTheSettings) {
         MainWindow window;
         auto* root = new RootView(*defaults);
         auto* settings = new SectionPage(AppSection::settings);
-        // A long path with a space: quoted, and cut in the middle.
+        // A long path with a space: quoted, and shown whole over two lines.
         auto* section = new ClaudeSection(
             QStringLiteral("/home/sam/Applications/Halven Moor 1.3.2/usr/local/bin/halvenmoor-mcp"), nullptr);
         settings->addContent(section);
@@ -38,6 +38,9 @@ TEST_F(ControlScreensTest, ClaudeSectionInTheSettings) {
         window.resize(1000, 680);
         window.show();
         save(window, QStringLiteral("main-settings-claude-%1").arg(look.name()));
+        EXPECT_EQ(section->commandLabel()->text(), section->command());
+        EXPECT_GT(section->commandLabel()->height(),
+                  section->commandLabel()->fontMetrics().lineSpacing() * 3 / 2);
         section->copy();
         save(*section, QStringLiteral("claude-section-copied-%1").arg(look.name()));
     }

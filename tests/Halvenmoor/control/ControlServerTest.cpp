@@ -177,7 +177,7 @@ class ControlServerTest : public ::testing::Test {
     LockQuestions locks_{lockSources()};
     std::optional<SessionError> sessionError_;
     std::vector<StartSessionRequest> started_;
-    std::vector<AppRule> apps_{{"org.example.Editor", "Editor", "/apps/editor.desktop"}};
+    std::vector<AppChoice> apps_{{"org.example.Editor", "Editor", "/apps/editor.desktop"}};
     int scans_ = 0;
     std::unique_ptr<ControlServer> server_;
 };
@@ -331,7 +331,7 @@ TEST_F(ControlServerTest, ABlockChangedSinceItWasReadIsNeverOverwritten) {
 
 TEST_F(ControlServerTest, RescansInstalledAppsAtMostEveryTwoMinutesOrTwoSecondsWhenForced) {
     EXPECT_TRUE(server_->refreshInstalledApps(false));
-    EXPECT_EQ(server_->installedAppRules(), apps_);
+    EXPECT_EQ(server_->installedApps(), apps_);
     clock_->advance(1.9);
     EXPECT_FALSE(server_->refreshInstalledApps(true));
     clock_->advance(0.2);
@@ -349,6 +349,25 @@ TEST_F(ControlServerTest, RescansInstalledAppsAtMostEveryTwoMinutesOrTwoSecondsW
         call("add_to_block", R"({"block":"Nobody","apps":["Game"]})").text.starts_with("There's no block"));
     ASSERT_TRUE(call("create_block", R"({"name":"Play","apps":["Game"]})").ok);
     EXPECT_EQ(scans_, before + 1);
+}
+
+// An installed app whose processes can't be told when it runs: chat learns
+// why from the list and from the reply, and no block takes it.
+TEST_F(ControlServerTest, AnAppThatCantBeToldWhenItRunsIsListedWithWhyAndNeverAdded) {
+    apps_.push_back({"org.example.Wrapped", "Wrapped", "/apps/wrapped.desktop", false});
+    const Reply listed = call("list_installed_apps", R"({"query":"WRAP"})");
+    ASSERT_TRUE(listed.ok);
+    EXPECT_EQ(JSONValue::parse(listed.text),
+              JSONValue::parse(R"([{"bundle_id":"org.example.Wrapped","name":"Wrapped",)"
+                               R"("note":"Can't be blocked: Halven Moor can't tell when it's running."}])"));
+
+    const Reply made = call("create_block", R"({"name":"Play","apps":["Wrapped","Editor"]})");
+    ASSERT_TRUE(made.ok) << made.text;
+    EXPECT_NE(made.text.find("Wrapped can't be blocked: Halven Moor can't tell when it's running."),
+              std::string::npos)
+        << made.text;
+    const Block play = server_->findBlock("Play");
+    EXPECT_EQ(play.apps, (std::vector<AppRule>{{"org.example.Editor", "Editor", "/apps/editor.desktop"}}));
 }
 
 TEST_F(ControlServerTest, SettingTheClockBackNeverStopsRescans) {

@@ -91,6 +91,31 @@ TEST_F(EnforcementEndToEndTest, TheSweepClosesAnAppOfTheSessionAsSoonAsItRuns) {
     }));
 }
 
+// An app whose entry starts it through a launcher script is closed like one
+// started directly, whichever way it is started.
+TEST_F(EnforcementEndToEndTest, TheSweepClosesAnAppStartedThroughItsLauncherScript) {
+    const auto real = folder.copyProgram(testing::sleepProgram(), "opt/launched/launched-app");
+    const auto launcher = folder.write("bin/launched", "#!/bin/sh\ncd \"$(dirname \"$0\")/../opt/launched\"\n"
+                                                       "exec ./launched-app \"$@\"\n");
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    folder.write("data/applications/org.example.Launched.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Launched\nExec=" + launcher.string() + " %U\n");
+    auto client = startHost();
+    const auto reply = testing::await(*client, [](Daemon& daemon) {
+        return daemon.startSession(
+            StartSessionRequest{testing::makeBlock("Focus", {"org.example.Launched"}), Tier::gentle, 600},
+            static_cast<std::uint32_t>(::getuid()));
+    });
+    ASSERT_TRUE(reply.ok());
+
+    Child byLauncher(launcher, {"30"});
+    Child direct(real, {"30"});
+    ASSERT_TRUE(waitForTerm(byLauncher));
+    ASSERT_TRUE(waitForTerm(direct));
+    EXPECT_EQ(byLauncher.waitForSignal(), SIGTERM);
+    EXPECT_EQ(direct.waitForSignal(), SIGTERM);
+}
+
 TEST_F(EnforcementEndToEndTest, AnAppThatIgnoresTheRequestIsKilledTwoSecondsLater) {
     auto client = startHost();
     startSession(*client);

@@ -9,6 +9,7 @@
 #include "platform/LibprocScanner.h"
 #include "platform/LinuxProcessSignaller.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/ProcessDetails.h"
 #include "platform/SettingsPaneScanner.h"
 #include "platform/XdgInstalledApps.h"
 #include "tests/Halvenmoor/enforcement/EnforcementTestSupport.h"
@@ -124,6 +125,73 @@ TEST_F(LibprocScannerTest, AProcessThatIsGoneGetsNothing) {
     EXPECT_FALSE(scanner.startTime(pid));
     EXPECT_FALSE(scanner.uid(pid));
     scanner.terminate(pid); // sends nothing, fails nothing
+}
+
+// Apps started through a launcher script, the shape of many packaged apps:
+// one that execs its program, one that starts it below itself.
+class LauncherScannerTest : public LibprocScannerTest {
+  protected:
+    LauncherScannerTest() {
+        launched = folder.copyProgram(testing::sleepProgram(), "opt/launched/launched-app");
+        below = folder.copyProgram(testing::sleepProgram(), "opt/below/below-app");
+        writeScript("bin/launch-exec", "#!/bin/sh\nAPP_DIR=\"$(dirname \"$0\")/../opt/launched\"\n"
+                                       "exec \"$APP_DIR/launched-app\" \"$@\"\n");
+        writeScript("bin/launch-below", "#!/bin/sh\n\"$(dirname \"$0\")/../opt/below/below-app\" \"$@\"\n"
+                                        "exit 0\n");
+        folder.write("applications/org.example.Exec.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Exec\nExec=launch-exec %U\n");
+        folder.write("applications/org.example.Below.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Below\nExec=launch-below\n");
+    }
+
+    void writeScript(const std::string& relative, const std::string& text) {
+        std::filesystem::permissions(folder.write(relative, text), std::filesystem::perms::owner_all);
+    }
+
+    std::vector<std::string> appsOf(pid_t pid) {
+        std::vector<std::string> ids;
+        for (const auto& app : scanner.scan()) {
+            if (app.pid == pid) {
+                ids.push_back(app.bundleID);
+            }
+        }
+        return ids;
+    }
+
+    std::filesystem::path launched;
+    std::filesystem::path below;
+};
+
+TEST_F(LauncherScannerTest, AProgramALauncherScriptExecsIsTheApp) {
+    Child child(folder / "bin/launch-exec", {"30"});
+    // Once the script has handed over, the process shows the program alone.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(child.pid()) + "/exe", error) ==
+               launched;
+    }));
+    EXPECT_EQ(appsOf(child.pid()), std::vector<std::string>{"org.example.Exec"});
+}
+
+TEST_F(LauncherScannerTest, AScriptThatStartsItsProgramBelowItIsTheAppWithIt) {
+    Child child(folder / "bin/launch-below", {"30"});
+    pid_t program = 0;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            std::error_code error;
+            if (name.find_first_not_of("0123456789") == std::string::npos &&
+                std::filesystem::read_symlink(entry.path() / "exe", error) == below &&
+                ProcessDetails().parent(std::stoi(name)) == child.pid()) {
+                program = std::stoi(name);
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(appsOf(child.pid()), std::vector<std::string>{"org.example.Below"}); // the script's shell
+    EXPECT_EQ(appsOf(program), std::vector<std::string>{"org.example.Below"});     // its helper
+    ::kill(program, SIGKILL);
 }
 
 TEST(SettingsPaneScannerTest, KnowsTheDesktopsSettingsAppsByTheirPrograms) {

@@ -22,6 +22,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
@@ -56,7 +57,7 @@ TEST_F(LocksScreensTest, UnlockSheetOfEveryKind) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         for (const auto& [name, lock] : locks) {
-            Block block = sampleBlock("Deep Work", false);
+            Block block = sampleBlock(testing::longNames::block, false);
             block.lock = lock;
             UnlockSheetServices services;
             services.backOff = &backOff;
@@ -81,7 +82,8 @@ struct TwoPlaces {
         services.location =
             std::make_unique<testing::FakeLocation>(std::make_shared<testing::FakeLocation::Record>());
         store = std::make_unique<PlacesStore>(folder.path().toStdString(), std::move(services));
-        for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
+        for (const auto& [name, latitude] : {std::pair{testing::longNames::place, 52.5200},
+                                             std::pair{testing::longNames::arabicPlace, 52.5230}}) {
             std::optional<std::optional<Uuid>> added;
             store->add(QString::fromUtf8(name), latitude, 13.405, 250,
                        [&](std::optional<Uuid> id) { added = id; });
@@ -100,7 +102,7 @@ TEST_F(LocksScreensTest, LockSheetOfEveryKind) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         for (const LockKind kind : allLockKinds()) {
-            Block block = sampleBlock("Deep Work", false);
+            Block block = sampleBlock(testing::longNames::block, false);
             block.isEnabled = false;
             testing::FakeLockQuestions locks;
             locks.bootIDIs = [] { return std::optional<std::string>("boot"); };

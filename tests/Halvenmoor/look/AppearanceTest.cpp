@@ -53,6 +53,26 @@ TEST(PaletteTest, ColoursResolveByAppearance) {
     EXPECT_EQ(color(PaletteColor::canvas), QColor(0x0A, 0x09, 0x08));
 }
 
+// A blend between two colours: the ends themselves, and mid-way a faint end
+// lends colour only as much as it shows; a spring's overshoot stays at the end.
+TEST(PaletteTest, BlendsMixWhatEachEndShows) {
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    EXPECT_EQ(blended(red, blue, 0).rgba(), red.rgba());
+    EXPECT_EQ(blended(red, blue, 1).rgba(), blue.rgba());
+    EXPECT_EQ(blended(red, blue, 1.08).rgba(), blue.rgba());
+    EXPECT_EQ(blended(red, blue, -0.1).rgba(), red.rgba());
+    const QColor half = blended(red, blue, 0.5);
+    EXPECT_NEAR(half.redF(), 0.5, 0.01);
+    EXPECT_NEAR(half.blueF(), 0.5, 0.01);
+    // From clear white to the accent: no white haze on the way.
+    const QColor accent(0xE8, 0x55, 0x1C);
+    const QColor fromClear = blended(QColor(255, 255, 255, 0), accent, 0.5);
+    EXPECT_EQ(fromClear.rgb(), accent.rgb());
+    EXPECT_NEAR(fromClear.alphaF(), 0.5, 0.01);
+    EXPECT_EQ(blended(QColor(0, 0, 0, 0), QColor(255, 255, 255, 0), 0.5).alpha(), 0);
+}
+
 TEST(AppAppearanceTest, OnlyExactlyLightStartsLight) {
     const std::vector<std::pair<std::optional<QString>, AppAppearance::Choice>> cases{
         {QStringLiteral("light"), AppAppearance::Choice::light},

@@ -169,6 +169,13 @@ TEST(IslandContents, ThePassAndClosingCardsCountDown) {
     EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt, account)->detail, account);
     EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt)->detail,
               text("Connect it to keep using it."));
+    // And its button offers the app's fix, or none.
+    const std::optional<QString> allow = QStringLiteral("Allow in Incognito");
+    EXPECT_EQ(IslandContents::closingCard(connectable, std::nullopt, account, allow)->button, allow);
+    EXPECT_EQ(IslandContents::closingCard(connectable, "org.chromium.Chromium", account, allow)->button,
+              text("Asking…"));
+    EXPECT_FALSE(
+        IslandContents::closingCard(connectable, std::nullopt, account, std::optional<QString>())->button);
 }
 
 TEST(IslandContents, EachPulseHasItsCard) {
@@ -251,7 +258,7 @@ TEST(IslandContents, EachPulseHasItsCard) {
          {PulseCard::Mark::symbol,
           "hourglass",
           IslandInk::accent,
-          {{text("%@ is blocked", {"Safari"}), Style::title},
+          {{text("%@ is blocked", {"Safari"}), Style::pairTitle},
            {text("%lld of %lld left today", {2, 3}), Style::detail}},
           text("Open for %lld min", {5})}},
         {{NotchPulse::Starting{}},

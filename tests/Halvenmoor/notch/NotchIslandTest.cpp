@@ -21,6 +21,7 @@
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/model/Verse.h"
 #include "tests/Halvenmoor/browser/BrowserSamples.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/support/AppScopes.h"
@@ -44,6 +45,9 @@ struct Island {
         // in the island's words.
         view.closingDetail = [](const BrowserClosingCountdown& closing) {
             return browserClosingDetail(closing, ClosingWording::brief);
+        };
+        view.closingFix = [](const BrowserClosingCountdown& closing) {
+            return closing.canConnect ? browserFixTitle(closing.account().fix()) : std::nullopt;
         };
         view.pass = [this](Date) { return pass; };
         view.session = [this] { return session; };
@@ -83,13 +87,17 @@ Date showingVerse(std::size_t index) {
 }
 
 // Every text of the island shows whole: none is cut short, none is taller
-// than its box.
+// than its box. A block's or a browser's name longer than the island's line
+// ends in an ellipsis instead.
 void expectNoTextCut(const QWidget& root, const QString& name) {
     for (const IslandText* text : root.findChildren<IslandText*>()) {
         if (!text->isVisibleTo(&root)) {
             continue;
         }
-        EXPECT_FALSE(text->isElided()) << name.toStdString() << ": " << text->text().toStdString();
+        const QStringList names = testing::longNames::userTexts();
+        const bool named =
+            std::ranges::any_of(names, [&](const QString& each) { return text->text().contains(each); });
+        EXPECT_TRUE(!text->isElided() || named) << name.toStdString() << ": " << text->text().toStdString();
         EXPECT_LE(text->linesHeight(), text->height())
             << name.toStdString() << ": " << text->text().toStdString();
         const QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
@@ -610,8 +618,9 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
         island.settings.setValue(NotchSettings::onAnyDisplayKey, true);
         Session session = running(1500, 300);
         session.tier = Tier::gentle;
+        session.blockName = testing::longNames::block;
         const Date now = Date::now();
-        const OpenPass pass{Uuid::random(), "Social", now + 180, 300};
+        const OpenPass pass{Uuid::random(), testing::longNames::arabicBlock, now + 180, 300};
         const Browser browser{"org.example.Browser", "Example"};
         std::size_t longestVerse = 0;
         for (std::size_t index = 0; index < Verses::all().size(); ++index) {
@@ -620,7 +629,7 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
             }
         }
         SessionRecord record;
-        record.blockName = "Deep work";
+        record.blockName = testing::longNames::block;
         record.startedAt = now - 1500;
         record.endedAt = now;
         struct Case {
@@ -640,13 +649,13 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
                  island.session = session;
                  // The first verse: two lines in English.
                  island.monitor = showingVerse(0);
-                 island.blocked = {{BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
+                 island.blocked = {{BlockedEvent::Kind::app, testing::longNames::appID, now, std::nullopt}};
                  island.model->setHovering(true);
              }},
             {"expanded-session-long-verse", false,
              [&] {
                  island.session = session;
-                 island.session->blockName = "Study";
+                 island.session->blockName = testing::longNames::arabicBlock;
                  island.session->tier = Tier::locked;
                  island.blocked = {{BlockedEvent::Kind::host, "news.example.com", now, std::nullopt},
                                    {BlockedEvent::Kind::host, "example.com", now, std::nullopt}};
@@ -675,6 +684,8 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
              [&] { island.closing = {testing::privateWindowsHidden(10)}; }},
             {"expanded-closing-second-copy", false,
              [&] { island.closing = {testing::secondCopyUnconnected(10)}; }},
+            {"expanded-closing-folder-left-alone", false,
+             [&] { island.closing = {testing::folderLeftAlone(10)}; }},
             {"expanded-closing-two-copies", false,
              [&] {
                  island.closing = {
@@ -709,8 +720,8 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
              }},
             {"pulse-offer", false,
              [&] {
-                 island.model->show(
-                     NotchPulse{NotchPulse::Offer{OpenOffer{pass.blockID, "Social", 10, 2, 3}}});
+                 island.model->show(NotchPulse{
+                     NotchPulse::Offer{OpenOffer{pass.blockID, testing::longNames::block, 10, 2, 3}}});
              }},
             {"pulse-starting", false, [&] { island.model->show(NotchPulse{NotchPulse::Starting{}}); }},
             {"pulse-tip", false,
@@ -726,7 +737,7 @@ TEST_F(NotchIslandTest, PicturesOfEveryMode) {
                  island.model->show(NotchPulse{NotchPulse::Milestone{
                      QStringLiteral("circle.lefthalf.filled"), localized(QStringLiteral("Halfway there.")),
                      localized(QStringLiteral("%@ to go in %@."),
-                               {formatDuration(750), QStringLiteral("Deep work")})}});
+                               {formatDuration(750), QString::fromUtf8(testing::longNames::block)})}});
              }},
         };
         // One window for every picture: the island's view is replaced.

@@ -2,6 +2,8 @@
 // English and Arabic, the ones with most on them in both appearances too.
 // Every step is checked for cut text in every look.
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QLabel>
 
@@ -99,12 +101,11 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
                 save(view, QStringLiteral("Onboarding-tryIt-works-%1").arg(look.name()));
             }
         }
-        {
-            // No browser connected: the try-it step asks for one, and the
-            // done step asks once more on the sky.
-            testing::OnboardingApp app(false);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return app.env->browsers()->access().contains("org.chromium.Chromium"); }, 10000));
+        // The try-it and done steps of a path for oneself, in the app's
+        // browsers' state, under `state` in the pictures' names; `check`
+        // looks at each before it is kept.
+        auto lastSteps = [&](testing::OnboardingApp& app, const QString& state,
+                             const std::function<void(QWidget&)>& check) {
             OnboardingServices services = app.services(true);
             OnboardingView view(services);
             view.resize(1000, 720);
@@ -114,9 +115,36 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
                 while (view.model().step() != step) {
                     view.model().flow().move(1);
                 }
-                save(view, QStringLiteral("Onboarding-%1-unconnected-%2")
-                               .arg(QString::fromUtf8(rawValue(step).data()), look.name()));
+                check(view);
+                const QString stepName = QString::fromUtf8(rawValue(step).data());
+                save(view, QStringLiteral("Onboarding-%1-%2-%3").arg(stepName, state, look.name()));
+                view.resize(MainWindow::defaultSize());
+                testing::expectTextsFit(view,
+                                        QStringLiteral("Onboarding-%1-%2-default-size").arg(stepName, state));
+                view.resize(1000, 720);
             }
+        };
+        {
+            // No browser connected: the try-it step asks for one, and the
+            // done step asks once more on the sky.
+            testing::OnboardingApp app(false);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return app.env->browsers()->access().contains("org.chromium.Chromium"); }, 10000));
+            lastSteps(app, QStringLiteral("unconnected"), [](QWidget&) {});
+        }
+        {
+            // Connected, but its extension doesn't see private windows: the
+            // try-it step asks for them before any lock starts, and the done
+            // step asks once more, beside its connected row.
+            testing::OnboardingApp app;
+            const BrowserInstance hidden{
+                {"org.chromium.Chromium", "Chromium"}, {100, 1}, BrowserSandbox::none, true, false, false};
+            app.model->setBrowser("org.chromium.Chromium", {true, true, {}, {hidden}});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hidesPrivateWindows(*app.env->browsers()); }, 10000));
+            lastSteps(app, QStringLiteral("privateWindows"), [](QWidget& view) {
+                EXPECT_NE(testing::buttonNamed(view, localized(QStringLiteral("Allow in Incognito"))),
+                          nullptr);
+            });
         }
         testing::ScratchDefaults defaults;
         OnboardingRedoSection section(*defaults);

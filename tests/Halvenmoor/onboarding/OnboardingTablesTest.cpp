@@ -1,7 +1,8 @@
 // The choices of the onboarding window that follow from the model alone: the
 // bottom bar, the top bar, the try-it screen's texts, the hours'
 // unit word, the reason's limit, the counting number and the serif face; and
-// its controls as assistive technology reads them, and the arriving logo.
+// its controls as assistive technology reads them, the springing choice and
+// the arriving logo.
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -124,8 +126,16 @@ TEST(OnboardingFooterTest, LabelsAndActionsFollowTheStep) {
          [](OnboardingFlow& f) { f.setSawBlock(true); },
          S::tryIt,
          false,
-         false,
+         true,
          {A::lockPlanAndNext, "Continue", true, true, true}},
+        // Seen, but the browser hides its private windows since: the lock
+        // would close it, so the test is only skipped.
+        {"try it, seen, browser not ready",
+         [](OnboardingFlow& f) { f.setSawBlock(true); },
+         S::tryIt,
+         false,
+         false,
+         {A::lockPlanAndNext, "Skip", false, false, true}},
         {"done", {}, S::done, false, false, none},
     };
     for (const Case& c : cases) {
@@ -204,7 +214,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         const char* what;
         OnboardingAudience audience;
         std::optional<std::int64_t> lockDays;
-        bool connected;
+        TryItBrowser browser;
         OnboardingPull pull; // social has a sample site to open, adult none
         bool saw;
         std::vector<QString> keys; // besides the open button's
@@ -219,11 +229,15 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
     const QString skip =
         QStringLiteral("Skip this and the lock isn't set. Set it later from the lock on any block.");
     const QString now = QStringLiteral("Now on your Mac.");
+    const QString privateWindows = QStringLiteral("Allow private windows too");
+    const QString allowThem =
+        QStringLiteral("Press Allow in Incognito beside your browser and switch it on in "
+                       "the page that opens. Until then, a lock closes your browser.");
     const std::vector<Case> cases{
         {"nothing connected",
          OnboardingAudience::me,
          1,
-         false,
+         TryItBrowser::none,
          OnboardingPull::social,
          false,
          {connect, allow, noBrowser, whileLocked, skip},
@@ -232,7 +246,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"connected, a site to open",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          false,
          {now, whileLocked, skip},
@@ -241,7 +255,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"not now",
          OnboardingAudience::me,
          std::nullopt,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          false,
          {now},
@@ -250,7 +264,7 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"nothing to open",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::adult,
          false,
          {QStringLiteral("Your plan is on."), whileLocked},
@@ -259,16 +273,36 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
         {"a child",
          OnboardingAudience::child,
          std::nullopt,
-         false,
+         TryItBrowser::none,
          OnboardingPull::social,
          false,
          {connect, allow, noBrowser, whileLocked},
          false,
          false},
+        // Connected, but a lock would close it: no site to open and no
+        // lock until its extension sees private windows.
+        {"private windows hidden",
+         OnboardingAudience::me,
+         1,
+         TryItBrowser::privateWindowsHidden,
+         OnboardingPull::social,
+         false,
+         {privateWindows, allowThem, whileLocked, skip},
+         false,
+         false},
+        {"seen, private windows hidden since",
+         OnboardingAudience::me,
+         1,
+         TryItBrowser::privateWindowsHidden,
+         OnboardingPull::social,
+         true,
+         {privateWindows, allowThem, whileLocked, skip},
+         false,
+         false},
         {"seen",
          OnboardingAudience::me,
          1,
-         true,
+         TryItBrowser::ready,
          OnboardingPull::social,
          true,
          {QStringLiteral("It works.")},
@@ -288,9 +322,11 @@ TEST_F(TryItScreenTest, TitlesAndNotesFollowTheTestAndTheBrowsers) {
             model.flow().setSawBlock(c.saw);
             OnboardingServices services;
             services.connectedBrowser = [&c]() -> std::optional<Browser> {
-                return c.connected ? std::optional(Browser{"org.chromium.Chromium", "Chromium"})
-                                   : std::nullopt;
+                return c.browser == TryItBrowser::ready
+                           ? std::optional(Browser{"org.chromium.Chromium", "Chromium"})
+                           : std::nullopt;
             };
+            services.browserReadiness = [&c] { return c.browser; };
             const std::unique_ptr<QWidget> screen(tryItScreen({model, services, {}}));
             QStringList expected;
             for (const QString& key : c.keys) {
@@ -381,6 +417,54 @@ TEST(OnboardingControlsTest, AChoiceSaysWhetherItIsChosen) {
     EXPECT_FALSE(made.isOn());
     EXPECT_FALSE(read->state().checked);
     EXPECT_FALSE(read->state().selected);
+}
+
+// Switched on screen, a choice springs to its new look: part of the way the
+// picture is neither the off one nor the on one, and once it has settled
+// nothing runs. A switch back mid-way turns from where it got to. Without
+// motion the new look shows at once.
+TEST(OnboardingControlsTest, AChoiceSpringsToItsNewLook) {
+    setAnimationsEnabled(true);
+    OnboardingChoice choice(QStringLiteral("Social media"), false, {}, [] {});
+    choice.resize(320, 60);
+    choice.show();
+    const QImage off = choice.grab().toImage();
+    QVariantAnimation* spring = choice.spring();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const QImage from = choice.grab().toImage();
+        choice.setOn(on);
+        ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+        spring->pause();
+        spring->setCurrentTime(spring->duration() / 4);
+        EXPECT_GT(choice.shown(), 0.2);
+        EXPECT_LT(choice.shown(), 0.8);
+        const QImage between = choice.grab().toImage();
+        spring->setCurrentTime(spring->duration());
+        EXPECT_EQ(spring->state(), QAbstractAnimation::Stopped);
+        EXPECT_EQ(choice.shown(), on ? 1 : 0);
+        const QImage to = choice.grab().toImage();
+        EXPECT_NE(between, from);
+        EXPECT_NE(between, to);
+        EXPECT_NE(to, from);
+    }
+    EXPECT_EQ(choice.grab().toImage(), off);
+
+    choice.setOn(true);
+    spring->pause();
+    spring->setCurrentTime(spring->duration() / 4);
+    const double reached = choice.shown();
+    choice.setOn(false);
+    EXPECT_EQ(spring->startValue().toDouble(), reached);
+    EXPECT_EQ(spring->endValue().toDouble(), 0);
+
+    setAnimationsEnabled(false);
+    choice.setOn(true);
+    EXPECT_EQ(spring->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(choice.shown(), 1);
+    choice.setOn(false);
+    EXPECT_EQ(choice.grab().toImage(), off);
+    setAnimationsEnabled(true);
 }
 
 TEST(OnboardingControlsTest, AStepperIsOneSpinBoxReadByItsLabel) {

@@ -49,7 +49,7 @@ class OnboardingApp {
         browsers.workspace = workspace;
         browsers.clock = clock;
         browsers.discover = [] {
-            return InstalledBrowsers{{Browser{"org.chromium.Chromium", "Chromium"}}, {}};
+            return InstalledBrowsers{{Browser{"org.chromium.Chromium", "Chromium Web Browser"}}, {}};
         };
         model->setBrowser("org.chromium.Chromium", {true, browserConnected, {}});
         build(std::move(browsers), false);

@@ -227,6 +227,10 @@ class OnboardingTryItEndToEndTest : public ::testing::Test {
             {home_.path(), home_ / "config", HALVENMOOR_BRIDGE_PATH, extension});
         const auto connected = installer.connect("org.chromium.Chromium");
         ASSERT_TRUE(connected && !connected->error);
+        // The extension allowed in private windows, as the user allows it on
+        // the browser's extensions page: a lock starts only then.
+        ASSERT_TRUE(testing::HeadlessChromium::allowInPrivateWindows(
+            home_ / "config" / "chromium", std::string(NativeHostInstaller::chromiumExtensionID)));
         std::string switches;
         const std::vector<std::string> arguments{"--headless=new",
                                                  "--user-data-dir=" +

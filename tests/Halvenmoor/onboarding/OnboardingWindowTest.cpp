@@ -2,18 +2,23 @@
 // services in a temporary folder: every step is pressed as a person would,
 // and what the flow wrote is read back from the stores and the defaults.
 
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/onboarding/OnboardingRedoSection.h"
+#include "Halvenmoor/onboarding/OnboardingSky.h"
 #include "Halvenmoor/onboarding/OnboardingStage.h"
 #include "Halvenmoor/onboarding/OnboardingStepper.h"
 #include "Halvenmoor/onboarding/StepTransition.h"
@@ -373,9 +378,23 @@ TEST_F(OnboardingWindowTest, AStepComesInFromTheWayTheFlowMoved) {
         } else {
             EXPECT_EQ(frame.enteringOffset, 0);
         }
+        // The screens' scroll area shows no scroll bar while a screen comes
+        // in, and takes one again as needed once it is in.
+        QPointer<QScrollArea> scroll;
+        for (QWidget* at = moves ? view->screen() : nullptr; at != nullptr && scroll == nullptr;
+             at = at->parentWidget()) {
+            scroll = qobject_cast<QScrollArea*>(at);
+        }
+        if (moves) {
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
         QPointer<QWidget> picture = transition->leavingPicture();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->transition() == nullptr; }, 10000));
         EXPECT_TRUE(picture.isNull());
+        if (scroll != nullptr) {
+            EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        }
         QWidget* entering = view->stage() != nullptr && view->stage()->isVisible()
                                 ? view->stage()
                                 : view->screen()->parentWidget();
@@ -509,6 +528,53 @@ TEST_F(OnboardingWindowTest, TheSkyStepsAreLightInEitherLook) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return testing::buttonNamed(*view, localized(QStringLiteral("Fix"))) != nullptr; }, 10000));
     EXPECT_TRUE(sameInEitherLook());
+}
+
+// Onto a sky step the sky fades in over 0.6 s, and off one it fades out: half
+// the time in, the window's corner is half sky, half ground. Faded out, the
+// sky is hidden and nothing runs. Without motion it comes and goes at once.
+TEST_F(OnboardingWindowTest, TheSkyFadesInAndOut) {
+    testing::LanguageScope language(AppLanguage::Choice::english);
+    testing::OnboardingApp app(false);
+    auto view = open(app);
+    OnboardingSky* sky = view->sky();
+    // Far from the glow and clear of the bars.
+    const auto corner = [&] { return view->grab(QRect(0, 0, 4, 4)).toImage().pixelColor(1, 1); };
+    expectStep(*view, S::language);
+    EXPECT_TRUE(sky->isVisible());
+    const QColor skyColour = corner();
+
+    view->model().flow().next();
+    expectStep(*view, S::who);
+    EXPECT_FALSE(sky->isVisible());
+    EXPECT_EQ(sky->opacity(), 0);
+    EXPECT_EQ(sky->fade(), nullptr);
+    const QColor groundColour = corner();
+    ASSERT_GT(std::abs(skyColour.blue() - groundColour.blue()), 100);
+
+    setAnimationsEnabled(true);
+    for (const int move : {-1, 1}) {
+        const bool present = move < 0;
+        SCOPED_TRACE(present ? "in" : "out");
+        view->model().flow().move(move);
+        expectStep(*view, present ? S::language : S::who);
+        QVariantAnimation* fade = sky->fade();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), 600);
+        EXPECT_TRUE(sky->isVisible());
+        fade->pause();
+        fade->setCurrentTime(300);
+        EXPECT_NEAR(sky->opacity(), 0.5, 0.01) << "half-way at half the time";
+        const QColor between = corner();
+        EXPECT_NEAR(between.red(), (skyColour.red() + groundColour.red()) / 2, 3);
+        EXPECT_NEAR(between.green(), (skyColour.green() + groundColour.green()) / 2, 3);
+        EXPECT_NEAR(between.blue(), (skyColour.blue() + groundColour.blue()) / 2, 3);
+        fade->setCurrentTime(600);
+        EXPECT_EQ(sky->opacity(), present ? 1 : 0);
+        EXPECT_EQ(sky->isVisible(), present);
+        EXPECT_EQ(corner(), present ? skyColour : groundColour);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sky->fade() == nullptr; }, 10000));
+    }
 }
 
 } // namespace

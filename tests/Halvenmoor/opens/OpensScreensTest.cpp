@@ -7,6 +7,7 @@
 
 #include "Halvenmoor/opens/OpenControl.h"
 #include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
@@ -36,12 +37,14 @@ TEST_F(OpensScreensTest, OpenControls) {
         for (const auto& [name, face] : faces) {
             OpenControlServices services;
             services.state = [face = face](const Block&, Date) { return std::optional<OpenState>(face); };
-            column->addWidget(new OpenControl(services, sampleBlock("Social", false), &strip));
+            column->addWidget(
+                new OpenControl(services, sampleBlock(testing::longNames::block, false), &strip));
         }
         strip.resize(360, 160);
         strip.show();
         save(strip, QStringLiteral("open-controls-%1").arg(look.name()));
-        testing::expectLanguageFollows(strip, QStringLiteral("open-controls-%1").arg(look.name()));
+        testing::expectLanguageFollows(strip, QStringLiteral("open-controls-%1").arg(look.name()),
+                                       testing::longNames::userTexts());
     }
 }
 

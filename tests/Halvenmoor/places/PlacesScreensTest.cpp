@@ -12,6 +12,7 @@
 #include "Halvenmoor/places/PlacesStore.h"
 #include "Halvenmoor/text/Localized.h"
 #include "tests/Halvenmoor/places/FakeLocation.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/platform/desktop/EventLoopWait.h"
 #include "tests/platform/desktop/MemorySecrets.h"
@@ -39,7 +40,8 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
     placeServices.location = std::make_unique<testing::FakeLocation>(record);
     PlacesStore places(folder.path().toStdString(), std::move(placeServices));
     std::vector<Uuid> ids;
-    for (const auto& [name, latitude] : {std::pair{"Masjid", 52.5200}, std::pair{"Home", 52.5230}}) {
+    for (const auto& [name, latitude] : {std::pair{testing::longNames::place, 52.5200},
+                                         std::pair{testing::longNames::arabicPlace, 52.5230}}) {
         std::optional<std::optional<Uuid>> added;
         places.add(QString::fromUtf8(name), latitude, 13.405, 250,
                    [&](std::optional<Uuid> id) { added = id; });
@@ -69,6 +71,11 @@ TEST_F(PlacesScreensTest, PlacePickerAndPlaceLockForm) {
             form.setFixedWidth(520);
             form.setLayoutDirection(QApplication::layoutDirection());
             form.show();
+            // As tall as its wrapped lines need at that width, as the lock
+            // sheet's scroll area makes it; a window on its own keeps the
+            // height it was shown with.
+            ASSERT_TRUE(testing::waitForLayout(form));
+            form.setFixedHeight(form.heightForWidth(520));
             save(form, QString::fromLatin1(service ? "place-lock-form-%1" : "place-lock-form-no-service-%1")
                            .arg(look.name()));
         }

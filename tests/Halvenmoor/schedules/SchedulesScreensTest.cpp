@@ -10,6 +10,7 @@
 #include "Halvenmoor/schedules/SchedulesView.h"
 #include "Halvenmoor/schedules/WeekdayNames.h"
 #include "Halvenmoor/text/Localized.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
@@ -27,7 +28,8 @@ class SchedulesScreensTest : public testing::ScreenTest {};
 TEST_F(SchedulesScreensTest, SchedulesScreenAndEditor) {
     QTemporaryDir folder;
     ObservableSchedulesStore store(folder.path().toStdString());
-    const std::vector<Block> blocks{sampleBlock("Deep Work", false), sampleBlock("Social", false)};
+    const std::vector<Block> blocks{sampleBlock(testing::longNames::block, false),
+                                    sampleBlock(testing::longNames::arabicBlock, false)};
     store.upsert(Schedule{Uuid::random(),
                           blocks[0].id,
                           Tier::firm,
@@ -50,7 +52,8 @@ TEST_F(SchedulesScreensTest, SchedulesScreenAndEditor) {
         view.resize(980, 700);
         view.show();
         save(view, QStringLiteral("schedules-%1").arg(look.name()));
-        testing::expectLanguageFollows(view, QStringLiteral("schedules-%1").arg(look.name()));
+        testing::expectLanguageFollows(view, QStringLiteral("schedules-%1").arg(look.name()),
+                                       testing::longNames::userTexts());
 
         ScheduleEditorServices editorServices;
         editorServices.blocks = services.blocks;

@@ -48,6 +48,17 @@ Block block(const char* name, bool on) {
     return b;
 }
 
+// A firm session of the block with that id and name, ten minutes from its end.
+Session firmSession(const Uuid& blockID, const std::string& blockName) {
+    Session session;
+    session.id = Uuid::random();
+    session.blockID = blockID;
+    session.blockName = blockName;
+    session.tier = Tier::firm;
+    session.endsAt = Date::now() + 600;
+    return session;
+}
+
 TEST(HomeView, IdleWithNothingOn) {
     HomeScene scene;
     scene.blocks = {block("Off", false)};
@@ -66,13 +77,8 @@ TEST(HomeView, ListsTheSessionFirstThenEveryEnforcedBlockWithItsDetail) {
     safe.safeSearch = true;
     safe.lock = BlockLock::timer(Date::now() + 600);
     scene.blocks = {focus, block("Off", false), safe};
-    Session session;
-    session.id = Uuid::random();
-    session.blockID = Uuid::random(); // its block was deleted since
-    session.blockName = "Gone";
-    session.tier = Tier::firm;
-    session.endsAt = Date::now() + 600;
-    scene.state.activeSession = session;
+    // Its block was deleted since.
+    scene.state.activeSession = firmSession(Uuid::random(), "Gone");
     HomeView view(scene.services(), nullptr, nullptr);
     const auto lines = view.active();
     ASSERT_EQ(lines.size(), 3U);
@@ -93,6 +99,28 @@ TEST(HomeView, ListsTheSessionFirstThenEveryEnforcedBlockWithItsDetail) {
     EXPECT_EQ(view.statusLine(), *scene.warning);
     EXPECT_FALSE(view.shieldActive());
     EXPECT_EQ(view.active()[1].detail, QStringLiteral("Not blocking websites"));
+}
+
+// A session of a block that is also switched on is one block running, not two.
+TEST(HomeView, ListsAndCountsTheSessionsBlockOnce) {
+    HomeScene scene;
+    Block focus = block("Focus", true);
+    Block study = block("Study", true);
+    scene.blocks = {focus, study};
+    const Session session = firmSession(focus.id, focus.name);
+    scene.state.activeSession = session;
+    HomeView view(scene.services(), nullptr, nullptr);
+    const auto lines = view.active();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].id, session.id);
+    EXPECT_EQ(lines[0].icon, QStringLiteral("block-study"));
+    EXPECT_EQ(lines[1].id, study.id);
+    EXPECT_EQ(view.statusLine(), QStringLiteral("2 blocks running"));
+
+    // Its session ended: the block is listed as a block again.
+    scene.state.activeSession.reset();
+    ASSERT_EQ(view.active().size(), 2U);
+    EXPECT_EQ(view.active()[0].id, focus.id);
 }
 
 // Home as the app wires it: whether websites go unblocked and the status

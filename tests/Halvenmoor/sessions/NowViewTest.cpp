@@ -1,6 +1,7 @@
 #include "Halvenmoor/sessions/NowView.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,46 @@ TEST(NowView, ALockedSessionHasNoWayOutAndTheEndShowsTheNewestThreeRecords) {
         }
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("B")}));
+}
+
+// The start form takes the place of a session ended by holding: a click
+// that lands on Start as it appears was meant for the screen before it.
+TEST(NowView, AClickOnStartAsTheFormAppearsStartsNothing) {
+    NowScene scene;
+    Block focus;
+    focus.id = Uuid::random();
+    focus.name = "Focus";
+    focus.websites.push_back(WebsiteRule{"example.com", false});
+    Clock::Monotonic monotonic{};
+    std::vector<Tier> started;
+    SessionViewServices services = scene.services();
+    const std::vector<Block> blocks{focus};
+    services.blocks = [&]() -> const std::vector<Block>& { return blocks; };
+    services.session.block = [&](const Uuid&) { return std::optional<Block>(focus); };
+    services.session.startSession = [&](const StartSessionRequest& request, QObject*,
+                                        std::function<void(std::exception_ptr)> done) {
+        started.push_back(request.tier);
+        done(nullptr);
+    };
+    services.monotonicNow = [&] { return monotonic; };
+    scene.state.activeSession = scene.session(Tier::gentle);
+    NowView view(services);
+    view.show();
+    scene.state.activeSession.reset();
+    view.refresh();
+    IdleSessionCard* card = view.idleCard();
+    ASSERT_NE(card, nullptr);
+    // It appears once the page holding it is shown, as in a window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, 10000));
+    ASSERT_TRUE(card->startButton()->isEnabled());
+
+    card->startButton()->click();
+    monotonic += std::chrono::milliseconds(900);
+    card->startButton()->click();
+    EXPECT_TRUE(started.empty());
+    monotonic += std::chrono::milliseconds(200);
+    card->startButton()->click();
+    EXPECT_EQ(started.size(), 1u);
 }
 
 } // namespace

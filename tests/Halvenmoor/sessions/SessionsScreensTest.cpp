@@ -31,6 +31,7 @@
 #include "HalvenmoorCore/model/DaemonState.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 #include "tests/Halvenmoor/browser/BrowserSamples.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 #include "tests/support/Berlin.h"
@@ -44,6 +45,8 @@ using testing::allLooks;
 using testing::Look;
 using testing::mixedBrowsers;
 using testing::sampleBlock;
+using testing::longNames::arabicBlock;
+using testing::longNames::block;
 
 class SessionsScreensTest : public testing::ScreenTest {};
 
@@ -96,12 +99,12 @@ std::vector<SessionRecord> sampleHistory() {
     const Date now = testing::monday0900();
     std::vector<SessionRecord> records;
     const std::vector<std::tuple<double, double, const char*, Tier, bool>> rows{
-        {-7 * 86400 - 3600, 5400, "Deep work", Tier::firm, false},
-        {-3 * 86400, 3000, "Study", Tier::gentle, false},
-        {-2 * 86400, 1500, "Deep work", Tier::firm, true},
+        {-7 * 86400 - 3600, 5400, block, Tier::firm, false},
+        {-3 * 86400, 3000, arabicBlock, Tier::gentle, false},
+        {-2 * 86400, 1500, block, Tier::firm, true},
         {-86400 - 7200, 7200, "Deep work", Tier::firm, false},
         {-86400, 3000, "Study", Tier::gentle, false},
-        {-2 * 3600, 3000, "Deep work", Tier::firm, false},
+        {-2 * 3600, 3000, block, Tier::firm, false},
         {-3600 + 600, 1200, "No social", Tier::gentle, true},
     };
     for (const auto& [offset, length, name, tier, early] : rows) {
@@ -115,7 +118,7 @@ Session sampleSession(Tier tier, const Uuid& blockID) {
     Session session;
     session.id = Uuid::random();
     session.blockID = blockID;
-    session.blockName = "Deep work";
+    session.blockName = block;
     session.tier = tier;
     session.startedAt = testing::monday0900() - 1234;
     session.endsAt = session.startedAt + 3000;
@@ -127,11 +130,11 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
         testing::LanguageScope language(look.language);
         testing::AppearanceScope appearance(look.appearance);
         SessionScene scene;
-        Block deep = sampleBlock("Deep work", false);
+        Block deep = sampleBlock(block, false);
         deep.icon = "block-deepwork";
         deep.isEnabled = true;
-        deep.apps.push_back(AppRule{"org.example.Chat", "Chat", std::nullopt});
-        Block study = sampleBlock("Study", false);
+        deep.apps.push_back(AppRule{testing::longNames::appID, testing::longNames::app, std::nullopt});
+        Block study = sampleBlock(arabicBlock, false);
         study.icon = "block-study";
         study.isEnabled = true;
         study.lock = BlockLock::timer(Date::now() + 3600);
@@ -139,8 +142,9 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
         scene.blocks = {deep, study, empty};
         // The names the test gave, which no language changes, "Study" among
         // them though a table holds it.
-        const QStringList names{QStringLiteral("Deep work"), QStringLiteral("Study"), QStringLiteral("Empty"),
-                                QStringLiteral("No social")};
+        const QStringList names = QStringList{QStringLiteral("Deep work"), QStringLiteral("Study"),
+                                              QStringLiteral("Empty"), QStringLiteral("No social")} +
+                                  testing::longNames::userTexts();
         const auto history = sampleHistory();
         scene.state.recentRecords = history;
 
@@ -170,7 +174,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
                 scene.warningKey.reset();
             } else {
                 scene.warningKey = QStringLiteral("No browser is connected, so websites aren't blocked.");
-                for (const char* site : {"news.example", "video.example", "org.example.Chat",
+                for (const char* site : {"news.example", "video.example", testing::longNames::appID,
                                          "social.example", "mail.example"}) {
                     scene.state.recentBlocked.push_back(
                         BlockedEvent{BlockedEvent::Kind::host, site, Date{}, {}});
@@ -209,7 +213,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
             ring->setValues(1234.0 / 3000, 3000 - 1234, session.endsAt - session.startedAt);
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-ring-%1").arg(look.name()));
         }
 
@@ -308,12 +312,13 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
         // out of its private windows.
         for (const bool back : {false, true}) {
             using Access = BrowserBlocker::Access;
-            BrowserViewState state{.installed = {testing::chromium, testing::chrome},
-                                   .access = {{testing::chromium.id, Access::denied}},
-                                   .checked = true};
+            using testing::longNames::chrome;
+            using testing::longNames::chromium;
+            BrowserViewState state{
+                .installed = {chromium, chrome}, .access = {{chromium.id, Access::denied}}, .checked = true};
             if (back) {
-                state.running = {testing::chromium.id};
-                state.limits = {{testing::chromium, BrowserBlocker::Limit::privateWindows}};
+                state.running = {chromium.id};
+                state.limits = {{chromium, BrowserBlocker::Limit::privateWindows}};
             }
             const BrowserStatusInputs inputs{.checked = true,
                                              .hasSiteRules = true,

@@ -123,5 +123,38 @@ TEST(NotifierTest, AClosingNoticeSaysWhatIsMissingAndWhichCopyCloses) {
                              "extension isn't connected there. Connect it to keep that copy."));
 }
 
+// A newly opened copy is announced before its extension connects; once it
+// does, the notice gives the new account in place of the old one, and it is
+// taken away when the browser is no longer counted down. The seconds alone
+// post nothing new.
+TEST(NotifierTest, AClosingNoticeFollowsTheAccountAndGoesWithTheCountdown) {
+    RecordingCenter center;
+    Notifier notifier(center);
+    const auto unconnected = testing::secondCopyUnconnected(60);
+    notifier.closingWarning(unconnected);
+    notifier.closingChanged({testing::secondCopyUnconnected(59)});
+    EXPECT_EQ(center.posts.size(), 1u);
+
+    BrowserClosingCountdown connected = testing::secondCopyUnconnected(58);
+    connected.copies[0].lacks = BrowserClosingCopy::Lacks::privateWindows;
+    notifier.closingChanged({connected});
+    ASSERT_EQ(center.posts.size(), 2u);
+    EXPECT_EQ(
+        center.posts[1],
+        std::make_tuple(QStringLiteral("closing-org.chromium.Chromium"),
+                        QStringLiteral("Chromium closes in 58 seconds"),
+                        QStringLiteral("Its copy with the profile /tmp/chromium-work closes: it's "
+                                       "connected, but not in private windows. Turn on Allow in Incognito "
+                                       "there.")));
+    notifier.closingChanged({connected});
+    EXPECT_EQ(center.posts.size(), 2u);
+    EXPECT_TRUE(center.withdrawn.empty());
+
+    notifier.closingChanged({});
+    EXPECT_EQ(center.withdrawn, std::vector<QString>{QStringLiteral("closing-org.chromium.Chromium")});
+    notifier.closingChanged({});
+    EXPECT_EQ(center.withdrawn.size(), 1u);
+}
+
 } // namespace
 } // namespace halvenmoor

@@ -14,6 +14,7 @@
 #include "Halvenmoor/shell/RootView.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/DaemonState.h"
+#include "tests/Halvenmoor/ui/LongNames.h"
 #include "tests/Halvenmoor/ui/ScreenPictures.h"
 #include "tests/support/AppScopes.h"
 
@@ -60,14 +61,14 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setBlocks(
-                [blocks = std::vector<Block>{sampleBlock("Deep work", false),
+                [blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false),
                                              sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
                     return blocks;
                 });
             panel.setBrowsers({true, true, std::nullopt});
             panel.setSession(DaemonState::empty().activeSession);
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-quickstart-%1").arg(look.name()));
         }
         {
@@ -77,12 +78,12 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
                 [blocks = std::vector<Block>{}]() -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, false, std::nullopt});
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-noblocks-%1").arg(look.name()));
         }
         {
             Session session;
-            session.blockName = "Deep work";
+            session.blockName = testing::longNames::block;
             session.tier = Tier::firm;
             session.startedAt = Date::now() - 600;
             session.endsAt = Date::now() + 2400;
@@ -92,7 +93,7 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
             panel.setBrowsers(
                 {true, true, QStringLiteral("Websites aren't blocked: no browser is connected.")});
             panel.show();
-            panel.adjustSize();
+            panel.fitToContent();
             save(panel, QStringLiteral("tray-panel-session-%1").arg(look.name()));
         }
     }
@@ -135,14 +136,14 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
             MenuBarExtra extra;
             MenuBarPanel& panel = *extra.panel();
             panel.setBlocks(
-                [blocks = std::vector<Block>{sampleBlock("Deep work", false),
+                [blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false),
                                              sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
                     return blocks;
                 });
             panel.setBrowsers({true, true, std::nullopt});
             if (running) {
                 Session session;
-                session.blockName = "Deep work";
+                session.blockName = testing::longNames::block;
                 session.tier = Tier::firm;
                 session.startedAt = Date::now() - 600;
                 session.endsAt = Date::now() + 2400;
@@ -151,7 +152,8 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
             const QString name =
                 QStringLiteral("tray-panel-%1-%2")
                     .arg(running ? QStringLiteral("session") : QStringLiteral("quickstart"), look.name());
-            const QStringList names{QStringLiteral("Deep work"), QStringLiteral("Evenings")};
+            const QStringList names =
+                QStringList{QStringLiteral("Evenings")} + testing::longNames::userTexts();
             extra.showPanel(QPoint(0, 0));
             testing::expectInLanguage(panel, name, names);
             for (const Choice other :

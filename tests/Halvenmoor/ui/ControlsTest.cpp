@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include "Halvenmoor/ui/DayChip.h"
 #include "Halvenmoor/ui/FormRow.h"
 #include "Halvenmoor/ui/MenuField.h"
+#include "Halvenmoor/ui/NameLabel.h"
 #include "Halvenmoor/ui/PillChoice.h"
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PlainDateField.h"
@@ -266,6 +271,150 @@ TEST_F(ControlsTest, TheShieldIsDrawnOnASixtyFourUnitGrid) {
     EXPECT_NEAR(small.boundingRect().bottom(), 30, 0.01);
     EXPECT_NEAR(Shield::body(64).boundingRect().width(), 16, 0.01);
     EXPECT_NEAR(Shield::shackle(32).boundingRect().height(), 5, 0.01);
+}
+
+// An Arabic line that fills its label's width and breaks at a space: the
+// painter's own wrapping sets it a space too far, past the label's left side,
+// and the last letter is cut there; the label sets it within its width. The
+// screen check sees the difference.
+TEST_F(ControlsTest, AWrappedArabicLineKeepsItsLastLetterInsideTheLabel) {
+    const QString text = QStringLiteral("ساعات التركيز والجلسات التي أتممتها وأيامك المتتالية. تُحسب على "
+                                        "هذا الحاسوب ولا تُرسل إلى أي مكان.");
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* ours = new TextLabel(text, systemFont(13), PaletteColor::inkMuted, &window);
+    auto* plain = new QLabel(text, &window);
+    plain->setFont(ours->font());
+    plain->setAlignment(ours->alignment());
+    for (QLabel* label : {static_cast<QLabel*>(ours), plain}) {
+        label->setWordWrap(true);
+        // The width at which the second line ends at "إلى" and fills it.
+        label->resize(250, label->heightForWidth(250));
+    }
+    EXPECT_EQ(testing::inkProblem(*ours), QString());
+    EXPECT_TRUE(testing::inkProblem(*plain).contains(QStringLiteral("past the left side")))
+        << testing::inkProblem(*plain).toStdString();
+}
+
+// A name longer than its room takes the lines it may, wrapping at words
+// (or anywhere in a word longer than a line), and its last line ends in an
+// ellipsis; the label's text stays the whole name, shown on hover.
+TEST_F(ControlsTest, ANameTooLongForItsRoomEndsInAnEllipsis) {
+    const QChar ellipsis(0x2026);
+    struct Case {
+        const char* name;
+        int lines; // that it may take
+        int width;
+        qsizetype shown; // lines it takes
+        bool elided;
+    };
+    const std::vector<Case> cases{
+        {"Vivaldi", 1, 200, 1, false},
+        {"Chromium Web Browser", 1, 200, 1, false},
+        {"Chromium Web Browser", 1, 100, 1, true},
+        {"Chromium Web Browser", 2, 100, 2, false},
+        {"GNU Image Manipulation Program", 2, 110, 2, true},
+        {"Supercalifragilisticexpialidocious", 2, 80, 2, true},
+    };
+    for (const Case& c : cases) {
+        NameLabel label(QString::fromUtf8(c.name), systemFont(13), PaletteColor::ink);
+        label.setMaximumLines(c.lines);
+        label.resize(c.width, 40);
+        const QStringList shown = label.shownLines();
+        ASSERT_EQ(shown.size(), c.shown) << c.name << " at " << c.width;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].endsWith(ellipsis), c.elided && i + 1 == shown.size())
+                << shown[i].toStdString();
+            EXPECT_LE(QFontMetricsF(label.font()).horizontalAdvance(shown[i]), c.width)
+                << shown[i].toStdString();
+        }
+        EXPECT_EQ(label.isElided(), c.elided) << c.name;
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.name));
+        EXPECT_LE(label.minimumSizeHint().width(), 60) << c.name;
+        if (c.lines > 1) {
+            EXPECT_EQ(label.heightForWidth(c.width) > label.sizeHint().height(), c.shown > 1) << c.name;
+        }
+        // Hovered, a cut name shows whole; a whole one shows nothing more.
+        label.show();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&label, &hover);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+                  c.elided ? QString::fromUtf8(c.name) : QString())
+            << c.name;
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(ControlsTest, AMenuFieldShortensALongTitleWithinItsFace) {
+    MenuField field(QStringLiteral("Social media, news and video sites after dinner"), std::nullopt, nullptr);
+    field.resize(180, 34);
+    const auto drawn = field.drawnTexts();
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_TRUE(drawn[0].text.endsWith(QChar(0x2026))) << drawn[0].text.toStdString();
+    EXPECT_TRUE(testing::drawnTextProblem(drawn[0]).isEmpty())
+        << testing::drawnTextProblem(drawn[0]).toStdString();
+    EXPECT_EQ(field.title(), QStringLiteral("Social media, news and video sites after dinner"));
+}
+
+// An Arabic name stands taller than the Latin font's line: the label takes
+// the height its letters need, as a label of the same text would.
+TEST_F(ControlsTest, ANameTakesTheHeightOfItsOwnLetters) {
+    const QString arabic = QStringLiteral("مكتبة الجامعة في الحرم الجديد");
+    NameLabel name(arabic, systemFont(13, QFont::Medium), PaletteColor::ink);
+    QLabel plain(arabic);
+    plain.setFont(name.font());
+    EXPECT_GE(name.sizeHint().height(), plain.sizeHint().height());
+    EXPECT_GT(name.sizeHint().height(), QFontMetrics(name.font()).height());
+}
+
+// A path in a sentence reads left to right in any language and breaks
+// only after a slash: never at a hyphen, where an Arabic line would turn
+// its halves around.
+TEST_F(ControlsTest, APathInAWrappedTextBreaksOnlyAfterASlash) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString joiner(QChar(0x2060));
+    const QString space(QChar(0x200B));
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("The folder /srv/chromium-work was left alone."),
+         QStringLiteral("The folder ") + lri + QStringLiteral("/srv/") + space + QStringLiteral("chromium-") +
+             joiner + QStringLiteral("work") + pdi + QStringLiteral(" was left alone.")},
+        {QStringLiteral("Its copy in \u2068~/a-b/c/\u2069 closes: now"),
+         QStringLiteral("Its copy in \u2068") + lri + QStringLiteral("~/a-") + joiner + QStringLiteral("b/") +
+             space + QStringLiteral("c/") + pdi + QStringLiteral("\u2069 closes: now")},
+        {QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y"),
+         QStringLiteral("Open chrome://extensions and/or youtube.com/@x-y")},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(TextLabel::pathsKeptWhole(text), shown) << text.toStdString();
+    }
+
+    testing::LanguageScope arabic(AppLanguage::Choice::arabic);
+    const QString path = QStringLiteral("/home/samira-haddad/.config/chromium-profiles/work-2024-spring");
+    TextLabel label(
+        QStringLiteral("تُغلق نسخته ذات الملف الشخصي %1: امتداد Halven Moor غير موصول فيها.").arg(path),
+        systemFont(12), PaletteColor::inkMuted);
+    label.setLayoutDirection(Qt::RightToLeft);
+    label.setWordWrap(true);
+    label.resize(200, label.heightForWidth(200));
+    // Only marks that show nothing were put in.
+    QString plain = label.shownText();
+    plain.remove(joiner).remove(space).remove(lri).remove(pdi);
+    EXPECT_EQ(plain, label.text());
+    EXPECT_NE(label.shownText(), label.text());
+    QTextLayout layout(label.shownText(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.width());
+        const QString text = label.shownText().mid(line.textStart(), line.textLength()).trimmed();
+        EXPECT_FALSE(text.endsWith(QLatin1Char('-')) || text.endsWith(QLatin1Char('-') + joiner))
+            << text.toStdString();
+    }
+    layout.endLayout();
+    EXPECT_TRUE(testing::labelProblem(label).isEmpty()) << testing::labelProblem(label).toStdString();
 }
 
 TEST_F(ControlsTest, TheSheetCloseButtonAnswersEscape) {

@@ -1,6 +1,7 @@
 #include "HalvenmoorCore/control/ControlListener.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>

@@ -442,17 +442,18 @@ TEST(ControlRulesTest, SiteEntriesBecomeStoredPatternsOnce) {
 }
 
 TEST(ControlRulesTest, AppEntriesAreFoundAmongTheInstalledApps) {
-    const std::vector<AppRule> installed = {
+    const std::vector<AppChoice> installed = {
         {"com.tinyspeck.slackmacgap", "Slack", std::string("/Applications/Slack.app")},
         {"com.example.notes", "slack", std::nullopt}, // found by name only after the first "Slack"
         {"com.apple.systempreferences", "System Settings", std::nullopt},
         {"com.apple.loginwindow", "Login", std::nullopt},
         {"com.example.game", "Game", std::nullopt},
+        {"com.example.wrapped", "Wrapped", std::nullopt, false}, // its processes can't be told
     };
-    const auto result =
-        rules.apps({"Finder", "finder.app", " FINDER ", "COM.TINYSPECK.SLACKMACGAP", "Slack.APP",
-                    "com.apple.loginwindow", "Login", "Preferences", "game", "Nope.app", "System settings"},
-                   installed);
+    const auto result = rules.apps({"Finder", "finder.app", " FINDER ", "COM.TINYSPECK.SLACKMACGAP",
+                                    "Slack.APP", "com.apple.loginwindow", "Login", "Preferences", "game",
+                                    "Nope.app", "System settings", "com.example.wrapped"},
+                                   installed);
     const std::vector<AppRule> found = {installed[0], installed[4]};
     EXPECT_EQ(result.rules, found);
     const std::string finder = ControlRefusal::protectedApp("Finder").message();
@@ -465,6 +466,7 @@ TEST(ControlRulesTest, AppEntriesAreFoundAmongTheInstalledApps) {
         {"Preferences", "Not an app on this computer. See list_installed_apps."},
         {"Nope.app", "Not an app on this computer. See list_installed_apps."},
         {"System settings", ControlRefusal::protectedApp("System Settings").message()},
+        {"com.example.wrapped", "Wrapped can't be blocked: Halven Moor can't tell when it's running."},
     };
     EXPECT_EQ(result.rejected, rejected);
 }

@@ -1,10 +1,9 @@
 // Store files as large as a store reads, in the shapes that once held the
 // app for minutes: one object of millions of members, a long array of small
 // members, and deep nesting over and over. Each loads, or is set aside as
-// damaged, well within a deadline of seconds; read in the square of its
-// size, any of them would take hours.
+// damaged. Read in the square of its size, any of them would take hours and
+// meet the test run's time limit; LargeStoreFilesBench times them.
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -16,14 +15,12 @@
 #include "HalvenmoorCore/stores/SchedulesStore.h"
 #include "HalvenmoorCore/stores/SettingsLockStore.h"
 #include "tests/support/LargeJson.h"
-#include "tests/support/Sanitizers.h"
 #include "tests/support/StoreServices.h"
 #include "tests/support/TempFolder.h"
 
 namespace halvenmoor {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::deepNesting;
 using testing::fileContents;
 using testing::folderNames;
@@ -34,16 +31,12 @@ using testing::stamp;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-constexpr auto deadline = testing::largeInputDeadline;
-
 class LargeStoreFilesTest : public ::testing::Test {
   protected:
-    // Times what `load` does with `text` in the store's file.
-    template <class Load> void loadWithin(const std::string& file, const std::string& text, Load load) {
+    // Does `load` with `text` in the store's file.
+    template <class Load> void loadWith(const std::string& file, const std::string& text, Load load) {
         folder.write(file, text);
-        const auto start = std::chrono::steady_clock::now();
         load();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, deadline) << file;
     }
 
     bool keptDamagedCopy(const std::string& file) const {
@@ -60,8 +53,8 @@ class LargeStoreFilesTest : public ::testing::Test {
 
 // 56 MB of 4.6 million members: more than any store holds, so the file is
 // set aside, and the settings lock takes its stronger choice.
-TEST_F(LargeStoreFilesTest, ASettingsLockOfMillionsOfMembersIsSetAsideInSeconds) {
-    loadWithin("settings-lock.json", manyMembers(56 << 20), [&] {
+TEST_F(LargeStoreFilesTest, ASettingsLockOfMillionsOfMembersIsSetAside) {
+    loadWith("settings-lock.json", manyMembers(56 << 20), [&] {
         SettingsLockStore store(folder.path(), {.now = stamp, .pause = noPause});
         EXPECT_TRUE(store.foundDamaged());
         EXPECT_EQ(store.value().lock, BlockLock::delay(3600));
@@ -76,7 +69,7 @@ TEST_F(LargeStoreFilesTest, ASettingsLockWithManyUnknownMembersLoads) {
     std::string text = manyMembers(8 << 20);
     text.back() = ',';
     text += R"("coversBlocks":false,"lock":{"delay":{"seconds":120}}})";
-    loadWithin("settings-lock.json", text, [&] {
+    loadWith("settings-lock.json", text, [&] {
         SettingsLockStore store(folder.path(), {.now = stamp, .pause = noPause});
         EXPECT_FALSE(store.foundDamaged());
         EXPECT_EQ(store.value().lock, BlockLock::delay(120));
@@ -85,8 +78,8 @@ TEST_F(LargeStoreFilesTest, ASettingsLockWithManyUnknownMembersLoads) {
 }
 
 // 50 MB of empty records: refused once the store has read what it can hold.
-TEST_F(LargeStoreFilesTest, AHistoryOfMillionsOfSmallMembersIsSetAsideInSeconds) {
-    loadWithin("history.json", longArray(50 << 20, "{}"), [&] {
+TEST_F(LargeStoreFilesTest, AHistoryOfMillionsOfSmallMembersIsSetAside) {
+    loadWith("history.json", longArray(50 << 20, "{}"), [&] {
         HistoryStore store(folder.path(), {.now = stamp, .pause = noPause});
         EXPECT_TRUE(store.records().empty());
     });
@@ -97,33 +90,31 @@ TEST_F(LargeStoreFilesTest, AHistoryOfMillionsOfSmallMembersIsSetAsideInSeconds)
 // Under the limit, every one of a long array's members is decoded (and
 // dropped: none is a schedule) and the file replaced.
 TEST_F(LargeStoreFilesTest, ALongArrayOfSchedulesUnderTheLimitIsReadWhole) {
-    loadWithin("schedules.json", longArray(3 << 19, "1"), [&] {
+    loadWith("schedules.json", longArray(3 << 19, "1"), [&] {
         SchedulesStore store(folder.path(), {.now = stamp, .pause = noPause});
         EXPECT_TRUE(store.schedules().empty());
     });
     EXPECT_TRUE(keptDamagedCopy("schedules.json"));
 }
 
-TEST_F(LargeStoreFilesTest, DeepNestingOverAndOverIsSetAsideInSeconds) {
+TEST_F(LargeStoreFilesTest, DeepNestingOverAndOverIsSetAside) {
     for (const std::size_t copies : {std::size_t{4000}, std::size_t{100000}}) {
         TempFolder own;
-        const auto start = std::chrono::steady_clock::now();
         own.write("blocks.json", deepNesting(copies * 2 * maxJsonDepth));
         BlocksStore store(own.path(), {.now = stamp, .pause = noPause});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, deadline) << copies;
         EXPECT_TRUE(store.damagedFileKept()) << copies;
     }
 }
 
 // Opens are kept by block id: hundreds of thousands of them are read, and,
-// their passes over, written back, each in time linear in their count.
-TEST_F(LargeStoreFilesTest, HundredsOfThousandsOfOpensAreReadAndWrittenInSeconds) {
+// their passes over, written back.
+TEST_F(LargeStoreFilesTest, HundredsOfThousandsOfOpensAreReadAndWritten) {
     std::string text = "{";
     for (int i = 0; i < 200000; ++i) {
         text += (i == 0 ? "\"" : ",\"") + Uuid::random().text() + R"(":{"day":0,"used":1,"passUntil":0})";
     }
     text += "}";
-    loadWithin("opens.json", text, [&] {
+    loadWith("opens.json", text, [&] {
         OpenPasses opens(folder.path(), {.now = stamp, .pause = [](double) {}});
         EXPECT_EQ(opens.usage().size(), 200000u);
     });

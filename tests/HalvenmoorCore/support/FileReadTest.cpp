@@ -38,6 +38,15 @@ TEST(FileRead, ReadsWholeFilesOfAnyLengthUpToTheLimit) {
     }
 }
 
+TEST(FileRead, TheStartOfAFileIsItsFirstBytes) {
+    TempFolder folder;
+    const auto file = folder.write("f", patterned(std::size_t{3} << 20));
+    EXPECT_EQ(*readFileStart(file, 65537), patterned(65537));
+    EXPECT_EQ(*readFileStart(folder.write("short", "abc"), 65537), "abc");
+    EXPECT_EQ(readFileStart("/proc/self/maps", 8)->size(), 8u);
+    EXPECT_TRUE(readFileStart(folder / "none", 8).missing());
+}
+
 // procfs reports a size of 0; the file is read to its end all the same, and
 // the limit still holds.
 TEST(FileRead, FilesWithoutASizeAreReadToTheirEnd) {

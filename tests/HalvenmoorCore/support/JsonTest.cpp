@@ -1,11 +1,8 @@
 #include "HalvenmoorCore/support/Json.h"
 
-#include <chrono>
 #include <iterator>
 
 #include <gtest/gtest.h>
-
-#include "tests/support/Sanitizers.h"
 
 using namespace halvenmoor;
 
@@ -187,8 +184,10 @@ TEST(JsonParser, ReadsLongListsOfRecordsWhole) {
     EXPECT_EQ(parsed, Json::parse(text));
 }
 
-// Every shape of a large document reads in time linear in its size.
-TEST(JsonParser, ReadsLargeDocumentsOfEveryShapeInSeconds) {
+// Every shape of a large document reads whole. Read in the square of its
+// size, any of them would take hours and meet the test run's time limit;
+// LargeStoreFilesBench times them.
+TEST(JsonParser, ReadsLargeDocumentsOfEveryShape) {
     std::string members = "{";
     for (int i = 0; i < 1000000; ++i) {
         members += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + std::to_string(i);
@@ -212,10 +211,7 @@ TEST(JsonParser, ReadsLargeDocumentsOfEveryShapeInSeconds) {
     };
     for (const Case& c : {Case{"many members", members, 1000000}, Case{"a long array", records, 1000000},
                           Case{"deep nesting", nested, 4000}}) {
-        const auto start = std::chrono::steady_clock::now();
         const Json parsed = parseJson(c.text);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, halvenmoor::testing::largeInputDeadline)
-            << c.shape;
         EXPECT_EQ(parsed.size(), c.size) << c.shape;
     }
     EXPECT_EQ(parseJson(members)["k999999"], 999999);
@@ -252,6 +248,43 @@ TEST(JsonParser, RefusesMoreValuesThanItsLimitsAllow) {
     }
     EXPECT_EQ(parseJson(many + "]", savedFileLimits).size(), savedFileLimits.maxValues - 1);
     EXPECT_THROW(parseJson(many + ",0]", savedFileLimits), JsonError);
+}
+
+TEST(JsonParser, RefusesNestingDeeperThanItsLimitAllows) {
+    struct Case {
+        const char* text;
+        bool read;
+    };
+    for (const Case& c : {Case{"[[0]]", true}, Case{"[[[0]]]", false}, Case{R"({"a":{"b":0}})", true},
+                          Case{R"({"a":{"b":[]}})", false}, Case{"[[],[],[]]", true}}) {
+        if (c.read) {
+            EXPECT_EQ(parseJson(c.text, {.maxDepth = 2}), Json::parse(c.text)) << c.text;
+        } else {
+            EXPECT_THROW(parseJson(c.text, {.maxDepth = 2}), JsonError) << c.text;
+        }
+    }
+    // A limit past the reader's own is the reader's own.
+    const std::string deep = std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']');
+    EXPECT_THROW(parseJson(deep, {.maxDepth = maxJsonDepth * 2}), JsonError);
+}
+
+// A limit on one object's members counts each object on its own, nested
+// ones too, and repeated keys as they come.
+TEST(JsonParser, RefusesAnObjectOfMoreMembersThanItsLimitAllows) {
+    struct Case {
+        const char* text;
+        bool read;
+    };
+    for (const Case& c :
+         {Case{R"({"a":1,"b":2,"c":3})", true}, Case{R"({"a":1,"b":2,"c":3,"d":4})", false},
+          Case{R"([{"a":1,"b":2,"c":3},{"a":1,"b":2,"c":3}])", true},
+          Case{R"({"a":{"a":1,"b":2,"c":3,"d":4}})", false}, Case{R"({"a":1,"a":2,"a":3,"a":4})", false}}) {
+        if (c.read) {
+            EXPECT_EQ(parseJson(c.text, {.maxMembers = 3}), Json::parse(c.text)) << c.text;
+        } else {
+            EXPECT_THROW(parseJson(c.text, {.maxMembers = 3}), JsonError) << c.text;
+        }
+    }
 }
 
 TEST(JsonObjects, AnObjectOfDistinctKeysKeepsTheirOrder) {

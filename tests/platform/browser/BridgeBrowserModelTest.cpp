@@ -365,6 +365,30 @@ TEST_F(BridgeBrowserModelTest, RedirectsGoToEveryRunningCopy) {
               BrowserFailure::failed);
 }
 
+// A tab opens in the one copy asked for, never in another copy of it.
+TEST_F(BridgeBrowserModelTest, OpensATabOrTheExtensionsDetailsInOneCopy) {
+    auto taking = [](const Json& request) -> std::optional<std::string> {
+        return FakeBridge::reply(request, Json{{"done", true}});
+    };
+    FakeBridge one(path(), taking);
+    ASSERT_TRUE(waitForBridges(1));
+    speakFor(second);
+    FakeBridge two(path(), taking);
+    ASSERT_TRUE(waitForBridges(2));
+    model_->openTab(chromiumID, second.browser, "https://www.instagram.com/");
+    model_->showExtensionDetails(chromiumID, first.browser);
+    ASSERT_EQ(one.requests().size(), 1u);
+    EXPECT_EQ(one.requests()[0]["call"], "showDetails");
+    ASSERT_EQ(two.requests().size(), 1u);
+    EXPECT_EQ(two.requests()[0]["call"], "openTab");
+    EXPECT_EQ(two.requests()[0]["url"], "https://www.instagram.com/");
+    // A copy without a bridge of its own has nothing to open it.
+    EXPECT_EQ(failureOf([&] {
+                  model_->openTab(chromiumID, {300, 100}, "https://example.org/");
+              }),
+              BrowserFailure::notConnected);
+}
+
 TEST_F(BridgeBrowserModelTest, APeerThatIsNoBridgeOfARunningBrowserIsTurnedAway) {
     speakFor(std::nullopt);
     FakeBridge bridge(path(), [](const Json&) { return std::nullopt; });

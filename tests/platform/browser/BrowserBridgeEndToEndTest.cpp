@@ -98,6 +98,39 @@ TEST(BrowserBridgeEndToEnd, ListsAndRedirectsTheTabsOfAHeadlessChromium) {
     } catch (const BrowserModelError& error) {
         EXPECT_EQ(error.failure(), BrowserFailure::noSuchObject);
     }
+
+    // A site opens in a new tab of this very copy, and so does the
+    // extension's own details page, where private windows are allowed.
+    const std::string opened = pages.url("/opened");
+    model.openTab(chromiumID, bridges[0].peer.browser, opened);
+    model.showExtensionDetails(chromiumID, bridges[0].peer.browser);
+    const std::string details =
+        "chrome://extensions/?id=" + std::string(NativeHostInstaller::chromiumExtensionID);
+    std::vector<std::string> tabs;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            tabs.clear();
+            for (const auto& now : model.windows(chromiumID)) {
+                tabs.insert(tabs.end(), now.tabURLs.begin(), now.tabURLs.end());
+            }
+            return std::ranges::count(tabs, opened) == 1 && std::ranges::count(tabs, details) == 1;
+        },
+        20s))
+        << [&] {
+               std::string all;
+               for (const auto& tab : tabs) {
+                   all += tab + "\n";
+               }
+               return all;
+           }();
+    // The extension says so as it lists the windows.
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            (void)model.windows(chromiumID);
+            const auto now = server->bridges();
+            return !now.empty() && now[0].permissionPage;
+        },
+        20s));
 }
 
 } // namespace

@@ -17,8 +17,9 @@ namespace {
 
 using Countdown = BrowserClosingCountdown;
 
-const Browser firefox{"org.mozilla.firefox", "Firefox"};
+using testing::chrome;
 using testing::chromium;
+using testing::firefox;
 
 using Lacks = BrowserClosingCopy::Lacks;
 
@@ -93,6 +94,9 @@ TEST(BrowserClosing, QuitsTheBrowsersOwnProgramPolitelyThenByForce) {
 }
 
 TEST(BrowserClosing, QuitsOnlyTheCopiesOfABrowserThatCantBeRead) {
+    using Failure = NativeHostInstaller::Result::Failure;
+    const Failure refused{Failure::Kind::profile, "/p/20", "Operation not permitted",
+                          Failure::Refusal::othersCanWrite};
     // Each copy in a profile folder of its own, named after its pid.
     auto in = [](BrowserInstance copy) {
         copy.profile = "/p/" + std::to_string(copy.process.pid);
@@ -132,6 +136,16 @@ TEST(BrowserClosing, QuitsOnlyTheCopiesOfABrowserThatCantBeRead) {
          {"terminate 10", "terminate 20"},
          true,
          {{"/p/10", Lacks::extension}, {"/p/20", Lacks::extension}}},
+        {"a second profile whose folder was left alone",
+         {in(copyOf(chromium, 10, true, true)),
+          [&] {
+              auto copy = in(copyOf(chromium, 20, false, std::nullopt));
+              copy.folderLeftAlone = refused;
+              return copy;
+          }()},
+         {"terminate 20"},
+         true,
+         {{"/p/20", Lacks::folder, refused}}},
         {"one without the extension, one hidden from it, one read",
          {in(copyOf(chromium, 10, false, std::nullopt)), in(copyOf(chromium, 20, true, false)),
           in(copyOf(chromium, 30, true, true))},
@@ -161,6 +175,38 @@ TEST(BrowserClosing, QuitsOnlyTheCopiesOfABrowserThatCantBeRead) {
     inputs.probed = {chromium.id};
     inputs.instances = {copyOf(chromium, 10, true, true), copyOf(chromium, 20, true, true)};
     EXPECT_EQ(closing.pass(inputs, workspace, 100), std::vector<Countdown>{});
+}
+
+// What a browser's account asks of the user first: a folder put right before
+// an extension added, an extension added before private windows allowed.
+TEST(BrowserAccount, TheFirstFixThatApplies) {
+    using Fix = BrowserAccount::Fix;
+    using Failure = NativeHostInstaller::Result::Failure;
+    const BrowserClosingCopy folder{"/p/1", Lacks::folder, Failure{}};
+    const BrowserClosingCopy extension{"/p/2", Lacks::extension};
+    const BrowserClosingCopy hidden{"/p/3", Lacks::privateWindows};
+    const BrowserClosingCopy sandbox{"", Lacks::sandbox};
+    struct Case {
+        std::vector<BrowserClosingCopy> copies;
+        Fix fix;
+    };
+    for (const auto& [copies, fix] : std::vector<Case>{{{hidden, extension, folder}, Fix::retryFolder},
+                                                       {{hidden, extension}, Fix::connect},
+                                                       {{hidden}, Fix::allowPrivateWindows},
+                                                       {{sandbox}, Fix::none},
+                                                       {{}, Fix::connect}}) {
+        EXPECT_EQ((BrowserAccount{chromium, copies, 3}).fix(), fix) << copies.size();
+    }
+
+    // Each running browser with a copy that isn't read, in the order first listed.
+    auto read = copyOf(chromium, 10, true, true);
+    read.profile = "/p/10";
+    auto unread = copyOf(chromium, 20, true, false);
+    unread.profile = "/p/20";
+    const auto accounts = BrowserAccount::of({read, copyOf(chrome, 30, true, true), unread});
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0], (BrowserAccount{chromium, {{"/p/20", Lacks::privateWindows}}, 2}));
+    EXPECT_TRUE(accounts[0].namesCopies());
 }
 
 TEST(BrowserClosing, CountsABrowserKnownOnlyByWhatItRuns) {

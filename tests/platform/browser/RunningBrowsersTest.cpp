@@ -21,8 +21,10 @@ using testing::FixedApps;
 using testing::TempFolder;
 
 using testing::chromium;
-const Browser chrome{"com.google.Chrome", "Chrome"};
-const Browser firefox{"org.mozilla.firefox", "Firefox"};
+using testing::firefox;
+
+// Chrome by the name the running-browser table gives it.
+const Browser runningChrome{"com.google.Chrome", "Chrome"};
 
 std::string mapLine(const std::string& file) {
     return "7f0000000000-7f0000001000 r--p 00000000 08:01 12345    " + file + "\n";
@@ -35,11 +37,11 @@ TEST(BrowserRecognition, KnowsABrowserByItsProgramWhereverItLies) {
     };
     const std::vector<Case> cases{
         {"/usr/lib/chromium/chromium", chromium},
-        {"/home/ann/Downloads/chrome-linux/chrome", chrome},           // a copied folder
+        {"/home/ann/Downloads/chrome-linux/chrome", runningChrome},    // a copied folder
         {"/tmp/.mount_ChromiXYZ/usr/lib/chromium/chromium", chromium}, // an AppImage
         {"/app/chromium/chromium", chromium},                          // a Flatpak
         {"/snap/chromium/2345/usr/lib/chromium-browser/chrome", chromium},
-        {"/opt/google/chrome/chrome", chrome},
+        {"/opt/google/chrome/chrome", runningChrome},
         {"/opt/brave.com/brave/brave", Browser{"com.brave.Browser", "Brave"}},
         {"/usr/lib/firefox-esr/firefox-esr", firefox},
         {"/snap/firefox/4000/usr/lib/firefox/firefox", firefox},
@@ -62,7 +64,7 @@ TEST(BrowserRecognition, KnowsARenamedBrowserByTheFilesOfItsEngine) {
     const std::string pak = mapLine("/opt/x/chrome_100_percent.pak");
     const std::vector<Case> cases{
         {"a renamed Chromium", pak, "/opt/x/surf", false, chromium},
-        {"a renamed Chrome keeps its name", pak, "/opt/x/chrome", false, chrome},
+        {"a renamed Chrome keeps its name", pak, "/opt/x/chrome", false, runningChrome},
         {"an Electron app", pak, "/opt/x/code", true, std::nullopt},
         {"a CEF app", pak + mapLine("/opt/x/libcef.so"), "/opt/x/spotify", false, std::nullopt},
         {"a renamed Firefox", mapLine("/opt/ff/libxul.so"), "/opt/ff/fox", false, firefox},

@@ -76,7 +76,18 @@ class FakeNotificationServer final : public QDBusVirtualObject {
             connection.send(message.createReply(QVariant::fromValue(id)));
             return true;
         }
+        if (message.member() == QLatin1String("CloseNotification")) {
+            std::lock_guard lock(mutex_);
+            closed_.push_back(message.arguments().value(0).toUInt());
+            connection.send(message.createReply());
+            return true;
+        }
         return false;
+    }
+
+    std::vector<uint> closed() const {
+        std::lock_guard lock(mutex_);
+        return closed_;
     }
 
     std::vector<Notice> notices() const {
@@ -88,6 +99,7 @@ class FakeNotificationServer final : public QDBusVirtualObject {
     bool markup_;
     mutable std::mutex mutex_;
     std::vector<Notice> notices_;
+    std::vector<uint> closed_;
     uint lastID_ = 40;
 };
 
@@ -140,6 +152,28 @@ TEST_F(DesktopNotificationsTest, ALaterPostWithTheSameIdentifierReplacesTheEarli
               QStringLiteral("com.halvenmoor.app"));
     EXPECT_EQ(notices[1].replaces, 0u);
     EXPECT_EQ(notices[2].replaces, 41u);
+}
+
+// A notice taken away is closed by the server's number, once that is known
+// (a notice withdrawn before the server answered its post is closed when it
+// does); the next post of its identifier is a new notice.
+TEST_F(DesktopNotificationsTest, AWithdrawnNoticeIsClosed) {
+    serve(false);
+    DesktopNotifications notifications(bus_.connect(QStringLiteral("client")));
+    const QString closing = QStringLiteral("closing-org.chromium.Chromium");
+    notifications.post(closing, QStringLiteral("Chromium closes in 60 seconds"),
+                       QStringLiteral("Connect it to keep using it."));
+    notifications.withdraw(closing);
+    EXPECT_TRUE(waitUntil([&] { return server_->closed() == std::vector<uint>{41}; }));
+
+    notifications.post(closing, QStringLiteral("Chromium closes in 30 seconds"),
+                       QStringLiteral("Connect it to keep using it."));
+    waitForNotices(2);
+    EXPECT_EQ(server_->notices().at(1).replaces, 0u);
+    ASSERT_TRUE(waitUntil([&] { return notifications.shownID(closing) == 42; }));
+    notifications.withdraw(closing);
+    EXPECT_TRUE(waitUntil([&] { return server_->closed() == std::vector<uint>{41, 42}; }));
+    EXPECT_EQ(notifications.shownID(closing), 0u);
 }
 
 TEST_F(DesktopNotificationsTest, BodiesAreNeverReadAsMarkup) {
