@@ -301,6 +301,12 @@ class DocumentBuilder {
         if (members.size() >= maxMembers_) {
             throw ValueLimitExceeded();
         }
+        if (members.empty()) {
+            // Room for the two members of the smallest records stored by
+            // the hundred thousand, made once rather than grown; none for
+            // an empty object.
+            members.reserve(2);
+        }
         members.emplace_back(std::move(value), nullptr);
         member_ = &members.back().second;
         return true;
@@ -344,13 +350,7 @@ class DocumentBuilder {
         if (open_.size() >= maxDepth_) {
             throw DepthLimitExceeded();
         }
-        Json& opened = place(Json(type));
-        if (type == Json::value_t::object) {
-            // Room for the two members of the smallest records stored by
-            // the hundred thousand, made once rather than grown.
-            membersOf(opened).reserve(2);
-        }
-        open_.push_back(&opened);
+        open_.push_back(&place(Json(type)));
         return true;
     }
 
