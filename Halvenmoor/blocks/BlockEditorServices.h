@@ -28,8 +28,8 @@ struct BlockEditorServices {
     // The blocks store.
     std::function<std::optional<Block>(const Uuid& id)> storedBlock;
     std::function<bool(const Block& block, bool allowLocked, bool allowSiteLock)> save;
-    std::function<bool(const Uuid& id)> remove; // false: refused, the block is locked
-    std::function<std::vector<Block>()> blocks; // the saved blocks, in store order
+    std::function<bool(const Uuid& id)> remove;        // false: refused, the block is locked
+    std::function<const std::vector<Block>&()> blocks; // the saved blocks, in store order
     // The limit the blocks would pass with a block saved, and the room left;
     // none when it fits.
     std::function<std::optional<BlocksOverflow>(const Block&)> overflow;

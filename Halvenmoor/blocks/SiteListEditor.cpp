@@ -179,7 +179,7 @@ void MenuLabelButton::paintEvent(QPaintEvent*) {
 }
 
 SiteListEditor::SiteListEditor(Block& block, SiteDraft& draft, bool isException, SiteListModel::Modes modes,
-                               std::function<std::vector<Block>()> blocks, QWidget* parent)
+                               std::function<const std::vector<Block>&()> blocks, QWidget* parent)
     : QWidget(parent), model_(block, draft, isException), blocks_(std::move(blocks)) {
     model_.setModes(std::move(modes));
     auto* column = new QVBoxLayout(this);
@@ -442,7 +442,8 @@ void SiteListEditor::fillImportMenu(QMenu* menu) {
         });
     }
     menu->addSeparator();
-    const std::vector<Block> saved = blocks_ ? blocks_() : std::vector<Block>{};
+    static const std::vector<Block> none;
+    const std::vector<Block>& saved = blocks_ ? blocks_() : none;
     for (const bool exceptions : {false, true}) {
         QMenu* from = menu->addMenu(exceptions ? localized(QStringLiteral("Exceptions from block"))
                                                : localized(QStringLiteral("Websites from block")));

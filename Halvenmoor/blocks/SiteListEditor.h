@@ -53,7 +53,7 @@ class SiteListEditor : public QWidget {
     // `block` and `draft` belong to the editor and must outlive this view;
     // `blocks` lists the saved blocks to copy from.
     SiteListEditor(Block& block, SiteDraft& draft, bool isException, SiteListModel::Modes modes,
-                   std::function<std::vector<Block>()> blocks, QWidget* parent = nullptr);
+                   std::function<const std::vector<Block>&()> blocks, QWidget* parent = nullptr);
 
     SiteListModel& model() { return model_; }
     void setModes(const SiteListModel::Modes& modes);
@@ -96,7 +96,7 @@ class SiteListEditor : public QWidget {
     void showSelection();
 
     SiteListModel model_;
-    std::function<std::vector<Block>()> blocks_;
+    std::function<const std::vector<Block>&()> blocks_;
     QWidget* entry_;
     QLineEdit* field_;
     SheetButton* add_;

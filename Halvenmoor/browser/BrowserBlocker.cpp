@@ -422,13 +422,28 @@ void BrowserBlocker::setSession(std::optional<Session> session) {
     if (session_ == session)
         return;
     session_ = std::move(session);
+    policyCurrent_ = false;
     applyPolicy();
     emit sessionChanged();
 }
 
+void BrowserBlocker::setBlocks(const BlockRefs& blocks) {
+    // Most passes hand over the blocks as they were (a place found, a timed
+    // open ticking): the policy of a block of hundreds of thousands of
+    // sites costs seconds to work out, comparing them a few milliseconds.
+    if (std::ranges::equal(blocks, blocks_,
+                           [](const Block& given, const Block& held) { return given == held; }))
+        return;
+    blocks_.assign(blocks.begin(), blocks.end());
+    policyCurrent_ = false;
+}
+
 void BrowserBlocker::applyPolicy() {
-    policy_ = WebBlockPolicy(session_, blocks_);
-    hostRedirects_ = policy_.hostRedirects();
+    if (!policyCurrent_) {
+        policy_ = WebBlockPolicy(session_, blocks_);
+        hostRedirects_.reset();
+        policyCurrent_ = true;
+    }
     // A desktop process is never throttled the way the system the policy's
     // activity was made for throttles idle apps, so no activity is held.
     assign(hasSiteRules_, !policy_.isEmpty());
@@ -443,7 +458,9 @@ std::vector<BrowserRedirect> BrowserBlocker::redirects() const {
     // The block page's address with a mark where the host goes; nothing in
     // a block's name turns into the same mark, as the site comes first.
     const std::string mark = "%01";
-    for (const auto& redirect : hostRedirects_) {
+    if (!hostRedirects_)
+        hostRedirects_ = policy_.hostRedirects();
+    for (const auto& redirect : *hostRedirects_) {
         const std::string page = blockPageURL(redirect.blockName, "\x01").toStdString();
         const auto at = page.find(mark);
         if (at == std::string::npos)

@@ -17,6 +17,7 @@
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Block.h"
 #include "HalvenmoorCore/model/BlockedEvent.h"
+#include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/model/Session.h"
 #include "HalvenmoorCore/support/Clock.h"
 #include "HalvenmoorCore/web/BlockReports.h"
@@ -158,8 +159,11 @@ class BrowserBlocker : public QObject {
     // Stores the session; when it differs from the one stored before (two
     // absent sessions are equal), the web policy is worked out anew.
     void setSession(std::optional<Session> session);
-    // The blocks that apply outside sessions; applyPolicy() makes them count.
-    void setBlocks(std::vector<Block> blocks) { blocks_ = std::move(blocks); }
+    // The blocks that apply outside sessions, copied only when they differ
+    // from the blocks held; applyPolicy() makes them count.
+    void setBlocks(const BlockRefs& blocks);
+    // Works the web policy out anew when the session or the blocks changed
+    // since it last was, and gives the connected browsers its redirects.
     void applyPolicy();
     bool locked = false; // some website block is locked now
     // Sets `locked`; the views hear of a change, as it changes what they say.
@@ -286,8 +290,13 @@ class BrowserBlocker : public QObject {
     std::optional<Session> session_;
     std::vector<Block> blocks_;
     WebBlockPolicy policy_;
-    // Worked out with the policy: the passes ask for them often.
-    std::vector<WebBlockPolicy::HostRedirect> hostRedirects_;
+    // The policy is the one of session_ and blocks_.
+    bool policyCurrent_ = false;
+    // Worked out once per policy, when a browser is first given them: the
+    // passes ask for them often, and a policy of hundreds of thousands of
+    // hosts takes a while to sort out, which a start with no browser
+    // connected yet needn't wait for.
+    mutable std::optional<std::vector<WebBlockPolicy::HostRedirect>> hostRedirects_;
     std::unique_ptr<ScriptThread> scripts_;
     // When a browser that stopped answering may be asked again.
     std::map<std::string, Clock::Monotonic> restUntil_;

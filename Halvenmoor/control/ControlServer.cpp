@@ -157,7 +157,7 @@ Block ControlServer::findBlock(const std::string& ref) const {
             return *found;
         }
     }
-    const std::vector<Block> blocks = services_.blocks();
+    const std::vector<Block>& blocks = services_.blocks();
     std::vector<const Block*> matches;
     for (const Block& block : blocks) {
         if (block.name == ref) {
@@ -301,7 +301,7 @@ ControlServer::Reply ControlServer::getStatus() const {
 ControlServer::Reply ControlServer::listBlocks() const {
     const std::vector<Place> places = services_.places();
     const DaemonState state = services_.state();
-    const std::vector<Block> stored = services_.blocks();
+    const std::vector<Block>& stored = services_.blocks();
     JSONValue::Array blocks;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < stored.size(); ++i) {

@@ -33,7 +33,7 @@ struct ControlServices {
     using SessionStarted = std::function<void(const std::optional<Session>&, std::exception_ptr)>;
 
     // The blocks store.
-    std::function<std::vector<Block>()> blocks;
+    std::function<const std::vector<Block>&()> blocks;
     std::function<std::optional<Block>(const Uuid&)> block;
     std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)> save;
     // The limit saving the block would pass, and the room left; none when

@@ -12,12 +12,11 @@ EnforcementPass::EnforcementPass(Services services)
     : services_(std::move(services)), feed_(*services_.client) {}
 
 void EnforcementPass::apply() {
-    const auto plan =
-        EnforcementPlan::make(services_.blocks(), services_.settingsLock(), services_.presence(),
-                              services_.openUsage(), services_.clock->now());
+    auto plan = EnforcementPlan::make(services_.blocks(), services_.settingsLock(), services_.presence(),
+                                      services_.openUsage(), services_.clock->now());
     services_.setLocationNeeded(plan.locationNeeded);
     services_.setBrowserBlocks(plan.kept);
-    feed_.setStandingApps(plan.standingApps);
+    feed_.setStandingApps(std::move(plan.standingApps));
 }
 
 void EnforcementPass::pushSchedules() {

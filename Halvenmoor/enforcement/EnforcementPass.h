@@ -40,7 +40,7 @@ class EnforcementPass {
         // Where it hands what it decides: the places store, the browser
         // blocker (its blocks and its lock flag) and the lock guard.
         std::function<void(bool needed)> setLocationNeeded;
-        std::function<void(std::vector<Block> kept)> setBrowserBlocks;
+        std::function<void(const BlockRefs& kept)> setBrowserBlocks;
         std::function<void(bool locked)> setSitesLocked;
         std::function<void(bool locked)> setGuardLocked;
     };

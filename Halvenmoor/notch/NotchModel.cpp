@@ -198,7 +198,8 @@ void NotchModel::checkMilestones(const Session& session, Date now) {
 
 std::optional<NotchModel::QuickStart> NotchModel::quickStart() const {
     const NotchSettings& settings = *services_.settings;
-    const std::vector<Block> blocks = services_.blocks ? services_.blocks() : std::vector<Block>{};
+    static const std::vector<Block> none;
+    const std::vector<Block>& blocks = services_.blocks ? services_.blocks() : none;
     std::optional<Block> block;
     const QVariant lastID = settings.value(NotchSettings::lastBlockIDKey);
     if (lastID.isValid() && services_.block) {

@@ -54,7 +54,7 @@ class NotchModel : public QObject {
         NotchSettings* settings = nullptr;  // required; must outlive the model
         std::shared_ptr<const Clock> clock; // none: the system's
         std::function<Calendar()> calendar; // none: the user's
-        std::function<std::vector<Block>()> blocks;
+        std::function<const std::vector<Block>&()> blocks;
         std::function<std::optional<Block>(const Uuid&)> block;
         // Starts a session; `done` gets none once it started, else the
         // sentence that says why not. Nothing is called once `context` is gone.

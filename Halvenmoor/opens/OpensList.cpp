@@ -8,7 +8,7 @@
 
 namespace halvenmoor {
 
-OpensList::OpensList(OpenControlServices services, std::function<std::vector<Block>()> blocks,
+OpensList::OpensList(OpenControlServices services, std::function<const std::vector<Block>&()> blocks,
                      QWidget* parent)
     : QWidget(parent), services_(std::move(services)), blocks_(std::move(blocks)) {
     column_ = new QVBoxLayout(this);
@@ -18,8 +18,9 @@ OpensList::OpensList(OpenControlServices services, std::function<std::vector<Blo
 }
 
 void OpensList::refresh() {
+    static const std::vector<Block> none;
     std::vector<Block> limited;
-    for (const Block& block : blocks_ ? blocks_() : std::vector<Block>{}) {
+    for (const Block& block : blocks_ ? blocks_() : none) {
         if (block.openLimit) {
             limited.push_back(block);
         }

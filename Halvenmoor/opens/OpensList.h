@@ -19,7 +19,7 @@ class OpensList : public QWidget {
     Q_OBJECT
 
   public:
-    OpensList(OpenControlServices services, std::function<std::vector<Block>()> blocks,
+    OpensList(OpenControlServices services, std::function<const std::vector<Block>&()> blocks,
               QWidget* parent = nullptr);
 
     void refresh();
@@ -27,7 +27,7 @@ class OpensList : public QWidget {
 
   private:
     OpenControlServices services_;
-    std::function<std::vector<Block>()> blocks_;
+    std::function<const std::vector<Block>&()> blocks_;
     QVBoxLayout* column_;
     std::vector<QWidget*> rows_;
     std::vector<OpenControl*> controls_;

@@ -42,8 +42,13 @@ bool ScheduleEditor::isProtected() const {
     return services_.isProtected && services_.isProtected(schedule_.id);
 }
 
+const std::vector<Block>& ScheduleEditor::blocks() const {
+    static const std::vector<Block> none;
+    return services_.blocks ? services_.blocks() : none;
+}
+
 std::optional<Block> ScheduleEditor::blockOf(const Uuid& id) const {
-    for (const Block& block : services_.blocks ? services_.blocks() : std::vector<Block>{}) {
+    for (const Block& block : blocks()) {
         if (block.id == id) {
             return block;
         }
@@ -65,7 +70,7 @@ void ScheduleEditor::build() {
 
     auto* group = new RowGroup(this);
     auto* menu = new QMenu(this);
-    for (const Block& each : services_.blocks ? services_.blocks() : std::vector<Block>{}) {
+    for (const Block& each : blocks()) {
         const Uuid id = each.id;
         menu->addAction(QString::fromStdString(each.name), this, [this, id] { chooseBlock(id); });
     }

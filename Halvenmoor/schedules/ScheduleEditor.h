@@ -23,7 +23,7 @@ class ToggleRow;
 
 // What the schedule editor asks of the app.
 struct ScheduleEditorServices {
-    std::function<std::vector<Block>()> blocks{};
+    std::function<const std::vector<Block>&()> blocks{};
     // The daemon has a guard, so the locked tier may be chosen.
     std::function<bool()> guardAvailable{};
     std::function<void(const Schedule&)> upsert{};
@@ -74,6 +74,8 @@ class ScheduleEditor : public QDialog {
     void build();
     void refresh();
     bool isProtected() const;
+    // The stored blocks, read where they are kept; none without the service.
+    const std::vector<Block>& blocks() const;
     std::optional<Block> blockOf(const Uuid& id) const;
 
     ScheduleEditorServices services_;

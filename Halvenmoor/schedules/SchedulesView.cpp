@@ -64,8 +64,13 @@ SchedulesView::SchedulesView(SchedulesServices services, QWidget* parent)
     });
 }
 
+const std::vector<Block>& SchedulesView::blocks() const {
+    static const std::vector<Block> none;
+    return services_.blocks ? services_.blocks() : none;
+}
+
 std::optional<Block> SchedulesView::blockOf(const Uuid& id) const {
-    for (const Block& block : services_.blocks ? services_.blocks() : std::vector<Block>{}) {
+    for (const Block& block : blocks()) {
         if (block.id == id) {
             return block;
         }
@@ -74,14 +79,13 @@ std::optional<Block> SchedulesView::blockOf(const Uuid& id) const {
 }
 
 void SchedulesView::refresh() {
-    const auto blocks = services_.blocks ? services_.blocks() : std::vector<Block>{};
-    new_->setEnabled(!blocks.empty());
+    new_->setEnabled(!blocks().empty());
     unsaved_->setVisible(services_.store != nullptr && services_.store->saveFailed());
     grid_->setSchedules(services_.store != nullptr ? services_.store->schedules() : std::vector<Schedule>{});
 }
 
 void SchedulesView::create(Weekday day, int hour) {
-    const auto blocks = services_.blocks ? services_.blocks() : std::vector<Block>{};
+    const std::vector<Block>& blocks = this->blocks();
     if (blocks.empty()) {
         return;
     }

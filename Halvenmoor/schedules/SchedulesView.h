@@ -22,7 +22,7 @@ class WeekGrid;
 // What the schedules screen asks of the app.
 struct SchedulesServices {
     ObservableSchedulesStore* store = nullptr;
-    std::function<std::vector<Block>()> blocks{};
+    std::function<const std::vector<Block>&()> blocks{};
     std::function<bool()> guardAvailable{};
     // The settings unlock on behalf of a schedule's block (none when it is
     // gone); `closed` runs when the sheet closes, however it closes.
@@ -51,6 +51,8 @@ class SchedulesView : public QWidget {
 
   private:
     void openEditor(const Schedule& schedule);
+    // The stored blocks, read where they are kept; none without the service.
+    const std::vector<Block>& blocks() const;
     std::optional<Block> blockOf(const Uuid& id) const;
 
     SchedulesServices services_;

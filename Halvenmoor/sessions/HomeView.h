@@ -21,7 +21,7 @@ class TextLabel;
 // What the home screen reads of the app.
 struct HomeServices {
     std::function<const DaemonState&()> state;
-    std::function<std::vector<Block>()> blocks;
+    std::function<const std::vector<Block>&()> blocks;
     std::function<std::optional<Block>(const Uuid&)> block;
     // Which blocks are enforced and locked, and whether websites go
     // unblocked; without them nothing is locked and every block on is enforced.

@@ -97,7 +97,7 @@ IdleSessionCard::IdleSessionCard(SessionViewServices services, NowViewModel& mod
 
     // The first block is chosen when nothing is; a choice is never replaced.
     if (!model_.selectedBlockID()) {
-        const auto blocks = services_.blocks();
+        const std::vector<Block>& blocks = services_.blocks();
         if (!blocks.empty()) {
             model_.setSelectedBlockID(blocks.front().id);
         }

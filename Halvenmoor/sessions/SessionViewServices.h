@@ -26,7 +26,7 @@ struct SessionViewServices {
     // A reading for short waits, which no change of the wall clock moves;
     // none: the system's.
     std::function<Clock::Monotonic()> monotonicNow;
-    std::function<std::vector<Block>()> blocks;
+    std::function<const std::vector<Block>&()> blocks;
     // A browser of the installed ones is connected.
     std::function<bool()> browserConnected;
     // Why websites may not be blocked now, if they may not.

@@ -195,8 +195,8 @@ void AppEnvironment::makeEnforcement() {
         .daemonReachable = [this] { return monitor_->reachable(); },
         .setLocationNeeded = [this](bool needed) { places_->setNeeded(needed); },
         .setBrowserBlocks =
-            [this](std::vector<Block> kept) {
-                browsers_->setBlocks(std::move(kept));
+            [this](const BlockRefs& kept) {
+                browsers_->setBlocks(kept);
                 browsers_->applyPolicy();
             },
         .setSitesLocked = [this](bool locked) { browsers_->setLocked(locked); },

@@ -267,9 +267,9 @@ void HalvenmoorApp::connectUpdateNotice(RootView& root) {
 void HalvenmoorApp::connectQuickStart(MenuBarPanel& panel, AppEnvironment& environment) {
     // The quick start's blocks, with their pictures.
     panel.setBlockIcons(blockMenuIcon);
-    auto reblock = [&environment, &panel] { panel.setBlocks(environment.blocks().blocks()); };
-    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, &panel, reblock);
-    reblock();
+    panel.setBlocks(storedBlocksCall(environment));
+    QObject::connect(&environment.blocks(), &ObservableBlocksStore::blocksChanged, &panel,
+                     &MenuBarPanel::blocksChanged);
     panel.setStartSession([&environment, &panel](const QuickStart& request,
                                                  std::function<void(std::optional<LocalizedText>)> done) {
         const auto block = environment.blocks().block(request.blockID);

@@ -220,10 +220,19 @@ void MenuBarPanel::setSession(const std::optional<Session>& session) {
     refresh();
 }
 
-void MenuBarPanel::setBlocks(std::vector<Block> blocks) {
+void MenuBarPanel::setBlocks(std::function<const std::vector<Block>&()> blocks) {
     blocks_ = std::move(blocks);
+    blocksChanged();
+}
+
+void MenuBarPanel::blocksChanged() {
     rebuildBlockMenu();
     refresh();
+}
+
+const std::vector<Block>& MenuBarPanel::blocks() const {
+    static const std::vector<Block> none;
+    return blocks_ ? blocks_() : none;
 }
 
 void MenuBarPanel::setBrowsers(const MenuBarBrowsers& browsers) {
@@ -246,7 +255,7 @@ const Block* MenuBarPanel::selectedBlock() const {
     if (!selectedBlockID_) {
         return nullptr;
     }
-    for (const Block& block : blocks_) {
+    for (const Block& block : blocks()) {
         if (block.id == *selectedBlockID_) {
             return &block;
         }
@@ -282,7 +291,7 @@ QString MenuBarPanel::statusText() const {
 
 void MenuBarPanel::rebuildBlockMenu() {
     blockMenu_->clear();
-    for (const Block& block : blocks_) {
+    for (const Block& block : blocks()) {
         const QString name = QString::fromStdString(block.name);
         QAction* action = blockMenu_->addAction(name);
         if (icons_) {
@@ -336,8 +345,8 @@ void MenuBarPanel::refresh() {
 
 void MenuBarPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!selectedBlockID_ && !blocks_.empty()) {
-        selectBlock(blocks_.front().id);
+    if (!selectedBlockID_ && !blocks().empty()) {
+        selectBlock(blocks().front().id);
     }
 }
 

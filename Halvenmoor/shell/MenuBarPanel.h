@@ -79,7 +79,11 @@ class MenuBarPanel : public QWidget {
     explicit MenuBarPanel(QWidget* parent = nullptr);
 
     void setSession(const std::optional<Session>& session);
-    void setBlocks(std::vector<Block> blocks);
+    // Where the panel reads the blocks, in store order, whenever it shows
+    // them: they are the stored ones, read where they are kept.
+    void setBlocks(std::function<const std::vector<Block>&()> blocks);
+    // The blocks read there changed.
+    void blocksChanged();
     void setBrowsers(const MenuBarBrowsers& browsers);
     void setStartSession(StartSession start) { start_ = std::move(start); }
     void setBlockIcons(BlockIcons icons);
@@ -133,7 +137,10 @@ class MenuBarPanel : public QWidget {
     static void place(QBoxLayout* holder, QPointer<QWidget>& slot, QWidget* widget);
 
     std::optional<Session> session_;
-    std::vector<Block> blocks_;
+    // The blocks read where they are kept; none without the reader.
+    const std::vector<Block>& blocks() const;
+
+    std::function<const std::vector<Block>&()> blocks_;
     MenuBarBrowsers browsers_;
     StartSession start_;
     BlockIcons icons_;

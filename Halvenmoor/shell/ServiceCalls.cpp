@@ -9,8 +9,8 @@
 
 namespace halvenmoor {
 
-std::function<std::vector<Block>()> storedBlocksCall(AppEnvironment& environment) {
-    return [&environment] { return environment.blocks().blocks(); };
+std::function<const std::vector<Block>&()> storedBlocksCall(AppEnvironment& environment) {
+    return [&environment]() -> const std::vector<Block>& { return environment.blocks().blocks(); };
 }
 
 std::function<std::optional<Block>(const Uuid&)> storedBlockCall(AppEnvironment& environment) {

@@ -18,7 +18,7 @@ class AppEnvironment;
 // The calls several service bundles make of the environment, each made here
 // once. Each reads the environment when called, not when made, so the
 // bundles the environment makes while it is built can hold them.
-std::function<std::vector<Block>()> storedBlocksCall(AppEnvironment& environment);
+std::function<const std::vector<Block>&()> storedBlocksCall(AppEnvironment& environment);
 std::function<std::optional<Block>(const Uuid&)> storedBlockCall(AppEnvironment& environment);
 std::function<bool(const Block&, bool allowLocked, bool allowSiteLock)>
 saveBlockCall(AppEnvironment& environment);

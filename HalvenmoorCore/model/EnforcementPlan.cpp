@@ -25,7 +25,7 @@ EnforcementPlan EnforcementPlan::make(const std::vector<Block>& blocks, const Se
         if (const auto found = usage.find(block->id); found != usage.end() && found->second.isOpen(now)) {
             continue;
         }
-        plan.kept.push_back(*block);
+        plan.kept.push_back(std::cref(*block));
         for (const AppRule& app : block->apps) {
             plan.standingApps.insert(app.bundleID);
         }

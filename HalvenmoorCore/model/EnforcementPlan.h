@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,9 @@
 
 namespace halvenmoor {
 
+// Blocks held where they are kept.
+using BlockRefs = std::vector<std::reference_wrapper<const Block>>;
+
 // What is enforced outside sessions, worked out from the blocks, the
 // settings lock, where the machine is and the running timed opens.
 struct EnforcementPlan {
@@ -24,14 +28,20 @@ struct EnforcementPlan {
     // lock, has a location lock (whether or not it applies here).
     bool locationNeeded = false;
     // The enabled blocks, in store order, whose place rule is in force and
-    // that no running timed open lets through.
-    std::vector<Block> kept;
+    // that no running timed open lets through: those given to make(), not
+    // copies, as a block can hold hundreds of thousands of sites. The plan
+    // lives no longer than they do.
+    BlockRefs kept;
     // The bundle identifiers of every app of the kept blocks.
     std::set<std::string> standingApps;
 
     static EnforcementPlan make(const std::vector<Block>& blocks, const SettingsLock& settingsLock,
                                 const PlacePresence& presence, const std::map<Uuid, OpenUsage>& usage,
                                 Date now);
+    // Blocks that would be gone before the plan is read.
+    static EnforcementPlan make(std::vector<Block>&& blocks, const SettingsLock& settingsLock,
+                                const PlacePresence& presence, const std::map<Uuid, OpenUsage>& usage,
+                                Date now) = delete;
 };
 
 // The closed-app event an open offer is made for: the last app event of the

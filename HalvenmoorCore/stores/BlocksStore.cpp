@@ -56,6 +56,14 @@ SavingStore<std::vector<Block>>::Codec blocksCodec() {
     };
 }
 
+// Whether expandingPresets changes the block: a category other than adult
+// is still one of its presets.
+bool hasListedPresets(const Block& block) {
+    return std::any_of(allPresetIDs.begin(), allPresetIDs.end(), [&](PresetID preset) {
+        return preset != PresetID::adult && block.presets.contains(preset);
+    });
+}
+
 JsonFileOptions blocksFileOptions() {
     JsonFileOptions options;
     options.sizeLimit = BlocksLimits::readBytes;
@@ -117,8 +125,11 @@ void BlocksStore::load() {
         // Enforced as they were read, categories and all, but nothing is
         // written: the next start reads the same file.
         setDamagedFileKept();
-        for (const Block& block : loaded.value.value_or(std::vector<Block>{})) {
-            blocks_.push_back(expandingPresets(block, services_.domains));
+        blocks_ = std::move(loaded.value).value_or(std::vector<Block>{});
+        for (Block& block : blocks_) {
+            if (hasListedPresets(block)) {
+                block = expandingPresets(std::move(block), services_.domains);
+            }
         }
         return;
     }
@@ -137,13 +148,15 @@ void BlocksStore::load() {
         write();
     }
 
-    std::vector<Block> expanded;
-    expanded.reserve(blocks_.size());
-    for (const Block& block : blocks_) {
-        expanded.push_back(expandingPresets(block, services_.domains));
-    }
-    if (expanded != blocks_) {
-        blocks_ = std::move(expanded);
+    // Expanded in place and only where there is something to expand: a
+    // copy of every block to compare with would cost the size of a block
+    // of hundreds of thousands of sites at every start.
+    if (std::any_of(blocks_.begin(), blocks_.end(), hasListedPresets)) {
+        for (Block& block : blocks_) {
+            if (hasListedPresets(block)) {
+                block = expandingPresets(std::move(block), services_.domains);
+            }
+        }
         write();
     }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,30 @@ ReadError failure(int code) {
 
 ReadError tooLarge() {
     return {ReadError::Kind::tooLarge, EFBIG};
+}
+
+// Files of tens of megabytes (a large blocks file) are read into memory
+// the kernel may back with huge pages: in small pages, filling the buffer
+// costs a fault every 4 KB, most of the reading time on a virtual machine.
+constexpr std::size_t hugePagesFrom = std::size_t{8} << 20;
+
+void adviseHugePages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + buffer.capacity()) / page * page;
+    if (end > first) {
+        // Only advice: without huge pages the buffer is filled as before.
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+#endif
 }
 
 // The file's content up to `limit` bytes; past them, tooLarge or, when
@@ -50,6 +76,10 @@ FileRead readUpTo(const std::filesystem::path& path, std::size_t limit, bool cut
     // The reported size is a hint only: the file may grow or shrink while it
     // is read, and procfs reports 0. The string grows geometrically beyond it.
     std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{4096};
+    if (std::min(capacity, ceiling) >= hugePagesFrom) {
+        content.reserve(std::min(capacity, ceiling));
+        adviseHugePages(content);
+    }
     for (;;) {
         if (content.size() == capacity) {
             capacity = capacity * 2;

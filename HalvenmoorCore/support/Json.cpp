@@ -288,7 +288,10 @@ class DocumentBuilder {
         return true;
     }
     bool string(Json::string_t& value) {
-        place(Json(std::move(value)));
+        // Copied, not moved: the parser reads the next text into the same
+        // buffer, which would otherwise grow again from nothing for each
+        // of hundreds of thousands of texts.
+        place(Json(value));
         return true;
     }
     bool binary(Json::binary_t&) { return false; }
@@ -297,6 +300,12 @@ class DocumentBuilder {
         Members& members = membersOf(*open_.back());
         if (members.size() >= maxMembers_) {
             throw ValueLimitExceeded();
+        }
+        if (members.empty()) {
+            // Room for the two members of the smallest records stored by
+            // the hundred thousand, made once rather than grown; none for
+            // an empty object.
+            members.reserve(2);
         }
         members.emplace_back(std::move(value), nullptr);
         member_ = &members.back().second;

@@ -326,6 +326,9 @@ bool isLetter(std::string_view character) {
 }
 
 bool isWhitespace(std::string_view character) {
+    if (!character.empty() && static_cast<unsigned char>(character.front()) < 0x80) {
+        return isASCIIWhitespace(character.front());
+    }
     UChar32 c = firstScalar(character);
     return c >= 0 && u_isUWhiteSpace(c);
 }

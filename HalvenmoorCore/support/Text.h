@@ -33,6 +33,13 @@ inline bool isASCIILetterOrDigit(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// One byte of ASCII with the Unicode property White_Space: tab, line feed,
+// vertical tab, form feed, carriage return and space. No other byte below
+// 0x80 has it.
+inline bool isASCIIWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The text without the White_Space scalars at either end.
 std::string_view trimmedWhitespace(std::string_view text);
 

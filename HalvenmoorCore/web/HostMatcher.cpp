@@ -23,6 +23,12 @@ HostMatcher::HostMatcher(std::span<const HostRule> rules, bool adult) : adult(ad
     }
 }
 
+HostMatcher::HostMatcher(std::vector<HostRule>&& rules, bool adult) : adult(adult) {
+    for (HostRule& rule : rules) {
+        (rule.isException ? exceptions : blocks).push_back(std::move(rule.host));
+    }
+}
+
 bool HostMatcher::shouldBlock(std::string_view text) const {
     auto host = hostForMatching(text);
     if (!host || isException(*host)) {

@@ -25,6 +25,8 @@ struct HostMatcher {
     // them normalised and without repeats, preset hosts as their files give
     // them.
     HostMatcher(std::span<const HostRule> rules, bool adult);
+    // The same, the hosts moved out of the rules rather than copied.
+    HostMatcher(std::vector<HostRule>&& rules, bool adult);
 
     bool operator==(const HostMatcher&) const = default;
 

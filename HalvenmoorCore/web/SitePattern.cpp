@@ -18,8 +18,36 @@ constexpr std::array<std::string_view, 22> recoveryWords{
 
 static_assert(recoveryWords.back() != "", "every recovery word is filled in");
 
+// The pieces of ASCII text between whitespace bytes, joined with one space:
+// what the character walk below gives for it, a run at a time. Entries run
+// to thousands of characters and a large block holds tens of thousands.
+std::string joinedASCIIPieces(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isASCIIWhitespace(text[at])) {
+            ++at;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && !isASCIIWhitespace(text[at])) {
+            ++at;
+        }
+        if (at > start) {
+            if (!joined.empty()) {
+                joined += ' ';
+            }
+            joined.append(text.substr(start, at - start));
+        }
+    }
+    return joined;
+}
+
 // The pieces of a text between whitespace characters, joined with one space.
 std::string joinedPieces(std::string_view text) {
+    if (isASCII(text)) {
+        return joinedASCIIPieces(text);
+    }
     std::string joined;
     joined.reserve(text.size());
     bool inPiece = false;
@@ -118,9 +146,13 @@ std::optional<SitePattern> SitePattern::read(std::string_view typed) {
         // before it into one white-space character, so the joined text
         // would split differently when the stored form is read back (and
         // might not read at all). Settle it now, so what is stored is what
-        // reading it gives.
-        for (std::string settled = joinedPieces(joined); settled != joined; settled = joinedPieces(joined)) {
-            joined = std::move(settled);
+        // reading it gives. ASCII has no combining marks: joined, it is
+        // settled already.
+        if (!isASCII(joined)) {
+            for (std::string settled = joinedPieces(joined); settled != joined;
+                 settled = joinedPieces(joined)) {
+                joined = std::move(settled);
+            }
         }
         if (characterCount(joined, 2) < 2) {
             return std::nullopt;

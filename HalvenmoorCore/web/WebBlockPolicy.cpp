@@ -37,7 +37,16 @@ std::size_t WebBlockPolicy::Decision::hashValue() const {
 
 WebBlockPolicy::Entry::Entry(std::string entryName, const RuleSnapshot& rules)
     : name(std::move(entryName)), hosts(rules.hostRules, rules.adult), adult(rules.adult) {
-    for (const auto& rule : rules.patterns) {
+    readPatterns(rules.patterns);
+}
+
+WebBlockPolicy::Entry::Entry(std::string entryName, RuleSnapshot&& rules)
+    : name(std::move(entryName)), hosts(std::move(rules.hostRules), rules.adult), adult(rules.adult) {
+    readPatterns(rules.patterns);
+}
+
+void WebBlockPolicy::Entry::readPatterns(const std::vector<PatternRule>& patterns) {
+    for (const auto& rule : patterns) {
         auto pattern = SitePattern::read(rule.pattern);
         if (!pattern) {
             continue;
@@ -184,7 +193,7 @@ WebBlockPolicy::WebBlockPolicy(const std::optional<Session>& session, const std:
         if (!safeSearchName && rules.safeSearch) {
             safeSearchName = block.name;
         }
-        entries.emplace_back(block.name, rules);
+        entries.emplace_back(block.name, std::move(rules));
     }
     std::erase_if(entries, [](const Entry& entry) { return !entry.blocksAnything(); });
 }

@@ -89,6 +89,8 @@ struct WebBlockPolicy {
 
         Entry() = default;
         Entry(std::string name, const RuleSnapshot& rules);
+        // The same, the hosts moved out of the rules.
+        Entry(std::string name, RuleSnapshot&& rules);
 
         // Blocks something at all.
         bool blocksAnything() const { return hosts.blocksAnything() || !blocked.empty(); }
@@ -113,6 +115,8 @@ struct WebBlockPolicy {
         bool operator==(const Entry&) const = default;
 
       private:
+        // The patterns other than hosts, and the channels their exceptions keep open.
+        void readPatterns(const std::vector<PatternRule>& patterns);
         bool blocksHost(Facts& facts) const;
     };
 

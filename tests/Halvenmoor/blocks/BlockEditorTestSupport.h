@@ -79,7 +79,7 @@ struct EditorWorld {
             std::erase_if(blocks, [&](const Block& block) { return block.id == id; });
             return true;
         };
-        s.blocks = [this] { return blocks; };
+        s.blocks = [this]() -> const std::vector<Block>& { return blocks; };
         s.overflow = [this](const Block&) { return overflow; };
         s.held = [this] { return held; };
         locks.blockLocked = [this](const Block& block) {

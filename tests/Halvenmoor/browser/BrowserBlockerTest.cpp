@@ -104,7 +104,8 @@ class BrowserBlockerTest : public ::testing::Test {
     }
 
     void block(std::vector<Block> blocks) {
-        blocker->setBlocks(std::move(blocks));
+        held = std::move(blocks);
+        blocker->setBlocks(BlockRefs(held.begin(), held.end()));
         blocker->applyPolicy();
     }
 
@@ -143,6 +144,7 @@ class BrowserBlockerTest : public ::testing::Test {
     // often it was asked.
     std::map<std::int32_t, std::string> profiles;
     int profileAsks = 0;
+    std::vector<Block> held; // the blocks the enforcement pass would read
     std::unique_ptr<BrowserBlocker> blocker;
 };
 
@@ -273,6 +275,37 @@ TEST_F(BrowserBlockerTest, BrowsersAreGivenWhatTheHostAloneBlocksAndItsNewsAtOnc
     blocker->navigationStarted(chromiumID, "https://ok.test/");
     blocker->navigationStarted(chromiumID, "");
     EXPECT_EQ(reports, std::vector<std::string>{"www.bad.test in " + chromiumID});
+}
+
+// The enforcement pass hands over the blocks whatever changed; the same
+// blocks keep the policy, and any change to one of them takes effect.
+TEST_F(BrowserBlockerTest, TheSameBlocksKeepThePolicyAndAChangedOneTakesEffect) {
+    connectRunning(chromiumID, {{1, false, "normal", {"https://ok.test/"}}});
+    scanWith({{chromiumID, "Chromium"}});
+    const auto hosts = [&] {
+        const auto given = browsers->redirects(chromiumID);
+        return given.empty() ? std::vector<std::string>{} : given.front().hosts;
+    };
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hosts() == std::vector<std::string>{"bad.test"}; }, waitLimit));
+
+    browsers->clearCalls();
+    block({websiteBlock("Focus", {{"bad.test", false}})});
+    run(&BrowserBlocker::enforce);
+    EXPECT_EQ(std::ranges::count(browsers->calls(), "setRedirects " + chromiumID + " 1"), 0);
+    EXPECT_EQ(hosts(), std::vector<std::string>{"bad.test"});
+
+    block({websiteBlock("Focus", {{"bad.test", false}, {"worse.test", false}})});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return hosts() == (std::vector<std::string>{"bad.test", "worse.test"});
+        },
+        waitLimit));
+    block({websiteBlock("Focus", {{"bad.test", false}, {"worse.test", true}})});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hosts() == std::vector<std::string>{"bad.test"}; }, waitLimit));
+    block({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browsers->redirects(chromiumID).empty(); }, waitLimit));
+    EXPECT_FALSE(blocker->hasSiteRules());
 }
 
 TEST_F(BrowserBlockerTest, ClosesPrivateWindowsOnlyWhenAskedWhileAdultContentIsBlocked) {

@@ -109,7 +109,8 @@ TEST_F(BrowserScreensTest, BrowserViews) {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
             panel.setClosingBanner(new ClosingBanner(closingConnectable));
-            panel.setBlocks({sampleBlock(testing::longNames::block, false)});
+            panel.setBlocks([blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false)}]()
+                                -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, true, std::nullopt});
             panel.show();
             panel.fitToContent();

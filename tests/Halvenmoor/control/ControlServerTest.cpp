@@ -70,7 +70,7 @@ class ControlServerTest : public ::testing::Test {
 
     ControlServices services() {
         ControlServices services;
-        services.blocks = [this] { return store_->blocks(); };
+        services.blocks = [this]() -> const std::vector<Block>& { return store_->blocks(); };
         services.block = [this](const Uuid& id) { return store_->block(id); };
         services.save = [this](const Block& block, bool allowLocked, bool allowSiteLock) {
             return store_->save(block, allowLocked, allowSiteLock);

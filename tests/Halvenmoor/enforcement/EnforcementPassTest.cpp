@@ -42,7 +42,8 @@ class EnforcementPassTest : public ::testing::Test {
                 .openUsage = [this]() -> const std::map<Uuid, OpenUsage>& { return usage; },
                 .daemonReachable = [this] { return reachable; },
                 .setLocationNeeded = [this](bool needed) { locationNeeded = needed; },
-                .setBrowserBlocks = [this](std::vector<Block> kept) { browserBlocks = std::move(kept); },
+                .setBrowserBlocks =
+                    [this](const BlockRefs& kept) { browserBlocks.emplace(kept.begin(), kept.end()); },
                 .setSitesLocked = [this](bool locked) { sitesLocked = locked; },
                 .setGuardLocked = [this](bool locked) { guardLocked = locked; },
             });

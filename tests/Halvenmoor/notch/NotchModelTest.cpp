@@ -36,7 +36,7 @@ struct Harness {
         services.settings = &settings;
         services.clock = clock;
         services.calendar = [] { return Calendar("UTC", 1); };
-        services.blocks = [this] { return blocks; };
+        services.blocks = [this]() -> const std::vector<Block>& { return blocks; };
         services.block = [this](const Uuid& id) -> std::optional<Block> {
             for (const Block& each : blocks) {
                 if (each.id == id) {

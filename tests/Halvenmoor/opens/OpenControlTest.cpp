@@ -66,7 +66,7 @@ TEST(OpensListTest, ListsTheBlocksWithOpensAndFollowsTheirNames) {
         return block.openLimit ? std::optional<OpenState>(OpenState{OpenState::Available{2, 2, 5}})
                                : std::nullopt;
     };
-    OpensList list(services, [&] { return blocks; });
+    OpensList list(services, [&]() -> const std::vector<Block>& { return blocks; });
     ASSERT_EQ(list.controls().size(), 1u);
     EXPECT_FALSE(list.isHidden());
     blocks[0].name = "Feeds";

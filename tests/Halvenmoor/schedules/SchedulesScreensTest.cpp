@@ -43,7 +43,7 @@ TEST_F(SchedulesScreensTest, SchedulesScreenAndEditor) {
         Schedule{Uuid::random(), blocks[1].id, Tier::locked, {Weekday::tuesday}, {14, 0}, {14, 10}, false});
     SchedulesServices services;
     services.store = &store;
-    services.blocks = [blocks] { return blocks; };
+    services.blocks = [blocks]() -> const std::vector<Block>& { return blocks; };
     services.guardAvailable = [] { return true; };
     for (const Look& look : allLooks()) {
         testing::LanguageScope language(look.language);

@@ -88,7 +88,7 @@ class SchedulesViewTest : public ::testing::Test {
     SchedulesServices services() {
         SchedulesServices made;
         made.store = &store;
-        made.blocks = [this] { return blocks; };
+        made.blocks = [this]() -> const std::vector<Block>& { return blocks; };
         made.guardAvailable = [this] { return guard; };
         made.unlockSettings = [this](const std::optional<QString>& name, std::function<void()> closed) {
             unlockedFor = name;
@@ -201,7 +201,7 @@ TEST_F(SchedulesViewTest, TheEditorSavesOnlyWithDaysATimeSpanAndABlock) {
     const Schedule stored = schedule(blocks[1].id, {Weekday::monday}, {9, 0}, {10, 0});
     std::vector<Schedule> saved;
     ScheduleEditorServices editorServices;
-    editorServices.blocks = [this] { return blocks; };
+    editorServices.blocks = [this]() -> const std::vector<Block>& { return blocks; };
     editorServices.guardAvailable = [] { return false; };
     editorServices.upsert = [&](const Schedule& changed) { saved.push_back(changed); };
     ScheduleEditor editor(editorServices, stored, true, week());

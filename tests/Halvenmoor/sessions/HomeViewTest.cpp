@@ -20,7 +20,7 @@ struct HomeScene {
     HomeServices services() {
         HomeServices s;
         s.state = [this]() -> const DaemonState& { return state; };
-        s.blocks = [this] { return blocks; };
+        s.blocks = [this]() -> const std::vector<Block>& { return blocks; };
         s.block = [this](const Uuid& id) -> std::optional<Block> {
             for (const Block& block : blocks) {
                 if (block.id == id) {

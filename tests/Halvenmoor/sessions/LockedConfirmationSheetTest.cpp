@@ -35,7 +35,7 @@ struct LockedScene {
         };
         s.state = [this]() -> const DaemonState& { return state; };
         s.now = [] { return Date{}; };
-        s.blocks = [this] { return std::vector<Block>{block}; };
+        s.blocks = [blocks = std::vector<Block>{block}]() -> const std::vector<Block>& { return blocks; };
         s.browserConnected = [] { return true; };
         s.browserWarning = [] { return std::optional<QString>(); };
         return s;

@@ -30,7 +30,7 @@ struct NowScene {
         s.session.refresh = [](QObject*, std::function<void()> done) { done(); };
         s.state = [this]() -> const DaemonState& { return state; };
         s.now = [this] { return now; };
-        s.blocks = [] { return std::vector<Block>{}; };
+        s.blocks = [blocks = std::vector<Block>{}]() -> const std::vector<Block>& { return blocks; };
         s.browserConnected = [] { return true; };
         s.browserWarning = [] { return std::optional<QString>(); };
         return s;
@@ -120,7 +120,8 @@ TEST(NowView, AClickOnStartAsTheFormAppearsStartsNothing) {
     Clock::Monotonic monotonic{};
     std::vector<Tier> started;
     SessionViewServices services = scene.services();
-    services.blocks = [&] { return std::vector<Block>{focus}; };
+    const std::vector<Block> blocks{focus};
+    services.blocks = [&]() -> const std::vector<Block>& { return blocks; };
     services.session.block = [&](const Uuid&) { return std::optional<Block>(focus); };
     services.session.startSession = [&](const StartSessionRequest& request, QObject*,
                                         std::function<void(std::exception_ptr)> done) {

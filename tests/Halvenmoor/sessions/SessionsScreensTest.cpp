@@ -78,7 +78,7 @@ struct SessionScene {
         s.session.refresh = [](QObject*, std::function<void()> done) { done(); };
         s.state = [this]() -> const DaemonState& { return state; };
         s.now = [] { return testing::monday0900(); };
-        s.blocks = [this] { return blocks; };
+        s.blocks = [this]() -> const std::vector<Block>& { return blocks; };
         s.browserConnected = [this] { return connected; };
         s.browserWarning = [this] {
             return warningKey ? std::optional(localized(*warningKey)) : std::nullopt;
@@ -243,7 +243,7 @@ TEST_F(SessionsScreensTest, SessionsHistoryAndHome) {
                                              std::function<std::optional<QString>()> warning) {
             HomeServices home;
             home.state = [&scene]() -> const DaemonState& { return scene.state; };
-            home.blocks = [&scene] { return scene.blocks; };
+            home.blocks = [&scene]() -> const std::vector<Block>& { return scene.blocks; };
             home.block = [&scene](const Uuid& id) { return scene.services().session.block(id); };
             locks.blockLocked = [&study](const Block& block) { return block.id == study.id; };
             home.locks = &locks;

@@ -192,11 +192,15 @@ TEST(MenuBarPanelTest, ShowsAtMostOneStatusLine) {
 }
 
 TEST(MenuBarPanelTest, QuickStartSelectsTheFirstBlockAndReportsFailures) {
+    const Block work = blockNamed("Work", false);
+    std::vector<Block> blocks;
     MenuBarPanel panel;
     EXPECT_EQ(panel.blockField()->title(), QStringLiteral("Choose a block"));
     EXPECT_FALSE(panel.startButton()->isEnabled());
-    const Block work = blockNamed("Work", false);
-    panel.setBlocks({work, blockNamed("Other", false)});
+    panel.setBlocks([&blocks]() -> const std::vector<Block>& { return blocks; });
+    EXPECT_EQ(panel.blockField()->title(), QStringLiteral("Choose a block"));
+    blocks = {work, blockNamed("Other", false)};
+    panel.blocksChanged();
     panel.setBrowsers({true, true, std::nullopt});
     panel.show();
     ASSERT_EQ(panel.selectedBlockID(), work.id);
@@ -252,7 +256,7 @@ TEST(MenuBarExtraTest, ThePanelMakesRoomForTextThatWraps) {
     Block block;
     block.name = "Deep work";
     block.websites.push_back(WebsiteRule{"example.com", false});
-    panel.setBlocks({block});
+    panel.setBlocks([blocks = std::vector<Block>{block}]() -> const std::vector<Block>& { return blocks; });
     extra.showPanel(QPoint(0, 0));
     QCoreApplication::processEvents();
     EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));

@@ -60,7 +60,11 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
-            panel.setBlocks({sampleBlock(testing::longNames::block, false), sampleBlock("Evenings", true)});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false),
+                                             sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
+                    return blocks;
+                });
             panel.setBrowsers({true, true, std::nullopt});
             panel.setSession(DaemonState::empty().activeSession);
             panel.show();
@@ -70,7 +74,8 @@ TEST_F(ShellScreensTest, TrayPanelAndPicture) {
         {
             MenuBarPanel panel;
             panel.setLayoutDirection(QApplication::layoutDirection());
-            panel.setBlocks({});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{}]() -> const std::vector<Block>& { return blocks; });
             panel.setBrowsers({true, false, std::nullopt});
             panel.show();
             panel.fitToContent();
@@ -130,7 +135,11 @@ TEST_F(ShellScreensTest, TrayPanelAfterALanguageChange) {
         for (const bool running : {false, true}) {
             MenuBarExtra extra;
             MenuBarPanel& panel = *extra.panel();
-            panel.setBlocks({sampleBlock(testing::longNames::block, false), sampleBlock("Evenings", true)});
+            panel.setBlocks(
+                [blocks = std::vector<Block>{sampleBlock(testing::longNames::block, false),
+                                             sampleBlock("Evenings", true)}]() -> const std::vector<Block>& {
+                    return blocks;
+                });
             panel.setBrowsers({true, true, std::nullopt});
             if (running) {
                 Session session;

@@ -299,8 +299,8 @@ TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
     usage[open.id] = OpenUsage{lockNow, 1, lockNow + 120};
     usage[passEnded.id] = OpenUsage{lockNow, 1, lockNow};
 
-    const auto plan = EnforcementPlan::make({plain, disabled, elsewhere, here, open, passEnded},
-                                            SettingsLock{}, atHome(), usage, lockNow);
+    const std::vector<Block> blocks{plain, disabled, elsewhere, here, open, passEnded};
+    const auto plan = EnforcementPlan::make(blocks, SettingsLock{}, atHome(), usage, lockNow);
     std::vector<std::string> kept;
     for (const Block& block : plan.kept) {
         kept.push_back(block.apps.front().bundleID);
@@ -312,25 +312,26 @@ TEST(EnforcementPlanTest, WhatIsEnforcedOutsideSessions) {
 }
 
 TEST(EnforcementPlanTest, LocationFixesAreNeededOnlyForEnabledOrSettingsPlaceLocks) {
-    const Block disabledPlace = siteBlock(false, BlockLock::location(PlaceMode::only, {home}));
-    EXPECT_FALSE(
-        EnforcementPlan::make({disabledPlace}, SettingsLock{}, atHome(), {}, lockNow).locationNeeded);
+    const std::vector<Block> disabledPlace{siteBlock(false, BlockLock::location(PlaceMode::only, {home}))};
+    EXPECT_FALSE(EnforcementPlan::make(disabledPlace, SettingsLock{}, atHome(), {}, lockNow).locationNeeded);
     const SettingsLock placeSettings{BlockLock::location(PlaceMode::except, {home}), false};
-    EXPECT_TRUE(EnforcementPlan::make({disabledPlace}, placeSettings, atHome(), {}, lockNow).locationNeeded);
+    EXPECT_TRUE(EnforcementPlan::make(disabledPlace, placeSettings, atHome(), {}, lockNow).locationNeeded);
 
-    const auto none = EnforcementPlan::make({}, SettingsLock{}, atHome(), {}, lockNow);
+    const std::vector<Block> noBlocks;
+    const auto none = EnforcementPlan::make(noBlocks, SettingsLock{}, atHome(), {}, lockNow);
     EXPECT_TRUE(none.kept.empty());
     EXPECT_TRUE(none.standingApps.empty());
     EXPECT_FALSE(none.locationNeeded);
 }
 
 TEST(EnforcementPlanTest, PositionUnknownEnforcesAndUnreadablePlacesDoNot) {
-    const Block here = siteBlock(true, BlockLock::location(PlaceMode::only, {home}), {"org.example.Near"});
+    const std::vector<Block> here{
+        siteBlock(true, BlockLock::location(PlaceMode::only, {home}), {"org.example.Near"})};
     PlacePresence unknown;
-    EXPECT_EQ(EnforcementPlan::make({here}, SettingsLock{}, unknown, {}, lockNow).kept.size(), 1u);
+    EXPECT_EQ(EnforcementPlan::make(here, SettingsLock{}, unknown, {}, lockNow).kept.size(), 1u);
     PlacePresence unreadable;
     unreadable.placesUnreadable = true;
-    EXPECT_TRUE(EnforcementPlan::make({here}, SettingsLock{}, unreadable, {}, lockNow).kept.empty());
+    EXPECT_TRUE(EnforcementPlan::make(here, SettingsLock{}, unreadable, {}, lockNow).kept.empty());
 }
 
 TEST(OpenOfferTest, OnlyTheLastNewAppEventIsOffered) {

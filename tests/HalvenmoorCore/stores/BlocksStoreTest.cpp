@@ -1,5 +1,6 @@
 #include "HalvenmoorCore/stores/BlocksStore.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -286,6 +287,62 @@ TEST_F(BlocksStoreTest, DamagedRecordsAreSalvagedOneByOne) {
         EXPECT_EQ(reread->blocks, store.blocks());
         if (c.check && !store.blocks().empty()) {
             c.check(store.blocks());
+        }
+    }
+}
+
+// Categories still stored as presets are expanded into sites once, and only
+// in the blocks that hold them; a file with none is left as it was written.
+TEST_F(BlocksStoreTest, StoredCategoriesAreExpandedOnceAndOtherFilesLeftAlone) {
+    const std::string a = idA;
+    const std::string b = idB;
+    const std::string site = R"("websites": [{"pattern": "mine.example", "isException": false}])";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool rewritten;
+        bool held;
+        std::vector<std::vector<WebsiteRule>> websites;
+    };
+    const std::vector<Case> cases = {
+        {"adult only",
+         "[" + record(a, R"("name": "A", "presets": ["adult"], )" + site) + "]",
+         false,
+         false,
+         {{{"mine.example", false}}}},
+        {"no categories",
+         "[" + record(a, R"("name": "A", )" + site) + "," + record(b, R"("name": "B")") + "]",
+         false,
+         false,
+         {{{"mine.example", false}}, {}}},
+        {"one block of two",
+         "[" + record(a, R"("name": "A", )" + site) + "," +
+             record(b, R"("name": "B", "presets": ["news", "adult"], )" + site) + "]",
+         true,
+         false,
+         {{{"mine.example", false}}, {{"mine.example", false}, {"news.example", false}}}},
+        {"cut short",
+         "[" + record(a, R"("name": "A", "presets": ["video"], )" + site) + ", {",
+         false,
+         true,
+         {{{"mine.example", false}, {"video.example", false}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder caseFolder;
+        caseFolder.write("blocks.json", c.file);
+        BlocksStore store(caseFolder.path(), services());
+        EXPECT_EQ(store.held(), c.held);
+        ASSERT_EQ(store.blocks().size(), c.websites.size());
+        for (std::size_t i = 0; i < c.websites.size(); ++i) {
+            EXPECT_EQ(store.blocks()[i].websites, c.websites[i]) << i;
+            EXPECT_TRUE(std::ranges::all_of(store.blocks()[i].presets,
+                                            [](PresetID preset) { return preset == PresetID::adult; }));
+        }
+        const std::string now = fileContents(caseFolder / "blocks.json");
+        EXPECT_EQ(now != c.file, c.rewritten);
+        if (c.rewritten) {
+            EXPECT_EQ(BlocksFile::readBytes(now)->blocks, store.blocks());
         }
     }
 }

@@ -25,7 +25,7 @@ std::string patterned(std::size_t size) {
 TEST(FileRead, ReadsWholeFilesOfAnyLengthUpToTheLimit) {
     TempFolder folder;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{65537}, std::size_t{3} << 20}) {
+                                   std::size_t{65537}, std::size_t{3} << 20, std::size_t{20} << 20}) {
         SCOPED_TRACE(size);
         const auto file = folder.write("f", patterned(size));
         const FileRead read = readFile(file);

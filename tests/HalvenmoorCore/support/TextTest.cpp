@@ -41,6 +41,21 @@ TEST(Text, TrimsWhiteSpaceScalarsOnly) {
     EXPECT_EQ(trimmedWhitespace("\u200bx"), "\u200bx"); // zero width space is not White_Space
 }
 
+// The ASCII test stands in for the Unicode property on every byte below 0x80.
+TEST(Text, TellsASCIIWhiteSpaceAsTheUnicodePropertyDoes) {
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::string character(1, c);
+        const bool property = trimmedWhitespace(character).empty();
+        EXPECT_EQ(isASCIIWhitespace(c), property) << int(c);
+        EXPECT_EQ(isWhitespace(character), property) << int(c);
+    }
+    EXPECT_TRUE(isWhitespace("\r\n"));
+    EXPECT_TRUE(isWhitespace("\u00a0"));
+    EXPECT_TRUE(isWhitespace("\u3000"));
+    EXPECT_FALSE(isWhitespace("\u200b"));
+}
+
 TEST(Text, TrimsTheScalarsAskedForAndStopsAtIllFormedBytes) {
     const auto dashes = [](char32_t scalar) { return scalar == '-' || scalar == U'\u2014'; };
     EXPECT_EQ(trimmedScalars("-\u2014 a-b \u2014-", dashes), " a-b ");

@@ -134,7 +134,7 @@ TEST(HostMatcher, ExceptionsWinOverTheAdultList) {
 TEST(HostMatcher, BlocksAnythingOnlyWithBlocksOrTheAdultList) {
     const HostRule onlyOpen[] = {{"example.org", true}};
     EXPECT_FALSE(HostMatcher(onlyOpen, false).blocksAnything());
-    EXPECT_TRUE(HostMatcher({}, true).blocksAnything());
+    EXPECT_TRUE(HostMatcher(std::vector<HostRule>{}, true).blocksAnything());
     const HostRule oneBlock[] = {{"example.org", false}};
     EXPECT_TRUE(HostMatcher(oneBlock, false).blocksAnything());
 }

@@ -118,6 +118,12 @@ TEST(SiteEntry, RefusesEntriesLongerThanTheirKindMayBe) {
         // Counted in characters, not bytes.
         {"url:" + std::string(1998, 'a') + accents(1998), std::nullopt},
         {"url:" + std::string(1998, 'a') + accents(1999), 4000},
+        // White space between pieces counts once, in ASCII and beside
+        // other letters alike.
+        {"url:" + std::string(1997, 'a') + " \t\r\n " + std::string(1998, 'b'), std::nullopt},
+        {"url:" + std::string(1997, 'a') + " \t\r\n " + std::string(1999, 'b'), 4000},
+        {"url:" + std::string(1997, 'a') + " \t\r\n " + std::string(1997, 'b') + accents(1), std::nullopt},
+        {"url:" + std::string(1997, 'a') + " \t\r\n " + std::string(1998, 'b') + accents(1), 4000},
         // A text too long to be anything is refused as too long, not quoted.
         {std::string(5000, 'z'), 4000},
     };

@@ -1,6 +1,9 @@
 #include "HalvenmoorCore/web/SitePattern.h"
 
+#include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,66 @@ TEST(SitePattern, ReadsTypedTextToItsCanonicalForm) {
         EXPECT_EQ(pattern->canonical(), *canonical) << typed;
         // What is stored reads back as the same pattern.
         EXPECT_EQ(SitePattern::read(pattern->canonical()), pattern) << typed;
+    }
+}
+
+// ASCII text is read a run of bytes at a time, other text a character at a
+// time. A piece of other text added at the end takes the same entry through
+// the character walk: the two readings must differ by that piece alone.
+TEST(SitePattern, ReadsASCIIAsTheCharacterWalkDoes) {
+    std::vector<std::string> cases{
+        "url:Foo%20Bar",
+        "URL:  a \t b\n\nc\r\nd\re\v\ff ",
+        "url:%E2%82%AC%zz/Path?Q=1#Frag",
+        "url:a\x1c\x1d\x1e\x1f\x7f\x01b",
+        "url:\r\n\r\n",
+        "url:a",
+        "SEARCH: Free\t\tGames ",
+        "word:Free \r\n GAMES",
+        "search_word:a-b  c",
+        "word:!!",
+        "search:" + std::string(3993, 'x'),
+        "url:" + std::string(1998, 'a') + " \t\r\n " + std::string(1998, 'B'),
+    };
+    // Every byte of ASCII between two letters.
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        cases.push_back(std::string("url:a") + c + "b");
+        cases.push_back(std::string("word:a") + c + "b");
+    }
+    for (const std::string& typed : cases) {
+        const auto ascii = SitePattern::read(typed);
+        const auto walked = SitePattern::read(typed + " \u00c9t\u00e9");
+        ASSERT_TRUE(walked) << typed;
+        if (!ascii) {
+            // Too short, or no word, until the added piece.
+            const auto kind = walked->kind();
+            EXPECT_TRUE(kind == Kind::url || kind == Kind::searchWord || kind == Kind::search) << typed;
+            continue;
+        }
+        EXPECT_EQ(walked->kind(), ascii->kind()) << typed;
+        EXPECT_EQ(walked->canonical(), ascii->canonical() + " \u00e9t\u00e9") << typed;
+    }
+}
+
+// Hosts in ASCII skip the international conversion; one typed in another
+// script, in capitals or with a trailing dot reads as the same host.
+TEST(SitePattern, ReadsAHostAlikeInEveryForm) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"xn--bcher-kva.example", "B\u00dcCHER.example"},
+        {"xn--bcher-kva.example", "b\u00fccher.example."},
+        {"xn--bcher-kva.example/b\u00fcro", "https://B\u00fccher.Example/B\u00dcRO"},
+        {"example.org", "EXAMPLE.ORG."},
+        {"example.org", "\u3000example.org\u00a0"},
+        {"example.org/a%20b", "Example.org/A%20B"},
+        {"xn--fa-hia.de", "FA\u00df.de"},
+    };
+    for (const auto& [ascii, other] : cases) {
+        const auto fromASCII = SitePattern::read(ascii);
+        const auto fromOther = SitePattern::read(other);
+        ASSERT_TRUE(fromASCII) << ascii;
+        ASSERT_TRUE(fromOther) << other;
+        EXPECT_EQ(*fromOther, *fromASCII) << other;
     }
 }
 
