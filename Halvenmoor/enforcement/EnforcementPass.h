@@ -8,6 +8,7 @@
 #include "Halvenmoor/enforcement/DaemonClient.h"
 #include "Halvenmoor/enforcement/DaemonFeed.h"
 #include "HalvenmoorCore/model/Block.h"
+#include "HalvenmoorCore/model/EnforcementPlan.h"
 #include "HalvenmoorCore/model/LockQuestions.h"
 #include "HalvenmoorCore/model/OpenUsage.h"
 #include "HalvenmoorCore/model/PlacePresence.h"
