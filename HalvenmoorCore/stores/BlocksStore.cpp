@@ -64,10 +64,25 @@ bool hasListedPresets(const Block& block) {
     });
 }
 
+// Expands the categories still stored as presets, in place and only in the
+// blocks that hold them: a copy of every block to compare with would cost
+// the size of a block of hundreds of thousands of sites at every start.
+// True when a block changed.
+bool expandListedPresets(std::vector<Block>& blocks, const PresetDomains& domains) {
+    bool expanded = false;
+    for (Block& block : blocks) {
+        if (hasListedPresets(block)) {
+            block = expandingPresets(std::move(block), domains);
+            expanded = true;
+        }
+    }
+    return expanded;
+}
+
 JsonFileOptions blocksFileOptions() {
     JsonFileOptions options;
     options.sizeLimit = BlocksLimits::readBytes;
-    options.readLimits = JsonReadLimits{.maxValues = BlocksLimits::readValues};
+    options.readLimits = BlocksFile::readLimits();
     return options;
 }
 
@@ -148,15 +163,7 @@ void BlocksStore::load() {
         write();
     }
 
-    // Expanded in place and only where there is something to expand: a
-    // copy of every block to compare with would cost the size of a block
-    // of hundreds of thousands of sites at every start.
-    if (std::any_of(blocks_.begin(), blocks_.end(), hasListedPresets)) {
-        for (Block& block : blocks_) {
-            if (hasListedPresets(block)) {
-                block = expandingPresets(std::move(block), services_.domains);
-            }
-        }
+    if (expandListedPresets(blocks_, services_.domains)) {
         write();
     }
 
