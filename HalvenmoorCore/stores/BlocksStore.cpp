@@ -27,16 +27,8 @@ Block madeBlock(std::string name, std::string icon) {
 
 SavingStore<std::vector<Block>>::Codec blocksCodec() {
     return {
-        .encode =
-            [](const std::vector<Block>& blocks) {
-                std::string bytes = BlocksFile::encode(blocks);
-                // The last guard of the limits: never a file the reader
-                // would refuse.
-                if (bytes.size() > BlocksLimits::readBytes) {
-                    throw JsonError("The blocks are larger than their file may be.");
-                }
-                return bytes;
-            },
+        // The last guard of the limits: never a file the reader would refuse.
+        .encode = [](const std::vector<Block>& blocks) { return BlocksFile::encodeReadable(blocks); },
         .decode = [](const Json& json) { return BlocksFile::decode(json); },
         .salvage =
             [](const Json& json) {
@@ -141,11 +133,7 @@ void BlocksStore::load() {
         // written: the next start reads the same file.
         setDamagedFileKept();
         blocks_ = std::move(loaded.value).value_or(std::vector<Block>{});
-        for (Block& block : blocks_) {
-            if (hasListedPresets(block)) {
-                block = expandingPresets(std::move(block), services_.domains);
-            }
-        }
+        expandListedPresets(blocks_, services_.domains);
         return;
     }
     if (loaded.damaged) {
