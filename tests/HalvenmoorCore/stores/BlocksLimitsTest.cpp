@@ -264,10 +264,10 @@ TEST_F(BlocksLimitsTest, BlocksByTheTensOfThousandsMeetTheValuesBeforeTheBytes) 
     EXPECT_EQ(store.overflow(twice),
               (BlocksOverflow{BlocksOverflow::Limit::bytes, BlocksLimits::maxBytes, room}));
     EXPECT_FALSE(store.save(twice, true, true));
-    if (now.values + perBlock <= BlocksLimits::maxValues) {
-        ASSERT_TRUE(store.save(more, true, true));
-        stored.push_back(more);
-    }
+    // One more block still fits.
+    ASSERT_LE(now.values + perBlock, BlocksLimits::maxValues);
+    ASSERT_TRUE(store.save(more, true, true));
+    stored.push_back(more);
     expectRestartKeeps(stored);
 }
 
