@@ -209,12 +209,19 @@ void BlocksStore::write() {
 }
 
 std::optional<BlocksOverflow> BlocksStore::overflow(const Block& block) const {
-    const BlocksFootprint now = BlocksFile::footprint(blocks_);
+    // Each stored block measured once; the first of the block's id is the
+    // one save() replaces.
+    BlocksFootprint now = BlocksFile::footprint(std::vector<Block>{});
     BlocksFootprint proposed = now;
-    if (const auto stored = std::find_if(blocks_.begin(), blocks_.end(),
-                                         [&](const Block& held) { return held.id == block.id; });
-        stored != blocks_.end()) {
-        proposed -= BlocksFile::footprint(*stored);
+    bool replaced = false;
+    for (const Block& stored : blocks_) {
+        const BlocksFootprint share = BlocksFile::footprint(stored);
+        now += share;
+        if (!replaced && stored.id == block.id) {
+            replaced = true;
+        } else {
+            proposed += share;
+        }
     }
     proposed += BlocksFile::footprint(block);
     return BlocksLimits::overflow(now, proposed);
