@@ -277,12 +277,16 @@ bool BlocksStore::remove(const Uuid& id) {
     if (held()) {
         return false;
     }
-    if (const auto old = block(id); old && isLocked(*old)) {
+    // Looked at and removed in place: copies of the list, or of the block,
+    // would cost the size of a block of hundreds of thousands of sites.
+    const auto matches = [&](const Block& block) { return block.id == id; };
+    if (const auto old = std::find_if(blocks_.begin(), blocks_.end(), matches);
+        old != blocks_.end() && isLocked(*old)) {
         return false;
     }
-    std::vector<Block> kept = blocks_;
-    std::erase_if(kept, [&](const Block& block) { return block.id == id; });
-    setBlocks(std::move(kept));
+    if (std::erase_if(blocks_, matches) > 0 && onBlocksChanged) {
+        onBlocksChanged();
+    }
     write();
     return true;
 }
