@@ -153,11 +153,7 @@ ControlRefusal ControlRefusal::overLimit(const BlocksOverflow& overflow, std::st
 
 std::string ControlRefusal::quotedEntry(std::string_view entry) {
     constexpr std::size_t shown = 200;
-    std::string text(entry);
-    if (characterCount(entry, shown + 1) > shown) {
-        text = std::string(characterPrefix(entry, shown)) + "\u2026";
-    }
-    return "\u201C" + text + "\u201D";
+    return "\u201C" + shortenedText(entry, shown) + "\u201D";
 }
 
 } // namespace halvenmoor

@@ -88,14 +88,6 @@ ShownList shownTexts(const std::vector<std::string>& values) {
     return list;
 }
 
-// An entry echoed back, cut when it is long.
-std::string echoed(const std::string& entry) {
-    if (characterCount(entry, ControlReport::shownCharacters + 1) <= ControlReport::shownCharacters) {
-        return entry;
-    }
-    return std::string(characterPrefix(entry, ControlReport::shownCharacters)) + "\u2026";
-}
-
 } // namespace
 
 const std::string& ControlReport::notShownNote() {
@@ -243,7 +235,7 @@ JSONObject ControlReport::changes(const ControlMerge& merge) {
     if (!merge.rejected.empty()) {
         ShownList rejected;
         for (const ControlRejected& entry : merge.rejected) {
-            std::string shown = echoed(entry.entry);
+            std::string shown = shortenedText(entry.entry, ControlReport::shownCharacters);
             const std::size_t bytes = shown.size() + entry.reason.size();
             rejected.add(JSONValue::object({{"entry", std::move(shown)}, {"reason", entry.reason}}), bytes);
         }

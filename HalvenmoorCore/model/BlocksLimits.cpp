@@ -20,13 +20,6 @@ BlocksFootprint& BlocksFootprint::operator+=(const BlocksFootprint& other) {
     return *this;
 }
 
-BlocksFootprint& BlocksFootprint::operator-=(const BlocksFootprint& other) {
-    sites -= std::min(sites, other.sites);
-    bytes -= std::min(bytes, other.bytes);
-    values -= std::min(values, other.values);
-    return *this;
-}
-
 std::optional<BlocksOverflow> BlocksLimits::overflow(const BlocksFootprint& now,
                                                      const BlocksFootprint& proposed) {
     if (proposed.sites > maxSites && proposed.sites > now.sites) {

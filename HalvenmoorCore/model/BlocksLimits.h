@@ -17,7 +17,6 @@ struct BlocksFootprint {
     std::size_t values = 0; // JSON values of every kind, as the reader counts them
 
     BlocksFootprint& operator+=(const BlocksFootprint& other);
-    BlocksFootprint& operator-=(const BlocksFootprint& other);
     bool operator==(const BlocksFootprint&) const = default;
 };
 

@@ -9,6 +9,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "HalvenmoorCore/support/Text.h"
+
 namespace halvenmoor {
 
 namespace {
@@ -34,7 +36,7 @@ std::optional<std::string> plainText(std::string_view text) {
             if (c == '\'' || c == '"') {
                 return std::nullopt;
             }
-            plain += std::isspace(c) != 0 ? ' ' : static_cast<char>(c);
+            plain += isASCIIWhitespace(static_cast<char>(c)) ? ' ' : static_cast<char>(c);
         } else if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
             plain += static_cast<char>('0' + u_charDigitValue(c));
         } else if (c == 0x2212 || c == 0x2013) { // minus sign, en dash
@@ -202,13 +204,7 @@ std::variant<TypedCoordinate, CoordinateError> readCoordinate(std::string_view t
     if (!plain) {
         return CoordinateError::unreadable;
     }
-    std::string_view rest = *plain;
-    while (!rest.empty() && rest.front() == ' ') {
-        rest.remove_prefix(1);
-    }
-    while (!rest.empty() && rest.back() == ' ') {
-        rest.remove_suffix(1);
-    }
+    std::string_view rest = trimmedASCII(*plain, " ");
     if (startsWithGeo(rest)) {
         rest = geoCoordinates(rest);
     } else if (rest.size() >= 2 &&

@@ -92,9 +92,6 @@ std::optional<Block> rebuild(const Json& record) {
     return block;
 }
 
-// What the reader of blocks.json takes.
-constexpr JsonReadLimits readLimits{.maxValues = BlocksLimits::readValues};
-
 constexpr JsonWriteOptions fileForm{.sortKeys = true, .pretty = true};
 
 // The array of blocks.json holds each block on lines of its own, so the
@@ -193,6 +190,22 @@ std::string BlocksFile::encode(const std::vector<Block>& blocks) {
     return writeJson(halvenmoor::encode(blocks, JsonCodec::reference()), fileForm);
 }
 
+std::string BlocksFile::encodeReadable(const std::vector<Block>& blocks) {
+    const Json json = halvenmoor::encode(blocks, JsonCodec::reference());
+    if (jsonValueCount(json) > readLimits().maxValues) {
+        throw JsonError("The blocks hold more than their file may.");
+    }
+    std::string bytes = writeJson(json, fileForm);
+    if (bytes.size() > BlocksLimits::readBytes) {
+        throw JsonError("The blocks are larger than their file may be.");
+    }
+    return bytes;
+}
+
+JsonReadLimits BlocksFile::readLimits() {
+    return {.maxValues = BlocksLimits::readValues};
+}
+
 void BlocksFile::Salvaged::add(const Json& record) {
     try {
         blocks.push_back(halvenmoor::decode<Block>(record, JsonCodec::reference()));
@@ -218,7 +231,7 @@ std::optional<BlocksFile::Salvaged> BlocksFile::read(const Json& json) {
 
 std::optional<BlocksFile::Salvaged> BlocksFile::readBytes(std::string_view bytes) {
     try {
-        return read(parseJson(bytes, readLimits));
+        return read(parseJson(bytes, readLimits()));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -12,6 +12,8 @@
 
 namespace halvenmoor {
 
+struct JsonReadLimits;
+
 // The form of blocks.json: one array of block objects, written
 // pretty-printed with sorted keys, dates as seconds since 2001, salt and hash
 // in Base64, identifiers as upper-case UUIDs.
@@ -29,6 +31,15 @@ struct BlocksFile {
     // The bytes of the file for these blocks. Throws JsonError when a value
     // can't be written.
     static std::string encode(const std::vector<Block>& blocks);
+    // The same, also refused with a JsonError when the reader wouldn't take
+    // the file whole (more values than readLimits(), more bytes than
+    // BlocksLimits::readBytes): the writer's last guard, so no file is
+    // written that reads back damaged.
+    static std::string encodeReadable(const std::vector<Block>& blocks);
+
+    // What the reader of the file takes of its parsed form: a margin more
+    // than BlocksLimits lets the blocks grow to.
+    static JsonReadLimits readLimits();
 
     // Reads a parsed file record by record. A record that reads whole is kept
     // as it is; any other is rebuilt key by key (unreadable values take their

@@ -27,16 +27,8 @@ Block madeBlock(std::string name, std::string icon) {
 
 SavingStore<std::vector<Block>>::Codec blocksCodec() {
     return {
-        .encode =
-            [](const std::vector<Block>& blocks) {
-                std::string bytes = BlocksFile::encode(blocks);
-                // The last guard of the limits: never a file the reader
-                // would refuse.
-                if (bytes.size() > BlocksLimits::readBytes) {
-                    throw JsonError("The blocks are larger than their file may be.");
-                }
-                return bytes;
-            },
+        // The last guard of the limits: never a file the reader would refuse.
+        .encode = [](const std::vector<Block>& blocks) { return BlocksFile::encodeReadable(blocks); },
         .decode = [](const Json& json) { return BlocksFile::decode(json); },
         .salvage =
             [](const Json& json) {
@@ -64,10 +56,25 @@ bool hasListedPresets(const Block& block) {
     });
 }
 
+// Expands the categories still stored as presets, in place and only in the
+// blocks that hold them: a copy of every block to compare with would cost
+// the size of a block of hundreds of thousands of sites at every start.
+// True when a block changed.
+bool expandListedPresets(std::vector<Block>& blocks, const PresetDomains& domains) {
+    bool expanded = false;
+    for (Block& block : blocks) {
+        if (hasListedPresets(block)) {
+            block = expandingPresets(std::move(block), domains);
+            expanded = true;
+        }
+    }
+    return expanded;
+}
+
 JsonFileOptions blocksFileOptions() {
     JsonFileOptions options;
     options.sizeLimit = BlocksLimits::readBytes;
-    options.readLimits = JsonReadLimits{.maxValues = BlocksLimits::readValues};
+    options.readLimits = BlocksFile::readLimits();
     return options;
 }
 
@@ -126,11 +133,7 @@ void BlocksStore::load() {
         // written: the next start reads the same file.
         setDamagedFileKept();
         blocks_ = std::move(loaded.value).value_or(std::vector<Block>{});
-        for (Block& block : blocks_) {
-            if (hasListedPresets(block)) {
-                block = expandingPresets(std::move(block), services_.domains);
-            }
-        }
+        expandListedPresets(blocks_, services_.domains);
         return;
     }
     if (loaded.damaged) {
@@ -148,15 +151,7 @@ void BlocksStore::load() {
         write();
     }
 
-    // Expanded in place and only where there is something to expand: a
-    // copy of every block to compare with would cost the size of a block
-    // of hundreds of thousands of sites at every start.
-    if (std::any_of(blocks_.begin(), blocks_.end(), hasListedPresets)) {
-        for (Block& block : blocks_) {
-            if (hasListedPresets(block)) {
-                block = expandingPresets(std::move(block), services_.domains);
-            }
-        }
+    if (expandListedPresets(blocks_, services_.domains)) {
         write();
     }
 
@@ -214,12 +209,19 @@ void BlocksStore::write() {
 }
 
 std::optional<BlocksOverflow> BlocksStore::overflow(const Block& block) const {
-    const BlocksFootprint now = BlocksFile::footprint(blocks_);
+    // Each stored block measured once; the first of the block's id is the
+    // one save() replaces.
+    BlocksFootprint now = BlocksFile::footprint(std::vector<Block>{});
     BlocksFootprint proposed = now;
-    if (const auto stored = std::find_if(blocks_.begin(), blocks_.end(),
-                                         [&](const Block& held) { return held.id == block.id; });
-        stored != blocks_.end()) {
-        proposed -= BlocksFile::footprint(*stored);
+    bool replaced = false;
+    for (const Block& stored : blocks_) {
+        const BlocksFootprint share = BlocksFile::footprint(stored);
+        now += share;
+        if (!replaced && stored.id == block.id) {
+            replaced = true;
+        } else {
+            proposed += share;
+        }
     }
     proposed += BlocksFile::footprint(block);
     return BlocksLimits::overflow(now, proposed);
@@ -275,12 +277,16 @@ bool BlocksStore::remove(const Uuid& id) {
     if (held()) {
         return false;
     }
-    if (const auto old = block(id); old && isLocked(*old)) {
+    // Looked at and removed in place: copies of the list, or of the block,
+    // would cost the size of a block of hundreds of thousands of sites.
+    const auto matches = [&](const Block& block) { return block.id == id; };
+    if (const auto old = std::find_if(blocks_.begin(), blocks_.end(), matches);
+        old != blocks_.end() && isLocked(*old)) {
         return false;
     }
-    std::vector<Block> kept = blocks_;
-    std::erase_if(kept, [&](const Block& block) { return block.id == id; });
-    setBlocks(std::move(kept));
+    if (std::erase_if(blocks_, matches) > 0 && onBlocksChanged) {
+        onBlocksChanged();
+    }
     write();
     return true;
 }

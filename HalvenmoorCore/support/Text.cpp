@@ -364,6 +364,13 @@ std::string_view characterPrefix(std::string_view text, std::size_t count) {
     return text.substr(0, end);
 }
 
+std::string shortenedText(std::string_view text, std::size_t count) {
+    if (characterCount(text, count + 1) <= count) {
+        return std::string(text);
+    }
+    return std::string(characterPrefix(text, count)) + "\u2026";
+}
+
 std::string groupedNumber(std::size_t value) {
     std::string digits = std::to_string(value);
     for (std::size_t at = digits.size(); at > 3; at -= 3) {

@@ -89,6 +89,9 @@ bool isWhitespace(std::string_view character);
 std::size_t characterCount(std::string_view text, std::size_t limit = static_cast<std::size_t>(-1));
 // The first `count` characters of a text; all of it when it has fewer.
 std::string_view characterPrefix(std::string_view text, std::size_t count);
+// The text as it stands up to `count` characters; a longer one as its first
+// `count` characters and an ellipsis.
+std::string shortenedText(std::string_view text, std::size_t count);
 
 // A whole number with a comma between groups of three digits, as English
 // writes it: "400,000".

@@ -130,6 +130,25 @@ TEST(BlocksFootprintTest, EveryValueTakesADozenBytes) {
     }
 }
 
+// The writer's last guard holds every limit the reader holds: blocks the
+// reader would refuse are never written, whatever let them grow so far.
+// (Blocks at the limits are written: see the tests below.)
+TEST(BlocksFileTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
+    const std::size_t perBlock = BlocksFile::footprint(Block{}).values;
+    // The array and its blocks: one value more than the reader takes.
+    const std::vector<Block> manyValues(BlocksFile::readLimits().maxValues / perBlock + 1);
+    ASSERT_GT(1 + manyValues.size() * perBlock, BlocksFile::readLimits().maxValues);
+    EXPECT_THROW(BlocksFile::encodeReadable(manyValues), JsonError);
+
+    Block large = namedBlock("Large");
+    const std::size_t entries = 16;
+    for (std::size_t i = 0; i < entries; ++i) {
+        large.websites.push_back({urlEntry(i, BlocksLimits::readBytes / entries), false});
+    }
+    ASSERT_GT(BlocksFile::footprint(large).bytes, BlocksLimits::readBytes);
+    EXPECT_THROW(BlocksFile::encodeReadable({large}), JsonError);
+}
+
 class BlocksLimitsTest : public ::testing::Test {
   protected:
     void writeFile(const std::vector<Block>& blocks) {
@@ -245,10 +264,10 @@ TEST_F(BlocksLimitsTest, BlocksByTheTensOfThousandsMeetTheValuesBeforeTheBytes) 
     EXPECT_EQ(store.overflow(twice),
               (BlocksOverflow{BlocksOverflow::Limit::bytes, BlocksLimits::maxBytes, room}));
     EXPECT_FALSE(store.save(twice, true, true));
-    if (now.values + perBlock <= BlocksLimits::maxValues) {
-        ASSERT_TRUE(store.save(more, true, true));
-        stored.push_back(more);
-    }
+    // One more block still fits.
+    ASSERT_LE(now.values + perBlock, BlocksLimits::maxValues);
+    ASSERT_TRUE(store.save(more, true, true));
+    stored.push_back(more);
     expectRestartKeeps(stored);
 }
 

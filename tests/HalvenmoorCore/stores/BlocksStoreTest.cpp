@@ -449,6 +449,17 @@ TEST_F(BlocksStoreTest, ASaveReplacesTheBlockInPlaceAndTellsOnlyOfAChange) {
     EXPECT_EQ(store.blocks(), expected);
     EXPECT_EQ(onDisk(), expected);
     EXPECT_EQ(told, 2);
+
+    // A removal tells once; an unknown id changes nothing but is written.
+    EXPECT_TRUE(store.remove(fresh.id));
+    expected.pop_back();
+    EXPECT_EQ(store.blocks(), expected);
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(told, 3);
+    EXPECT_TRUE(store.remove(fresh.id));
+    EXPECT_EQ(store.blocks(), expected);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(written, 5);
 }
 
 TEST_F(BlocksStoreTest, GivenBlocksFollowTheLanguageUntilRenamed) {

@@ -73,6 +73,16 @@ TEST(Text, CountsGraphemeClusters) {
     EXPECT_EQ(characterCount("abcdef", 2), 2u);
 }
 
+// Cut between characters, never inside one, and only when too long.
+TEST(Text, ShortensALongTextToItsFirstCharacters) {
+    EXPECT_EQ(shortenedText("abc", 3), "abc");
+    EXPECT_EQ(shortenedText("abcd", 3), "abc\u2026");
+    EXPECT_EQ(shortenedText("e\u0301e\u0301", 2), "e\u0301e\u0301");
+    EXPECT_EQ(shortenedText("e\u0301e\u0301e", 2), "e\u0301e\u0301\u2026");
+    EXPECT_EQ(shortenedText("\u0628\u0650\u0633\u0652x", 1), "\u0628\u0650\u2026");
+    EXPECT_EQ(shortenedText("", 0), "");
+}
+
 TEST(Text, SplitsWordsAtEverythingButLettersAndNumbers) {
     EXPECT_EQ(wordsOf("sex-video"), (std::vector<std::string>{"sex", "video"}));
     EXPECT_EQ(wordsOf("  free,games!! 2024 "), (std::vector<std::string>{"free", "games", "2024"}));
