@@ -43,6 +43,12 @@ std::optional<fs::path> resolvedPath(const fs::path& path) {
     return resolved;
 }
 
+// Whether a file run as a program is a script: only its first two bytes
+// are read, since most programs an entry names are binaries of megabytes.
+bool hasInterpreterLine(const fs::path& path) {
+    return readFileStart(path, 2).value_or("") == "#!";
+}
+
 // The beginning of a file, up to its last whole line.
 std::string scriptHead(const fs::path& path) {
     std::string text = readFileStart(path, scriptHeadSize).value_or("");
@@ -193,6 +199,9 @@ bool Follower::interpreted(const Command& words, std::size_t at, const fs::path&
 bool Follower::file(const fs::path& resolved, const std::string& invokedAs, int depth) {
     if (!followed_.insert(resolved).second) {
         return true; // already followed from elsewhere
+    }
+    if (!hasInterpreterLine(resolved)) {
+        return true; // a program of its own
     }
     const std::string text = scriptHead(resolved);
     const auto interpreter = LauncherScript::interpreter(text);
