@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "HalvenmoorCore/support/FileRead.h"
+#include "platform/CommandLine.h"
 #include "platform/DesktopEntry.h"
 #include "platform/LauncherScript.h"
 
@@ -22,11 +23,6 @@ using Command = LauncherScript::Command;
 constexpr std::size_t scriptHeadSize = 256 * 1024;
 // Scripts that hand over to scripts: a chain longer than this is no launcher's.
 constexpr int maximumDepth = 6;
-
-std::string programName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 bool isExecutableFile(const fs::path& path) {
     struct stat info {};
@@ -47,6 +43,12 @@ std::optional<fs::path> resolvedPath(const fs::path& path) {
     return resolved;
 }
 
+// Whether a file run as a program is a script: only its first two bytes
+// are read, since most programs an entry names are binaries of megabytes.
+bool hasInterpreterLine(const fs::path& path) {
+    return readFileStart(path, 2).value_or("") == "#!";
+}
+
 // The beginning of a file, up to its last whole line.
 std::string scriptHead(const fs::path& path) {
     std::string text = readFileStart(path, scriptHeadSize).value_or("");
@@ -59,7 +61,7 @@ std::string scriptHead(const fs::path& path) {
 
 // Programs that run a script named among their arguments. Other hosts
 // (sudo, wine, xdg-open, …) start something this reading can't follow.
-bool runsScripts(const std::string& name) {
+bool runsScripts(std::string_view name) {
     return DesktopEntry::isHostProgram(name) && name != "sudo" && name != "pkexec" && name != "xdg-open" &&
            name != "gtk-launch" && name != "wine" && name != "flatpak" && name != "snap";
 }
@@ -96,7 +98,7 @@ bool Follower::command(const Command& words, int depth) {
         return false;
     }
     const std::string& program = *words[at];
-    const std::string name = programName(program);
+    const std::string name(programFileName(program));
     if (name == "flatpak") {
         return flatpak(words, at);
     }
@@ -115,9 +117,9 @@ bool Follower::command(const Command& words, int depth) {
     if (!resolved) {
         return false;
     }
-    if (hasArguments &&
-        (DesktopEntry::isHostProgram(name) || DesktopEntry::isHostProgram(programName(resolved->string())))) {
-        const bool scripted = runsScripts(name) || runsScripts(programName(resolved->string()));
+    if (hasArguments && (DesktopEntry::isHostProgram(name) ||
+                         DesktopEntry::isHostProgram(programFileName(resolved->string())))) {
+        const bool scripted = runsScripts(name) || runsScripts(programFileName(resolved->string()));
         return scripted && interpreted(words, at, *resolved, depth);
     }
     addPath(launch_.programs, *resolved);
@@ -185,8 +187,8 @@ bool Follower::interpreted(const Command& words, std::size_t at, const fs::path&
         }
         addPath(launch_.interpreters, interpreter);
         addPath(launch_.scripts, *resolved);
-        if (!LauncherScript::isShell(programName(interpreter.string())) &&
-            !LauncherScript::isShell(programName(*words[at]))) {
+        if (!LauncherScript::isShell(programFileName(interpreter.string())) &&
+            !LauncherScript::isShell(programFileName(*words[at]))) {
             return true;
         }
         return script(*resolved, path.string(), scriptHead(*resolved), depth);
@@ -197,6 +199,9 @@ bool Follower::interpreted(const Command& words, std::size_t at, const fs::path&
 bool Follower::file(const fs::path& resolved, const std::string& invokedAs, int depth) {
     if (!followed_.insert(resolved).second) {
         return true; // already followed from elsewhere
+    }
+    if (!hasInterpreterLine(resolved)) {
+        return true; // a program of its own
     }
     const std::string text = scriptHead(resolved);
     const auto interpreter = LauncherScript::interpreter(text);
@@ -209,7 +214,7 @@ bool Follower::file(const fs::path& resolved, const std::string& invokedAs, int 
         }
     }
     addPath(launch_.scripts, resolved);
-    if (!LauncherScript::isShell(programName(interpreter->program))) {
+    if (!LauncherScript::isShell(programFileName(interpreter->program))) {
         return true; // a script of another language runs on as the app
     }
     return script(resolved, invokedAs, text, depth);

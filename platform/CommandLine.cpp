@@ -15,4 +15,9 @@ std::vector<std::string> splitCommandLine(std::string_view text) {
     return arguments;
 }
 
+std::string_view programFileName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace halvenmoor

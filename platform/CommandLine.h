@@ -11,4 +11,8 @@ namespace halvenmoor {
 // arguments in between are kept.
 std::vector<std::string> splitCommandLine(std::string_view text);
 
+// The name a program goes by: the file name of its path ("/usr/bin/env" is
+// "env"), the whole of a bare name.
+std::string_view programFileName(std::string_view path);
+
 } // namespace halvenmoor

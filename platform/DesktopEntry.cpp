@@ -5,6 +5,7 @@
 
 #include "HalvenmoorCore/support/Text.h"
 #include "platform/AppAliases.h"
+#include "platform/CommandLine.h"
 #include "platform/LauncherScript.h"
 
 namespace halvenmoor {
@@ -44,12 +45,6 @@ std::string unescapeString(std::string_view value) {
         ++i;
     }
     return out;
-}
-
-// Texts shown to the user and written to files must be UTF-8.
-std::string baseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 } // namespace
@@ -245,7 +240,7 @@ std::optional<std::string> DesktopEntry::execProgram(const std::vector<std::stri
     if (index >= arguments.size() || arguments[index].empty()) {
         return std::nullopt;
     }
-    if (index + 1 < arguments.size() && isHostProgram(baseName(arguments[index]))) {
+    if (index + 1 < arguments.size() && isHostProgram(programFileName(arguments[index]))) {
         return std::nullopt;
     }
     return arguments[index];

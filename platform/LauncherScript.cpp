@@ -5,17 +5,13 @@
 #include <filesystem>
 
 #include "HalvenmoorCore/support/Text.h"
+#include "platform/CommandLine.h"
 
 namespace halvenmoor {
 
 namespace {
 
 using Word = std::optional<std::string>;
-
-std::string_view fileNameOf(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::string folderOf(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -678,7 +674,7 @@ std::vector<LauncherScript::Command> LauncherScript::commands(std::string_view t
 
 std::size_t LauncherScript::programIndex(const Command& command) {
     std::size_t index = 0;
-    if (index < command.size() && command[index] && fileNameOf(*command[index]) == "env") {
+    if (index < command.size() && command[index] && programFileName(*command[index]) == "env") {
         ++index;
         while (index < command.size() && command[index] &&
                (command[index]->starts_with('-') || command[index]->find('=') != std::string::npos)) {
@@ -703,7 +699,7 @@ std::optional<LauncherScript::Interpreter> LauncherScript::interpreter(std::stri
     }
     const std::string_view argument =
         space == std::string_view::npos ? std::string_view{} : trimmedASCII(line.substr(space), " \t");
-    if (fileNameOf(found.program) != "env") {
+    if (programFileName(found.program) != "env") {
         if (!argument.empty()) {
             found.argument = std::string(argument);
         }

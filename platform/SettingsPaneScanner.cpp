@@ -60,23 +60,18 @@ constexpr std::array<std::string_view, 22> programTable{
     "time-admin",
 };
 
-std::string_view fileName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool isSettingsProgram(std::string_view name) {
     return std::find(programTable.begin(), programTable.end(), name) != programTable.end();
 }
 
 // A program in Python runs as the interpreter ("python3", "python3.11").
 bool isInterpreter(std::string_view executable) {
-    return fileName(executable).starts_with("python");
+    return programFileName(executable).starts_with("python");
 }
 
 // The name a script goes by: its file name without ".py".
 std::string_view scriptName(std::string_view path) {
-    std::string_view name = fileName(path);
+    std::string_view name = programFileName(path);
     if (name.ends_with(".py")) {
         name.remove_suffix(3);
     }
@@ -132,7 +127,7 @@ SettingsPaneScanner::SettingsPaneScanner(std::shared_ptr<const ProcessTable> tab
 
 bool SettingsPaneScanner::runsSettingsProgram(std::string_view executable,
                                               const std::vector<std::string>& arguments) {
-    if (isSettingsProgram(fileName(executable))) {
+    if (isSettingsProgram(programFileName(executable))) {
         return true;
     }
     if (!isInterpreter(executable)) {
@@ -195,7 +190,8 @@ std::vector<PaneProcess> SettingsPaneScanner::paneProcesses() {
     };
     // Only these processes are read past their program's path.
     const auto processes = table_->listWhere([&](std::string_view executable) {
-        return installed(executable) || isSettingsProgram(fileName(executable)) || isInterpreter(executable);
+        return installed(executable) || isSettingsProgram(programFileName(executable)) ||
+               isInterpreter(executable);
     });
     std::vector<PaneProcess> found;
     for (const auto& process : processes) {

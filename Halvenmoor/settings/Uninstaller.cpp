@@ -28,6 +28,11 @@ bool Uninstaller::lockedNow() const {
     return services_.locks != nullptr && services_.locks->isBlockOrSettingsLocked();
 }
 
+void Uninstaller::refuseWhileLocked() {
+    setProgress(LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
+    finish(false);
+}
+
 void Uninstaller::uninstall(std::function<void(bool)> done) {
     if (running_) {
         return;
@@ -35,9 +40,7 @@ void Uninstaller::uninstall(std::function<void(bool)> done) {
     done_ = std::move(done);
     // 1. Anything locked: refused before anything is touched.
     if (lockedNow()) {
-        setProgress(
-            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
-        finish(false);
+        refuseWhileLocked();
         return;
     }
     running_ = true;
@@ -60,9 +63,7 @@ void Uninstaller::removeApp() {
     // The first look was before the daemon's answer: a lock may have begun
     // while it was asked.
     if (lockedNow()) {
-        setProgress(
-            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
-        finish(false);
+        refuseWhileLocked();
         return;
     }
     // 4-5. One reading of the keep agent; the login agent off unless this is
@@ -121,9 +122,7 @@ void Uninstaller::removalEnded(const UninstallRemoval& removal) {
     // app itself is gone, so its agents stop as after a refusal.
     if (lockedNow()) {
         platform_->bootOutAgents();
-        setProgress(
-            LocalizedText::lookedUp(QStringLiteral("Unavailable while a block or session is locked")));
-        finish(false);
+        refuseWhileLocked();
         return;
     }
     // 7. The daemon looks again right before it purges, in one operation:

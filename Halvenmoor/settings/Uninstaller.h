@@ -113,6 +113,8 @@ class Uninstaller : public QObject {
     void setProgress(std::optional<LocalizedText> progress);
     // A block or the settings lock holds.
     bool lockedNow() const;
+    // Says the removal is unavailable while something is locked, and ends it.
+    void refuseWhileLocked();
     void removeApp();
     void removalEnded(const UninstallRemoval& removal);
     void purged(int step);
