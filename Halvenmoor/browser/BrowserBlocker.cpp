@@ -59,6 +59,18 @@ QString connectedKey(const std::string& browser) {
 
 } // namespace
 
+const BrowserAccount* findAccount(const std::vector<BrowserAccount>& accounts, const std::string& browser) {
+    const auto found =
+        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
+    return found == accounts.end() ? nullptr : &*found;
+}
+
+bool hidesOnlyPrivateWindows(const BrowserAccount& account) {
+    return std::ranges::all_of(account.copies, [](const BrowserClosingCopy& copy) {
+        return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
+    });
+}
+
 BrowserBlocker::Services BrowserBlocker::Services::system() {
     Services services;
     auto installed = std::make_shared<XdgInstalledApps>();
@@ -690,9 +702,8 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
 
 void BrowserBlocker::fixBrowser(const Browser& browser) {
     using Fix = BrowserAccount::Fix;
-    const auto account =
-        std::ranges::find(accounts_, browser.id, [](const BrowserAccount& a) { return a.browser.id; });
-    const Fix fix = account != accounts_.end() ? account->fix() : Fix::connect;
+    const BrowserAccount* account = findAccount(accounts_, browser.id);
+    const Fix fix = account != nullptr ? account->fix() : Fix::connect;
     switch (fix) {
     case Fix::connect:
         connectBrowser(browser);

@@ -37,6 +37,13 @@ class QSettings;
 
 namespace halvenmoor {
 
+// The account of a browser among those given, by its id; none when every
+// copy of it is read.
+const BrowserAccount* findAccount(const std::vector<BrowserAccount>& accounts, const std::string& browser);
+// Whether the copies of the account that aren't read are read in their
+// normal windows: the browser is connected, and hides only its private ones.
+bool hidesOnlyPrivateWindows(const BrowserAccount& account);
+
 // Enforces websites in the user's browsers: every 2.8 seconds it looks for
 // installed and running browsers and whether they are connected, and every
 // 0.7 seconds it reads every tab of each connected browser, sends blocked

@@ -27,12 +27,6 @@ bool readsNormalWindowsOnly(const BrowserStatusInputs& inputs, const std::string
     });
 }
 
-const BrowserAccount* accountOf(const std::vector<BrowserAccount>& accounts, const std::string& browser) {
-    const auto found =
-        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
-    return found == accounts.end() ? nullptr : &*found;
-}
-
 // A profile folder's own name, kept on one line: the island has room for
 // it, and a name cut at its hyphen reads as two.
 QString unbroken(QString name) {
@@ -202,7 +196,7 @@ std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs) {
             continue;
         }
         const QString name = QString::fromStdString(browser.name);
-        if (const BrowserAccount* account = accountOf(inputs.accounts, browser.id)) {
+        if (const BrowserAccount* account = findAccount(inputs.accounts, browser.id)) {
             statusOfCopies(*account, name, inputs.closesUnconnected, unconnected, normalOnly, ofCopies);
         } else if (inputs.closesUnconnected && readsNormalWindowsOnly(inputs, browser.id)) {
             normalOnly.append(name);
