@@ -63,6 +63,16 @@ std::vector<const BrowserClosingCopy*> copiesLacking(const BrowserAccount& accou
     return found;
 }
 
+// The copies of an account whose extension isn't connected: those without
+// it, then those in a sandbox, which isn't connected either (its note says
+// why).
+std::vector<const BrowserClosingCopy*> copiesUnconnected(const BrowserAccount& account) {
+    auto copies = copiesLacking(account, Lacks::extension);
+    const auto sandboxed = copiesLacking(account, Lacks::sandbox);
+    copies.insert(copies.end(), sandboxed.begin(), sandboxed.end());
+    return copies;
+}
+
 // Whether those copies are named: several copies run and each of these has
 // its profile folder known. One copy is the browser itself.
 bool named(const BrowserAccount& account, const std::vector<const BrowserClosingCopy*>& copies) {
@@ -136,10 +146,7 @@ void statusOfCopies(const BrowserAccount& account, const QString& name, bool loc
                                              {name, folder}));
         }
     }
-    auto extension = copiesLacking(account, Lacks::extension);
-    // A copy in a sandbox isn't connected either; its note says why.
-    const auto sandboxed = copiesLacking(account, Lacks::sandbox);
-    extension.insert(extension.end(), sandboxed.begin(), sandboxed.end());
+    const auto extension = copiesUnconnected(account);
     if (!extension.empty() && named(account, extension)) {
         sentences.append(
             locked ? sentenceNaming(name, foldersOf(extension),
@@ -268,9 +275,7 @@ QString browserLastAccountNote(const std::optional<BrowserAccount>& account) {
         return localized(QStringLiteral("When it last ran, Halven Moor left its profile folder %@ alone."),
                          {folderLeftAlone(*folders.front())});
     }
-    auto extension = copiesLacking(*account, Lacks::extension);
-    const auto sandboxed = copiesLacking(*account, Lacks::sandbox);
-    extension.insert(extension.end(), sandboxed.begin(), sandboxed.end());
+    const auto extension = copiesUnconnected(*account);
     if (!extension.empty() && named(*account, extension)) {
         return sentenceNaming(foldersOf(extension),
                               "When it last ran, its copy with the profile %@ wasn't connected. Start it, "
