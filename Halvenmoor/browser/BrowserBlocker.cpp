@@ -390,6 +390,30 @@ bool BrowserBlocker::readWhileLocked(const std::string& browser) const {
     return runs;
 }
 
+std::optional<Browser> BrowserBlocker::readyForALock() const {
+    const auto read =
+        std::ranges::find_if(installed_, [&](const Browser& b) { return readWhileLocked(b.id); });
+    if (read != installed_.end())
+        return *read;
+    // One that doesn't run can't be closed, and the open button starts it;
+    // but not while one that runs would be closed.
+    if (hidesPrivateWindows())
+        return std::nullopt;
+    const auto resting = std::ranges::find_if(installed_, [&](const Browser& b) {
+        const auto access = access_.find(b.id);
+        return !running_.contains(b.id) && access != access_.end() && access->second == Access::connected;
+    });
+    return resting != installed_.end() ? std::optional(*resting) : std::nullopt;
+}
+
+bool BrowserBlocker::hidesPrivateWindows() const {
+    return std::ranges::any_of(accounts_, [&](const BrowserAccount& account) {
+        return std::ranges::any_of(installed_,
+                                   [&](const Browser& b) { return b.id == account.browser.id; }) &&
+               hidesOnlyPrivateWindows(account);
+    });
+}
+
 std::optional<QString> BrowserBlocker::warning() const {
     return browserStatusLine(BrowserStatusInputs{
         .checked = checked_,

@@ -150,6 +150,14 @@ class BrowserBlocker : public QObject {
     // Whether some copy of the browser runs and every running copy of it is
     // read, private windows too: a lock closes none of them.
     bool readWhileLocked(const std::string& browser) const;
+    // The first installed browser a lock leaves open: one that runs read in
+    // every copy, private windows too, or else one that is connected and
+    // doesn't run. None while an installed browser runs connected but hides
+    // its private windows somewhere.
+    std::optional<Browser> readyForALock() const;
+    // Whether an installed browser runs connected, but hides its private
+    // windows from its extension in some copy.
+    bool hidesPrivateWindows() const;
     bool hasSiteRules() const { return hasSiteRules_; }
     // Whether some installed browser is connected, or some copy of one can be read.
     bool anyConnected() const;
