@@ -59,6 +59,18 @@ QString connectedKey(const std::string& browser) {
 
 } // namespace
 
+const BrowserAccount* findAccount(const std::vector<BrowserAccount>& accounts, const std::string& browser) {
+    const auto found =
+        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
+    return found == accounts.end() ? nullptr : &*found;
+}
+
+bool hidesOnlyPrivateWindows(const BrowserAccount& account) {
+    return std::ranges::all_of(account.copies, [](const BrowserClosingCopy& copy) {
+        return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
+    });
+}
+
 BrowserBlocker::Services BrowserBlocker::Services::system() {
     Services services;
     auto installed = std::make_shared<XdgInstalledApps>();
@@ -378,6 +390,30 @@ bool BrowserBlocker::readWhileLocked(const std::string& browser) const {
     return runs;
 }
 
+std::optional<Browser> BrowserBlocker::readyForALock() const {
+    const auto read =
+        std::ranges::find_if(installed_, [&](const Browser& b) { return readWhileLocked(b.id); });
+    if (read != installed_.end())
+        return *read;
+    // One that doesn't run can't be closed, and the open button starts it;
+    // but not while one that runs would be closed.
+    if (hidesPrivateWindows())
+        return std::nullopt;
+    const auto resting = std::ranges::find_if(installed_, [&](const Browser& b) {
+        const auto access = access_.find(b.id);
+        return !running_.contains(b.id) && access != access_.end() && access->second == Access::connected;
+    });
+    return resting != installed_.end() ? std::optional(*resting) : std::nullopt;
+}
+
+bool BrowserBlocker::hidesPrivateWindows() const {
+    return std::ranges::any_of(accounts_, [&](const BrowserAccount& account) {
+        return std::ranges::any_of(installed_,
+                                   [&](const Browser& b) { return b.id == account.browser.id; }) &&
+               hidesOnlyPrivateWindows(account);
+    });
+}
+
 std::optional<QString> BrowserBlocker::warning() const {
     return browserStatusLine(BrowserStatusInputs{
         .checked = checked_,
@@ -690,9 +726,8 @@ void BrowserBlocker::connectBrowser(const Browser& browser) {
 
 void BrowserBlocker::fixBrowser(const Browser& browser) {
     using Fix = BrowserAccount::Fix;
-    const auto account =
-        std::ranges::find(accounts_, browser.id, [](const BrowserAccount& a) { return a.browser.id; });
-    const Fix fix = account != accounts_.end() ? account->fix() : Fix::connect;
+    const BrowserAccount* account = findAccount(accounts_, browser.id);
+    const Fix fix = account != nullptr ? account->fix() : Fix::connect;
     switch (fix) {
     case Fix::connect:
         connectBrowser(browser);

@@ -37,6 +37,13 @@ class QSettings;
 
 namespace halvenmoor {
 
+// The account of a browser among those given, by its id; none when every
+// copy of it is read.
+const BrowserAccount* findAccount(const std::vector<BrowserAccount>& accounts, const std::string& browser);
+// Whether the copies of the account that aren't read are read in their
+// normal windows: the browser is connected, and hides only its private ones.
+bool hidesOnlyPrivateWindows(const BrowserAccount& account);
+
 // Enforces websites in the user's browsers: every 2.8 seconds it looks for
 // installed and running browsers and whether they are connected, and every
 // 0.7 seconds it reads every tab of each connected browser, sends blocked
@@ -143,6 +150,14 @@ class BrowserBlocker : public QObject {
     // Whether some copy of the browser runs and every running copy of it is
     // read, private windows too: a lock closes none of them.
     bool readWhileLocked(const std::string& browser) const;
+    // The first installed browser a lock leaves open: one that runs read in
+    // every copy, private windows too, or else one that is connected and
+    // doesn't run. None while an installed browser runs connected but hides
+    // its private windows somewhere.
+    std::optional<Browser> readyForALock() const;
+    // Whether an installed browser runs connected, but hides its private
+    // windows from its extension in some copy.
+    bool hidesPrivateWindows() const;
     bool hasSiteRules() const { return hasSiteRules_; }
     // Whether some installed browser is connected, or some copy of one can be read.
     bool anyConnected() const;

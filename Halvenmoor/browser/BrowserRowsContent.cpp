@@ -73,10 +73,7 @@ BrowserRowsContent BrowserRowsContent::of(const BrowserViewState& state) {
         // with the fix for the private ones.
         const bool normalWindowsOnly =
             account != nullptr
-                ? std::ranges::all_of(account->copies,
-                                      [](const BrowserClosingCopy& copy) {
-                                          return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
-                                      })
+                ? hidesOnlyPrivateWindows(*account)
                 : limited != nullptr && limited->limit == BrowserBlocker::Limit::privateWindows;
         const bool refused = state.accessOf(browser.id) == BrowserBlocker::Access::denied;
         row.connected =

@@ -27,12 +27,6 @@ bool readsNormalWindowsOnly(const BrowserStatusInputs& inputs, const std::string
     });
 }
 
-const BrowserAccount* accountOf(const std::vector<BrowserAccount>& accounts, const std::string& browser) {
-    const auto found =
-        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
-    return found == accounts.end() ? nullptr : &*found;
-}
-
 // A profile folder's own name, kept on one line: the island has room for
 // it, and a name cut at its hyphen reads as two.
 QString unbroken(QString name) {
@@ -67,6 +61,16 @@ std::vector<const BrowserClosingCopy*> copiesLacking(const BrowserAccount& accou
         }
     }
     return found;
+}
+
+// The copies of an account whose extension isn't connected: those without
+// it, then those in a sandbox, which isn't connected either (its note says
+// why).
+std::vector<const BrowserClosingCopy*> copiesUnconnected(const BrowserAccount& account) {
+    auto copies = copiesLacking(account, Lacks::extension);
+    const auto sandboxed = copiesLacking(account, Lacks::sandbox);
+    copies.insert(copies.end(), sandboxed.begin(), sandboxed.end());
+    return copies;
 }
 
 // Whether those copies are named: several copies run and each of these has
@@ -142,10 +146,7 @@ void statusOfCopies(const BrowserAccount& account, const QString& name, bool loc
                                              {name, folder}));
         }
     }
-    auto extension = copiesLacking(account, Lacks::extension);
-    // A copy in a sandbox isn't connected either; its note says why.
-    const auto sandboxed = copiesLacking(account, Lacks::sandbox);
-    extension.insert(extension.end(), sandboxed.begin(), sandboxed.end());
+    const auto extension = copiesUnconnected(account);
     if (!extension.empty() && named(account, extension)) {
         sentences.append(
             locked ? sentenceNaming(name, foldersOf(extension),
@@ -202,7 +203,7 @@ std::optional<QString> browserStatusLine(const BrowserStatusInputs& inputs) {
             continue;
         }
         const QString name = QString::fromStdString(browser.name);
-        if (const BrowserAccount* account = accountOf(inputs.accounts, browser.id)) {
+        if (const BrowserAccount* account = findAccount(inputs.accounts, browser.id)) {
             statusOfCopies(*account, name, inputs.closesUnconnected, unconnected, normalOnly, ofCopies);
         } else if (inputs.closesUnconnected && readsNormalWindowsOnly(inputs, browser.id)) {
             normalOnly.append(name);
@@ -274,9 +275,7 @@ QString browserLastAccountNote(const std::optional<BrowserAccount>& account) {
         return localized(QStringLiteral("When it last ran, Halven Moor left its profile folder %@ alone."),
                          {folderLeftAlone(*folders.front())});
     }
-    auto extension = copiesLacking(*account, Lacks::extension);
-    const auto sandboxed = copiesLacking(*account, Lacks::sandbox);
-    extension.insert(extension.end(), sandboxed.begin(), sandboxed.end());
+    const auto extension = copiesUnconnected(*account);
     if (!extension.empty() && named(*account, extension)) {
         return sentenceNaming(foldersOf(extension),
                               "When it last ran, its copy with the profile %@ wasn't connected. Start it, "

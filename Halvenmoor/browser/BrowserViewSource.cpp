@@ -1,7 +1,5 @@
 #include "Halvenmoor/browser/BrowserViewSource.h"
 
-#include <algorithm>
-
 #include <QPointer>
 
 #include "Halvenmoor/text/AppLanguage.h"
@@ -16,9 +14,7 @@ BrowserViewState BrowserViewState::of(const BrowserBlocker& blocker) {
 }
 
 const BrowserAccount* BrowserViewState::accountOf(const std::string& browser) const {
-    const auto found =
-        std::ranges::find(accounts, browser, [](const BrowserAccount& a) { return a.browser.id; });
-    return found == accounts.end() ? nullptr : &*found;
+    return findAccount(accounts, browser);
 }
 
 BrowserBlocker::Access BrowserViewState::accessOf(const std::string& browser) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -63,6 +64,9 @@ ChoiceCard* chip(const QString& text, bool selected) {
 
 IdleSessionCard::IdleSessionCard(SessionViewServices services, NowViewModel& model, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), model_(model) {
+    if (!services_.clock) {
+        services_.clock = std::make_shared<SystemClock>();
+    }
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -106,17 +110,13 @@ IdleSessionCard::IdleSessionCard(SessionViewServices services, NowViewModel& mod
     refresh();
 }
 
-Clock::Monotonic IdleSessionCard::monotonicNow() const {
-    return services_.monotonicNow ? services_.monotonicNow() : std::chrono::steady_clock::now();
-}
-
 void IdleSessionCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    appeared_ = monotonicNow();
+    appeared_ = services_.clock->monotonicNow();
 }
 
 void IdleSessionCard::pressStart() {
-    if (appeared_ && monotonicNow() - *appeared_ < settling) {
+    if (appeared_ && services_.clock->monotonicNow() - *appeared_ < settling) {
         return;
     }
     model_.requestStart();

@@ -47,7 +47,6 @@ class IdleSessionCard : public QWidget {
 
   private:
     void rebuildChoices();
-    Clock::Monotonic monotonicNow() const;
     // Start was pressed: a start unless the card has only just appeared.
     void pressStart();
     std::optional<Block> selectedBlock() const;

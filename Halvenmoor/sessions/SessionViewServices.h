@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,9 +24,9 @@ struct SessionViewServices {
     std::function<const DaemonState&()> state;
     // The moment of the app's last look at the daemon.
     std::function<Date()> now;
-    // A reading for short waits, which no change of the wall clock moves;
-    // none: the system's.
-    std::function<Clock::Monotonic()> monotonicNow;
+    // Read for short waits, which no change of the wall clock moves; none:
+    // the system's.
+    std::shared_ptr<const Clock> clock;
     std::function<const std::vector<Block>&()> blocks;
     // A browser of the installed ones is connected.
     std::function<bool()> browserConnected;

@@ -290,7 +290,7 @@ SessionViewServices HalvenmoorApp::sessionViewServices() {
     services.session = sessionServices(environment);
     services.state = [&environment]() -> const DaemonState& { return environment.monitor().state(); };
     services.now = [&environment] { return environment.monitor().now(); };
-    services.monotonicNow = [clock = environment.sharedClock()] { return clock->monotonicNow(); };
+    services.clock = environment.sharedClock();
     services.blocks = storedBlocksCall(environment);
     services.browserConnected = [&environment] { return environment.browsers()->anyConnected(); };
     services.browserWarning = [&environment] { return environment.browsers()->warning(); };

@@ -1,7 +1,5 @@
 #include "Halvenmoor/shell/NotchWiring.h"
 
-#include <algorithm>
-
 #include "Halvenmoor/browser/BrowserStatusLine.h"
 #include "Halvenmoor/sessions/SessionErrorMessage.h"
 #include "Halvenmoor/shell/AppEnvironment.h"
@@ -54,10 +52,8 @@ NotchController::Services notchControllerServices(AppEnvironment& environment) {
     view.openBlock = [&environment](const Uuid& block) { environment.opens().open(block); };
     view.closePass = [&environment](const Uuid& block) { environment.passes().close(block); };
     view.connect = [&environment](const Browser& browser) {
-        const auto& accounts = environment.browsers()->accounts();
-        const auto account =
-            std::ranges::find(accounts, browser.id, [](const BrowserAccount& a) { return a.browser.id; });
-        const bool folder = account != accounts.end() && account->fix() == BrowserAccount::Fix::retryFolder;
+        const BrowserAccount* account = findAccount(environment.browsers()->accounts(), browser.id);
+        const bool folder = account != nullptr && account->fix() == BrowserAccount::Fix::retryFolder;
         environment.browsers()->fixBrowser(browser);
         // The island names a folder left alone in a few words: the window
         // says why, beside the same button.

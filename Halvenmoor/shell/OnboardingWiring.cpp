@@ -1,6 +1,5 @@
 #include "Halvenmoor/shell/OnboardingWiring.h"
 
-#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -20,36 +19,6 @@
 #include "platform/XdgInstalledApps.h"
 
 namespace halvenmoor {
-
-bool hidesPrivateWindows(const BrowserBlocker& blocker) {
-    return std::ranges::any_of(blocker.accounts(), [&](const BrowserAccount& account) {
-        return std::ranges::any_of(blocker.installed(),
-                                   [&](const Browser& b) { return b.id == account.browser.id; }) &&
-               std::ranges::all_of(account.copies, [](const BrowserClosingCopy& copy) {
-                   return copy.lacks == BrowserClosingCopy::Lacks::privateWindows;
-               });
-    });
-}
-
-std::optional<Browser> browserReadyForALock(const BrowserBlocker& blocker) {
-    const auto& installed = blocker.installed();
-    const auto read =
-        std::ranges::find_if(installed, [&](const Browser& b) { return blocker.readWhileLocked(b.id); });
-    if (read != installed.end()) {
-        return *read;
-    }
-    // One that doesn't run can't be closed, and the open button starts it;
-    // but not while one that runs would be closed.
-    if (hidesPrivateWindows(blocker)) {
-        return std::nullopt;
-    }
-    const auto resting = std::ranges::find_if(installed, [&](const Browser& b) {
-        const auto access = blocker.access().find(b.id);
-        return !blocker.running().contains(b.id) && access != blocker.access().end() &&
-               access->second == BrowserBlocker::Access::connected;
-    });
-    return resting != installed.end() ? std::optional(*resting) : std::nullopt;
-}
 
 OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSource& browserViews) {
     OnboardingServices services;
@@ -80,12 +49,12 @@ OnboardingServices onboardingServices(AppEnvironment& environment, BrowserViewSo
                                 std::move(served));
     };
 
-    services.connectedBrowser = [blocker] { return browserReadyForALock(*blocker); };
+    services.connectedBrowser = [blocker] { return blocker->readyForALock(); };
     services.browserReadiness = [blocker] {
-        if (browserReadyForALock(*blocker)) {
+        if (blocker->readyForALock()) {
             return TryItBrowser::ready;
         }
-        return hidesPrivateWindows(*blocker) ? TryItBrowser::privateWindowsHidden : TryItBrowser::none;
+        return blocker->hidesPrivateWindows() ? TryItBrowser::privateWindowsHidden : TryItBrowser::none;
     };
     services.onBrowsersChanged = [blocker](QObject* receiver, std::function<void()> changed) {
         QObject::connect(blocker.get(), &BrowserBlocker::changed, receiver, std::move(changed));

@@ -8,18 +8,8 @@
 namespace halvenmoor {
 
 class AppEnvironment;
-class BrowserBlocker;
 class BrowserViewSource;
 class RootGate;
-
-// The first installed browser a lock leaves open: one that runs read in
-// every copy, private windows too, or else one that is connected and
-// doesn't run. None while every connected browser that runs hides its
-// private windows somewhere.
-std::optional<Browser> browserReadyForALock(const BrowserBlocker& blocker);
-// Whether an installed browser runs connected, but hides its private windows
-// from its extension in some copy.
-bool hidesPrivateWindows(const BrowserBlocker& blocker);
 
 // What the onboarding window gets of the app: the real blocks and settings
 // lock stores, the browser blocker's connections and rows, the block page's

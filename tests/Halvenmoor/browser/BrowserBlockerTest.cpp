@@ -779,6 +779,24 @@ TEST_F(BrowserBlockerTest, OpensAnAddressInTheCopyThatIsRead) {
     EXPECT_FALSE(blocker->openInReadCopy(chromeID, "https://www.instagram.com/"));
 }
 
+// A lock started while a browser runs must leave it open: a browser read in
+// every copy, private windows too, is ready; one that hides them isn't, and
+// keeps any other from counting as ready meanwhile.
+TEST_F(BrowserBlockerTest, ABrowserIsReadyForALockOnlyWhenALockLeavesItOpen) {
+    auto hidden = copy(chromiumID, 10, true);
+    hidden.privateWindows = false;
+    browsers->setBrowser(chromiumID, {true, true, {}, {hidden}});
+    scanWith({{chromiumID, "Chromium"}});
+    blocker->closeUnconnected();
+    EXPECT_TRUE(blocker->hidesPrivateWindows());
+    EXPECT_FALSE(blocker->readyForALock());
+
+    browsers->setBrowser(chromiumID, {true, true, {}, {copy(chromiumID, 10, true)}});
+    blocker->closeUnconnected();
+    EXPECT_FALSE(blocker->hidesPrivateWindows());
+    EXPECT_EQ(blocker->readyForALock(), std::optional<Browser>(Browser{chromiumID, "Chromium"}));
+}
+
 TEST_F(BrowserBlockerTest, ConnectingSetsUpEveryRunningCopyOfThatBrowserAgain) {
     browsers->setBrowser(chromiumID, {true, false, {}, {copy(chromiumID, 20, false)}});
     browsers->setBrowser(chromeID, {true, false, {}, {copy(chromeID, 30, false)}});

@@ -140,7 +140,7 @@ TEST_F(OnboardingPicturesTest, EveryStep) {
             const BrowserInstance hidden{
                 {"org.chromium.Chromium", "Chromium"}, {100, 1}, BrowserSandbox::none, true, false, false};
             app.model->setBrowser("org.chromium.Chromium", {true, true, {}, {hidden}});
-            ASSERT_TRUE(QTest::qWaitFor([&] { return hidesPrivateWindows(*app.env->browsers()); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app.env->browsers()->hidesPrivateWindows(); }, 10000));
             lastSteps(app, QStringLiteral("privateWindows"), [](QWidget& view) {
                 EXPECT_NE(testing::buttonNamed(view, localized(QStringLiteral("Allow in Incognito"))),
                           nullptr);

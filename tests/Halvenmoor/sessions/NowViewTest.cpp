@@ -10,6 +10,7 @@
 #include "Halvenmoor/sessions/IdleSessionCard.h"
 #include "Halvenmoor/sessions/NowViewModel.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "tests/support/FakeClock.h"
 
 namespace halvenmoor {
 namespace {
@@ -117,7 +118,7 @@ TEST(NowView, AClickOnStartAsTheFormAppearsStartsNothing) {
     focus.id = Uuid::random();
     focus.name = "Focus";
     focus.websites.push_back(WebsiteRule{"example.com", false});
-    Clock::Monotonic monotonic{};
+    auto clock = std::make_shared<testing::FakeClock>();
     std::vector<Tier> started;
     SessionViewServices services = scene.services();
     const std::vector<Block> blocks{focus};
@@ -128,7 +129,7 @@ TEST(NowView, AClickOnStartAsTheFormAppearsStartsNothing) {
         started.push_back(request.tier);
         done(nullptr);
     };
-    services.monotonicNow = [&] { return monotonic; };
+    services.clock = clock;
     scene.state.activeSession = scene.session(Tier::gentle);
     NowView view(services);
     view.show();
@@ -141,10 +142,10 @@ TEST(NowView, AClickOnStartAsTheFormAppearsStartsNothing) {
     ASSERT_TRUE(card->startButton()->isEnabled());
 
     card->startButton()->click();
-    monotonic += std::chrono::milliseconds(900);
+    clock->advance(0.9);
     card->startButton()->click();
     EXPECT_TRUE(started.empty());
-    monotonic += std::chrono::milliseconds(200);
+    clock->advance(0.2);
     card->startButton()->click();
     EXPECT_EQ(started.size(), 1u);
 }
