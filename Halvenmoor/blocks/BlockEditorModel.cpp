@@ -162,20 +162,9 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
     Footer footer;
     const auto block = stored();
     if (isLocked(block)) {
-        if (refused_) {
+        if (refusal_) {
             footer.isProblem = true;
-            if (deleteRefused_) {
-                footer.message = untranslated("This block is locked now, so it wasn't deleted.");
-            } else if (const auto store = storeRefusal()) {
-                footer.message = *store;
-            } else if (needsBrowser_) {
-                footer.message = Text{noBrowser, std::nullopt};
-            } else if (refusedApp_) {
-                footer.message =
-                    Text{QStringLiteral("“%@” can't be blocked."), QString::fromStdString(*refusedApp_)};
-            } else {
-                footer.message = untranslated("Only new websites and apps can be added to a locked block.");
-            }
+            footer.message = refusalText(true);
         }
         const bool additions = hasAdditions();
         footer.buttons.push_back({additions ? untranslated("Close without saving") : untranslated("Close"),
@@ -186,16 +175,9 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
         return footer;
     }
 
-    if (refused_) {
+    if (refusal_) {
         footer.isProblem = true;
-        if (const auto store = storeRefusal()) {
-            footer.message = *store;
-        } else {
-            footer.message = needsBrowser_ ? Text{noBrowser, std::nullopt}
-                             : deleteRefused_
-                                 ? untranslated("This block is locked now, so it wasn't deleted.")
-                                 : untranslated("This block is locked now, so nothing was saved.");
-        }
+        footer.message = refusalText(false);
     } else if (const auto running =
                    services_.locks != nullptr ? services_.locks->sessionBlockID() : std::nullopt;
                running && *running == block_.id) {
@@ -213,42 +195,49 @@ BlockEditorModel::Footer BlockEditorModel::footer() const {
     return footer;
 }
 
-void BlockEditorModel::refuse(bool browser, std::optional<std::string> app) {
+void BlockEditorModel::refuse(Refusal refusal) {
     // The commit of the boxes may have changed the working copy; that change
     // is the save's own and must not clear the refusal it ends in.
     watched_ = block_;
-    refused_ = true;
-    needsBrowser_ = browser;
-    refusedApp_ = std::move(app);
-    deleteRefused_ = false;
-    refusedOverflow_.reset();
-    refusedHeld_ = false;
+    refusal_ = std::move(refusal);
 }
 
 bool BlockEditorModel::refusedByStore(const Block& block) {
     if (services_.held && services_.held()) {
-        refuse(false);
-        refusedHeld_ = true;
+        refuse({Refusal::Kind::held});
         return true;
     }
     if (auto overflow = services_.overflow ? services_.overflow(block) : std::nullopt) {
-        refuse(false);
-        refusedOverflow_ = overflow;
+        refuse({Refusal::Kind::overflow, {}, *overflow});
         return true;
     }
     return false;
 }
 
-std::optional<BlockEditorModel::Text> BlockEditorModel::storeRefusal() const {
-    if (refusedHeld_) {
+BlockEditorModel::Text BlockEditorModel::refusalText(bool locked) const {
+    switch (refusal_->kind) {
+    case Refusal::Kind::held:
         return untranslated(
             "Some blocks couldn't be read, so nothing can be changed until you choose what to "
             "keep on the Blocks screen.");
+    case Refusal::Kind::overflow:
+        return Text{QStringLiteral("%@ Nothing was saved."), displayText(refusal_->overflow)};
+    case Refusal::Kind::deleted:
+        return untranslated("This block is locked now, so it wasn't deleted.");
+    case Refusal::Kind::browser:
+        return Text{noBrowser, std::nullopt};
+    case Refusal::Kind::app:
+        if (locked) {
+            return Text{QStringLiteral("“%@” can't be blocked."), QString::fromStdString(refusal_->app)};
+        }
+        break;
+    case Refusal::Kind::locked:
+        if (locked) {
+            return untranslated("Only new websites and apps can be added to a locked block.");
+        }
+        break;
     }
-    if (refusedOverflow_) {
-        return Text{QStringLiteral("%@ Nothing was saved."), displayText(*refusedOverflow_)};
-    }
-    return std::nullopt;
+    return untranslated("This block is locked now, so nothing was saved.");
 }
 
 BlockEditorModel::Result BlockEditorModel::saveAdditions() {
@@ -274,11 +263,11 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
                 break;
             }
         }
-        refuse(false, std::move(app));
+        refuse(app ? Refusal{Refusal::Kind::app, std::move(*app)} : Refusal{Refusal::Kind::locked});
         return Result::stay;
     }
     if (refusesSiteLock(block, merged)) {
-        refuse(true);
+        refuse({Refusal::Kind::browser});
         return Result::stay;
     }
     if (refusedByStore(merged)) {
@@ -288,7 +277,7 @@ BlockEditorModel::Result BlockEditorModel::saveAdditions() {
     if (services_.save && services_.save(merged, allowLocked, false)) {
         return Result::dismiss;
     }
-    refuse(false);
+    refuse({Refusal::Kind::locked});
     return Result::stay;
 }
 
@@ -312,7 +301,7 @@ BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
         copy.isEnabled = true;
     }
     if (refusesSiteLock(block, copy)) {
-        refuse(true);
+        refuse({Refusal::Kind::browser});
         return Result::stay;
     }
     if (refusedByStore(copy)) {
@@ -321,7 +310,7 @@ BlockEditorModel::Result BlockEditorModel::save(bool turnOn) {
     if (services_.save && services_.save(copy, false, false)) {
         return Result::dismiss;
     }
-    refuse(false);
+    refuse({Refusal::Kind::locked});
     return Result::stay;
 }
 
@@ -333,10 +322,8 @@ BlockEditorModel::Result BlockEditorModel::deleteBlock() {
     // The store asks the lock again: one that began after the editor last
     // looked keeps the block, and the editor stays to say so.
     if (services_.remove && !services_.remove(block_.id)) {
-        refuse(false);
         // A held store refuses every change, locked or not, and says why.
-        refusedHeld_ = services_.held && services_.held();
-        deleteRefused_ = !refusedHeld_;
+        refuse({services_.held && services_.held() ? Refusal::Kind::held : Refusal::Kind::deleted});
         return Result::stay;
     }
     return Result::dismiss;
@@ -364,12 +351,7 @@ bool BlockEditorModel::refresh() {
     wasLocked_ = locked;
     if (block_ != watched_) {
         watched_ = block_;
-        refused_ = false;
-        refusedApp_.reset();
-        needsBrowser_ = false;
-        deleteRefused_ = false;
-        refusedOverflow_.reset();
-        refusedHeld_ = false;
+        refusal_.reset();
     }
     return replaced;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -98,13 +99,11 @@ class BlockEditorModel {
     void unlock(QWidget* over) const;
 
     Footer footer() const;
-    bool refused() const { return refused_; }
-    bool needsBrowser() const { return needsBrowser_; }
-    const std::optional<std::string>& refusedApp() const { return refusedApp_; }
-    // The store refused the last save: it would take the blocks past their
-    // limits, or the blocks file couldn't be read whole.
-    const std::optional<BlocksOverflow>& refusedOverflow() const { return refusedOverflow_; }
-    bool refusedHeld() const { return refusedHeld_; }
+    bool refused() const { return refusal_.has_value(); }
+    bool needsBrowser() const { return refusal_ && refusal_->kind == Refusal::Kind::browser; }
+    std::optional<std::string> refusedApp() const {
+        return refusal_ && refusal_->kind == Refusal::Kind::app ? std::optional(refusal_->app) : std::nullopt;
+    }
 
     Result saveAdditions();
     Result save(bool turnOn);
@@ -123,16 +122,33 @@ class BlockEditorModel {
     bool refresh();
 
   private:
+    // Why the last save or delete was refused.
+    struct Refusal {
+        enum class Kind {
+            locked,   // the lock allows no such change
+            browser,  // a browser has to be connected first
+            app,      // an app the lock can't close: `app`
+            deleted,  // a lock began since the sheet last looked
+            overflow, // the blocks would pass a limit: `overflow`
+            held,     // the blocks file couldn't be read whole
+        };
+        Refusal(Kind kind, std::string app = {}, BlocksOverflow overflow = {})
+            : kind(kind), app(std::move(app)), overflow(overflow) {}
+        Kind kind;
+        std::string app;
+        BlocksOverflow overflow;
+    };
+
     std::optional<Block> stored() const;
     bool isLocked(const std::optional<Block>& stored) const;
     bool refusesSiteLock(const std::optional<Block>& from, const Block& to) const;
     bool namePresent() const;
-    void refuse(bool browser, std::optional<std::string> app = std::nullopt);
+    void refuse(Refusal refusal);
     // Refuses what the store would refuse for what it holds rather than for
     // a lock; true when it did.
     bool refusedByStore(const Block& block);
-    // The footer's sentence for a refusal by the store, if that was it.
-    std::optional<Text> storeRefusal() const;
+    // The footer's sentence for the refusal, on a locked block or not.
+    Text refusalText(bool locked) const;
 
     BlockEditorServices services_;
     Block block_;
@@ -140,12 +156,7 @@ class BlockEditorModel {
     Tab tab_ = Tab::websites;
     SiteDraft sites_;
     SiteDraft exceptions_;
-    bool refused_ = false;
-    std::optional<std::string> refusedApp_;
-    bool needsBrowser_ = false;
-    bool deleteRefused_ = false; // the refusal was of a delete
-    std::optional<BlocksOverflow> refusedOverflow_;
-    bool refusedHeld_ = false;
+    std::optional<Refusal> refusal_;
     // What the watches last saw.
     Block watched_;
     bool wasLocked_;

@@ -5,16 +5,15 @@
 #include <numbers>
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include "Halvenmoor/look/Palette.h"
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/Drawing.h"
+#include "Halvenmoor/ui/HoverText.h"
 #include "Halvenmoor/ui/Symbols.h"
 
 namespace halvenmoor {
@@ -101,14 +100,12 @@ QRectF PlaceMapView::locateButton() const {
 }
 
 bool PlaceMapView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        if (showsLocateButton_ && locateButton().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), localized(QStringLiteral("Show my location")), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
+    if (answerHover(*this, event, [this](const QPoint& at) -> std::optional<QString> {
+            if (showsLocateButton_ && locateButton().contains(at)) {
+                return localized(QStringLiteral("Show my location"));
+            }
+            return std::nullopt;
+        })) {
         return true;
     }
     return QWidget::event(event);
