@@ -26,6 +26,7 @@
 #include "Halvenmoor/ui/Symbols.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "HalvenmoorCore/support/FileRead.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 #include "HalvenmoorCore/support/SecureWrite.h"
 #include "HalvenmoorCore/web/Presets.h"
 
@@ -442,8 +443,7 @@ void SiteListEditor::fillImportMenu(QMenu* menu) {
         });
     }
     menu->addSeparator();
-    static const std::vector<Block> none;
-    const std::vector<Block>& saved = blocks_ ? blocks_() : none;
+    const std::vector<Block>& saved = readOrEmpty(blocks_);
     for (const bool exceptions : {false, true}) {
         QMenu* from = menu->addMenu(exceptions ? localized(QStringLiteral("Exceptions from block"))
                                                : localized(QStringLiteral("Websites from block")));

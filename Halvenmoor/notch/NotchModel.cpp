@@ -7,6 +7,7 @@
 #include "Halvenmoor/text/FormatDuration.h"
 #include "Halvenmoor/text/Localized.h"
 #include "HalvenmoorCore/model/Streaks.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 
 namespace halvenmoor {
 
@@ -198,8 +199,7 @@ void NotchModel::checkMilestones(const Session& session, Date now) {
 
 std::optional<NotchModel::QuickStart> NotchModel::quickStart() const {
     const NotchSettings& settings = *services_.settings;
-    static const std::vector<Block> none;
-    const std::vector<Block>& blocks = services_.blocks ? services_.blocks() : none;
+    const std::vector<Block>& blocks = readOrEmpty(services_.blocks);
     std::optional<Block> block;
     const QVariant lastID = settings.value(NotchSettings::lastBlockIDKey);
     if (lastID.isValid() && services_.block) {

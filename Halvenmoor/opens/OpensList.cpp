@@ -5,6 +5,7 @@
 
 #include "Halvenmoor/look/Typography.h"
 #include "Halvenmoor/ui/NameLabel.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 
 namespace halvenmoor {
 
@@ -18,9 +19,8 @@ OpensList::OpensList(OpenControlServices services, std::function<const std::vect
 }
 
 void OpensList::refresh() {
-    static const std::vector<Block> none;
     std::vector<Block> limited;
-    for (const Block& block : blocks_ ? blocks_() : none) {
+    for (const Block& block : readOrEmpty(blocks_)) {
         if (block.openLimit) {
             limited.push_back(block);
         }

@@ -24,6 +24,7 @@
 #include "Halvenmoor/ui/SheetHeader.h"
 #include "Halvenmoor/ui/ToggleRow.h"
 #include "HalvenmoorCore/support/Calendar.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 
 namespace halvenmoor {
 
@@ -43,8 +44,7 @@ bool ScheduleEditor::isProtected() const {
 }
 
 const std::vector<Block>& ScheduleEditor::blocks() const {
-    static const std::vector<Block> none;
-    return services_.blocks ? services_.blocks() : none;
+    return readOrEmpty(services_.blocks);
 }
 
 std::optional<Block> ScheduleEditor::blockOf(const Uuid& id) const {

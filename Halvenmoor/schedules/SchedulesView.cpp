@@ -14,6 +14,7 @@
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
 #include "Halvenmoor/ui/WarningLine.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 
 namespace halvenmoor {
 
@@ -65,8 +66,7 @@ SchedulesView::SchedulesView(SchedulesServices services, QWidget* parent)
 }
 
 const std::vector<Block>& SchedulesView::blocks() const {
-    static const std::vector<Block> none;
-    return services_.blocks ? services_.blocks() : none;
+    return readOrEmpty(services_.blocks);
 }
 
 std::optional<Block> SchedulesView::blockOf(const Uuid& id) const {

@@ -24,6 +24,7 @@
 #include "Halvenmoor/ui/PlainButton.h"
 #include "Halvenmoor/ui/PrimaryButton.h"
 #include "Halvenmoor/ui/TextLabel.h"
+#include "HalvenmoorCore/support/ReadOrEmpty.h"
 
 namespace halvenmoor {
 
@@ -231,8 +232,7 @@ void MenuBarPanel::blocksChanged() {
 }
 
 const std::vector<Block>& MenuBarPanel::blocks() const {
-    static const std::vector<Block> none;
-    return blocks_ ? blocks_() : none;
+    return readOrEmpty(blocks_);
 }
 
 void MenuBarPanel::setBrowsers(const MenuBarBrowsers& browsers) {
