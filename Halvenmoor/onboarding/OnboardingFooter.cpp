@@ -36,9 +36,7 @@ OnboardingFooter OnboardingFooter::of(const OnboardingFlow& flow, bool settingsL
         }
         return OnboardingFooter{A::next, QStringLiteral("Skip"), false, true, true};
     case S::tryIt:
-        // A block seen in a browser that hides its private windows since is
-        // no pass: the lock would close it.
-        if (anyBrowserConnected && flow.testPassed(anyBrowserConnected)) {
+        if (flow.testStillPasses(anyBrowserConnected)) {
             return primary(A::lockPlanAndNext, "Continue");
         }
         return OnboardingFooter{A::lockPlanAndNext,

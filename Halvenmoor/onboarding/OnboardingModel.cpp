@@ -120,8 +120,8 @@ void OnboardingModel::applyPlan(BlocksStore& store, const PresetDomains& domains
 void OnboardingModel::lockPlannedBlocks(BlocksStore& store, const PresetDomains& domains,
                                         bool anyBrowserConnected, Date now) const {
     const OnboardingAnswers& answers = flow_.answers();
-    if (answers.audience == OnboardingAudience::child || !anyBrowserConnected ||
-        !flow_.testPassed(anyBrowserConnected) || !answers.lockDays) {
+    if (answers.audience == OnboardingAudience::child || !flow_.testStillPasses(anyBrowserConnected) ||
+        !answers.lockDays) {
         return;
     }
     const Date end = onboardingLockEnd(now, *answers.lockDays);

@@ -30,7 +30,7 @@ TryItContent TryItContent::of(const OnboardingFlow& flow, TryItBrowser browser,
     content.noBrowserNote = browser == TryItBrowser::none;
     content.whileLockedNote = answers.audience == OnboardingAudience::child || answers.lockDays.has_value();
     content.skipNote = answers.audience == OnboardingAudience::me && answers.lockDays.has_value() &&
-                       !(connected && flow.testPassed(connected));
+                       !flow.testStillPasses(connected);
     if (connected && demoHost && !demoHost->empty()) {
         content.openHost = QString::fromStdString(*demoHost);
     }

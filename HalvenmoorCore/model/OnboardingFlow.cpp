@@ -153,6 +153,10 @@ bool OnboardingFlow::testPassed(bool anyBrowserConnected) const {
     return !firstDemoPull() && anyBrowserConnected;
 }
 
+bool OnboardingFlow::testStillPasses(bool anyBrowserConnected) const {
+    return anyBrowserConnected && testPassed(anyBrowserConnected);
+}
+
 void OnboardingFlow::next() {
     if (step_ == OnboardingStep::childAge && answers_.pulls.empty()) {
         OnboardingAnswers answers = answers_;

@@ -97,6 +97,10 @@ class OnboardingFlow {
     // The block page was seen, or no active pull has a sample address and a
     // browser is connected.
     bool testPassed(bool anyBrowserConnected) const;
+    // The test passed and a browser is connected now: a block seen in a
+    // browser that hides its private windows since is no pass, since a lock
+    // would close it.
+    bool testStillPasses(bool anyBrowserConnected) const;
 
     // ---- Moves ----
     // Fills a child's pulls from the age when leaving the age step with none

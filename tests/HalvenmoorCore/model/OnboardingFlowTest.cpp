@@ -248,6 +248,9 @@ TEST(OnboardingFlowTest, DemoPullsAndTheTestFollowTheActivePulls) {
     flow.setSkipped({});
     flow.setSawBlock(true);
     EXPECT_TRUE(flow.testPassed(false));
+    // A lock would close a browser that isn't connected now, whatever it showed.
+    EXPECT_FALSE(flow.testStillPasses(false));
+    EXPECT_TRUE(flow.testStillPasses(true));
 }
 
 TEST(OnboardingFlowTest, TellsOfRealChangesAndFinishingForgetsTheProgress) {
