@@ -27,6 +27,8 @@
 #include "Halvenmoor/locks/UnlockSheet.h"
 #include "Halvenmoor/locks/UnlockSheetModel.h"
 #include "Halvenmoor/places/PlaceLockForm.h"
+#include "Halvenmoor/schedules/ScheduleEditor.h"
+#include "Halvenmoor/schedules/SchedulesView.h"
 #include "Halvenmoor/settings/BackgroundSection.h"
 #include "Halvenmoor/settings/UninstallSection.h"
 #include "Halvenmoor/shell/ActivationPolicy.h"
@@ -37,6 +39,7 @@
 #include "Halvenmoor/shell/MenuBarExtra.h"
 #include "Halvenmoor/shell/MenuBarPanel.h"
 #include "Halvenmoor/shell/RootGate.h"
+#include "Halvenmoor/shell/SchedulesWiring.h"
 #include "Halvenmoor/text/Localized.h"
 #include "Halvenmoor/ui/MenuField.h"
 #include "Halvenmoor/ui/SheetButton.h"
@@ -750,6 +753,33 @@ TEST_F(SheetRaceTest, ABlockLockedWhileItsDeleteIsAskedStays) {
     view.model().setEnabled(block.id, false);
     EXPECT_TRUE(env->blocks().block(block.id)->isEnabled);
     EXPECT_EQ(unlocks, std::vector<Uuid>{block.id});
+}
+
+// The schedules screen: an enabled schedule's editor open when the settings
+// lock over the blocks begins; a Delete that reaches it first keeps the
+// schedule, in the store and in its file, and the editor closes.
+TEST_F(SheetRaceTest, AScheduleDeletedAsTheSettingsLockBeginsStays) {
+    auto env = make();
+    Schedule schedule = scheduleFor(env->blocks().blocks()[0]);
+    schedule.enabled = true;
+    env->schedules().upsert(schedule);
+    ASSERT_TRUE(env->settingsLock().setLock(rangeFromNextMinute(*env)));
+    ASSERT_TRUE(env->settingsLock().setCoversBlocks(true));
+    QWidget window;
+    SchedulesView view(schedulesServices(*env, &window), &window);
+    view.select(schedule);
+    QPointer<ScheduleEditor> editor = view.editor();
+    ASSERT_TRUE(editor && editor->deleteButton());
+
+    clock_->advance(120);
+    ASSERT_TRUE(env->schedules().isProtected(schedule.id));
+    editor->deleteButton()->click();
+    EXPECT_EQ(env->schedules().schedules(), std::vector<Schedule>{schedule});
+    const auto stored = SchedulesStore::read(testing::fileContents(data() / "schedules.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->elements, std::vector<Schedule>{schedule});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 10000))
+        << "the editor closes";
 }
 
 // The block editor's delete, confirmed after the lock began: the block
